@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised app and starts it.
+# Arguments go to the app (see: scripts/run.sh --help).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh >&2
+cmake --preset release >&2
+cmake --build --preset release --target twinspot >&2
+exec "$root/build/release/app/twinspot" "$@"
