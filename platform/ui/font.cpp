@@ -1,6 +1,6 @@
 #include "platform/ui/font.h"
 
-#include "platform/ui/log.h"
+#include "platform/engine/log.h"
 
 #include <stb_truetype.h>
 
@@ -21,20 +21,20 @@ namespace {
 std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    logError("font file '{}' cannot be opened", path);
+    engine::logError("font file '{}' cannot be opened", path);
     return nullptr;
   }
   auto face = std::make_unique<TrueTypeMetrics::Face>();
   face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
   if (face->data.empty() || offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
-    logError("font file '{}' is not a TrueType font", path);
+    engine::logError("font file '{}' is not a TrueType font", path);
     return nullptr;
   }
   // Scale that maps one em to one unit, i.e. 1 / unitsPerEm.
   face->emScale = stbtt_ScaleForMappingEmToPixels(&face->info, 1.f);
   if (!(face->emScale > 0.f)) {
-    logError("font file '{}' has no usable units-per-em", path);
+    engine::logError("font file '{}' has no usable units-per-em", path);
     return nullptr;
   }
   return face;
