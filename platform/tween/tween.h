@@ -20,10 +20,11 @@
 // callback is running is refused with a warning. An exception thrown by a callback is
 // logged and swallowed; one thrown by a getter or setter kills that tween (logged).
 //
-// Within one update, a tween's callbacks arrive in this order: onStart (first run only),
-// the callbacks of the sequence's timeline in time order, onUpdate, onStepComplete (at the
-// end of every loop), onComplete (at the end of the last loop), then onKill when it is
-// removed.
+// Within one update, a tween's callbacks arrive in this order: onStart (first run only);
+// for every loop end the step passes, the timeline callbacks up to it and onStepComplete;
+// the timeline callbacks up to the new position; onUpdate; and when the last loop ends,
+// onStepComplete, onComplete and finally onKill as it is removed. A sequence's nested
+// tweens report their own callbacks as the timeline reaches them.
 //
 // Handles (Tween, Sequence) are small values. A handle to a tween that has ended, been
 // killed, or whose manager is gone is inert: operations do nothing and queries answer
