@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -115,6 +117,7 @@ struct HitCase {
   math::Vec2 point;
   const char* top;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 
@@ -244,6 +247,7 @@ struct ClickCase {
   math::Vec2 downAt, upAt;
   Log expected;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class Clicks : public ::testing::TestWithParam<ClickCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <cmath>
 #include <fmt/format.h>
@@ -123,6 +125,7 @@ struct LayoutCase {
   float firstBaseline;
   bool fits;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -206,6 +209,7 @@ struct AutoSizeCase {
   float expected;
   bool fits;
 };
+void PrintTo(const AutoSizeCase& c, std::ostream* os) { *os << c.name; }
 
 class AutoSize : public ::testing::TestWithParam<AutoSizeCase> {};
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -59,6 +61,7 @@ struct AlphaCase {
   std::function<void(ui::CanvasGroup& outer, ui::CanvasGroup& inner)> setup;
   float alpha;  // of the innermost image, whose own alpha is 0.8
 };
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
 
 class GroupAlpha : public ::testing::TestWithParam<AlphaCase> {};
 
@@ -240,6 +243,7 @@ struct RowCase {
   bool control;
   std::vector<float> x, w;  // children's left edges (group space from its left) and widths
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class Row : public ::testing::TestWithParam<RowCase> {};
 
