@@ -59,7 +59,11 @@ void Engine::runStage(Stage stage) {
 }
 
 void Engine::frame() {
-  if (paused_ || hasQuit_ || inFrame_) return;
+  if (inFrame_) {
+    logWarning("A frame was started from inside a frame; ignored");
+    return;
+  }
+  if (paused_ || hasQuit_) return;
   inFrame_ = true;
   time_.beginFrame();
   device_.beginFrame();
