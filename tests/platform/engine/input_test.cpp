@@ -84,9 +84,8 @@ TEST(InputTest, MovingPastTheThresholdDragsInsteadOfClicking) {
     input.feedPointerUp(1, c.to);
     input.beginFrame();
     EXPECT_EQ(input.pointerClicked(1), !c.drags) << c.what;
-    if (c.drags) {
-      EXPECT_THAT(phases(input), ElementsAre(PointerPhase::Up, PointerPhase::DragEnd)) << c.what;
-    }
+    EXPECT_THAT(phases(input), ElementsAre(PointerPhase::Up, c.drags ? PointerPhase::DragEnd : PointerPhase::Click))
+        << c.what;
   }
 }
 
@@ -97,10 +96,13 @@ TEST(InputTest, DragEventsCarryPressPositionAndDelta) {
   input.feedPointerMove(0, {0, 25});
   input.beginFrame();
   ASSERT_THAT(phases(input),
-              ElementsAre(PointerPhase::Down, PointerPhase::DragBegin, PointerPhase::Drag, PointerPhase::Drag));
-  EXPECT_EQ(input.events()[3].delta, math::Vec2(0, 5));
-  EXPECT_EQ(input.events()[3].pressPosition, math::Vec2(0, 0));
-  EXPECT_EQ(input.events()[3].position, math::Vec2(0, 25));
+              ElementsAre(PointerPhase::Down, PointerPhase::Move, PointerPhase::DragBegin, PointerPhase::Drag,
+                          PointerPhase::Move, PointerPhase::Drag));
+  const auto& last = input.events()[5];
+  EXPECT_EQ(last.delta, math::Vec2(0, 5));
+  EXPECT_EQ(last.pressPosition, math::Vec2(0, 0));
+  EXPECT_EQ(last.position, math::Vec2(0, 25));
+  EXPECT_TRUE(last.pressed);
 }
 
 TEST(InputTest, StrayEventsAreIgnoredAndPointersAreSeparate) {
@@ -111,7 +113,8 @@ TEST(InputTest, StrayEventsAreIgnoredAndPointersAreSeparate) {
   input.feedPointerDown(0, {9, 9});   // already down
   input.feedPointerDown(1, {50, 50});
   input.beginFrame();
-  EXPECT_THAT(phases(input), ElementsAre(PointerPhase::Down, PointerPhase::Down));
+  EXPECT_THAT(phases(input), ElementsAre(PointerPhase::Move, PointerPhase::Down, PointerPhase::Down));
+  EXPECT_FALSE(input.events()[0].pressed) << "a hovering move";
   EXPECT_TRUE(input.pointerWentDown(1));
   EXPECT_FALSE(input.pointerWentUp(3));
   EXPECT_EQ(*input.pointerPosition(4), math::Vec2(2, 2));

@@ -37,6 +37,8 @@ TEST_F(PluginsTest, CallsRegisteredStaticMethods) {
   EXPECT_TRUE(r.ok);
   EXPECT_THAT(vibrations, ElementsAre(20));
   EXPECT_EQ(plugins.callStatic("Locale", "getCountry").as<std::string>(), "FR");
+  const engine::PluginClass locale = plugins.getClass("Locale");
+  EXPECT_EQ(locale.callStatic("getCountry").as<std::string>(), "FR");
   EXPECT_EQ(plugins.callStatic("Locale", "getCountry").as<bool>(), std::nullopt);
   EXPECT_EQ(logs.count(LogLevel::Error), 0u);
 }
