@@ -175,6 +175,17 @@ TEST_F(TweenTest, LoopBoundaries) {
   }
 }
 
+TEST_F(TweenTest, HugeStepOverAShortEndlessLoopLandsInPlace) {
+  int steps = 0;
+  auto t = tweenOf(x, 1.f, 0.25f).setLoops(-1, LoopType::Restart).onStepComplete([&] { ++steps; });
+  step(1.0e6f + 0.125f);  // four million loop ends in one frame (after a long stall)
+  EXPECT_TRUE(t.isActive());
+  EXPECT_NEAR(x, 0.5f, 1e-3f) << "half-way through the loop the step ends in";
+  EXPECT_GT(steps, 0);
+  step(0.0625f);
+  EXPECT_NEAR(x, 0.75f, 1e-3f);
+}
+
 TEST_F(TweenTest, CallbacksArriveInOrder) {
   tweenOf(x, 1.f, 1.f)
       .setLoops(2)
