@@ -403,6 +403,27 @@ TEST(EngineInput, TheEventSystemDispatchesTheFramesPointerEvents) {
   eng.input().feedPointerUp(0, kCentre);
   eng.frame();
   EXPECT_EQ(clicks, 2);
+
+  // Hovering and dragging come through the engine's move events.
+  auto log = std::make_shared<Log>();
+  auto& area = ui::createUiObject(scene, "Area", &root.sceneObject());
+  area.setSizeDelta({200.f, 200.f});
+  area.setAnchoredPosition({-300.f, 0.f});  // screen x 100..300, y 400..600
+  area.sceneObject().addComponent<ui::Image>();
+  area.sceneObject().addComponent<DragRecorder>(log);
+  eng.input().feedPointerMove(0, {200.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerDown(0, {200.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {240.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {260.f, 500.f});
+  eng.input().feedPointerUp(0, {260.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {900.f, 900.f});
+  eng.frame();
+  EXPECT_EQ(*log, (Log{"Area:enter", "Area:down", "Area:begin", "Area:drag", "Area:drag", "Area:up", "Area:click",
+                       "Area:end", "Area:exit"}));
 }
 
 }  // namespace
