@@ -22,6 +22,11 @@ class Canvas : public engine::Behaviour {
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int order) { sortingOrder_ = order; }
 
+  // Off: the graphics whose nearest canvas is this one take no pointer hits (a canvas
+  // nested inside decides for its own graphics). Drawing is unaffected.
+  bool receivesPointerEvents() const { return receivesPointerEvents_; }
+  void setReceivesPointerEvents(bool v) { receivesPointerEvents_ = v; }
+
   // The screen the canvas covers: the engine's screen unless set here (tests, off-screen).
   math::Vec2 screenSize() const;
   void setScreenSize(std::optional<math::Vec2> size) { screenSize_ = size; }
@@ -42,6 +47,7 @@ class Canvas : public engine::Behaviour {
 
  private:
   int sortingOrder_ = 0;
+  bool receivesPointerEvents_ = true;
   std::optional<math::Vec2> screenSize_;
 };
 

@@ -36,6 +36,7 @@ struct DrawItem {
   float groupAlpha = 1.f;
   bool interactable = true;    // canvas groups allow interaction
   bool blocksRaycasts = true;  // canvas groups let the graphic take pointer hits
+  bool canvasReceivesPointer = true;  // its nearest canvas takes pointer events
   std::optional<math::Rect> clip;  // screen rectangle of the masks above, if any
   std::shared_ptr<const Sprite> sprite;    // images
   std::shared_ptr<const Texture> texture;  // raw images

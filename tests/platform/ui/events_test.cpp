@@ -169,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                   s.icon->rectTransform()->setAnchoredPosition({250.f, 0.f});  // right of the panel
                 },
                 {760.f, 500.f}, "Back"},
+        HitCase{"canvas not taking pointer events lets hits through to lower canvases",
+                [](Ui& s) { s.canvas->setReceivesPointerEvents(false); }, kCentre, "none"},
+        HitCase{"nested canvas switched off",
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::Canvas>().setReceivesPointerEvents(false); },
+                kCentre, "Back"},
+        HitCase{"canvas nested in a switched-off one decides for itself",
+                [](Ui& s) {
+                  s.panel->sceneObject().addComponent<ui::Canvas>().setReceivesPointerEvents(false);
+                  s.button->sceneObject().addComponent<ui::Canvas>();
+                },
+                kCentre, "Button"},
         HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); }, kIcon, "Icon"}),
     [](const ::testing::TestParamInfo<HitCase>& info) {
       std::string n = info.param.name;
