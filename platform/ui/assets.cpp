@@ -24,6 +24,14 @@ void from_json(const nlohmann::json& j, Sprite& s) {
     s.pixelsPerUnit = nonNegative(j["pixelsPerUnit"], "pixelsPerUnit");
     if (s.pixelsPerUnit == 0.f) throw std::invalid_argument("pixelsPerUnit must be above 0");
   }
+  if (j.contains("pivot")) {
+    const auto& pv = j["pivot"];
+    if (!pv.is_array() || pv.size() != 2) throw std::invalid_argument("pivot must be [x, y]");
+    s.pivot = {pv[0].get<float>(), pv[1].get<float>()};
+    if (!std::isfinite(s.pivot.x) || !std::isfinite(s.pivot.y)) throw std::invalid_argument("pivot must be finite");
+  } else {
+    s.pivot = s.size * 0.5f;
+  }
   if (j.contains("border")) {
     const auto& b = j["border"];
     if (!b.is_array() || b.size() != 4) throw std::invalid_argument("border must be [left, bottom, right, top]");

@@ -2,7 +2,8 @@
 // Sprites and textures as named resources. Registered in code
 // (resources.registerAsset<ui::Sprite>(name, sprite)) or described by a JSON data asset
 // `<assets>/<name>.json`:
-//   sprite:  {"size": [w, h], "pixelsPerUnit": 100, "border": [l, b, r, t], "texture": "atlas"}
+//   sprite:  {"size": [w, h], "pixelsPerUnit": 100, "pivot": [x, y], "border": [l, b, r, t],
+//             "texture": "atlas"}   (pivot in pixels, the centre by default)
 //   texture: {"width": w, "height": h}
 // Only "size" (sprite) and "width"/"height" (texture) are required. A missing or malformed
 // asset is logged by the resource loader and gives null.

@@ -17,8 +17,14 @@ struct Sprite {
   std::string name;
   math::Vec2 size{0.f, 0.f};  // in pixels
   float pixelsPerUnit = 100.f;
+  math::Vec2 pivot{0.f, 0.f};             // in pixels from the lower-left corner
   math::Vec4 border{0.f, 0.f, 0.f, 0.f};  // left, bottom, right, top in pixels (nine-slicing)
   std::string texture;                    // the texture it is cut from; empty: its own name
+
+  // The pivot as a fraction of the size ((0.5, 0.5) for a sprite without a size).
+  math::Vec2 normalizedPivot() const {
+    return {size.x > 0.f ? pivot.x / size.x : 0.5f, size.y > 0.f ? pivot.y / size.y : 0.5f};
+  }
 };
 
 struct Texture {

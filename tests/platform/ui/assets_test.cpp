@@ -36,6 +36,12 @@ TEST_F(SpriteAssets, LoadsDescribedSpritesAndTexturesByName) {
   EXPECT_FLOAT_EQ(logo->pixelsPerUnit, 200.f);
   EXPECT_FLOAT_EQ(logo->border.w, 7.f);
   EXPECT_EQ(logo->texture, "Atlas");
+  EXPECT_FLOAT_EQ(logo->normalizedPivot().x, 0.5f);  // the centre unless given
+  write("ui/Finger", R"({"size": [100, 200], "pivot": [25, 200]})");
+  const auto finger = ui::loadSprite(resources_, "ui/Finger");
+  ASSERT_NE(finger, nullptr);
+  EXPECT_FLOAT_EQ(finger->normalizedPivot().x, 0.25f);
+  EXPECT_FLOAT_EQ(finger->normalizedPivot().y, 1.f);
   EXPECT_EQ(ui::loadSprite(resources_, "ui/Logo"), logo);  // loaded once
   const auto photo = ui::loadTexture(resources_, "ui/Photo");
   ASSERT_NE(photo, nullptr);
