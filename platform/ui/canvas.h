@@ -56,7 +56,8 @@ class CanvasScaler : public engine::Behaviour {
  public:
   math::Vec2 referenceResolution() const { return referenceResolution_; }
   void setReferenceResolution(math::Vec2 r) { referenceResolution_ = r; }
-  // 0: match the width, 1: the height; clamped to [0, 1].
+  // 0: match the width, 1: the height; clamped to [0, 1] (a value that is not a number is
+  // refused with a warning).
   float matchWidthOrHeight() const { return match_; }
   void setMatchWidthOrHeight(float m);
   float referencePixelsPerUnit() const { return referencePixelsPerUnit_; }
@@ -74,7 +75,7 @@ class CanvasScaler : public engine::Behaviour {
 class CanvasGroup : public engine::Behaviour {
  public:
   float alpha() const { return alpha_; }
-  void setAlpha(float a);  // clamped to [0, 1]
+  void setAlpha(float a);  // clamped to [0, 1]; not a number: refused with a warning
   bool interactable() const { return interactable_; }
   void setInteractable(bool v) { interactable_ = v; }
   // False: the graphics below let pointer events through to what lies beneath.

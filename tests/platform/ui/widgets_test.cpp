@@ -16,6 +16,7 @@
 
 #include <ostream>
 
+#include <cmath>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"inner ignores the outer", [](auto& o, auto& i) { o.setAlpha(0.5f), i.setAlpha(0.5f), i.setIgnoreParentGroups(true); }, 0.4f},
         AlphaCase{"disabled outer", [](auto& o, auto&) { o.setAlpha(0.f), o.setEnabled(false); }, 0.8f},
         AlphaCase{"clamped above one", [](auto& o, auto&) { o.setAlpha(3.f); }, 0.8f},
-        AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f}),
+        AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f},
+        AlphaCase{"not a number keeps the last value", [](auto& o, auto&) { o.setAlpha(0.5f), o.setAlpha(std::nanf("")); }, 0.4f}),
     [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::to_string(info.index); });
 
 TEST(DrawList, ItemsCarryScreenCornersSpritesAndClips) {
