@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,6 +24,35 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// A TLS server with a throw-away key and a self-signed certificate naming 127.0.0.1.
+std::unique_ptr<httplib::Server> selfSignedServer() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  if (!key || !cert) throw std::runtime_error("could not make a test certificate");
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  if (X509_EXTENSION* alt = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
+                                                "IP:127.0.0.1")) {
+    X509_add_ext(cert, alt, -1);
+    X509_EXTENSION_free(alt);
+  }
+  X509_sign(cert, key, EVP_sha256());
+  auto server = std::make_unique<httplib::SSLServer>(cert, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  if (!server->is_valid()) throw std::runtime_error("the TLS test server is not valid");
+  return server;
+}
+
 }  // namespace
 
 std::string RecordedRequest::header(std::string_view name) const {
@@ -34,7 +67,7 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
 }
 
 struct LoopbackServer::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> serverPtr;
   std::thread thread;
 
   mutable std::mutex mutex;
@@ -95,29 +128,33 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(Transport transport)
+    : impl_(std::make_unique<Impl>()), tls_(transport == Transport::SelfSignedTls) {
+  impl_->serverPtr = tls_ ? selfSignedServer() : std::make_unique<httplib::Server>();
+  httplib::Server& server = *impl_->serverPtr;
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     impl_->handle(request, response);
   };
   const std::string any = ".*";
-  impl_->server.Get(any, handler);
-  impl_->server.Post(any, handler);
-  impl_->server.Put(any, handler);
-  impl_->server.Patch(any, handler);
-  impl_->server.Delete(any, handler);
-  impl_->server.Options(any, handler);
-  impl_->server.set_keep_alive_timeout(1);
-  port_ = impl_->server.bind_to_any_port("127.0.0.1");
+  server.Get(any, handler);
+  server.Post(any, handler);
+  server.Put(any, handler);
+  server.Patch(any, handler);
+  server.Delete(any, handler);
+  server.Options(any, handler);
+  server.set_keep_alive_timeout(1);
+  port_ = server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server could not bind 127.0.0.1");
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  impl_->thread = std::thread([&server] { server.listen_after_bind(); });
   // stop() only takes effect once the accept loop runs; wait for it so a quick stop never hangs.
-  while (!impl_->server.is_running()) std::this_thread::yield();
+  while (!server.is_running()) std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
 std::string LoopbackServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) +
+         std::string(path);
 }
 
 void LoopbackServer::route(std::string method, std::string path, ScriptedResponse response) {
@@ -158,7 +195,7 @@ void LoopbackServer::stop() {
     impl_->stopping = true;
     impl_->changed.notify_all();
   }
-  impl_->server.stop();
+  impl_->serverPtr->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 

@@ -45,15 +45,20 @@ struct RecordedRequest {
   bool hasHeader(std::string_view name) const;
 };
 
+enum class Transport {
+  Plain,           // http://
+  SelfSignedTls,   // https:// with a fresh self-signed certificate for 127.0.0.1, trusted by no one
+};
+
 class LoopbackServer {
  public:
-  LoopbackServer();
+  explicit LoopbackServer(Transport transport = Transport::Plain);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by the path.
+  // "http://127.0.0.1:<port>" (https for TLS) followed by the path.
   std::string url(std::string_view path) const;
 
   // Scripts the answer to a method ("GET", "POST", "DELETE", ...) and a path without query.
@@ -75,6 +80,7 @@ class LoopbackServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
+  bool tls_ = false;
 };
 
 // A loopback port with nothing listening on it, held for the object's lifetime: connections

@@ -213,6 +213,20 @@ TEST_F(WebClientTest, RefusedConnectionIsANetworkError) {
   EXPECT_FALSE(result.errorText.empty());
 }
 
+TEST(WebClientTls, UntrustedCertificateIsRefused) {
+  LoopbackServer tlsServer(test_support::Transport::SelfSignedTls);
+  tlsServer.route("GET", "/b.txt", {200, {{"x-client-region", "DE"}}, "", "text/plain"});
+  RecordingLog log;
+  WebClient client(WebClientSettings{}, log.sink());
+
+  const WebResult result = runToEnd(client, request(HttpMethod::Get, tlsServer.url("/b.txt")));
+
+  EXPECT_EQ(result.error, WebError::Network);
+  EXPECT_THAT(result.errorText, HasSubstr("certificate"));
+  EXPECT_FALSE(result.headers.contains("x-client-region"));
+  EXPECT_EQ(tlsServer.requestCount(), 0u);
+}
+
 struct TimeoutCase {
   std::string name;
   std::chrono::milliseconds clientTimeout;
