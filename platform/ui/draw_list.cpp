@@ -98,6 +98,12 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
         item.kind = DrawKind::Image;
         item.sprite = image->sprite();
         item.drawRect = image->drawRect();
+        item.imageType = static_cast<int>(image->type());
+        item.fillMethod = static_cast<int>(image->fillMethod());
+        item.fillOrigin = image->fillOrigin();
+        item.fillClockwise = image->fillClockwise();
+        item.fillAmount = image->fillAmount();
+        item.spriteFraction = image->spriteFraction();
       } else if (const auto* raw = dynamic_cast<const RawImage*>(g)) {
         item.kind = DrawKind::RawImage;
         item.texture = raw->texture();
@@ -105,6 +111,8 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
       } else if (const auto* label = dynamic_cast<const Label*>(g)) {
         item.kind = DrawKind::Label;
         item.text = &label->layout();
+        item.font = label->font() ? label->font() : Font::defaultFont();
+        item.fontMaterial = label->fontMaterial();
       }
       item.corners = cornersOf(matrix, item.drawRect);
       out.push_back(std::move(item));
