@@ -4,7 +4,8 @@
 // hit testing needs. Building it runs the canvases' layouts first.
 //
 // Item pointers stay valid until the scene changes (objects or behaviours added, removed or
-// destroyed); build a fresh list each frame.
+// destroyed) and, for a label's text layout, until the label or its rectangle changes;
+// build a fresh list each frame.
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
 #include "platform/ui/font.h"
