@@ -14,6 +14,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/math/math.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/part.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -24,8 +25,9 @@ namespace ui {
 
 class Canvas;
 
-class RectTransform : public engine::Behaviour {
+class RectTransform : public Part {
  public:
+  PartKind partKind() const override { return PartKind::RectTransform; }
   const RectSpec& spec() const { return spec_; }
   void setSpec(const RectSpec& spec) { spec_ = spec; }
 
