@@ -111,7 +111,7 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
     matrix = glm::scale(glm::translate(glm::mat4(1.f), math::Vec3(screen * 0.5f, 0.f)), math::Vec3(k, k, 1.f));
     rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   } else if (rt) {
-    const RectPlacement p = placeRect(ctx.parentRect, rt->spec());
+    const RectPlacement p = placeRect(ctx.parentRect, rt->params());
     matrix = glm::translate(matrix, math::Vec3(p.pivotPosition, 0.f)) * glm::mat4_cast(object.localRotation());
     matrix = glm::scale(matrix, object.localScale());
     rect = p.local;
