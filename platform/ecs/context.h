@@ -115,6 +115,7 @@ class ContextBase {
   int startCreationIndex_;
   int nextCreationIndex_;
   ContextInfo info_;
+  std::string ownerName_;  // "context <name>", how owner errors name the context
   EntityFactory entityFactory_;
 
   std::vector<std::unique_ptr<Entity>> allEntities_;  // every entity object ever made
