@@ -80,14 +80,20 @@ Entity* ContextBase::CreateEntityBase() {
 }
 
 void ContextBase::MaybeCompactEntities() {
-  if (entityHoles_ == 0 || static_cast<std::size_t>(entityHoles_) * 2 < entities_.size()) return;
+  if (entityHoles_ == 0) return;
+  if (liveCount_ == 0) {
+    entities_.clear();
+    entityHoles_ = 0;
+    return;
+  }
+  if (static_cast<std::size_t>(entityHoles_) * 2 < entities_.size()) return;
   std::size_t j = 0;
   for (Entity* e : entities_) {
     if (!e) continue;
     e->contextPosition_ = static_cast<std::int32_t>(j);
     entities_[j++] = e;
   }
-  entities_.resize(j);
+  entities_.erase(entities_.begin() + static_cast<std::ptrdiff_t>(j), entities_.end());
   entityHoles_ = 0;
 }
 

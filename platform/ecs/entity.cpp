@@ -53,18 +53,6 @@ void Entity::ThrowBadIndex(int index) const {
   }
 }
 
-bool Entity::HasComponents(std::span<const int> indices) const noexcept {
-  for (int i : indices)
-    if (!HasComponent(i)) return false;
-  return true;
-}
-
-bool Entity::HasAnyComponent(std::span<const int> indices) const noexcept {
-  for (int i : indices)
-    if (HasComponent(i)) return true;
-  return false;
-}
-
 void Entity::ThrowGetFailed(int index) const {
   CheckIndex(index);
   throw EntityDoesNotHaveComponentError(

@@ -20,6 +20,7 @@
 #include "platform/ecs/component.h"
 #include "platform/ecs/context_info.h"
 #include "platform/ecs/event.h"
+#include "platform/ecs/matcher.h"
 
 namespace ecs {
 
@@ -38,8 +39,16 @@ class Entity {
   bool HasComponent(int index) const noexcept {
     return index >= 0 && index < totalComponents() && components_[index] != nullptr;
   }
-  bool HasComponents(std::span<const int> indices) const noexcept;
-  bool HasAnyComponent(std::span<const int> indices) const noexcept;
+  bool HasComponents(std::span<const int> indices) const noexcept {
+    for (int i : indices)
+      if (!HasComponent(i)) return false;
+    return true;
+  }
+  bool HasAnyComponent(std::span<const int> indices) const noexcept {
+    for (int i : indices)
+      if (HasComponent(i)) return true;
+    return false;
+  }
   // Throws EntityDoesNotHaveComponentError naming the component and the entity.
   IComponent& GetComponent(int index) const {
     if (index >= 0 && index < totalComponents()) {
@@ -156,5 +165,10 @@ class Entity {
   std::vector<std::int32_t> groupPositions_;
   std::int32_t contextPosition_ = -1;
 };
+
+inline bool Matcher::Matches(const Entity& entity) const noexcept {
+  return entity.HasComponents(allOf_) && (anyOf_.empty() || entity.HasAnyComponent(anyOf_)) &&
+         !entity.HasAnyComponent(noneOf_);
+}
 
 }  // namespace ecs

@@ -56,8 +56,6 @@ bool GroupBase::RemoveSilently(Entity* e) {
   return true;
 }
 
-// Closes the holes of entities that left, keeping the order, once they are half the slots
-// and nobody is walking the group.
 void GroupBase::Compact() {
   std::size_t j = 0;
   for (Entity* e : slots_) {
@@ -65,7 +63,7 @@ void GroupBase::Compact() {
     e->groupPositions_[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(j);
     slots_[j++] = e;
   }
-  slots_.resize(j);
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(j), slots_.end());
   holes_ = 0;
 }
 

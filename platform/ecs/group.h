@@ -97,8 +97,16 @@ class GroupBase {
   }
   bool AddSilently(Entity* e);
   bool RemoveSilently(Entity* e);
+  // Closes the holes of entities that left, keeping the order, once they are half the slots
+  // and nobody is walking the group.
   void MaybeCompact() {
-    if (leases_ == 0 && holes_ != 0 && static_cast<std::size_t>(holes_) * 2 >= slots_.size()) Compact();
+    if (leases_ != 0 || holes_ == 0) return;
+    if (count_ == 0) {
+      slots_.clear();
+      holes_ = 0;
+    } else if (static_cast<std::size_t>(holes_) * 2 >= slots_.size()) {
+      Compact();
+    }
   }
   void Compact();
 

@@ -150,11 +150,6 @@ void Matcher::Update() {
   text_.clear();
 }
 
-bool Matcher::Matches(const Entity& entity) const noexcept {
-  return entity.HasComponents(allOf_) && (anyOf_.empty() || entity.HasAnyComponent(anyOf_)) &&
-         !entity.HasAnyComponent(noneOf_);
-}
-
 bool Matcher::operator==(const Matcher& other) const noexcept {
   return allOf_ == other.allOf_ && anyOf_ == other.anyOf_ && noneOf_ == other.noneOf_;
 }

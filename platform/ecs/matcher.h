@@ -55,7 +55,7 @@ class Matcher {
   // Union of the three sets, each index once, ascending.
   const std::vector<int>& indices() const noexcept { return indices_; }
 
-  bool Matches(const Entity& entity) const noexcept;
+  bool Matches(const Entity& entity) const noexcept;  // defined in entity.h
 
   // Equality and hash over the three index sets; the names table plays no part.
   bool operator==(const Matcher& other) const noexcept;
