@@ -1,11 +1,18 @@
 #include "platform/ecs/context.h"
 
+#include <atomic>
 #include <unordered_set>
 
 namespace ecs {
+namespace {
+
+std::atomic<std::uint64_t> nextContextId{1};
+
+}  // namespace
 ContextBase::ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
                          EntityFactory entityFactory)
-    : totalComponents_(totalComponents),
+    : id_(nextContextId.fetch_add(1)),
+      totalComponents_(totalComponents),
       startCreationIndex_(startCreationIndex),
       nextCreationIndex_(startCreationIndex),
       info_(std::move(contextInfo)),
@@ -171,8 +178,13 @@ void ContextBase::ClearComponentPools() {
 }
 
 GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
+  if (matcher.cachedContextId_ == id_) return *matcher.cachedGroup_;
   auto it = groupsByMatcher_.find(matcher);
-  if (it != groupsByMatcher_.end()) return *it->second;
+  if (it != groupsByMatcher_.end()) {
+    matcher.cachedContextId_ = id_;
+    matcher.cachedGroup_ = it->second.get();
+    return *it->second;
+  }
   if (matcher.allOfIndices().empty() && matcher.anyOfIndices().empty()) {
     throw MatcherError("Cannot make a group of " + info_.name + " for a matcher without all-of and any-of "
                        "components: " + matcher.ToString());
@@ -191,6 +203,8 @@ GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
   for (Entity* e : entities_)
     if (e) g->HandleEntitySilently(e);
   for (int i : matcher.indices()) groupsForIndex_[static_cast<std::size_t>(i)].push_back(g);
+  matcher.cachedContextId_ = id_;
+  matcher.cachedGroup_ = g;
   AnnounceGroupCreated(*g);
   return *g;
 }

@@ -147,6 +147,8 @@ void Matcher::Update() {
   all.insert(all.end(), noneOf_.begin(), noneOf_.end());
   indices_ = Normalize(all);
   hashValid_ = false;
+  cachedContextId_ = 0;
+  cachedGroup_ = nullptr;
   text_.clear();
 }
 
