@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -237,6 +238,29 @@ TEST_F(AppEntityTest, SingleListenerRemoveWithoutComponentFails) {
   Listener a;
   EXPECT_THROW(app.CreateEntity()->RemoveAnyActiveGameListener(&a, true),
                ecs::EntityDoesNotHaveComponentError);
+}
+
+// --- back-key handlers ------------------------------------------------------------------------
+
+TEST_F(AppEntityTest, GoBackActionsAreRemovedByTargetAndMethod) {
+  int screen = 0, popup = 0;
+  std::vector<std::string> ran;
+  auto actions = std::make_shared<std::vector<Action>>();
+  app.SetGoBackActions(actions);
+  actions->push_back(Action(&screen, "GoBack", [&] { ran.push_back("screen"); }));
+  actions->push_back(Action(&popup, "GoBack", [&] { ran.push_back("popup"); }));
+  actions->push_back(Action(&popup, "Block", [] {}));
+  // A new closure for the same target and method finds the entry it stands for.
+  auto it = std::find(actions->begin(), actions->end(), Action(&popup, "GoBack", nullptr));
+  ASSERT_NE(it, actions->end());
+  (*it)();
+  actions->erase(it);
+  EXPECT_EQ(app.goBackActions().Value, actions);  // changed in place, never replaced
+  ASSERT_EQ(actions->size(), 2u);
+  EXPECT_EQ(actions->back().method(), "Block");
+  actions->front()();
+  EXPECT_THAT(ran, ElementsAre("popup", "screen"));
+  Action().operator()();  // an empty action does nothing
 }
 
 // --- shared entity interfaces ------------------------------------------------------------------
