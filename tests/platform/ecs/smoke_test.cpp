@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "platform/ecs/ecs.h"
+TEST(Smoke, Builds) { SUCCEED(); }
