@@ -5,16 +5,12 @@
 #include <functional>
 #include <memory>
 
+#include "entity/app/app_types.h"  // ModalCategory, ModalState
+#include "platform/ecs/object_pool.h"
 #include "platform/math/math.h"
 
 // Kind of sprite that flies from a collect point to its target.
 enum class FlyingParticleType : int32_t { Currency = 0, Experience = 1 };
-
-// The stack a modal view belongs to; one stack per category.
-enum class ModalCategory : int32_t { Screen = 0, Popup = 1, ModalPopup = 2 };
-
-// The state the modal stack gives a modal view.
-enum class ModalState : int32_t { Show = 0, Hide = 1, Suspend = 2, Resume = 3 };
 
 // The answer given on the pre-consent popup.
 enum class ConsentAlertPrePopupResult : int32_t { Allow = 0, Deny = 1, Later = 2 };
@@ -41,10 +37,7 @@ struct Bounds {
   math::Vec3 center{0.f};
   math::Vec3 extents{0.f};
 
-  constexpr math::Vec3 size() const { return extents * 2.f; }
-  constexpr math::Vec3 min() const { return center - extents; }
-  constexpr math::Vec3 max() const { return center + extents; }
-  friend constexpr bool operator==(const Bounds&, const Bounds&) = default;
+  friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 // Defined by the engine layer.
@@ -52,10 +45,13 @@ namespace engine {
 class Camera;
 }
 
+class IView;  // entity/game/view.h
+class ILevelProvider;  // entity/game/level_provider.h
+
+// The pool of one pooled view template: views of that template waiting to be used again.
+using ViewPool = ecs::ObjectPool<std::shared_ptr<IView>>;
+
 // Defined by the layers above; the components only hold them by reference.
-class IView;
-class ILevelProvider;
-class ViewPool;
 class SkinData;
 class BoostData;
 class LevelMetaData;
