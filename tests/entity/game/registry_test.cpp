@@ -58,7 +58,9 @@ void CheckPrimary(Context& context, std::string_view index, Key first, Key secon
     ADD_FAILURE() << "a second entity under one primary key was accepted";
   } catch (const ecs::EntityIndexError& e) {
     EXPECT_THAT(e.what(), HasSubstr("'" + std::string(index) + "'"));
-    if (!keyText.empty()) EXPECT_THAT(e.what(), HasSubstr("'" + std::string(keyText) + "'"));
+    if (!keyText.empty()) {
+      EXPECT_THAT(e.what(), HasSubstr("'" + std::string(keyText) + "'"));
+    }
   }
   EXPECT_EQ(find(context, first), holder);
   intruder->Destroy();
