@@ -212,9 +212,12 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const std::size_t end = pending_.size();
   for (std::size_t i = base; i < end; ++i) {
     const PendingChange change = pending_[i];
-    if (change.added)
+    // A handler before this one may have changed the membership again (destroyed the
+    // entity, say); announce only what still holds.
+    const bool holds = change.group->ContainsEntity(e);
+    if (change.added && holds)
       change.group->AnnounceAdded(e, index, c);
-    else
+    else if (!change.added && !holds)
       change.group->AnnounceRemoved(e, index, c);
   }
 }

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "platform/ecs/ecs.h"
-TEST(Smoke, Builds) { SUCCEED(); }
