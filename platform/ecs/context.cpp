@@ -1,6 +1,7 @@
 #include "platform/ecs/context.h"
 
 #include <atomic>
+#include <mutex>
 #include <unordered_set>
 
 namespace ecs {
@@ -8,7 +9,33 @@ namespace {
 
 std::atomic<std::uint64_t> nextContextId{1};
 
+struct SharedInstances {
+  std::mutex mutex;
+  std::unordered_set<const IComponent*> set;
+};
+
+SharedInstances& sharedInstances() {
+  static SharedInstances s;
+  return s;
+}
+
 }  // namespace
+
+namespace detail {
+
+void RegisterSharedInstance(const IComponent* instance) {
+  auto& s = sharedInstances();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.set.insert(instance);
+}
+
+bool IsSharedInstance(const IComponent* instance) {
+  auto& s = sharedInstances();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.set.count(instance) != 0;
+}
+
+}  // namespace detail
 ContextBase::ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
                          EntityFactory entityFactory)
     : id_(nextContextId.fetch_add(1)),
@@ -58,7 +85,8 @@ ContextBase::~ContextBase() {
   for (std::size_t i = 0; i < pools_.size(); ++i)
     if (!shared(i))
       for (IComponent* c : pools_[i]) doomed.insert(c);
-  for (IComponent* c : doomed) delete c;
+  for (IComponent* c : doomed)
+    if (!detail::IsSharedInstance(c)) delete c;
 }
 
 bool ContextBase::HasEntity(const Entity* entity) const noexcept {
@@ -168,7 +196,8 @@ void ContextBase::ClearComponentPool(int index) {
   const bool shared = info_.componentTypes && (*info_.componentTypes)[static_cast<std::size_t>(index)].shared;
   if (!shared) {
     std::unordered_set<IComponent*> doomed(pool.begin(), pool.end());
-    for (IComponent* c : doomed) delete c;
+    for (IComponent* c : doomed)
+      if (!detail::IsSharedInstance(c)) delete c;
   }
   pool.clear();
 }

@@ -185,6 +185,11 @@ void Entity::Destroy() {
 }
 
 void Entity::Retain(const void* owner, std::string_view ownerName) {
+  if (owners_.empty()) {  // destroyed and back in its context for reuse
+    throw EntityIsNotEnabledError("Cannot retain " + Describe() + " for owner " + OwnerText(owner, ownerName) +
+                                      "! It was destroyed and nobody holds it any more.",
+                                  "Retain an entity while it lives or while you still hold it.");
+  }
   if (IsRetainedBy(owner)) {
     throw EntityIsAlreadyRetainedByOwnerError(
         "Cannot retain " + Describe() + "! It is already retained by owner " + OwnerText(owner, ownerName) + ".",
