@@ -60,6 +60,19 @@ void CopyListeners(const std::shared_ptr<std::vector<L*>>& list, std::vector<L*>
   if (list) buffer.insert(buffer.end(), list->begin(), list->end());
 }
 
+// Marks a system's run; a run inside a run (a callback that runs the system again) is nested
+// and must not touch the outer run's buffers.
+struct Reentry {
+  explicit Reentry(bool& running) : running(running), nested(running) { running = true; }
+  ~Reentry() {
+    if (!nested) running = false;
+  }
+  Reentry(const Reentry&) = delete;
+  Reentry& operator=(const Reentry&) = delete;
+  bool& running;
+  const bool nested;
+};
+
 // The holder of a unique component, or a null-reference error when there is none.
 template <class E>
 E* Holder(E* entity, std::string_view context, std::string_view component) {

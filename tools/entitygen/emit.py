@@ -423,7 +423,7 @@ class Emitter:
                     f"  void ExecuteEntities(std::vector<{self.E}*>& entities) override;", "", " private:"]
             if d.any:
                 out += [f"  ecs::Group<{self.E}>& _listeners;", f"  std::vector<{self.E}*> _entityBuffer;"]
-            out += [f"  std::vector<{d.interface}*> _listenerBuffer;", "};", ""]
+            out += [f"  std::vector<{d.interface}*> _listenerBuffer;", "  bool _running = false;", "};", ""]
         L = f"{self.ctx}EventSystems"
         out += [f"// The {self.ctx} event systems: by priority, then component name, then declaration.",
                 f"class {L} final : public Feature {{", " public:", f"  explicit {L}({self.C}& context);",
@@ -472,23 +472,31 @@ class Emitter:
                 call_args += [f"component.{f.name}" for f in c.fields]
             call = f"listener->{d.callback}({', '.join(call_args)});"
             body = [f"void {d.system}::ExecuteEntities(std::vector<{E}*>& entities) {{",
-                    f"  for ({E}* entity : entities) {{"]
+                    "  // A callback that runs this system again gets buffers of its own.",
+                    f"  std::vector<{d.interface}*> nestedListeners;"]
+            if d.any:
+                body += [f"  std::vector<{E}*> nestedEntities;"]
+            body += ["  entitygen::Reentry reentry(_running);",
+                     "  auto& listenerBuffer = reentry.nested ? nestedListeners : _listenerBuffer;"]
+            if d.any:
+                body += ["  auto& entityBuffer = reentry.nested ? nestedEntities : _entityBuffer;"]
+            body += [f"  for ({E}* entity : entities) {{"]
             if not d.removed:
                 body += ["    // A callback earlier in this run may have taken the component away.",
                          f"    if (!{self.present(c, 'entity')}) continue;"]
             if d.any:
                 body += fetch
-                body += ["    _listeners.GetEntities(_entityBuffer);",
-                         f"    for ({E}* listenerEntity : _entityBuffer) {{",
+                body += ["    _listeners.GetEntities(entityBuffer);",
+                         f"    for ({E}* listenerEntity : entityBuffer) {{",
                          f"      if (!listenerEntity->has{lc.name}()) continue;",
-                         f"      entitygen::CopyListeners(listenerEntity->{lc.lname}().value, _listenerBuffer);",
-                         f"      for ({d.interface}* listener : _listenerBuffer) {call}",
+                         f"      entitygen::CopyListeners(listenerEntity->{lc.lname}().value, listenerBuffer);",
+                         f"      for ({d.interface}* listener : listenerBuffer) {call}",
                          "    }"]
             else:
                 body += [f"    if (!entity->has{lc.name}()) continue;"]
                 body += fetch
-                body += [f"    entitygen::CopyListeners(entity->{lc.lname}().value, _listenerBuffer);",
-                         f"    for ({d.interface}* listener : _listenerBuffer) {call}"]
+                body += [f"    entitygen::CopyListeners(entity->{lc.lname}().value, listenerBuffer);",
+                         f"    for ({d.interface}* listener : listenerBuffer) {call}"]
             body += ["  }", "}", ""]
             out += body
         if with_list:
@@ -515,7 +523,8 @@ class Emitter:
             n = self.cleanup_name(c)
             out += [f"class {n} final : public ecs::ICleanupSystem {{", " public:",
                     f"  explicit {n}({self.C}& context);", "  void Cleanup() override;", "", " private:",
-                    f"  ecs::Group<{self.E}>& _group;", f"  std::vector<{self.E}*> _buffer;", "};", ""]
+                    f"  ecs::Group<{self.E}>& _group;", f"  std::vector<{self.E}*> _buffer;",
+                    "  bool _running = false;", "};", ""]
         L = f"{self.ctx}CleanupSystems"
         out += [f"// The {self.ctx} cleanup systems, in the order the components are declared.",
                 f"class {L} final : public Feature {{", " public:", f"  explicit {L}({self.C}& context);",
@@ -524,14 +533,17 @@ class Emitter:
 
     def cleanup_cpp(self) -> str:
         cs = self.m.cleanups
-        out = [self.header, self.inc(f"{self.ctx}CleanupSystems.h"), "", self.inc(f"{self.ctx}Matcher.h"), ""]
+        out = [self.header, self.inc(f"{self.ctx}CleanupSystems.h"), "",
+               '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Matcher.h"), ""]
         if not cs:
             return "\n".join(out)
         for c in cs:
             n = self.cleanup_name(c)
             out += [f"{n}::{n}({self.C}& context) : _group(context.GetGroup({self.M}::{c.name}())) {{}}", "",
                     f"void {n}::Cleanup() {{",
-                    f"  for ({self.E}* entity : _group.GetEntities(_buffer)) {{"]
+                    f"  std::vector<{self.E}*> nested;",
+                    "  entitygen::Reentry reentry(_running);",
+                    f"  for ({self.E}* entity : _group.GetEntities(reentry.nested ? nested : _buffer)) {{"]
             if c.cleanup == "destroy":
                 out += ["    // An earlier destruction in this pass may have taken it already.",
                         "    if (entity->isEnabled()) entity->Destroy();"]

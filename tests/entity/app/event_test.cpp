@@ -200,6 +200,28 @@ TEST_F(AppEvents, AListenerEntityThatLosesItsListenersMidDeliveryIsSkipped) {
   ListenerContextExtension::DestroyListenerEntity(otherListeners, &second);
 }
 
+TEST_F(AppEvents, ACallbackThatRunsTheListAgainLeavesTheOuterDeliveryIntact) {
+  Recorder b(log, "b ");
+  AppEntity* others = ListenerContextExtension::CreateListenerEntity(app, &b);
+  listenerEntity->AddAnyModalStackListener(&recorder);
+  listenerEntity->AddAnyModalStackListener(&b);
+  for (int i = 0; i < 3; ++i) others->AddAnyModalStackListener(&b);  // a longer list than the first
+  bool again = true;
+  recorder.onCall = [&](ecs::Entity*) {
+    if (!again) return;
+    again = false;
+    app.CreateEntity()->AddModalStack(ModalCategory::Popup, nullptr);  // 3
+    events.Execute();  // delivers entity 3 to everyone before the outer run goes on
+  };
+  app.CreateEntity()->AddModalStack(ModalCategory::Screen, nullptr);  // 2
+  events.Execute();
+  EXPECT_THAT(log, ElementsAre("OnAnyModalStack 2 0", "OnAnyModalStack 3 1", "b OnAnyModalStack 3 1",
+                               "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1",
+                               "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0",
+                               "b OnAnyModalStack 2 0"));
+  ListenerContextExtension::DestroyListenerEntity(others, &b);
+}
+
 TEST(GameStateEvents, DestroyedEventCarriesTheContextsName) {
   GameStateContext gameState;
   GameStateEventSystems events(gameState);
