@@ -220,10 +220,6 @@ class ContextModel:
         return sorted((c for c in self.components if c.cleanup), key=lambda c: c.order)
 
     @property
-    def flags(self) -> list[Component]:
-        return [c for c in self.components if c.is_flag]
-
-    @property
     def shared_components(self) -> list[Component]:
         return [c for c in self.components if c.shared]
 

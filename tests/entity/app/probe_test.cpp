@@ -5,7 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "entity/app/generated/Audio.h"  // meets the Probe layer's GameTag in one TU
@@ -128,6 +134,61 @@ TEST_F(ProbeEvents, RemoveFlagCleanupClearsTheFlagAndKeepsTheEntity) {
   EXPECT_FALSE(boost->isBoost());
   events.Execute();  // the removal is heard in the next frame
   EXPECT_THAT(recorder.log, ElementsAre("OnAnyBoost", "OnAnyBoostRemoved"));
+}
+
+}  // namespace
+
+namespace {
+
+template <class A, class B>
+constexpr bool Same = std::is_same_v<A, B>;
+
+// The documented C++ type of each catalogue field type.
+static_assert(Same<decltype(VocabularyComponent::B), bool>);
+static_assert(Same<decltype(VocabularyComponent::I), std::int32_t>);
+static_assert(Same<decltype(VocabularyComponent::L), std::int64_t>);
+static_assert(Same<decltype(VocabularyComponent::F), float>);
+static_assert(Same<decltype(VocabularyComponent::D), double>);
+static_assert(Same<decltype(VocabularyComponent::S), std::string>);
+static_assert(Same<decltype(VocabularyComponent::V2), math::Vec2>);
+static_assert(Same<decltype(VocabularyComponent::V3), math::Vec3>);
+static_assert(Same<decltype(VocabularyComponent::Q), math::Quat>);
+static_assert(Same<decltype(VocabularyComponent::C), math::Color>);
+static_assert(Same<decltype(VocabularyComponent::R), math::Rect>);
+static_assert(Same<decltype(VocabularyComponent::T), std::chrono::system_clock::time_point>);
+static_assert(Same<decltype(VocabularyComponent::Span), std::chrono::milliseconds>);
+static_assert(Same<decltype(VocabularyComponent::E), ProbeKind>);
+static_assert(Same<decltype(VocabularyComponent::Ref), std::shared_ptr<ProbeObject>>);
+static_assert(Same<decltype(VocabularyComponent::O), const void*>);
+static_assert(Same<decltype(VocabularyComponent::Owner), ProbeEntity*>);
+static_assert(Same<decltype(VocabularyComponent::Act), std::function<void()>>);
+static_assert(Same<decltype(VocabularyComponent::List), std::shared_ptr<std::vector<std::int32_t>>>);
+static_assert(Same<decltype(VocabularyComponent::Set), std::shared_ptr<std::unordered_set<std::string>>>);
+static_assert(Same<decltype(VocabularyComponent::Raw), std::pair<int, int>>);
+
+TEST(ProbeVocabulary, EveryFieldStartsAtZeroAndTakesItsArgumentInOrder) {
+  ProbeContext probe;
+  ProbeEntity* e = probe.CreateEntity();
+  e->AddVocabulary(true, 1, 2, 3.0f, 4.0, "five", {}, {}, {}, {}, {}, {}, std::chrono::milliseconds(13),
+                   ProbeKind::Second, nullptr, e, e, [] {}, std::make_shared<std::vector<std::int32_t>>(1, 19),
+                   nullptr, {20, 21});
+  const VocabularyComponent& v = e->vocabulary();
+  EXPECT_TRUE(v.B);
+  EXPECT_EQ(v.I, 1);
+  EXPECT_EQ(v.L, 2);
+  EXPECT_EQ(v.S, "five");
+  EXPECT_EQ(v.Span.count(), 13);
+  EXPECT_EQ(v.E, ProbeKind::Second);
+  EXPECT_EQ(v.O, e);
+  EXPECT_EQ(v.Owner, e);
+  EXPECT_EQ(v.List->at(0), 19);
+  EXPECT_EQ(v.Raw.second, 21);
+  VocabularyComponent fresh;  // a new object holds the zero value of every field
+  EXPECT_FALSE(fresh.B);
+  EXPECT_EQ(fresh.L, 0);
+  EXPECT_EQ(fresh.Owner, nullptr);
+  EXPECT_EQ(fresh.List, nullptr);
+  EXPECT_FALSE(fresh.Act);
 }
 
 }  // namespace
