@@ -114,8 +114,7 @@ Entity* ContextBase::CreateEntityBase() {
   return e;
 }
 
-void ContextBase::MaybeCompactEntities() {
-  if (entityHoles_ == 0) return;
+void ContextBase::CompactEntities() {
   if (liveCount_ == 0) {
     entities_.clear();
     entityHoles_ = 0;
@@ -242,6 +241,15 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];
   const std::size_t n = groups.size();
   if (n == 0) return;
+  if (n == 1) {  // one group: nothing to order
+    GroupBase* g = groups[0];
+    switch (g->HandleEntitySilently(e)) {
+      case GroupBase::Change::Added: g->NotifyAdded(e, index, c); break;
+      case GroupBase::Change::Removed: g->NotifyRemoved(e, index, c); break;
+      case GroupBase::Change::None: break;
+    }
+    return;
+  }
   // Membership first, for every group, then the announcements: a handler sees all groups
   // already up to date. Changes are kept on this call's stack (nested changes from handlers
   // get their own); past kLocal they spill onto the context's reused stack.
@@ -286,10 +294,6 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const std::size_t end = pending_.size();
   for (std::size_t i = base; i < end; ++i) announce(pending_[i]);
 }
-
-void ContextBase::OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
-
-void ContextBase::OnComponentRemoved(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
 
 void ContextBase::OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next) {
   const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];

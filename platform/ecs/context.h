@@ -84,8 +84,8 @@ class ContextBase {
   }
 
   // Internal: the entity calls these when its slots change.
-  void OnComponentAdded(Entity* e, int index, IComponent* c);
-  void OnComponentRemoved(Entity* e, int index, IComponent* c);
+  void OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
+  void OnComponentRemoved(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
   void OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next);
   void OnEntityReleasedLastOwner(Entity* e);
   void DestroyEntity(Entity* e);
@@ -110,7 +110,10 @@ class ContextBase {
   };
   void UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c);
   [[noreturn]] void ThrowIndexType(std::string_view name) const;
-  void MaybeCompactEntities();
+  void MaybeCompactEntities() {
+    if (entityHoles_ != 0) CompactEntities();
+  }
+  void CompactEntities();
 
   std::uint64_t id_;  // unique per context made in this process
   int totalComponents_;

@@ -164,15 +164,19 @@ void Entity::RemoveComponent(int index) {
 }
 
 void Entity::RemoveAllComponents() {
+  IComponent** slots = components_.data();  // fixed size: handlers cannot move it
   const int n = totalComponents();
-  for (int i = 0; i < n && componentCount_ > 0; ++i) {
-    IComponent* previous = components_[static_cast<std::size_t>(i)];
-    if (previous == nullptr) continue;
-    components_[static_cast<std::size_t>(i)] = nullptr;
+  int i = 0;
+  while (componentCount_ > 0) {
+    while (i < n && slots[i] == nullptr) ++i;
+    if (i == n) break;
+    IComponent* previous = slots[i];
+    slots[i] = nullptr;
     --componentCount_;
     context_->OnComponentRemoved(this, i, previous);
     OnComponentRemoved(this, i, previous);
     pools_[i].push_back(previous);
+    ++i;
   }
 }
 
@@ -210,7 +214,8 @@ void Entity::Release(const void* owner, std::string_view ownerName) {
         "Cannot release the last owner " + OwnerText(owner, ownerName) + " of " + Describe() + "!",
         "An entity that is not destroyed is always held by its context.");
   }
-  owners_.erase(it);
+  *it = owners_.back();  // the order of owners means nothing
+  owners_.pop_back();
   if (owners_.empty()) context_->OnEntityReleasedLastOwner(this);
 }
 
