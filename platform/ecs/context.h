@@ -7,8 +7,8 @@
 // it; the context is the first owner of every entity it makes and lets go when it destroys it.
 // A destroyed entity goes back for reuse once its last owner lets go.
 //
-// Threads: main thread only. Destroy a context after everything that watches it (collectors,
-// reactive systems, indices it does not own).
+// Threads: main thread only. Collectors, reactive systems and indices may outlive the
+// context: they then forget its entities. Entity pointers kept elsewhere die with it.
 
 #include <cstdint>
 #include <functional>
