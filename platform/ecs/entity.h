@@ -9,7 +9,7 @@
 // Ownership of component objects: AddComponent and ReplaceComponent take the object in all
 // cases. An object the entity lets go of (replaced, removed, or refused by a failed call) goes
 // to its index's pool in the context, whose objects the context deletes when it is destroyed.
-// Flag instances marked shared in the types table are never deleted.
+// Shared flag instances (SharedInstance) are never deleted.
 
 #include <cstdint>
 #include <span>
