@@ -169,10 +169,14 @@ void ContextBase::OnEntityReleasedLastOwner(Entity* e) {
 }
 
 void ContextBase::DestroyAllEntities() {
-  std::vector<Entity*> snapshot;
-  CopyEntities(snapshot);
-  for (Entity* e : snapshot)
-    if (e->isEnabled()) e->Destroy();
+  // A snapshot with creation indices: an entity that a handler destroyed and a later handler
+  // brought back as a new entity is not the one the snapshot meant.
+  std::vector<std::pair<Entity*, int>> snapshot;
+  snapshot.reserve(static_cast<std::size_t>(liveCount_));
+  for (Entity* e : entities_)
+    if (e) snapshot.emplace_back(e, e->creationIndex());
+  for (auto [e, creation] : snapshot)
+    if (e->isEnabled() && e->creationIndex() == creation) e->Destroy();
 }
 
 void ContextBase::Reset() {
