@@ -1,6 +1,7 @@
 #include "platform/ecs/context.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <unordered_set>
 
@@ -141,24 +142,36 @@ void ContextBase::DestroyEntity(Entity* e) {
   --liveCount_;
   ++entityHoles_;
   MaybeCompactEntities();
-  AnnounceEntityWillBeDestroyed(e);
+  // A handler that throws does not stop the destruction half-way: it completes, then the
+  // first error goes on to the caller.
+  std::exception_ptr firstError;
+  try {
+    AnnounceEntityWillBeDestroyed(e);
+  } catch (...) {
+    firstError = std::current_exception();
+  }
   e->enabled_ = false;
-  e->RemoveAllComponents();
+  e->RemoveAllComponents(firstError);
   e->OnComponentAdded.Clear();
   e->OnComponentRemoved.Clear();
   e->OnComponentReplaced.Clear();
-  AnnounceEntityDestroyed(e);
+  try {
+    AnnounceEntityDestroyed(e);
+  } catch (...) {
+    if (!firstError) firstError = std::current_exception();
+  }
   if (!e->IsRetainedBy(this)) {  // someone released the context as owner before
     ++retainedCount_;
-    return;
+  } else {
+    if (e->owners_.size() > 1) ++retainedCount_;
+    releasing_ = e;
+    struct Clear {
+      Entity*& r;
+      ~Clear() { r = nullptr; }
+    } clear{releasing_};
+    e->Release(this, ownerName_);
   }
-  if (e->owners_.size() > 1) ++retainedCount_;
-  releasing_ = e;
-  struct Clear {
-    Entity*& r;
-    ~Clear() { r = nullptr; }
-  } clear{releasing_};
-  e->Release(this, ownerName_);
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 void ContextBase::OnEntityReleasedLastOwner(Entity* e) {

@@ -1,6 +1,7 @@
 #include "platform/ecs/entity.h"
 
 #include <algorithm>
+#include <exception>
 #include <sstream>
 
 #include "platform/ecs/context.h"
@@ -8,6 +9,16 @@
 
 namespace ecs {
 namespace {
+
+// Puts a let-go component into its pool when the scope ends, also when an announcement
+// handler throws, so the object is never lost.
+struct PoolOnExit {
+  std::vector<IComponent*>& pool;
+  IComponent* component;
+  ~PoolOnExit() {
+    if (component) pool.push_back(component);
+  }
+};
 
 std::string OwnerText(const void* owner, std::string_view ownerName) {
   std::ostringstream s;
@@ -140,10 +151,10 @@ void Entity::ReplaceComponent(int index, IComponent* component) {
     return;
   }
   slot = component;
+  // Pooled only when the announcements are over: handlers may still read the old object.
+  PoolOnExit pool{pools_[index], previous != component ? previous : nullptr};
   context_->OnComponentReplaced(this, index, previous, component);
   OnComponentReplaced(this, index, previous, component);
-  // Pooled only now: handlers above may still read the old object.
-  if (previous != component) pools_[index].push_back(previous);
 }
 
 void Entity::RemoveComponent(int index) {
@@ -158,12 +169,12 @@ void Entity::RemoveComponent(int index) {
   }
   slot = nullptr;
   --componentCount_;
+  PoolOnExit pool{pools_[index], previous};
   context_->OnComponentRemoved(this, index, previous);
   OnComponentRemoved(this, index, previous);
-  pools_[index].push_back(previous);
 }
 
-void Entity::RemoveAllComponents() {
+void Entity::RemoveAllComponents(std::exception_ptr& firstError) {
   IComponent** slots = components_.data();  // fixed size: handlers cannot move it
   const int n = totalComponents();
   int i = 0;
@@ -173,9 +184,13 @@ void Entity::RemoveAllComponents() {
     IComponent* previous = slots[i];
     slots[i] = nullptr;
     --componentCount_;
-    context_->OnComponentRemoved(this, i, previous);
-    OnComponentRemoved(this, i, previous);
-    pools_[i].push_back(previous);
+    PoolOnExit pool{pools_[i], previous};
+    try {
+      context_->OnComponentRemoved(this, i, previous);
+      OnComponentRemoved(this, i, previous);
+    } catch (...) {  // the destruction goes on; the first error is rethrown at its end
+      if (!firstError) firstError = std::current_exception();
+    }
     ++i;
   }
 }

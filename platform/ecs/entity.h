@@ -12,6 +12,7 @@
 // Shared flag instances (SharedInstance) are never deleted.
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,7 +141,7 @@ class Entity {
 
   void Initialize(ContextBase* context, int totalComponents, int creationIndex);
   void Reactivate(int creationIndex);
-  void RemoveAllComponents();
+  void RemoveAllComponents(std::exception_ptr& firstError);
   void ReleaseComponent(int index, IComponent* component);
   const std::string& ComponentName(int index) const;
   void CheckIndex(int index) const {
