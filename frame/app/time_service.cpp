@@ -10,9 +10,15 @@ TimeService::TimeService(std::shared_ptr<ITimeProvider> timeProvider) : timeProv
 }
 
 std::string TimeService::GetReadableTimeSpan(DateTime startDate, DateTime endDate) const {
-  const TimeSpan span = endDate - startDate;
-  if (span.TotalDays() >= 1) return fmt::format("{}{} {}{}", span.Days(), D, span.Hours(), H);
-  if (span.TotalHours() >= 1) return fmt::format("{}{} {}{}", span.Ticks / TimeSpan::TicksPerHour, H, span.Minutes(), M);
-  if (span.TotalMinutes() >= 1) return fmt::format("{}{} {}{}", span.Ticks / TimeSpan::TicksPerMinute, M, span.Seconds(), S);
-  return fmt::format("{}{}", std::max<int64_t>(span.Seconds(), 0), S);
+  using namespace std::chrono;
+  // Whole units truncate towards zero; the rules below only reach a unit once it is >= 1.
+  const auto span = endDate - startDate;
+  const int64_t days = duration_cast<duration<int64_t, std::ratio<86400>>>(span).count();
+  const int64_t hours = duration_cast<std::chrono::hours>(span).count();
+  const int64_t minutes = duration_cast<std::chrono::minutes>(span).count();
+  const int64_t seconds = duration_cast<std::chrono::seconds>(span).count();
+  if (days >= 1) return fmt::format("{}{} {}{}", days, D, hours % 24, H);
+  if (hours >= 1) return fmt::format("{}{} {}{}", hours, H, minutes % 60, M);
+  if (minutes >= 1) return fmt::format("{}{} {}{}", minutes, M, seconds % 60, S);
+  return fmt::format("{}{}", std::max<int64_t>(seconds % 60, 0), S);
 }
