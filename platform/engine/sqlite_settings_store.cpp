@@ -1,0 +1,345 @@
+#include "platform/engine/settings_store.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+// The type tag stored beside every value.
+enum class Kind : int { Int = 1, Float = 2, String = 3 };
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS settings("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL,"
+    " value"
+    ") WITHOUT ROWID";
+
+struct OpenFailure {
+  bool unreadable = false;  // the file is not a usable database: move it aside
+  std::string message;
+};
+
+bool isUnreadableCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+// Binds text by its bytes; an empty view binds "" (a null pointer would bind NULL).
+int bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  return sqlite3_bind_text64(stmt, index, text.empty() ? "" : text.data(), text.size(),
+                             SQLITE_STATIC, SQLITE_UTF8);
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
+  std::filesystem::path result = file;
+  result += std::string(suffix);
+  return result;
+}
+
+}  // namespace
+
+struct SqliteSettingsStore::Impl {
+  std::filesystem::path file;
+  std::filesystem::path movedAside;
+  IoLogSink log;
+  sqlite3* db = nullptr;
+  bool persistent = false;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* erase = nullptr;
+  sqlite3_stmt* eraseAll = nullptr;
+
+  void report(IoLogLevel level, const std::string& message) const {
+    if (log) log(level, message);
+  }
+
+  std::string lastError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  OpenFailure failure(int rc) const {
+    return {isUnreadableCode(rc), db ? lastError() : sqlite3_errstr(rc)};
+  }
+
+  // Runs a statement that returns at most one text row (a pragma) and gives that text.
+  std::optional<OpenFailure> singleText(const char* sql, std::string& text) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(rc);
+    rc = sqlite3_step(stmt);
+    text.clear();
+    if (rc == SQLITE_ROW) {
+      const auto* chars = sqlite3_column_text(stmt, 0);
+      if (chars) text = reinterpret_cast<const char*>(chars);
+      rc = SQLITE_DONE;
+    }
+    std::optional<OpenFailure> result;
+    if (rc != SQLITE_DONE) result = failure(rc);
+    sqlite3_finalize(stmt);
+    return result;
+  }
+
+  std::optional<OpenFailure> exec(const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failure(rc);
+    return std::nullopt;
+  }
+
+  std::optional<OpenFailure> prepare(const char* sql, sqlite3_stmt** stmt) {
+    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+    if (rc == SQLITE_OK) return std::nullopt;
+    OpenFailure result = failure(rc);
+    // A settings table of another shape cannot be read either.
+    if ((rc & 0xff) == SQLITE_ERROR) result.unreadable = true;
+    return result;
+  }
+
+  std::optional<OpenFailure> open(const std::string& target, bool inMemory) {
+    int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc != SQLITE_OK) return failure(rc);
+    sqlite3_busy_timeout(db, 2000);
+
+    std::string text;
+    // Checked before anything writes to the file, so an unreadable file is moved aside as it was.
+    if (auto f = singleText("PRAGMA quick_check", text)) return f;
+    if (text != "ok") return OpenFailure{true, "integrity check failed: " + text};
+    if (!inMemory) {
+      if (auto f = singleText("PRAGMA journal_mode=WAL", text)) return f;
+      if (text != "wal") return OpenFailure{false, "write-ahead logging is not available"};
+    }
+    if (auto f = exec("PRAGMA synchronous=FULL")) return f;
+    if (auto f = exec(kSchema)) return f;
+    if (auto f = prepare("SELECT kind, value FROM settings WHERE key = ?1", &select)) return f;
+    if (auto f = prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)",
+                         &upsert))
+      return f;
+    if (auto f = prepare("DELETE FROM settings WHERE key = ?1", &erase)) return f;
+    if (auto f = prepare("DELETE FROM settings", &eraseAll)) return f;
+    return std::nullopt;
+  }
+
+  void close() {
+    for (sqlite3_stmt** stmt : {&select, &upsert, &erase, &eraseAll}) {
+      sqlite3_finalize(*stmt);
+      *stmt = nullptr;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  // Renames the file and its log files to a free "<file>.corrupt-<stamp>" name.
+  std::error_code moveAside() {
+    const std::string stamp = utcStamp();
+    std::filesystem::path target = withSuffix(file, ".corrupt-" + stamp);
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(target, ec); ++n)
+      target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
+    std::filesystem::rename(file, target, ec);
+    if (ec) return ec;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      const auto from = withSuffix(file, suffix);
+      std::error_code sideEc;
+      if (std::filesystem::exists(from, sideEc))
+        std::filesystem::rename(from, withSuffix(target, suffix), sideEc);
+      if (sideEc) {
+        // A stale log must not meet the fresh database.
+        std::filesystem::remove(from, sideEc);
+      }
+    }
+    movedAside = target;
+    return {};
+  }
+
+  void start() {
+    std::error_code ec;
+    if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec)) {
+      if (std::filesystem::create_directories(file.parent_path(), ec))
+        std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+    }
+
+    std::optional<OpenFailure> failed = open(file.string(), false);
+    if (!failed) {
+      persistent = true;
+      return;
+    }
+    close();
+    if (failed->unreadable) {
+      const std::string reason = failed->message;
+      if (std::error_code moveEc = moveAside()) {
+        report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be read (" + reason +
+                                      ") and could not be moved aside (" + moveEc.message() +
+                                      "); it is left untouched");
+      } else {
+        report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be read (" + reason +
+                                      "); moved it to " + movedAside.string() +
+                                      " and started a fresh one");
+        failed = open(file.string(), false);
+        if (!failed) {
+          persistent = true;
+          return;
+        }
+        close();
+      }
+    }
+    if (failed && !failed->unreadable)
+      report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be opened (" +
+                                    failed->message + ")");
+    report(IoLogLevel::Error, "Settings are kept in memory for this run only");
+    if (auto f = open(":memory:", true)) {
+      report(IoLogLevel::Error, "In-memory settings failed too (" + f->message + ")");
+      close();
+    }
+  }
+
+  // Looks a key up; calls read with the row's kind and statement when the key exists.
+  template <class Read>
+  void lookup(std::string_view key, Read&& read) const {
+    if (!select) return;
+    bindText(select, 1, key);
+    const int rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW)
+      read(static_cast<Kind>(sqlite3_column_int(select, 0)), select);
+    else if (rc != SQLITE_DONE)
+      report(IoLogLevel::Error, "Could not read setting \"" + std::string(key) + "\": " + lastError());
+    sqlite3_reset(select);
+    sqlite3_clear_bindings(select);
+  }
+
+  void run(sqlite3_stmt* stmt, std::string_view what) {
+    if (!stmt) return;
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) report(IoLogLevel::Error, "Could not " + std::string(what) + ": " + lastError());
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+
+  template <class Bind>
+  void store(std::string_view key, Kind kind, Bind&& bindValue) {
+    if (!upsert) return;
+    bindText(upsert, 1, key);
+    sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
+    bindValue(upsert);
+    run(upsert, "store setting \"" + std::string(key) + "\"");
+  }
+};
+
+SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path file, IoLogSink log)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(file);
+  impl_->log = std::move(log);
+  impl_->start();
+}
+
+SqliteSettingsStore::~SqliteSettingsStore() { impl_->close(); }
+
+int SqliteSettingsStore::getInt(std::string_view key, int defaultValue) const {
+  int result = defaultValue;
+  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
+    if (kind != Kind::Int || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return;
+    const sqlite3_int64 value = sqlite3_column_int64(row, 1);
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+      result = static_cast<int>(value);
+  });
+  return result;
+}
+
+float SqliteSettingsStore::getFloat(std::string_view key, float defaultValue) const {
+  float result = defaultValue;
+  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
+    if (kind != Kind::Float) return;
+    switch (sqlite3_column_type(row, 1)) {
+      case SQLITE_FLOAT: result = static_cast<float>(sqlite3_column_double(row, 1)); break;
+      case SQLITE_NULL: result = std::numeric_limits<float>::quiet_NaN(); break;  // SQLite keeps NaN as NULL
+      default: break;
+    }
+  });
+  return result;
+}
+
+std::string SqliteSettingsStore::getString(std::string_view key,
+                                           std::string_view defaultValue) const {
+  std::string result(defaultValue);
+  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
+    if (kind != Kind::String || sqlite3_column_type(row, 1) != SQLITE_TEXT) return;
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    result.assign(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(row, 1)));
+  });
+  return result;
+}
+
+void SqliteSettingsStore::setInt(std::string_view key, int value) {
+  impl_->store(key, Kind::Int, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
+}
+
+void SqliteSettingsStore::setFloat(std::string_view key, float value) {
+  impl_->store(key, Kind::Float,
+               [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, static_cast<double>(value)); });
+}
+
+void SqliteSettingsStore::setString(std::string_view key, std::string_view value) {
+  impl_->store(key, Kind::String, [&](sqlite3_stmt* s) {
+    bindText(s, 3, value);
+  });
+}
+
+bool SqliteSettingsStore::hasKey(std::string_view key) const {
+  bool found = false;
+  impl_->lookup(key, [&](Kind, sqlite3_stmt*) { found = true; });
+  return found;
+}
+
+void SqliteSettingsStore::deleteKey(std::string_view key) {
+  if (!impl_->erase) return;
+  bindText(impl_->erase, 1, key);
+  impl_->run(impl_->erase, "delete setting \"" + std::string(key) + "\"");
+}
+
+void SqliteSettingsStore::deleteAll() { impl_->run(impl_->eraseAll, "delete all settings"); }
+
+void SqliteSettingsStore::save() {
+  if (!impl_->db || !impl_->persistent) return;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    impl_->report(IoLogLevel::Error, "Could not fold the settings log into " +
+                                         impl_->file.string() + ": " + impl_->lastError());
+}
+
+const std::filesystem::path& SqliteSettingsStore::file() const { return impl_->file; }
+
+const std::filesystem::path& SqliteSettingsStore::movedAsideTo() const { return impl_->movedAside; }
+
+bool SqliteSettingsStore::persistent() const { return impl_->persistent; }
+
+std::filesystem::path userDataDirectory(std::string_view appName) {
+  const std::string name(appName);
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / name;
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / name;
+  return std::filesystem::current_path() / (name + "-data");
+}
+
+std::filesystem::path defaultSettingsFile(std::string_view appName) {
+  return userDataDirectory(appName) / "settings.sqlite3";
+}
+
+}  // namespace engine

@@ -1,0 +1,478 @@
+#include "platform/engine/settings_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::IoLogLevel;
+using engine::MemorySettingsStore;
+using engine::SettingsStore;
+using engine::SqliteSettingsStore;
+
+// A fresh directory per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    path_ = fs::path(::testing::TempDir()) / ("engine_io_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Table cases print as their name in test output.
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+struct LogRecord {
+  IoLogLevel level;
+  std::string message;
+};
+
+struct RecordingLog {
+  std::vector<LogRecord> records;
+  engine::IoLogSink sink() {
+    return [this](IoLogLevel level, std::string_view message) {
+      records.push_back({level, std::string(message)});
+    };
+  }
+  std::size_t errors() const {
+    std::size_t n = 0;
+    for (const auto& r : records) n += r.level == IoLogLevel::Error;
+    return n;
+  }
+};
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One table of cases, run over the memory store, the SQLite store, and the SQLite store closed
+// and reopened between writing and reading.
+
+struct Op {
+  enum Kind { SetInt, SetFloat, SetString, Delete, DeleteAll } kind;
+  std::string key;
+  int i = 0;
+  float f = 0.f;
+  std::string s;
+};
+
+Op setInt(std::string key, int v) { return {Op::SetInt, std::move(key), v, 0.f, {}}; }
+Op setFloat(std::string key, float v) { return {Op::SetFloat, std::move(key), 0, v, {}}; }
+Op setString(std::string key, std::string v) { return {Op::SetString, std::move(key), 0, 0.f, std::move(v)}; }
+Op erase(std::string key) { return {Op::Delete, std::move(key), 0, 0.f, {}}; }
+Op eraseAll() { return {Op::DeleteAll, {}, 0, 0.f, {}}; }
+
+constexpr int kIntDefault = -7;
+constexpr float kFloatDefault = -7.5f;
+const std::string kStringDefault = "default";
+
+// What each getter gives for a key (with the defaults above).
+struct Expect {
+  std::string key;
+  bool has;
+  int asInt = kIntDefault;
+  float asFloat = kFloatDefault;
+  std::string asString = kStringDefault;
+};
+
+struct StoreCase {
+  std::string name;
+  std::vector<Op> ops;
+  std::vector<Expect> expect;
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+const std::string kInjection = "x'); DELETE FROM settings; --";
+
+const std::vector<StoreCase> kStoreCases = {
+    {"MissingKeyReadsDefaults", {}, {{"Velmar.Audio.Muted", false}}},
+    {"IntRoundTripOtherGettersGiveDefaults",
+     {setInt("Velmar.Session.TotalSessions", 42)},
+     {{"Velmar.Session.TotalSessions", true, 42}}},
+    {"IntExtremes",
+     {setInt("min", INT_MIN), setInt("max", INT_MAX)},
+     {{"min", true, INT_MIN}, {"max", true, INT_MAX}}},
+    {"FloatKeepsEverySinglePrecisionBit",
+     {setFloat("Velmar.Ads.Ltv", 0.1234567891f), setFloat("tiny", 1e-38f), setFloat("neg", -0.f)},
+     {{"Velmar.Ads.Ltv", true, kIntDefault, 0.1234567891f},
+      {"tiny", true, kIntDefault, 1e-38f},
+      {"neg", true, kIntDefault, -0.f}}},
+    {"FloatSpecials",
+     {setFloat("inf", kInf), setFloat("nan", kNaN)},
+     {{"inf", true, kIntDefault, kInf}, {"nan", true, kIntDefault, kNaN}}},
+    {"StringsKeepTheirBytes",
+     {setString("text", "Grüße, 世界"), setString("empty", ""),
+      setString("nul", std::string("a\0b", 3)), setString("ids", "1,2,3")},
+     {{"text", true, kIntDefault, kFloatDefault, "Grüße, 世界"},
+      {"empty", true, kIntDefault, kFloatDefault, ""},
+      {"nul", true, kIntDefault, kFloatDefault, std::string("a\0b", 3)},
+      {"ids", true, kIntDefault, kFloatDefault, "1,2,3"}}},
+    {"SetReplacesValueAndType",
+     {setInt("k", 5), setString("k", "five"), setFloat("j", 1.f), setInt("j", 2)},
+     {{"k", true, kIntDefault, kFloatDefault, "five"}, {"j", true, 2}}},
+    {"KeysAreExactText",
+     {setInt("Game.Currency", 1), setInt("game.currency", 2), setInt("", 3), setInt(" Game.Currency", 4)},
+     {{"Game.Currency", true, 1}, {"game.currency", true, 2}, {"", true, 3}, {" Game.Currency", true, 4}}},
+    {"DeleteRemovesOnlyThatKey",
+     {setInt("a", 1), setString("b", "two"), erase("a"), erase("never-set")},
+     {{"a", false}, {"b", true, kIntDefault, kFloatDefault, "two"}}},
+    {"DeleteAllRemovesEverythingAndStoreStaysUsable",
+     {setInt("a", 1), setFloat("b", 2.f), eraseAll(), setString("c", "after")},
+     {{"a", false}, {"b", false}, {"c", true, kIntDefault, kFloatDefault, "after"}}},
+    {"KeyAndValueAreDataNotSql",
+     {setInt("keep", 9), setString(kInjection, kInjection)},
+     {{"keep", true, 9}, {kInjection, true, kIntDefault, kFloatDefault, kInjection}}},
+};
+
+enum class Backend { Memory, Sqlite, SqliteReopened };
+
+struct ContractParam {
+  Backend backend;
+  StoreCase storeCase;
+};
+
+void PrintTo(const ContractParam& p, std::ostream* os) { *os << p.storeCase.name; }
+
+class SettingsStoreContract : public ::testing::TestWithParam<ContractParam> {};
+
+void applyOps(SettingsStore& store, const std::vector<Op>& ops) {
+  for (const Op& op : ops) {
+    switch (op.kind) {
+      case Op::SetInt: store.setInt(op.key, op.i); break;
+      case Op::SetFloat: store.setFloat(op.key, op.f); break;
+      case Op::SetString: store.setString(op.key, op.s); break;
+      case Op::Delete: store.deleteKey(op.key); break;
+      case Op::DeleteAll: store.deleteAll(); break;
+    }
+  }
+}
+
+void check(const SettingsStore& store, const std::vector<Expect>& expect) {
+  for (const Expect& e : expect) {
+    SCOPED_TRACE("key \"" + e.key + "\"");
+    EXPECT_EQ(store.hasKey(e.key), e.has);
+    EXPECT_EQ(store.getInt(e.key, kIntDefault), e.asInt);
+    const float f = store.getFloat(e.key, kFloatDefault);
+    EXPECT_THAT(f, ::testing::NanSensitiveFloatEq(e.asFloat));
+    EXPECT_EQ(std::signbit(f), std::signbit(e.asFloat));
+    EXPECT_EQ(store.getString(e.key, kStringDefault), e.asString);
+  }
+}
+
+TEST_P(SettingsStoreContract, Case) {
+  const ContractParam& param = GetParam();
+  TempDir dir;
+  RecordingLog log;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  switch (param.backend) {
+    case Backend::Memory: {
+      MemorySettingsStore store;
+      applyOps(store, param.storeCase.ops);
+      check(store, param.storeCase.expect);
+      break;
+    }
+    case Backend::Sqlite: {
+      SqliteSettingsStore store(file, log.sink());
+      ASSERT_TRUE(store.persistent());
+      applyOps(store, param.storeCase.ops);
+      check(store, param.storeCase.expect);
+      break;
+    }
+    case Backend::SqliteReopened: {
+      {
+        SqliteSettingsStore store(file, log.sink());
+        applyOps(store, param.storeCase.ops);
+      }
+      SqliteSettingsStore reopened(file, log.sink());
+      ASSERT_TRUE(reopened.persistent());
+      check(reopened, param.storeCase.expect);
+      break;
+    }
+  }
+  EXPECT_EQ(log.errors(), 0u);
+}
+
+std::vector<ContractParam> contractParams() {
+  std::vector<ContractParam> params;
+  for (Backend backend : {Backend::Memory, Backend::Sqlite, Backend::SqliteReopened})
+    for (const StoreCase& c : kStoreCases) params.push_back({backend, c});
+  return params;
+}
+
+std::string contractName(const ::testing::TestParamInfo<ContractParam>& info) {
+  const char* backend = info.param.backend == Backend::Memory   ? "Memory"
+                        : info.param.backend == Backend::Sqlite ? "Sqlite"
+                                                                : "SqliteReopened";
+  return std::string(backend) + "_" + info.param.storeCase.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStores, SettingsStoreContract, ::testing::ValuesIn(contractParams()),
+                         contractName);
+
+// ---------------------------------------------------------------------------------------------
+// A writer killed with SIGKILL at a random moment leaves every key with a whole value: the one
+// before the interrupted write or the one after it, and never less than what was acknowledged.
+
+constexpr int kKeysPerType = 6;
+
+std::string payload(int generation, int key) {
+  // Several kilobytes, so a value spans database pages and a torn write would show.
+  std::string text = "gen=" + std::to_string(generation) + ";key=" + std::to_string(key) + ";";
+  std::mt19937 random(static_cast<unsigned>(generation * 1000 + key));
+  while (text.size() < 6000) text.push_back(static_cast<char>('a' + random() % 26));
+  return text;
+}
+
+// The generation a stored payload belongs to, or -1 when it is not an intact payload.
+int payloadGeneration(const std::string& text, int key) {
+  int generation = -1;
+  if (std::sscanf(text.c_str(), "gen=%d;", &generation) != 1) return -1;
+  return text == payload(generation, key) ? generation : -1;
+}
+
+void writeGeneration(SettingsStore& store, int generation) {
+  for (int k = 0; k < kKeysPerType; ++k) {
+    store.setString("s" + std::to_string(k), payload(generation, k));
+    store.setInt("i" + std::to_string(k), generation);
+    store.setFloat("f" + std::to_string(k), static_cast<float>(generation) + 0.5f);
+  }
+}
+
+[[noreturn]] void writeUntilKilled(const fs::path& file, int firstGeneration, int reportFd) {
+  int errors = 0;
+  SqliteSettingsStore store(file, [&](IoLogLevel, std::string_view) { ++errors; });
+  for (int generation = firstGeneration;; ++generation) {
+    writeGeneration(store, generation);
+    if (errors > 0) ::_exit(3);
+    if (::write(reportFd, &generation, sizeof generation) != sizeof generation) ::_exit(4);
+  }
+}
+
+TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  {
+    SqliteSettingsStore seed(file);
+    writeGeneration(seed, 0);
+  }
+  int acknowledged = 0;  // every key holds at least this generation
+  std::mt19937 random(12345);
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int first = acknowledged + 1;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      writeUntilKilled(file, first, pipeFds[1]);
+    }
+    ::close(pipeFds[1]);
+    // Let the child finish a random number of generations (at least one), then kill it while
+    // it is in the middle of the next one.
+    const int wanted = 1 + static_cast<int>(random() % 2);
+    int reported = 0;
+    for (int n = 0; n < wanted; ++n)
+      ASSERT_EQ(::read(pipeFds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported))
+          << "the writer stopped on its own";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer failed, status " << status;
+    acknowledged = reported;
+
+    RecordingLog log;
+    SqliteSettingsStore store(file, log.sink());
+    ASSERT_TRUE(store.persistent());
+    EXPECT_TRUE(store.movedAsideTo().empty());
+    EXPECT_EQ(log.errors(), 0u);
+    int newest = acknowledged;
+    for (int k = 0; k < kKeysPerType; ++k) {
+      const std::string id = std::to_string(k);
+      const int s = payloadGeneration(store.getString("s" + id), k);
+      const int i = store.getInt("i" + id, -1);
+      const float f = store.getFloat("f" + id, -1.f);
+      for (int generation : {s, i}) {
+        EXPECT_GE(generation, acknowledged) << "key " << k;
+        EXPECT_LE(generation, acknowledged + 1) << "key " << k;
+        newest = std::max(newest, generation);
+      }
+      EXPECT_TRUE(f == static_cast<float>(acknowledged) + 0.5f ||
+                  f == static_cast<float>(acknowledged + 1) + 0.5f)
+          << "key f" << k << " holds " << f;
+    }
+    acknowledged = newest;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that cannot be read are moved aside, reported, and replaced by a fresh database.
+
+std::string notADatabase() {
+  std::string text;
+  while (text.size() < 8192) text += "These are not the settings you are looking for.\n";
+  return text;
+}
+
+std::string damagedDatabase(const fs::path& scratch) {
+  {
+    SqliteSettingsStore store(scratch);
+    for (int k = 0; k < 200; ++k) store.setString("key" + std::to_string(k), std::string(300, 'v'));
+  }
+  std::string bytes = readFile(scratch);
+  // Page 1 stays intact (SQLite opens the file); the pages of the table's tree are overwritten.
+  for (std::size_t at = 4096; at < bytes.size(); ++at) bytes[at] = static_cast<char>(0xA5 ^ (at & 0xff));
+  return bytes;
+}
+
+struct CorruptCase {
+  std::string name;
+  std::function<std::string(const fs::path& scratch)> bytes;
+};
+
+class SqliteSettingsStoreCorrupt : public ::testing::TestWithParam<CorruptCase> {};
+
+TEST_P(SqliteSettingsStoreCorrupt, FileIsKeptAsideReportedAndReplaced) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  const std::string original = GetParam().bytes(dir.path() / "scratch.sqlite3");
+  ASSERT_GT(original.size(), 4096u);
+  writeFile(file, original);
+
+  RecordingLog log;
+  {
+    SqliteSettingsStore store(file, log.sink());
+    EXPECT_TRUE(store.persistent());
+    const fs::path aside = store.movedAsideTo();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.parent_path(), file.parent_path());
+    EXPECT_THAT(aside.filename().string(), ::testing::StartsWith("settings.sqlite3.corrupt-"));
+    EXPECT_EQ(readFile(aside), original) << "the unreadable file must be kept as it was";
+    ASSERT_EQ(log.errors(), 1u);
+    EXPECT_THAT(log.records.front().message, ::testing::HasSubstr(file.string()));
+    EXPECT_THAT(log.records.front().message, ::testing::HasSubstr(aside.string()));
+
+    EXPECT_FALSE(store.hasKey("key0"));
+    store.setInt("Velmar.Session.TotalSessions", 3);
+  }
+  // The fresh database is a good one: it opens without a new report and keeps its values.
+  RecordingLog again;
+  SqliteSettingsStore reopened(file, again.sink());
+  EXPECT_TRUE(reopened.movedAsideTo().empty());
+  EXPECT_EQ(again.errors(), 0u);
+  EXPECT_EQ(reopened.getInt("Velmar.Session.TotalSessions"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SqliteSettingsStoreCorrupt,
+    ::testing::Values(CorruptCase{"NotADatabase", [](const fs::path&) { return notADatabase(); }},
+                      CorruptCase{"DamagedPages", damagedDatabase}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SqliteSettingsStore, SecondUnreadableFileGetsItsOwnAsideName) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  RecordingLog log;
+  fs::path first;
+  writeFile(file, notADatabase());
+  {
+    SqliteSettingsStore store(file, log.sink());
+    first = store.movedAsideTo();
+  }
+  writeFile(file, notADatabase() + "second");
+  SqliteSettingsStore store(file, log.sink());
+  ASSERT_FALSE(store.movedAsideTo().empty());
+  EXPECT_NE(store.movedAsideTo(), first);
+  EXPECT_EQ(readFile(first), notADatabase());
+  EXPECT_EQ(readFile(store.movedAsideTo()), notADatabase() + "second");
+}
+
+TEST(SqliteSettingsStore, FileThatCannotBeOpenedIsLeftAloneAndValuesLiveInMemory) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  fs::create_directories(file / "inside");  // a directory where the file should be
+  RecordingLog log;
+  SqliteSettingsStore store(file, log.sink());
+  EXPECT_FALSE(store.persistent());
+  EXPECT_TRUE(store.movedAsideTo().empty());
+  EXPECT_GE(log.errors(), 1u);
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+
+  store.setString("Velmar.Locale.Region", "FR");
+  EXPECT_EQ(store.getString("Velmar.Locale.Region"), "FR");
+}
+
+TEST(SqliteSettingsStore, CreatesMissingDataDirectory) {
+  TempDir dir;
+  const fs::path file = dir.path() / "a" / "b" / "settings.sqlite3";
+  {
+    SqliteSettingsStore store(file);
+    ASSERT_TRUE(store.persistent());
+    store.setInt("x", 1);
+    store.save();
+  }
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(SqliteSettingsStore(file).getInt("x"), 1);
+}
+
+TEST(UserDataDirectory, FollowsXdgThenHome) {
+  const char* savedXdg = std::getenv("XDG_DATA_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string xdg = savedXdg ? savedXdg : "";
+  const std::string home = savedHome ? savedHome : "";
+
+  ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  ::setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(engine::userDataDirectory("twinspot"), fs::path("/data/xdg/twinspot"));
+  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(engine::defaultSettingsFile("twinspot"),
+            fs::path("/home/player/.local/share/twinspot/settings.sqlite3"));
+
+  if (savedXdg) ::setenv("XDG_DATA_HOME", xdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  if (savedHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
