@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# Let clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$root"
 bash scripts/setup.sh
 cmake --preset test
 cmake --build --preset test
