@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -189,6 +193,25 @@ TEST_F(AppControllerTest, QuitTearsDownOnceAndRemovesTheDispatcher) {
   EXPECT_FALSE(app().hasMainThreadDispatcher());
   engine->quit();
   EXPECT_EQ(journal.Phase("TearDown").size(), 1u);
+}
+
+TEST_F(AppControllerTest, LowMemoryUnloadsWhatNobodyHolds) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-assets-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path root = pattern;
+  std::ofstream(root / "held.txt") << "kept";
+  std::ofstream(root / "dropped.txt") << "gone";
+  engine->resources().setAssetsRoot(root);
+  Start(AppSystemsRows::Defaults());
+  Frame();
+
+  auto held = engine->resources().load<engine::TextAsset>("held");
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(engine->resources().load<engine::TextAsset>("dropped"));
+  engine->lowMemory();
+  EXPECT_TRUE(engine->resources().isLoaded<engine::TextAsset>("held"));
+  EXPECT_FALSE(engine->resources().isLoaded<engine::TextAsset>("dropped"));
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
