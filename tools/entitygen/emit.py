@@ -67,15 +67,15 @@ class Emitter:
                      [c.lname, "has" + c.name, "Add" + c.name, "Replace" + c.name, "Remove" + c.name])
             for n in names:
                 if n in ENTITY_RESERVED:
-                    raise EmitError(f"context {self.ctx}: component {c.name}: accessor {n} would "
+                    raise EmitError(f"{c.source}: component {c.name}: accessor {n} would "
                                     "hide a member of the framework's entity; rename the component")
             if c.unique:
                 for n in names + [c.lname + "Entity", "Set" + c.name]:
                     if n in CONTEXT_RESERVED:
-                        raise EmitError(f"context {self.ctx}: component {c.name}: accessor {n} "
+                        raise EmitError(f"{c.source}: component {c.name}: accessor {n} "
                                         "would hide a member of the framework's context")
             if c.app_scoped and not c.unique:
-                raise EmitError(f"context {self.ctx}: component {c.name}: app_scoped needs unique "
+                raise EmitError(f"{c.source}: component {c.name}: app_scoped needs unique "
                                 "(only the context's accessors create holders)")
 
     def files(self) -> dict[str, str]:
@@ -90,7 +90,6 @@ class Emitter:
             f"{self.ctx}Context.h": self.context_h(),
             f"{self.ctx}Context.cpp": self.context_cpp(),
             f"{self.ctx}EventSystems.h": self.events_h(),
-            f"{self.ctx}EventSystems.cpp": self.events_cpp(),
             f"{self.ctx}CleanupSystems.h": self.cleanup_h(),
             f"{self.ctx}CleanupSystems.cpp": self.cleanup_cpp(),
             f"{self.ctx}Fields.h": self.fields_h(),
@@ -98,6 +97,8 @@ class Emitter:
         }
         for i, text in enumerate(self.entity_cpps(), start=1):
             out[f"{self.ctx}Entity{i}.cpp"] = text
+        for i, text in enumerate(self.events_cpps(), start=1):
+            out[f"{self.ctx}EventSystems{i}.cpp"] = text
         return out
 
     # --- components ----------------------------------------------------------------------
@@ -190,22 +191,31 @@ class Emitter:
 
     def lookup_cpp(self) -> str:
         m = self.m
-        out = [self.header, self.inc(f"{self.ctx}ComponentsLookup.h"), "",
-               self.inc(f"{self.ctx}Components.h"), "",
-               f"const std::vector<std::string>& {self.L}::componentNames() {{",
-               "  static const std::vector<std::string> names = {"]
-        out += [f'      "{c.name}",' for c in m.components]
-        out += ["  };", "  return names;", "}", "",
-                f"const std::vector<ecs::ComponentType>& {self.L}::componentTypes() {{",
-                "  static const std::vector<ecs::ComponentType> types = {"]
-        # Qualified: a class without the Component ending (TutorialTap) shares its name with
-        # the lookup's own index constant.
+        out = [self.header, self.inc(f"{self.ctx}ComponentsLookup.h"), "", "#include <typeinfo>", "",
+               self.inc(f"{self.ctx}Components.h"), "", "namespace {", "",
+               "template <class C>", "ecs::IComponent* MakeComponent() { return new C(); }",
+               "template <class C, class Tag>",
+               "ecs::IComponent* SharedFlag() { return &ecs::SharedInstance<C, Tag>(); }", "",
+               "struct Row {", "  const char* name;", "  const char* className;",
+               "  ecs::IComponent* (*create)();", "  bool shared;", "  const std::type_info* type;", "};", "",
+               "// Constant rows: the tables are filled by a loop, not by one huge initializer.",
+               "const Row kRows[] = {"]
         for c in m.components:
             if c.is_flag:
-                out.append(f'      ecs::ComponentType::Flag<::{c.cls}, {self.E}>("{c.cls}"),')
+                out.append(f'    {{"{c.name}", "{c.cls}", &SharedFlag< ::{c.cls}, {self.E}>, true, &typeid(::{c.cls})}},')
             else:
-                out.append(f'      ecs::ComponentType::Of<::{c.cls}>("{c.cls}"),')
-        out += ["  };", "  return types;", "}", "",
+                out.append(f'    {{"{c.name}", "{c.cls}", &MakeComponent< ::{c.cls}>, false, &typeid(::{c.cls})}},')
+        out += ["};", "", "}  // namespace", "",
+                f"const std::vector<std::string>& {self.L}::componentNames() {{",
+                "  static const std::vector<std::string> names = [] {",
+                "    std::vector<std::string> v;",
+                "    for (const Row& row : kRows) v.emplace_back(row.name);",
+                "    return v;", "  }();", "  return names;", "}", "",
+                f"const std::vector<ecs::ComponentType>& {self.L}::componentTypes() {{",
+                "  static const std::vector<ecs::ComponentType> types = [] {",
+                "    std::vector<ecs::ComponentType> v;",
+                "    for (const Row& row : kRows) v.push_back(ecs::ComponentType{row.className, row.create, row.shared, row.type});",
+                "    return v;", "  }();", "  return types;", "}", "",
                 f"bool {self.L}::isAppScoped(int index) noexcept {{"]
         scoped = [c for c in m.components if c.app_scoped]
         if scoped:
@@ -299,34 +309,36 @@ class Emitter:
             texts.append("\n".join(out))
         return texts
 
-    def fill(self, c: Component) -> str:
-        assigns = " ".join(f"c.{f.name} = {f.param_name};" for f in c.fields)
-        return f"[&]({c.cls}& c) {{ {assigns} }}"
-
     def entity_impl(self, c: Component) -> list[str]:
         E, i = self.E, self.idx(c)
         if c.is_flag:
             return [f"void {E}::{c.flag_property}(bool value) {{",
-                    f"  entitygen::SetFlag<{c.cls}, {E}>(*this, {i}, value);", "}", ""]
+                    f"  if (value == HasComponent({i})) return;",
+                    f"  if (value) {{",
+                    f"    AddComponent({i}, CreateFlag<{c.cls}, {E}>({i}));",
+                    "  } else {", f"    RemoveComponent({i});", "  }", "}", ""]
         p = self.params(c)
-        out = [f"void {E}::Add{c.name}({p}) {{",
-               f"  entitygen::Add<{c.cls}>(*this, {i}, {self.fill(c)});", "}", "",
-               f"void {E}::Replace{c.name}({p}) {{",
-               f"  entitygen::Replace<{c.cls}>(*this, {i}, {self.fill(c)});", "}", "",
+        fill = [f"  c->{f.name} = {f.param_name};" for f in c.fields]
+        out = [f"void {E}::Add{c.name}({p}) {{", f"  auto* c = CreateComponent<{c.cls}>({i});"] + fill + [
+               f"  AddComponent({i}, c);", "}", "",
+               f"void {E}::Replace{c.name}({p}) {{", f"  auto* c = CreateComponent<{c.cls}>({i});"] + fill + [
+               f"  ReplaceComponent({i}, c);", "}", "",
                f"void {E}::Remove{c.name}() {{ RemoveComponent({i}); }}", ""]
         if c.listener_of:
             li = c.listener_of.interface
             out += [f"void {E}::Add{c.name}({li}* value) {{",
-                    f"  entitygen::AddListener<{c.cls}>(*this, {i}, value);", "}", "",
+                    f"  Replace{c.name}(entitygen::AppendListener<{c.cls}>(*this, {i}, value));", "}", "",
                     f"void {E}::Remove{c.name}({li}* value, bool removeComponentWhenEmpty) {{",
-                    f"  entitygen::RemoveListener<{c.cls}>(*this, {i}, value, removeComponentWhenEmpty);",
-                    "}", ""]
+                    f"  auto list = entitygen::RemoveFirstListener<{c.cls}>(*this, {i}, value);",
+                    "  if (removeComponentWhenEmpty && list->empty()) {",
+                    f"    Remove{c.name}();", "  } else {",
+                    f"    Replace{c.name}(list);", "  }", "}", ""]
         return out
 
     # --- context -------------------------------------------------------------------------
     def context_h(self) -> str:
-        out = [self.header, "#pragma once", "", '#include "platform/ecs/context.h"',
-               self.inc(f"{self.ctx}Entity.h"), "",
+        out = [self.header, "#pragma once", "", '#include "entity/app/entity_errors.h"',
+               '#include "platform/ecs/context.h"', self.inc(f"{self.ctx}Entity.h"), "",
                f"// The {self.ctx} context, with the accessors of its unique components. Every",
                "// accessor finds the holder through the component's group, so each fails while",
                "// two or more entities hold the component.",
@@ -411,21 +423,31 @@ class Emitter:
                     f"  void ExecuteEntities(std::vector<{self.E}*>& entities) override;", "", " private:"]
             if d.any:
                 out += [f"  ecs::Group<{self.E}>& _listeners;", f"  std::vector<{self.E}*> _entityBuffer;"]
-            out += [f"  std::vector<{d.interface}*> _listenerBuffer;", "};", ""]
+            out += [f"  std::vector<{d.interface}*> _listenerBuffer;", "  bool _running = false;", "};", ""]
         L = f"{self.ctx}EventSystems"
         out += [f"// The {self.ctx} event systems: by priority, then component name, then declaration.",
                 f"class {L} final : public Feature {{", " public:", f"  explicit {L}({self.C}& context);",
                 "};", ""]
         return "\n".join(out)
 
-    def events_cpp(self) -> str:
+    def events_cpps(self) -> list[str]:
+        evs = self.m.events
+        n = self.parts
+        size = -(-len(evs) // n) if evs else 0
+        texts = []
+        for part in range(n):
+            chunk = evs[part * size:(part + 1) * size]
+            texts.append(self.events_cpp(chunk, with_list=part == 0))
+        return texts
+
+    def events_cpp(self, chunk: list[EventDecl], with_list: bool) -> str:
         evs = self.m.events
         out = [self.header, self.inc(f"{self.ctx}EventSystems.h"), "",
                '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Matcher.h"), ""]
         if not evs:
             return "\n".join(out)
         E = self.E
-        for d in evs:
+        for d in chunk:
             c = d.component
             lc = self.m.by_name(d.listener_name)
             trig = "Removed" if d.removed else "Added"
@@ -450,29 +472,38 @@ class Emitter:
                 call_args += [f"component.{f.name}" for f in c.fields]
             call = f"listener->{d.callback}({', '.join(call_args)});"
             body = [f"void {d.system}::ExecuteEntities(std::vector<{E}*>& entities) {{",
-                    f"  for ({E}* entity : entities) {{"]
+                    "  // A callback that runs this system again gets buffers of its own.",
+                    f"  std::vector<{d.interface}*> nestedListeners;"]
+            if d.any:
+                body += [f"  std::vector<{E}*> nestedEntities;"]
+            body += ["  entitygen::Reentry reentry(_running);",
+                     "  auto& listenerBuffer = reentry.nested ? nestedListeners : _listenerBuffer;"]
+            if d.any:
+                body += ["  auto& entityBuffer = reentry.nested ? nestedEntities : _entityBuffer;"]
+            body += [f"  for ({E}* entity : entities) {{"]
             if not d.removed:
                 body += ["    // A callback earlier in this run may have taken the component away.",
                          f"    if (!{self.present(c, 'entity')}) continue;"]
             if d.any:
                 body += fetch
-                body += ["    _listeners.GetEntities(_entityBuffer);",
-                         f"    for ({E}* listenerEntity : _entityBuffer) {{",
+                body += ["    _listeners.GetEntities(entityBuffer);",
+                         f"    for ({E}* listenerEntity : entityBuffer) {{",
                          f"      if (!listenerEntity->has{lc.name}()) continue;",
-                         f"      entitygen::CopyListeners(listenerEntity->{lc.lname}().value, _listenerBuffer);",
-                         f"      for ({d.interface}* listener : _listenerBuffer) {call}",
+                         f"      entitygen::CopyListeners(listenerEntity->{lc.lname}().value, listenerBuffer);",
+                         f"      for ({d.interface}* listener : listenerBuffer) {call}",
                          "    }"]
             else:
                 body += [f"    if (!entity->has{lc.name}()) continue;"]
                 body += fetch
-                body += [f"    entitygen::CopyListeners(entity->{lc.lname}().value, _listenerBuffer);",
-                         f"    for ({d.interface}* listener : _listenerBuffer) {call}"]
+                body += [f"    entitygen::CopyListeners(entity->{lc.lname}().value, listenerBuffer);",
+                         f"    for ({d.interface}* listener : listenerBuffer) {call}"]
             body += ["  }", "}", ""]
             out += body
-        L = f"{self.ctx}EventSystems"
-        out += [f"{L}::{L}({self.C}& context) {{"]
-        out += [f"  Add(std::make_unique<{d.system}>(context));" for d in evs]
-        out += ["}", ""]
+        if with_list:
+            L = f"{self.ctx}EventSystems"
+            out += [f"{L}::{L}({self.C}& context) {{"]
+            out += [f"  Add(std::make_unique<{d.system}>(context));" for d in evs]
+            out += ["}", ""]
         return "\n".join(out)
 
     # --- cleanup systems -----------------------------------------------------------------
@@ -492,7 +523,8 @@ class Emitter:
             n = self.cleanup_name(c)
             out += [f"class {n} final : public ecs::ICleanupSystem {{", " public:",
                     f"  explicit {n}({self.C}& context);", "  void Cleanup() override;", "", " private:",
-                    f"  ecs::Group<{self.E}>& _group;", f"  std::vector<{self.E}*> _buffer;", "};", ""]
+                    f"  ecs::Group<{self.E}>& _group;", f"  std::vector<{self.E}*> _buffer;",
+                    "  bool _running = false;", "};", ""]
         L = f"{self.ctx}CleanupSystems"
         out += [f"// The {self.ctx} cleanup systems, in the order the components are declared.",
                 f"class {L} final : public Feature {{", " public:", f"  explicit {L}({self.C}& context);",
@@ -501,14 +533,17 @@ class Emitter:
 
     def cleanup_cpp(self) -> str:
         cs = self.m.cleanups
-        out = [self.header, self.inc(f"{self.ctx}CleanupSystems.h"), "", self.inc(f"{self.ctx}Matcher.h"), ""]
+        out = [self.header, self.inc(f"{self.ctx}CleanupSystems.h"), "",
+               '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Matcher.h"), ""]
         if not cs:
             return "\n".join(out)
         for c in cs:
             n = self.cleanup_name(c)
             out += [f"{n}::{n}({self.C}& context) : _group(context.GetGroup({self.M}::{c.name}())) {{}}", "",
                     f"void {n}::Cleanup() {{",
-                    f"  for ({self.E}* entity : _group.GetEntities(_buffer)) {{"]
+                    f"  std::vector<{self.E}*> nested;",
+                    "  entitygen::Reentry reentry(_running);",
+                    f"  for ({self.E}* entity : _group.GetEntities(reentry.nested ? nested : _buffer)) {{"]
             if c.cleanup == "destroy":
                 out += ["    // An earlier destruction in this pass may have taken it already.",
                         "    if (entity->isEnabled()) entity->Destroy();"]
@@ -539,7 +574,7 @@ class Emitter:
             if not c.fields:
                 continue
             out.append(f"      case {self.idx(c)}: {{")
-            out.append(f"        const auto& c = static_cast<const {c.cls}&>(component);")
+            out.append(f"        const auto& c = static_cast<const ::{c.cls}&>(component);")
             for f in c.fields:
                 out += [f'        if (fieldName == "{f.name}") {{',
                         f"          visitor(c.{f.name});", "          return true;", "        }"]
