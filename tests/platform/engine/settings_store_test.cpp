@@ -320,6 +320,11 @@ TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The child may have finished more generations between our last read and the kill; the
+    // newest report it managed to write is what it had made durable.
+    int later = 0;
+    while (::read(pipeFds[0], &later, sizeof later) == static_cast<ssize_t>(sizeof later))
+      reported = later;
     ::close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer failed, status " << status;
     acknowledged = reported;
