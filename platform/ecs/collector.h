@@ -1,0 +1,104 @@
+#pragma once
+// Collector: gathers the entities that enter (Added), leave (Removed) or do either
+// (AddedOrRemoved) one or more groups. Each entity is gathered once until the collector is
+// cleared, and is retained (owner: the collector) while it is held, so a destroyed entity is
+// not reused under it. A collector is active from construction.
+//
+// Threads: main thread only. Keep the context alive longer than its collectors.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ecs/errors.h"
+#include "platform/ecs/group.h"
+
+namespace ecs {
+
+template <class E>
+class Collector {
+ public:
+  Collector(Group<E>& group, GroupEvent groupEvent) : Collector({&group}, {groupEvent}) {}
+
+  // One group event per group; CollectorError when the two lists differ in length.
+  Collector(std::vector<Group<E>*> groups, std::vector<GroupEvent> groupEvents)
+      : groups_(std::move(groups)), groupEvents_(std::move(groupEvents)) {
+    if (groups_.size() != groupEvents_.size()) {
+      throw CollectorError("Collector needs one group event per group: got " +
+                               std::to_string(groups_.size()) + " groups and " +
+                               std::to_string(groupEvents_.size()) + " group events!",
+                           "Group and group event lists must have the same length.");
+    }
+    Activate();
+  }
+
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+  ~Collector() { Deactivate(); }
+
+  // Starts gathering (again). Does nothing when active.
+  void Activate() {
+    if (active_) return;
+    active_ = true;
+    subscriptions_.clear();
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      Group<E>& g = *groups_[i];
+      auto gather = [this](Group<E>&, E* e, int, IComponent*) { Gather(e); };
+      const GroupEvent ev = groupEvents_[i];
+      if (ev == GroupEvent::Added || ev == GroupEvent::AddedOrRemoved)
+        subscriptions_.push_back({&g, true, g.OnEntityAdded.Add(gather)});
+      if (ev == GroupEvent::Removed || ev == GroupEvent::AddedOrRemoved)
+        subscriptions_.push_back({&g, false, g.OnEntityRemoved.Add(gather)});
+    }
+  }
+
+  // Stops gathering and lets go of everything gathered.
+  void Deactivate() {
+    if (!active_) return;
+    active_ = false;
+    for (auto& s : subscriptions_) {
+      if (s.added)
+        s.group->OnEntityAdded.Remove(s.id);
+      else
+        s.group->OnEntityRemoved.Remove(s.id);
+    }
+    subscriptions_.clear();
+    ClearCollectedEntities();
+  }
+
+  // Lets go of everything gathered; stays active.
+  void ClearCollectedEntities() {
+    // Swap out first: releasing may run handlers that gather again.
+    std::swap(releasing_, collected_);
+    for (E* e : releasing_) e->Release(this, "Collector");
+    releasing_.clear();
+  }
+
+  bool isActive() const noexcept { return active_; }
+  int count() const noexcept { return static_cast<int>(collected_.size()); }
+  // In the order gathered.
+  const std::vector<E*>& collectedEntities() const noexcept { return collected_; }
+  bool Contains(const E* e) const noexcept { return e->IsRetainedBy(this); }
+
+ private:
+  struct Subscription {
+    Group<E>* group;
+    bool added;
+    SubscriptionId id;
+  };
+
+  void Gather(E* e) {
+    if (e->IsRetainedBy(this)) return;
+    e->Retain(this, "Collector");
+    collected_.push_back(e);
+  }
+
+  std::vector<Group<E>*> groups_;
+  std::vector<GroupEvent> groupEvents_;
+  std::vector<Subscription> subscriptions_;
+  std::vector<E*> collected_;
+  std::vector<E*> releasing_;
+  bool active_ = false;
+};
+
+}  // namespace ecs

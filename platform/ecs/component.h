@@ -1,0 +1,46 @@
+#pragma once
+// Components: plain data classes that derive from IComponent. A context's component types
+// table tells the framework each class's name and how to make a new, empty object of it.
+
+#include <string>
+#include <typeinfo>
+
+namespace ecs {
+
+class IComponent {
+ public:
+  virtual ~IComponent() = default;
+};
+
+// The one shared instance of a flag class, per tag (generated code passes its entity class as
+// the tag, so each entity class has its own instance). It lives until the process ends.
+template <class C, class Tag = void>
+C& SharedInstance() {
+  static C instance;
+  return instance;
+}
+
+// One entry of a context's component types table.
+struct ComponentType {
+  std::string name;                   // the class name as declared, e.g. "AdIdComponent"
+  IComponent* (*create)() = nullptr;  // a new empty object; for a flag, its shared instance
+  bool shared = false;                // true when create() hands out a shared instance that
+                                      // nobody deletes (flags)
+  const std::type_info* type = nullptr;
+
+  // A data component: create() makes a new object with new.
+  template <class C>
+  static ComponentType Of(std::string className) {
+    return ComponentType{std::move(className), []() -> IComponent* { return new C(); }, false,
+                         &typeid(C)};
+  }
+  // A flag: create() hands out SharedInstance<C, Tag>().
+  template <class C, class Tag = void>
+  static ComponentType Flag(std::string className) {
+    return ComponentType{std::move(className),
+                         []() -> IComponent* { return &SharedInstance<C, Tag>(); }, true,
+                         &typeid(C)};
+  }
+};
+
+}  // namespace ecs

@@ -1,0 +1,268 @@
+#include "platform/ecs/context.h"
+
+#include <unordered_set>
+
+namespace ecs {
+ContextBase::ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
+                         EntityFactory entityFactory)
+    : totalComponents_(totalComponents),
+      startCreationIndex_(startCreationIndex),
+      nextCreationIndex_(startCreationIndex),
+      info_(std::move(contextInfo)),
+      entityFactory_(std::move(entityFactory)) {
+  if (totalComponents_ < 0) throw ContextInfoError("Context " + info_.name + " needs a component count of 0 or more!");
+  if (info_.componentNames == nullptr) {
+    throw ContextInfoError("Context " + info_.name + " has no component names table!",
+                           "Pass the lookup's componentNames in the context info.");
+  }
+  if (info_.componentNames->size() != static_cast<std::size_t>(totalComponents_)) {
+    throw ContextInfoError("Invalid ContextInfo for '" + info_.name + "'! Expected " +
+                               std::to_string(totalComponents_) + " componentName(s) but got " +
+                               std::to_string(info_.componentNames->size()) + ".",
+                           "The names table must name every component index.");
+  }
+  if (info_.componentTypes != nullptr && info_.componentTypes->size() != static_cast<std::size_t>(totalComponents_)) {
+    throw ContextInfoError("Invalid ContextInfo for '" + info_.name + "'! Expected " +
+                               std::to_string(totalComponents_) + " componentType(s) but got " +
+                               std::to_string(info_.componentTypes->size()) + ".",
+                           "The types table must have one entry per component index.");
+  }
+  if (!entityFactory_) throw ContextInfoError("Context " + info_.name + " needs an entity factory!");
+  pools_.resize(static_cast<std::size_t>(totalComponents_));
+  groupsForIndex_.resize(static_cast<std::size_t>(totalComponents_));
+}
+
+ContextBase::~ContextBase() {
+  // Indices let go of their entities while the groups still exist.
+  for (auto& [name, index] : indices_) index->Deactivate();
+  indices_.clear();
+  groups_.clear();
+  groupsByMatcher_.clear();
+  const auto* types = info_.componentTypes;
+  auto shared = [types](std::size_t index) {
+    return types != nullptr && (*types)[index].shared;
+  };
+  std::unordered_set<IComponent*> doomed;
+  for (auto& e : allEntities_) {
+    for (std::size_t i = 0; i < e->components_.size(); ++i)
+      if (e->components_[i] && !shared(i)) doomed.insert(e->components_[i]);
+  }
+  for (std::size_t i = 0; i < pools_.size(); ++i)
+    if (!shared(i))
+      for (IComponent* c : pools_[i]) doomed.insert(c);
+  for (IComponent* c : doomed) delete c;
+}
+
+bool ContextBase::HasEntity(const Entity* entity) const noexcept {
+  return entity != nullptr && entity->context_ == this && entity->contextPosition_ >= 0;
+}
+
+Entity* ContextBase::CreateEntityBase() {
+  Entity* e;
+  if (!reusable_.empty()) {
+    e = reusable_.back();
+    reusable_.pop_back();
+    e->Reactivate(nextCreationIndex_++);
+  } else {
+    auto made = entityFactory_();
+    if (!made) throw ContextInfoError("The entity factory of context " + info_.name + " made no entity!");
+    e = made.get();
+    allEntities_.push_back(std::move(made));
+    e->Initialize(this, totalComponents_, nextCreationIndex_++);
+  }
+  e->owners_.push_back(this);
+  e->contextPosition_ = static_cast<std::int32_t>(entities_.size());
+  entities_.push_back(e);
+  ++liveCount_;
+  AnnounceEntityCreated(e);
+  return e;
+}
+
+void ContextBase::MaybeCompactEntities() {
+  if (entityHoles_ == 0 || static_cast<std::size_t>(entityHoles_) * 2 < entities_.size()) return;
+  std::size_t j = 0;
+  for (Entity* e : entities_) {
+    if (!e) continue;
+    e->contextPosition_ = static_cast<std::int32_t>(j);
+    entities_[j++] = e;
+  }
+  entities_.resize(j);
+  entityHoles_ = 0;
+}
+
+void ContextBase::DestroyEntity(Entity* e) {
+  if (e->context_ != this || e->contextPosition_ < 0) {
+    throw ContextDoesNotContainEntityError("Context " + info_.name + " does not contain " + e->Describe() + "!",
+                                           "The entity may have been destroyed already.");
+  }
+  entities_[static_cast<std::size_t>(e->contextPosition_)] = nullptr;
+  e->contextPosition_ = -1;
+  --liveCount_;
+  ++entityHoles_;
+  MaybeCompactEntities();
+  AnnounceEntityWillBeDestroyed(e);
+  e->enabled_ = false;
+  e->RemoveAllComponents();
+  e->OnComponentAdded.Clear();
+  e->OnComponentRemoved.Clear();
+  e->OnComponentReplaced.Clear();
+  AnnounceEntityDestroyed(e);
+  if (!e->IsRetainedBy(this)) {  // someone released the context as owner before
+    ++retainedCount_;
+    return;
+  }
+  if (e->owners_.size() > 1) ++retainedCount_;
+  releasing_ = e;
+  struct Clear {
+    Entity*& r;
+    ~Clear() { r = nullptr; }
+  } clear{releasing_};
+  e->Release(this, "context " + info_.name);
+}
+
+void ContextBase::OnEntityReleasedLastOwner(Entity* e) {
+  if (e->enabled_) return;  // cannot happen: Release refuses the last owner of a live entity
+  // The context's own release at destruction was never counted as retained.
+  if (e != releasing_) --retainedCount_;
+  e->groupPositions_.assign(e->groupPositions_.size(), -1);
+  reusable_.push_back(e);
+}
+
+void ContextBase::DestroyAllEntities() {
+  std::vector<Entity*> snapshot;
+  CopyEntities(snapshot);
+  for (Entity* e : snapshot)
+    if (e->isEnabled()) e->Destroy();
+}
+
+void ContextBase::Reset() {
+  DestroyAllEntities();
+  ResetCreationIndex();
+}
+
+void ContextBase::CopyEntities(std::vector<Entity*>& out) const {
+  out.clear();
+  for (Entity* e : entities_)
+    if (e) out.push_back(e);
+}
+
+std::vector<IComponent*>& ContextBase::GetComponentPool(int index) {
+  return pools_[static_cast<std::size_t>(index)];
+}
+
+void ContextBase::ClearComponentPool(int index) {
+  auto& pool = pools_.at(static_cast<std::size_t>(index));
+  const bool shared = info_.componentTypes && (*info_.componentTypes)[static_cast<std::size_t>(index)].shared;
+  if (!shared) {
+    std::unordered_set<IComponent*> doomed(pool.begin(), pool.end());
+    for (IComponent* c : doomed) delete c;
+  }
+  pool.clear();
+}
+
+void ContextBase::ClearComponentPools() {
+  for (int i = 0; i < totalComponents_; ++i) ClearComponentPool(i);
+}
+
+GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
+  auto it = groupsByMatcher_.find(matcher);
+  if (it != groupsByMatcher_.end()) return *it->second;
+  if (matcher.allOfIndices().empty() && matcher.anyOfIndices().empty()) {
+    throw MatcherError("Cannot make a group of " + info_.name + " for a matcher without all-of and any-of "
+                       "components: " + matcher.ToString());
+  }
+  for (int i : matcher.indices()) {
+    if (i < 0 || i >= totalComponents_) {
+      throw MatcherError("Matcher " + matcher.ToString() + " names component index " + std::to_string(i) +
+                         ", outside the " + std::to_string(totalComponents_) + " components of " + info_.name + "!");
+    }
+  }
+  const int id = static_cast<int>(groups_.size());
+  auto made = MakeGroup(id, matcher);
+  GroupBase* g = made.get();
+  groupsByMatcher_.emplace(matcher, std::move(made));
+  groups_.push_back(g);
+  for (Entity* e : entities_)
+    if (e) g->HandleEntitySilently(e);
+  for (int i : matcher.indices()) groupsForIndex_[static_cast<std::size_t>(i)].push_back(g);
+  AnnounceGroupCreated(*g);
+  return *g;
+}
+
+void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c) {
+  const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];
+  const std::size_t n = groups.size();
+  if (n == 0) return;
+  // Membership first, for every group, then the announcements: a handler sees all groups
+  // already up to date. The stack keeps nested changes from handlers apart.
+  const std::size_t base = pending_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    GroupBase* g = groups[i];
+    switch (g->HandleEntitySilently(e)) {
+      case GroupBase::Change::Added: pending_.push_back({g, true}); break;
+      case GroupBase::Change::Removed: pending_.push_back({g, false}); break;
+      case GroupBase::Change::None: break;
+    }
+  }
+  struct Restore {
+    std::vector<PendingChange>& stack;
+    std::size_t base;
+    ~Restore() { stack.resize(base); }
+  } restore{pending_, base};
+  const std::size_t end = pending_.size();
+  for (std::size_t i = base; i < end; ++i) {
+    const PendingChange change = pending_[i];
+    // A handler before this one may have changed the membership again (destroyed the
+    // entity, say); announce only what still holds.
+    const bool holds = change.group->ContainsEntity(e);
+    if (change.added && holds)
+      change.group->AnnounceAdded(e, index, c);
+    else if (!change.added && !holds)
+      change.group->AnnounceRemoved(e, index, c);
+  }
+}
+
+void ContextBase::OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
+
+void ContextBase::OnComponentRemoved(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
+
+void ContextBase::OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next) {
+  const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];
+  const std::size_t n = groups.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    GroupBase* g = groups[i];
+    if (!g->ContainsEntity(e)) continue;
+    g->AnnounceRemoved(e, index, prev);
+    g->AnnounceAdded(e, index, next);
+    g->AnnounceUpdated(e, index, prev, next);
+  }
+}
+
+void ContextBase::AddEntityIndex(std::shared_ptr<IEntityIndex> index) {
+  if (!index) throw ContextInfoError("Cannot add a null entity index to context " + info_.name + "!");
+  const std::string& name = index->name();
+  if (indices_.count(name) != 0) {
+    throw ContextEntityIndexDoesAlreadyExistError(
+        "Cannot add EntityIndex '" + name + "' to context '" + info_.name + "'!",
+        "An EntityIndex with this name has already been added.");
+  }
+  indices_.emplace(name, std::move(index));
+}
+
+IEntityIndex& ContextBase::GetEntityIndex(std::string_view name) const {
+  auto it = indices_.find(name);
+  if (it == indices_.end()) {
+    throw ContextEntityIndexDoesNotExistError(
+        "Cannot get EntityIndex '" + std::string(name) + "' from context '" + info_.name + "'!",
+        "No EntityIndex with this name has been added.");
+  }
+  return *it->second;
+}
+
+void ContextBase::ThrowIndexType(std::string_view name) const {
+  throw ContextEntityIndexTypeError("EntityIndex '" + std::string(name) + "' of context '" + info_.name +
+                                        "' is of another kind or key type!",
+                                    "Look it up with the index type it was made with.");
+}
+
+}  // namespace ecs

@@ -1,0 +1,257 @@
+#include "platform/ecs/entity.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/ecs/context.h"
+#include "platform/ecs/errors.h"
+
+namespace ecs {
+namespace {
+
+std::string OwnerText(const void* owner, std::string_view ownerName) {
+  std::ostringstream s;
+  if (!ownerName.empty()) s << ownerName << ' ';
+  s << '(' << owner << ')';
+  return s.str();
+}
+
+}  // namespace
+
+Entity::Entity() = default;
+Entity::~Entity() = default;
+
+void Entity::Initialize(ContextBase* context, int totalComponents, int creationIndex) {
+  context_ = context;
+  components_.assign(static_cast<std::size_t>(totalComponents), nullptr);
+  componentCount_ = 0;
+  creationIndex_ = creationIndex;
+  enabled_ = true;
+}
+
+void Entity::Reactivate(int creationIndex) {
+  creationIndex_ = creationIndex;
+  enabled_ = true;
+}
+
+const ContextInfo& Entity::contextInfo() const { return context_->contextInfo(); }
+
+const std::string& Entity::ComponentName(int index) const {
+  static const std::string unknown = "?";
+  const auto* names = context_ ? context_->contextInfo().componentNames : nullptr;
+  if (names && index >= 0 && static_cast<std::size_t>(index) < names->size())
+    return (*names)[static_cast<std::size_t>(index)];
+  return unknown;
+}
+
+void Entity::CheckIndex(int index) const {
+  if (index < 0 || index >= totalComponents()) {
+    throw ComponentIndexError("Component index " + std::to_string(index) + " is out of range for " +
+                                  Describe() + " with " + std::to_string(totalComponents()) +
+                                  " components!");
+  }
+}
+
+bool Entity::HasComponents(std::span<const int> indices) const noexcept {
+  for (int i : indices)
+    if (!HasComponent(i)) return false;
+  return true;
+}
+
+bool Entity::HasAnyComponent(std::span<const int> indices) const noexcept {
+  for (int i : indices)
+    if (HasComponent(i)) return true;
+  return false;
+}
+
+IComponent& Entity::GetComponent(int index) const {
+  CheckIndex(index);
+  IComponent* c = components_[static_cast<std::size_t>(index)];
+  if (c == nullptr) {
+    throw EntityDoesNotHaveComponentError(
+        "Cannot get component '" + ComponentName(index) + "' from " + Describe() + "!",
+        "You should check if an entity has the component before getting it.");
+  }
+  return *c;
+}
+
+std::vector<int> Entity::GetComponentIndices() const {
+  std::vector<int> out;
+  GetComponentIndices(out);
+  return out;
+}
+
+void Entity::GetComponentIndices(std::vector<int>& out) const {
+  out.clear();
+  for (int i = 0; i < totalComponents(); ++i)
+    if (components_[static_cast<std::size_t>(i)]) out.push_back(i);
+}
+
+std::vector<IComponent*>& Entity::ComponentPool(int index) {
+  CheckIndex(index);
+  return context_->GetComponentPool(index);
+}
+
+IComponent* Entity::CreateComponent(int index) {
+  auto& pool = ComponentPool(index);
+  if (!pool.empty()) {
+    IComponent* c = pool.back();
+    pool.pop_back();
+    return c;
+  }
+  const auto* types = context_->contextInfo().componentTypes;
+  if (types == nullptr || (*types)[static_cast<std::size_t>(index)].create == nullptr) {
+    throw ContextInfoError("Cannot create component '" + ComponentName(index) + "' for " + Describe() +
+                           ": the context has no component type for it!");
+  }
+  return (*types)[static_cast<std::size_t>(index)].create();
+}
+
+// A component the entity does not take (refused by a failed call) goes to the pool, so the
+// call changes nothing and loses nothing.
+void Entity::ReleaseComponent(int index, IComponent* component) {
+  if (component != nullptr && component != components_[static_cast<std::size_t>(index)])
+    context_->GetComponentPool(index).push_back(component);
+}
+
+void Entity::ThrowNotEnabled(std::string_view what, int index) const {
+  throw EntityIsNotEnabledError("Cannot " + std::string(what) + " component '" + ComponentName(index) +
+                                    "' on " + Describe() + "!",
+                                "The entity is no longer enabled: it has been destroyed.");
+}
+
+void Entity::AddComponent(int index, IComponent* component) {
+  CheckIndex(index);
+  if (component == nullptr) throw ComponentIndexError("Cannot add a null component to " + Describe() + "!");
+  if (!enabled_) {
+    ReleaseComponent(index, component);
+    ThrowNotEnabled("add", index);
+  }
+  auto& slot = components_[static_cast<std::size_t>(index)];
+  if (slot != nullptr) {
+    ReleaseComponent(index, component);
+    throw EntityAlreadyHasComponentError(
+        "Cannot add component '" + ComponentName(index) + "' to " + Describe() + "!",
+        "You should check if an entity already has the component before adding it or use "
+        "entity.Replace" + ComponentName(index) + "().");
+  }
+  slot = component;
+  ++componentCount_;
+  context_->OnComponentAdded(this, index, component);
+  OnComponentAdded(this, index, component);
+}
+
+void Entity::ReplaceComponent(int index, IComponent* component) {
+  CheckIndex(index);
+  if (component == nullptr) throw ComponentIndexError("Cannot replace with a null component on " + Describe() + "!");
+  if (!enabled_) {
+    ReleaseComponent(index, component);
+    ThrowNotEnabled("replace", index);
+  }
+  auto& slot = components_[static_cast<std::size_t>(index)];
+  IComponent* previous = slot;
+  if (previous == nullptr) {
+    slot = component;
+    ++componentCount_;
+    context_->OnComponentAdded(this, index, component);
+    OnComponentAdded(this, index, component);
+    return;
+  }
+  slot = component;
+  context_->OnComponentReplaced(this, index, previous, component);
+  OnComponentReplaced(this, index, previous, component);
+  // Pooled only now: handlers above may still read the old object.
+  if (previous != component) context_->GetComponentPool(index).push_back(previous);
+}
+
+void Entity::RemoveComponent(int index) {
+  CheckIndex(index);
+  if (!enabled_) ThrowNotEnabled("remove", index);
+  auto& slot = components_[static_cast<std::size_t>(index)];
+  IComponent* previous = slot;
+  if (previous == nullptr) {
+    throw EntityDoesNotHaveComponentError(
+        "Cannot remove component '" + ComponentName(index) + "' from " + Describe() + "!",
+        "You should check if an entity has the component before removing it.");
+  }
+  slot = nullptr;
+  --componentCount_;
+  context_->OnComponentRemoved(this, index, previous);
+  OnComponentRemoved(this, index, previous);
+  context_->GetComponentPool(index).push_back(previous);
+}
+
+void Entity::RemoveAllComponents() {
+  for (int i = 0; i < totalComponents(); ++i) {
+    auto& slot = components_[static_cast<std::size_t>(i)];
+    IComponent* previous = slot;
+    if (previous == nullptr) continue;
+    slot = nullptr;
+    --componentCount_;
+    context_->OnComponentRemoved(this, i, previous);
+    OnComponentRemoved(this, i, previous);
+    context_->GetComponentPool(i).push_back(previous);
+  }
+}
+
+void Entity::Destroy() {
+  if (!enabled_) {
+    throw EntityIsNotEnabledError("Cannot destroy " + Describe() + "!",
+                                  "The entity is no longer enabled: it has been destroyed already.");
+  }
+  context_->DestroyEntity(this);
+}
+
+bool Entity::IsRetainedBy(const void* owner) const noexcept {
+  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+}
+
+void Entity::Retain(const void* owner, std::string_view ownerName) {
+  if (IsRetainedBy(owner)) {
+    throw EntityIsAlreadyRetainedByOwnerError(
+        "Cannot retain " + Describe() + "! It is already retained by owner " + OwnerText(owner, ownerName) + ".",
+        "An owner may retain an entity only once.");
+  }
+  owners_.push_back(owner);
+}
+
+void Entity::Release(const void* owner, std::string_view ownerName) {
+  auto it = std::find(owners_.begin(), owners_.end(), owner);
+  if (it == owners_.end()) {
+    throw EntityIsNotRetainedByOwnerError(
+        "Cannot release " + Describe() + "! It is not retained by owner " + OwnerText(owner, ownerName) + ".",
+        "An owner may release only an entity it retains.");
+  }
+  if (owners_.size() == 1 && enabled_) {
+    throw EntityIsNotDestroyedError(
+        "Cannot release the last owner " + OwnerText(owner, ownerName) + " of " + Describe() + "!",
+        "An entity that is not destroyed is always held by its context.");
+  }
+  owners_.erase(it);
+  if (owners_.empty()) context_->OnEntityReleasedLastOwner(this);
+}
+
+std::string Entity::ToString() const {
+  std::string out = "Entity_" + std::to_string(creationIndex_) + "(";
+  const auto* types = context_ ? context_->contextInfo().componentTypes : nullptr;
+  bool first = true;
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (!components_[static_cast<std::size_t>(i)]) continue;
+    if (!first) out += ", ";
+    first = false;
+    if (types && !(*types)[static_cast<std::size_t>(i)].name.empty())
+      out += (*types)[static_cast<std::size_t>(i)].name;
+    else
+      out += ComponentName(i);
+  }
+  out += ')';
+  return out;
+}
+
+std::string Entity::Describe() const {
+  std::string out = "Entity_" + std::to_string(creationIndex_);
+  if (context_) out += " of context " + context_->name();
+  return out;
+}
+
+}  // namespace ecs

@@ -1,0 +1,142 @@
+#pragma once
+// Entity: one component slot per component index of its context, with announcements of every
+// change, owner reference counting and a creation index. Entities are made and kept by their
+// context (Context<E>::CreateEntity); generated entity classes derive from Entity and add the
+// typed accessors.
+//
+// Threads: main thread only; nothing here locks.
+//
+// Ownership of component objects: AddComponent and ReplaceComponent take the object in all
+// cases. An object the entity lets go of (replaced, removed, or refused by a failed call) goes
+// to its index's pool in the context, whose objects the context deletes when it is destroyed.
+// Flag instances marked shared in the types table are never deleted.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ecs/component.h"
+#include "platform/ecs/context_info.h"
+#include "platform/ecs/event.h"
+
+namespace ecs {
+
+class ContextBase;
+class GroupBase;
+
+class Entity {
+ public:
+  Entity();
+  virtual ~Entity();
+  Entity(const Entity&) = delete;
+  Entity& operator=(const Entity&) = delete;
+
+  // --- component slots -------------------------------------------------------------------
+  int totalComponents() const noexcept { return static_cast<int>(components_.size()); }
+  bool HasComponent(int index) const noexcept {
+    return index >= 0 && index < totalComponents() && components_[index] != nullptr;
+  }
+  bool HasComponents(std::span<const int> indices) const noexcept;
+  bool HasAnyComponent(std::span<const int> indices) const noexcept;
+  // Throws EntityDoesNotHaveComponentError naming the component and the entity.
+  IComponent& GetComponent(int index) const;
+  // The held indices, ascending.
+  std::vector<int> GetComponentIndices() const;
+  void GetComponentIndices(std::vector<int>& out) const;
+  int componentCount() const noexcept { return componentCount_; }
+
+  // Throws EntityIsNotEnabledError or EntityAlreadyHasComponentError.
+  void AddComponent(int index, IComponent* component);
+  // Adds when the slot is empty; otherwise puts the new object in place, announces the
+  // replacement and pools the old one. Throws EntityIsNotEnabledError.
+  void ReplaceComponent(int index, IComponent* component);
+  // Throws EntityIsNotEnabledError or EntityDoesNotHaveComponentError.
+  void RemoveComponent(int index);
+
+  // The top object of the index's pool, else a new one from the context's types table.
+  IComponent* CreateComponent(int index);
+  // The top object of the index's pool, else new C(). Pooled objects keep their old values.
+  template <class C>
+  C* CreateComponent(int index) {
+    auto& pool = ComponentPool(index);
+    if (!pool.empty()) {
+      IComponent* c = pool.back();
+      pool.pop_back();
+      return static_cast<C*>(c);
+    }
+    return new C();
+  }
+  // A flag object: the top of the index's pool, else the shared instance of C for Tag.
+  template <class C, class Tag = void>
+  C* CreateFlag(int index) {
+    auto& pool = ComponentPool(index);
+    if (!pool.empty()) {
+      IComponent* c = pool.back();
+      pool.pop_back();
+      return static_cast<C*>(c);
+    }
+    return &SharedInstance<C, Tag>();
+  }
+  // The last-in, first-out pool of spare objects of an index in this entity's context.
+  std::vector<IComponent*>& ComponentPool(int index);
+
+  // --- life ------------------------------------------------------------------------------
+  int creationIndex() const noexcept { return creationIndex_; }
+  bool isEnabled() const noexcept { return enabled_; }
+  ContextBase* context() const noexcept { return context_; }
+  const ContextInfo& contextInfo() const;
+
+  // Takes the entity out of its context, disables it, removes its components in ascending
+  // index order (groups hear each removal), silences its announcements and ends the context's
+  // ownership. Throws EntityIsNotEnabledError when already destroyed.
+  void Destroy();
+
+  // --- owners ----------------------------------------------------------------------------
+  // The owner's name only serves the error text. Throws EntityIsAlreadyRetainedByOwnerError.
+  void Retain(const void* owner, std::string_view ownerName = {});
+  // Throws EntityIsNotRetainedByOwnerError, or EntityIsNotDestroyedError when this is the
+  // last owner of a live entity. A destroyed entity whose last owner lets go goes back to its
+  // context for reuse.
+  void Release(const void* owner, std::string_view ownerName = {});
+  int retainCount() const noexcept { return static_cast<int>(owners_.size()); }
+  bool IsRetainedBy(const void* owner) const noexcept;
+  const std::vector<const void*>& owners() const noexcept { return owners_; }
+
+  // "Entity_3(AdIdComponent, GameComponent)": creation index and the held components' class
+  // names (names table entries when the context has no types table).
+  std::string ToString() const;
+  // "Entity_3 of context App" — the entity as the error texts name it.
+  std::string Describe() const;
+
+  // Announcements for other code; they run after the context and its groups have heard.
+  // Cleared when the entity is destroyed.
+  Event<Entity*, int, IComponent*> OnComponentAdded;
+  Event<Entity*, int, IComponent*> OnComponentRemoved;
+  Event<Entity*, int, IComponent*, IComponent*> OnComponentReplaced;  // previous, new
+
+ private:
+  friend class ContextBase;
+  friend class GroupBase;
+
+  void Initialize(ContextBase* context, int totalComponents, int creationIndex);
+  void Reactivate(int creationIndex);
+  void RemoveAllComponents();
+  void ReleaseComponent(int index, IComponent* component);
+  const std::string& ComponentName(int index) const;
+  void CheckIndex(int index) const;
+  [[noreturn]] void ThrowNotEnabled(std::string_view what, int index) const;
+
+  ContextBase* context_ = nullptr;
+  std::vector<IComponent*> components_;
+  int componentCount_ = 0;
+  int creationIndex_ = 0;
+  bool enabled_ = false;
+  std::vector<const void*> owners_;
+  // Position of this entity in each group of its context (by group id), -1 when not held.
+  std::vector<std::int32_t> groupPositions_;
+  std::int32_t contextPosition_ = -1;
+};
+
+}  // namespace ecs

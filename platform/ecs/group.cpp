@@ -1,0 +1,90 @@
+#include "platform/ecs/group.h"
+
+#include "platform/ecs/context.h"
+#include "platform/ecs/errors.h"
+
+namespace ecs {
+
+GroupBase::GroupBase(ContextBase& context, int id, Matcher matcher)
+    : context_(&context), id_(id), matcher_(std::move(matcher)) {}
+
+GroupBase::~GroupBase() = default;
+
+std::string GroupBase::ToString() const { return "Group(" + matcher_.ToString() + ")"; }
+
+GroupBase::Change GroupBase::HandleEntitySilently(Entity* e) {
+  if (e->isEnabled() && matcher_.Matches(*e)) return AddSilently(e) ? Change::Added : Change::None;
+  return RemoveSilently(e) ? Change::Removed : Change::None;
+}
+
+bool GroupBase::AddSilently(Entity* e) {
+  auto& positions = e->groupPositions_;
+  if (static_cast<int>(positions.size()) <= id_) {
+    positions.resize(static_cast<std::size_t>(context_->groups_.size()), -1);
+  }
+  if (positions[static_cast<std::size_t>(id_)] >= 0) return false;
+  positions[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(slots_.size());
+  slots_.push_back(e);
+  ++count_;
+  singleValid_ = false;
+  return true;
+}
+
+bool GroupBase::RemoveSilently(Entity* e) {
+  auto& positions = e->groupPositions_;
+  if (static_cast<int>(positions.size()) <= id_) return false;
+  std::int32_t& pos = positions[static_cast<std::size_t>(id_)];
+  if (pos < 0) return false;
+  slots_[static_cast<std::size_t>(pos)] = nullptr;
+  pos = -1;
+  --count_;
+  ++holes_;
+  singleValid_ = false;
+  MaybeCompact();
+  return true;
+}
+
+// Closes the holes of entities that left, keeping the order, once they are half the slots
+// and nobody is walking the group.
+void GroupBase::MaybeCompact() {
+  if (leases_ != 0 || holes_ == 0 || static_cast<std::size_t>(holes_) * 2 < slots_.size()) return;
+  std::size_t j = 0;
+  for (Entity* e : slots_) {
+    if (!e) continue;
+    e->groupPositions_[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(j);
+    slots_[j++] = e;
+  }
+  slots_.resize(j);
+  holes_ = 0;
+}
+
+Entity* GroupBase::SingleEntityBase() const {
+  if (singleValid_) return single_;
+  if (count_ == 0) {
+    single_ = nullptr;
+  } else if (count_ == 1) {
+    single_ = nullptr;
+    for (Entity* e : slots_)
+      if (e) {
+        single_ = e;
+        break;
+      }
+  } else {
+    std::string list;
+    for (Entity* e : slots_)
+      if (e) list += "\n" + e->ToString();
+    throw GroupSingleEntityError("Cannot get the single entity from " + ToString() + "! Group contains " +
+                                     std::to_string(count_) + " entities:" + list,
+                                 "Make sure a group will only ever contain one entity.");
+  }
+  singleValid_ = true;
+  return single_;
+}
+
+void GroupBase::CopyEntities(std::vector<Entity*>& out) const {
+  out.clear();
+  for (Entity* e : slots_)
+    if (e) out.push_back(e);
+}
+
+}  // namespace ecs

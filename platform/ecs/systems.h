@@ -1,0 +1,151 @@
+#pragma once
+// Systems: behaviour in four phases. A class takes part in each phase whose interface it
+// implements. Systems is an ordered list of systems that is itself a system of all four
+// phases: each phase runs over its members in order of addition, nested lists depth-first.
+//
+// A member added or removed while a phase runs: the walk goes by position, so a member added
+// at the end runs in that same walk, and removing a member that has run shifts the rest.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ecs/collector.h"
+
+namespace ecs {
+
+class ISystem {
+ public:
+  virtual ~ISystem() = default;
+};
+
+class IInitializeSystem : public virtual ISystem {
+ public:
+  virtual void Initialize() = 0;
+};
+
+class IExecuteSystem : public virtual ISystem {
+ public:
+  virtual void Execute() = 0;
+};
+
+class ICleanupSystem : public virtual ISystem {
+ public:
+  virtual void Cleanup() = 0;
+};
+
+class ITearDownSystem : public virtual ISystem {
+ public:
+  virtual void TearDown() = 0;
+};
+
+// An execute system driven by a collector.
+class IReactiveSystem : public IExecuteSystem {
+ public:
+  virtual void Activate() = 0;    // gathers again from now on
+  virtual void Deactivate() = 0;  // gathers nothing and forgets what it had gathered
+  virtual void Clear() = 0;       // forgets what it has gathered
+};
+
+class Systems : public IInitializeSystem,
+                public IExecuteSystem,
+                public ICleanupSystem,
+                public ITearDownSystem {
+ public:
+  Systems() = default;
+  Systems(const Systems&) = delete;
+  Systems& operator=(const Systems&) = delete;
+
+  // Appends the system to each phase list whose interface it has; returns this list.
+  Systems& Add(std::shared_ptr<ISystem> system);
+  template <class S>
+  Systems& Add(std::unique_ptr<S> system) {
+    return Add(std::shared_ptr<ISystem>(std::move(system)));
+  }
+  // Takes the system out of every phase list that holds it.
+  Systems& Remove(const ISystem& system);
+
+  void Initialize() override;
+  void Execute() override;
+  void Cleanup() override;
+  void TearDown() override;
+
+  // Walk the execute members in order: reactive systems are (de)activated or cleared, nested
+  // lists walked by the same rule.
+  void ActivateReactiveSystems();
+  void DeactivateReactiveSystems();
+  void ClearReactiveSystems();
+
+  const std::vector<std::shared_ptr<IInitializeSystem>>& initializeSystems() const noexcept {
+    return initialize_;
+  }
+  const std::vector<std::shared_ptr<IExecuteSystem>>& executeSystems() const noexcept { return execute_; }
+  const std::vector<std::shared_ptr<ICleanupSystem>>& cleanupSystems() const noexcept { return cleanup_; }
+  const std::vector<std::shared_ptr<ITearDownSystem>>& tearDownSystems() const noexcept {
+    return tearDown_;
+  }
+
+ private:
+  std::vector<std::shared_ptr<IInitializeSystem>> initialize_;
+  std::vector<std::shared_ptr<IExecuteSystem>> execute_;
+  std::vector<std::shared_ptr<ICleanupSystem>> cleanup_;
+  std::vector<std::shared_ptr<ITearDownSystem>> tearDown_;
+};
+
+// A reactive system over entities of E. Execute(): when the collector gathered anything,
+// tests Filter on each gathered entity, keeps (and retains) those that pass, empties the
+// collector, calls ExecuteEntities with the kept entities when there are any, and releases
+// them after it returns or throws.
+template <class E>
+class ReactiveSystem : public IReactiveSystem {
+ public:
+  explicit ReactiveSystem(std::unique_ptr<Collector<E>> collector) : collector_(std::move(collector)) {}
+  ReactiveSystem(const ReactiveSystem&) = delete;
+  ReactiveSystem& operator=(const ReactiveSystem&) = delete;
+  ~ReactiveSystem() override = default;
+
+  virtual bool Filter(E* entity) = 0;
+  virtual void ExecuteEntities(std::vector<E*>& entities) = 0;
+
+  void Activate() override { collector_->Activate(); }
+  void Deactivate() override { collector_->Deactivate(); }
+  void Clear() override { collector_->ClearCollectedEntities(); }
+
+  void Execute() override {
+    if (collector_->count() == 0) return;
+    // A nested run (Execute from inside ExecuteEntities) uses its own buffer.
+    std::vector<E*> nested;
+    std::vector<E*>& kept = running_ ? nested : buffer_;
+    struct Release {
+      ReactiveSystem* self;
+      std::vector<E*>& kept;
+      bool outer;
+      ~Release() {
+        for (E* e : kept) e->Release(self, "ReactiveSystem");
+        kept.clear();
+        if (outer) self->running_ = false;
+      }
+    } release{this, kept, !running_};
+    running_ = true;
+    const std::vector<E*>& gathered = collector_->collectedEntities();
+    for (std::size_t i = 0; i < gathered.size(); ++i) {  // Filter may gather more
+      E* e = gathered[i];
+      if (Filter(e)) {
+        if (!e->IsRetainedBy(this)) {
+          e->Retain(this, "ReactiveSystem");
+          kept.push_back(e);
+        }
+      }
+    }
+    collector_->ClearCollectedEntities();
+    if (!kept.empty()) ExecuteEntities(kept);
+  }
+
+  Collector<E>& collector() noexcept { return *collector_; }
+
+ private:
+  std::unique_ptr<Collector<E>> collector_;
+  std::vector<E*> buffer_;
+  bool running_ = false;
+};
+
+}  // namespace ecs
