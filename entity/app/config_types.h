@@ -1,0 +1,48 @@
+#pragma once
+// The configuration interfaces that Config components hold. Each subsystem that owns a
+// configuration adds its getters to its interface and implements it; what this layer fixes is
+// which of them refresh themselves from the remote values (those deriving from IRemoteConfig).
+
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
+
+// A configuration object that re-reads its keys from the Config component RemoteConfig.
+class IRemoteConfig {
+ public:
+  virtual ~IRemoteConfig() = default;
+  virtual void Update() = 0;
+};
+
+class IAppConfig : public IRemoteConfig {};       // app settings
+class ILevelConfig : public IRemoteConfig {};     // level-flow settings
+class ISkinConfig : public IRemoteConfig {};      // skin economy, chests, progress skin
+class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins
+
+#define ENTITY_CONFIG_INTERFACE(Name) \
+  class Name {                        \
+   public:                            \
+    virtual ~Name() = default;        \
+  };
+ENTITY_CONFIG_INTERFACE(IGameConfig)      // the hosted game's audio-source template
+ENTITY_CONFIG_INTERFACE(IServiceConfig)   // SDK settings
+ENTITY_CONFIG_INTERFACE(ISkinsConfig)     // skin catalogue
+ENTITY_CONFIG_INTERFACE(IThemeConfig)     // one UI theme
+ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
+ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
+ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings
+#undef ENTITY_CONFIG_INTERFACE
+
+class ITwinspotSkinsConfig : public ISkinsConfig {};  // adds the block skins
+
+// The range of scene indices to preload.
+class ISceneConfig {
+ public:
+  virtual ~ISceneConfig() = default;
+  virtual int StartIndex() const = 0;
+  virtual int EndIndex() const = 0;
+};
+
+// The parsed remote-configuration value "config": a JSON object, text keys to any value.
+// Shared and never changed in place; a new fetch replaces the whole object.
+using RemoteConfigValues = std::shared_ptr<const nlohmann::json>;
