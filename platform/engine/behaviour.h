@@ -1,0 +1,66 @@
+#pragma once
+// Behaviours: the components of a scene object that take part in the frame.
+//
+// Lifecycle, in the order the callbacks arrive (all on the main thread):
+//  - awake: once, when the behaviour first exists on an object that is active in the
+//    hierarchy (at addComponent, or when the object is first activated; for a template,
+//    after the whole tree has been built). Disabled behaviours awake too.
+//  - onEnable: right after awake, and whenever the behaviour becomes enabled while its
+//    object is active in the hierarchy (or the object becomes active while it is enabled).
+//  - start: once, in the first frame the behaviour is enabled and active, before its first
+//    update. A behaviour added during a frame's updates starts in the next frame.
+//  - update, then lateUpdate: every frame while enabled and active; all updates run before
+//    any lateUpdate.
+//  - onDisable: when it stops being enabled and active (disabled, object deactivated, or
+//    about to be destroyed).
+//  - onDestroy: once, when it is destroyed (end of frame), if it ever awoke.
+//  - onApplicationPause(bool), onApplicationQuit: engine notices, to awake behaviours.
+// An exception escaping any callback is logged with its type and message; the frame goes on.
+#include "platform/engine/object.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+
+class Behaviour : public Object {
+ public:
+  ~Behaviour() override = default;
+
+  SceneObject& sceneObject() const { return *object_; }
+  Scene& scene() const;
+  Engine* engine() const;  // the engine whose scene holds this behaviour
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  // Enabled and its object active in the hierarchy: it receives updates.
+  bool isActiveAndEnabled() const { return live_; }
+  bool hasAwoken() const { return awoken_; }
+  bool hasStarted() const { return started_; }
+
+  Handle<Behaviour> handle() { return Handle<Behaviour>(this); }
+
+ protected:
+  Behaviour() = default;
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onApplicationPause(bool paused) { (void)paused; }
+  virtual void onApplicationQuit() {}
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool live_ = false;  // onEnable delivered and no onDisable since
+  bool started_ = false;
+};
+
+}  // namespace engine

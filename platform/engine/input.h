@@ -1,0 +1,115 @@
+#pragma once
+// Input: pointers (mouse or touches) and keys. A window, a script or a bot feeds events at
+// any time; the frame driver applies them at the start of the next frame's input phase, and
+// the queries then answer for that frame ("went down this frame").
+//
+// Positions are screen pixels with the origin at the bottom left. A pointer that moves at
+// least dragThreshold pixels from where it went down starts a drag; one released without
+// dragging is a click.
+#include "platform/math/math.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace engine {
+
+enum class Key {
+  Escape,  // also the back key of a phone
+  Return,
+  Space,
+  Backspace,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+};
+inline constexpr Key kBackKey = Key::Escape;
+
+enum class PointerPhase { Down, Up, Click, DragBegin, Drag, DragEnd };
+
+struct PointerEvent {
+  PointerPhase phase = PointerPhase::Down;
+  int pointerId = 0;
+  math::Vec2 position{0.f, 0.f};
+  math::Vec2 pressPosition{0.f, 0.f};  // where the pointer went down
+  math::Vec2 delta{0.f, 0.f};          // movement since the pointer's previous event
+};
+
+class Input {
+ public:
+  // --- feeding (any time; applied in the next frame) -------------------------------------
+  void feedPointerDown(int pointerId, math::Vec2 position);
+  void feedPointerMove(int pointerId, math::Vec2 position);
+  void feedPointerUp(int pointerId, math::Vec2 position);
+  // Down and up at one place, in the same frame.
+  void feedClick(math::Vec2 position, int pointerId = 0);
+  void feedKeyDown(Key key);
+  void feedKeyUp(Key key);
+  // Down and up of a key in the same frame.
+  void feedKeyPress(Key key);
+
+  // --- queries about the current frame ---------------------------------------------------
+  bool keyWentDown(Key key) const { return keysDown_.count(key) > 0; }
+  bool keyWentUp(Key key) const { return keysUp_.count(key) > 0; }
+  bool keyHeld(Key key) const { return keysHeld_.count(key) > 0; }
+
+  bool pointerWentDown(int pointerId = 0) const;
+  bool pointerWentUp(int pointerId = 0) const;
+  bool pointerClicked(int pointerId = 0) const;
+  bool pointerHeld(int pointerId = 0) const { return pointers_.count(pointerId) > 0; }
+  bool pointerDragging(int pointerId = 0) const;
+  bool anyPointerWentDown() const;
+  // Last known position of the pointer (also after it went up); none before its first event.
+  std::optional<math::Vec2> pointerPosition(int pointerId = 0) const;
+  // This frame's pointer events in order (the UI's event system dispatches them).
+  const std::vector<PointerEvent>& events() const { return events_; }
+
+  float dragThreshold() const { return dragThreshold_; }
+  void setDragThreshold(float pixels) { dragThreshold_ = pixels > 0.f ? pixels : 0.f; }
+
+  // Applies what was fed since the last call (the frame driver calls this once per frame).
+  void beginFrame();
+  // Forgets held keys and pointers (focus lost).
+  void releaseAll();
+
+ private:
+  enum class Raw { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+  struct RawEvent {
+    Raw kind;
+    int pointerId = 0;
+    math::Vec2 position{0.f, 0.f};
+    Key key = Key::Escape;
+  };
+  struct Pointer {
+    math::Vec2 press{0.f, 0.f};
+    math::Vec2 last{0.f, 0.f};
+    bool dragging = false;
+  };
+  void apply(const RawEvent& e);
+  bool hasEvent(PointerPhase phase, int pointerId) const;
+
+  std::vector<RawEvent> queue_;
+  std::vector<PointerEvent> events_;
+  std::map<int, Pointer> pointers_;
+  std::map<int, math::Vec2> lastPositions_;
+  std::set<Key> keysHeld_, keysDown_, keysUp_;
+  float dragThreshold_ = 10.f;
+};
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#include "platform/engine/log.h"
+
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  LogLevel minLevel = LogLevel::Info;
+  bool toStderr = true;
+  std::ofstream file;
+  std::vector<std::pair<Log::ListenerId, Log::Listener>> listeners;
+  Log::ListenerId nextId = 1;
+};
+
+// A listener that logs again must not recurse into the listeners.
+thread_local bool tDispatching = false;
+
+LogState& state() {
+  static LogState* s = new LogState();  // never destroyed: logging stays valid at exit
+  return *s;
+}
+
+std::string utcStamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "Debug";
+    case LogLevel::Info: return "Info";
+    case LogLevel::Warning: return "Warning";
+    case LogLevel::Error: return "Error";
+  }
+  return "Unknown";
+}
+
+void Log::write(LogLevel level, std::string_view message) {
+  auto& s = state();
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(s.mutex);
+    if (level >= s.minLevel) {
+      if (s.toStderr) {
+        std::fprintf(stderr, "[%.*s] %.*s\n", int(logLevelName(level).size()),
+                     logLevelName(level).data(), int(message.size()), message.data());
+      }
+      if (s.file.is_open()) {
+        s.file << utcStamp() << " [" << logLevelName(level) << "] " << message << '\n';
+        s.file.flush();
+      }
+    }
+    if (tDispatching) return;
+    listeners.reserve(s.listeners.size());
+    for (auto& [id, fn] : s.listeners) listeners.push_back(fn);
+  }
+  tDispatching = true;
+  for (auto& fn : listeners) {
+    try {
+      fn(level, message);
+    } catch (...) {
+      // A broken listener must not take logging down with it.
+    }
+  }
+  tDispatching = false;
+}
+
+void Log::setMinLevel(LogLevel level) {
+  std::lock_guard lock(state().mutex);
+  state().minLevel = level;
+}
+
+LogLevel Log::minLevel() {
+  std::lock_guard lock(state().mutex);
+  return state().minLevel;
+}
+
+void Log::setStderr(bool enabled) {
+  std::lock_guard lock(state().mutex);
+  state().toStderr = enabled;
+}
+
+bool Log::setFile(const std::filesystem::path& path) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.file.is_open()) s.file.close();
+  if (path.empty()) return true;
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  s.file.open(path, std::ios::app);
+  if (!s.file.is_open()) {
+    std::fprintf(stderr, "[Error] cannot open log file %s\n", path.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+Log::ListenerId Log::addListener(Listener listener) {
+  std::lock_guard lock(state().mutex);
+  const ListenerId id = state().nextId++;
+  state().listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Log::removeListener(ListenerId id) {
+  std::lock_guard lock(state().mutex);
+  std::erase_if(state().listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+std::string typeName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+std::string describeException(const std::exception& error) {
+  return typeName(typeid(error)) + ": " + error.what();
+}
+
+std::string describeException(std::exception_ptr error) {
+  if (!error) return "no exception";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return describeException(e);
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,299 @@
+#include "engine_test_util.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using engine::Handle;
+using engine::SceneObject;
+using enginetest::Journal;
+using enginetest::LogCapture;
+using enginetest::ManualEngine;
+using enginetest::Recorder;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  ManualEngine m;
+  engine::Scene& scene = m.engine.scene();
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  LogCapture logs;
+
+  Recorder& add(SceneObject& o, const std::string& tag) {
+    return o.addComponent<Recorder>(journal, tag);
+  }
+  std::vector<std::string> take() {
+    auto out = journal->lines;
+    journal->clear();
+    return out;
+  }
+};
+
+TEST_F(LifecycleTest, FullLifeOfABehaviourOnAnActiveObject) {
+  SceneObject& o = scene.create("o");
+  Recorder& r = add(o, "a");
+  EXPECT_THAT(take(), ElementsAre("a:awake", "a:onEnable"));
+
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:start", "a:update", "a:lateUpdate"));
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:update", "a:lateUpdate"));
+
+  Handle<Recorder> h(&r);
+  scene.destroy(&o);
+  EXPECT_TRUE(o.isPendingDestroy());
+  EXPECT_TRUE(h.alive()) << "destruction waits for the end of the frame";
+  EXPECT_THAT(take(), IsEmpty());
+
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:update", "a:lateUpdate", "a:onDisable", "a:onDestroy"));
+  EXPECT_FALSE(h.alive());
+  EXPECT_TRUE(h.destroyed());
+  EXPECT_EQ(scene.objectCount(), 0u);
+
+  m.frame();
+  EXPECT_THAT(take(), IsEmpty());
+}
+
+TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
+  SceneObject& o = scene.create("o");
+  o.setActive(false);
+  Recorder& r = add(o, "a");
+  m.frame();
+  EXPECT_THAT(take(), IsEmpty());
+  EXPECT_FALSE(r.hasAwoken());
+
+  o.setActive(true);
+  EXPECT_THAT(take(), ElementsAre("a:awake", "a:onEnable"));
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:start", "a:update", "a:lateUpdate"));
+
+  o.setActive(false);
+  EXPECT_THAT(take(), ElementsAre("a:onDisable"));
+  m.frame();
+  EXPECT_THAT(take(), IsEmpty());
+
+  o.setActive(true);
+  EXPECT_THAT(take(), ElementsAre("a:onEnable")) << "awake and start come only once";
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:update", "a:lateUpdate"));
+}
+
+TEST_F(LifecycleTest, DestroyingAnInactiveObjectSkipsOnDisableAndANeverAwokenOneSkipsOnDestroy) {
+  SceneObject& seen = scene.create("seen");
+  add(seen, "seen");
+  seen.setActive(false);
+  SceneObject& never = scene.create("never");
+  never.setActive(false);
+  add(never, "never");
+  take();
+
+  scene.destroy(&seen);
+  scene.destroy(&never);
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("seen:onDestroy"));
+}
+
+TEST_F(LifecycleTest, DisabledBehaviourAwakesButStartsOnlyOnceEnabled) {
+  SceneObject& o = scene.create("o");
+  o.setActive(false);
+  Recorder& r = add(o, "a");
+  r.setEnabled(false);
+  o.setActive(true);
+  EXPECT_THAT(take(), ElementsAre("a:awake"));
+  m.frame();
+  EXPECT_THAT(take(), IsEmpty());
+
+  r.setEnabled(true);
+  EXPECT_THAT(take(), ElementsAre("a:onEnable"));
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:start", "a:update", "a:lateUpdate"));
+  r.setEnabled(false);
+  EXPECT_THAT(take(), ElementsAre("a:onDisable"));
+  EXPECT_FALSE(r.isActiveAndEnabled());
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentReachesOnlyChildrenThatWereActive) {
+  SceneObject& parent = scene.create("p");
+  SceneObject& kid = scene.create("k", &parent);
+  SceneObject& off = scene.create("off", &parent);
+  off.setActive(false);
+  add(parent, "p");
+  add(kid, "k");
+  add(off, "off");
+  take();
+
+  parent.setActive(false);
+  EXPECT_THAT(take(), ElementsAre("p:onDisable", "k:onDisable"));
+  EXPECT_TRUE(kid.activeSelf());
+  EXPECT_FALSE(kid.activeInHierarchy());
+
+  parent.setActive(true);
+  EXPECT_THAT(take(), ElementsAre("p:onEnable", "k:onEnable"));
+  EXPECT_FALSE(off.activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, ReparentingUnderAnInactiveObjectDisables) {
+  SceneObject& hidden = scene.create("hidden");
+  hidden.setActive(false);
+  SceneObject& o = scene.create("o");
+  add(o, "o");
+  take();
+  o.setParent(&hidden);
+  EXPECT_THAT(take(), ElementsAre("o:onDisable"));
+  o.setParent(nullptr);
+  EXPECT_THAT(take(), ElementsAre("o:onEnable"));
+}
+
+// Awake of the root's behaviour looks for a behaviour that the builder adds later, on a child.
+TEST_F(LifecycleTest, BuiltTreeAwakesAfterTheWholeTreeExists) {
+  Recorder* found = nullptr;
+  SceneObject* root = scene.build("tree", nullptr, [&](SceneObject& r) {
+    Recorder& top = add(r, "root");
+    top.onAwakeDo = [&](Recorder& self) {
+      for (auto* rec : self.sceneObject().getComponentsInChildren<Recorder>())
+        if (rec->tag() == "child") found = rec;
+    };
+    SceneObject& child = scene.create("child", &r);
+    add(child, "child");
+    EXPECT_THAT(journal->lines, IsEmpty()) << "nothing awakes while building";
+  });
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(found, nullptr);
+  EXPECT_THAT(take(), ElementsAre("root:awake", "root:onEnable", "child:awake", "child:onEnable"));
+}
+
+TEST_F(LifecycleTest, BuilderThatThrowsLeavesNothingBehind) {
+  SceneObject* root = scene.build("tree", nullptr, [&](SceneObject& r) {
+    add(r, "root");
+    scene.create("child", &r);
+    throw std::runtime_error("broken template");
+  });
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(scene.objectCount(), 0u);
+  EXPECT_THAT(take(), IsEmpty());
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, {"tree", "broken template"}), 1u);
+}
+
+TEST_F(LifecycleTest, BehaviourAddedDuringUpdateStartsInTheNextFrame) {
+  SceneObject& o = scene.create("o");
+  Recorder& a = add(o, "a");
+  m.frame();
+  take();
+  a.onUpdateDo = [&](Recorder& self) {
+    self.onUpdateDo = nullptr;
+    add(self.sceneObject(), "b");
+  };
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:update", "b:awake", "b:onEnable", "a:lateUpdate"));
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("b:start", "a:update", "b:update", "a:lateUpdate", "b:lateUpdate"));
+}
+
+TEST_F(LifecycleTest, DestroyingAParentTakesItsSubtreeParentFirst) {
+  SceneObject& p = scene.create("p");
+  SceneObject& k = scene.create("k", &p);
+  add(p, "p");
+  add(k, "k");
+  Handle<SceneObject> kid(&k);
+  m.frame();
+  take();
+
+  scene.destroy(&p);
+  scene.destroy(&p);  // twice is once
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("p:update", "k:update", "p:lateUpdate", "k:lateUpdate",
+                                  "p:onDisable", "k:onDisable", "p:onDestroy", "k:onDestroy"));
+  EXPECT_FALSE(kid.alive());
+  EXPECT_EQ(scene.rootCount(), 0u);
+}
+
+TEST_F(LifecycleTest, DestroyingOneBehaviourKeepsItsObject) {
+  SceneObject& o = scene.create("o");
+  Recorder& a = add(o, "a");
+  add(o, "b");
+  m.frame();
+  take();
+  scene.destroy(&a);
+  m.frame();
+  EXPECT_THAT(take(), ElementsAre("a:update", "b:update", "a:lateUpdate", "b:lateUpdate",
+                                  "a:onDisable", "a:onDestroy"));
+  ASSERT_EQ(o.behaviourCount(), 1u);
+  EXPECT_EQ(o.getComponent<Recorder>()->tag(), "b");
+}
+
+TEST_F(LifecycleTest, DestructionRequestedInOnDestroyHappensInTheSameFrame) {
+  SceneObject& first = scene.create("first");
+  SceneObject& second = scene.create("second");
+  add(first, "first").onDestroyDo = [&](Recorder&) { scene.destroy(&second); };
+  add(second, "second");
+  take();
+  scene.destroy(&first);
+  m.frame();
+  auto lines = take();
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
+              ElementsAre("first:onDisable", "first:onDestroy", "second:onDisable", "second:onDestroy"));
+  EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, ExceptionInOneBehaviourIsLoggedAndTheOthersGoOn) {
+  SceneObject& o = scene.create("Thrower");
+  Recorder& bad = add(o, "bad");
+  add(o, "good");
+  SceneObject& other = scene.create("other");
+  add(other, "other");
+  bad.onUpdateDo = [](Recorder&) { throw std::out_of_range("index 7 is past the end"); };
+  bad.onStartDo = [](Recorder&) { throw std::logic_error("bad start"); };
+  take();
+
+  m.frame();
+  m.frame();
+  EXPECT_EQ(o.getComponents<Recorder>()[1]->updates, 2);
+  EXPECT_EQ(other.getComponent<Recorder>()->updates, 2);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error,
+                       {"std::out_of_range", "index 7 is past the end", "update", "Thrower"}),
+            2u);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, {"std::logic_error", "bad start", "start"}), 1u);
+  EXPECT_EQ(bad.updates, 2) << "a behaviour whose start threw still updates";
+}
+
+TEST_F(LifecycleTest, ExceptionThatIsNotAStdExceptionIsCaughtToo) {
+  SceneObject& o = scene.create("o");
+  add(o, "a").onUpdateDo = [](Recorder&) { throw 42; };
+  add(o, "b");
+  m.frame();
+  EXPECT_EQ(o.getComponents<Recorder>()[1]->updates, 1);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, {"unknown exception"}), 1u);
+}
+
+TEST_F(LifecycleTest, LoadSceneKeepsMarkedRootsOnly) {
+  SceneObject& keep = scene.create("keep");
+  SceneObject& child = scene.create("child", &keep);
+  SceneObject& drop = scene.create("drop");
+  add(drop, "drop");
+  child.markSurvivesSceneLoads();  // marks its root
+  EXPECT_TRUE(keep.survivesSceneLoads());
+  Handle<SceneObject> dropped(&drop);
+  scene.loadScene();
+  m.frame();
+  EXPECT_FALSE(dropped.alive());
+  ASSERT_EQ(scene.rootCount(), 1u);
+  EXPECT_EQ(scene.root(0), &keep);
+}
+
+TEST_F(LifecycleTest, QuitAndEngineEndDestroyEverythingWithCallbacks) {
+  {
+    ManualEngine local;
+    SceneObject& o = local.engine.scene().create("o");
+    o.addComponent<Recorder>(journal, "a");
+    local.frame();
+    take();
+  }
+  EXPECT_THAT(take(), ElementsAre("a:quit", "a:onDisable", "a:onDestroy"));
+}
+
+}  // namespace
