@@ -1,0 +1,83 @@
+#include "platform/ui/canvas.h"
+
+#include "platform/engine/engine.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect_transform.h"
+
+#include <algorithm>
+
+namespace ui {
+
+math::Vec2 Canvas::screenSize() const {
+  if (screenSize_) return *screenSize_;
+  if (engine::Engine* e = engine()) {
+    const auto& screen = e->screen();
+    return {static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+  }
+  return {0.f, 0.f};
+}
+
+float Canvas::scaleFactor() const {
+  const auto* scaler = sceneObject().getComponent<CanvasScaler>();
+  if (!scaler || !scaler->enabled()) return 1.f;
+  return scaler->scaleFactorFor(screenSize());
+}
+
+float Canvas::referencePixelsPerUnit() const {
+  const auto* scaler = sceneObject().getComponent<CanvasScaler>();
+  return scaler ? scaler->referencePixelsPerUnit() : 100.f;
+}
+
+math::Vec2 Canvas::size() const {
+  const float k = scaleFactor();
+  return k > 0.f ? screenSize() / k : screenSize();
+}
+
+bool Canvas::isRootCanvas() const {
+  for (const engine::SceneObject* o = sceneObject().parent(); o; o = o->parent())
+    if (o->getComponent<Canvas>()) return false;
+  return true;
+}
+
+RectTransform* Canvas::rectTransform() const { return rectOf(sceneObject()); }
+
+void Canvas::updateLayout() { runLayouts(sceneObject()); }
+
+void CanvasScaler::setMatchWidthOrHeight(float m) { match_ = std::clamp(m, 0.f, 1.f); }
+
+float CanvasScaler::scaleFactorFor(math::Vec2 screen) const {
+  return scaleWithScreenSize(screen, referenceResolution_, match_);
+}
+
+void CanvasGroup::setAlpha(float a) { alpha_ = std::clamp(a, 0.f, 1.f); }
+
+GroupState groupStateOf(const engine::SceneObject& object) {
+  GroupState s;
+  for (const engine::SceneObject* o = &object; o; o = o->parent()) {
+    bool stop = false;
+    for (const CanvasGroup* g : o->getComponents<CanvasGroup>()) {
+      if (!g->enabled()) continue;
+      s.alpha *= g->alpha();
+      s.interactable = s.interactable && g->interactable();
+      s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts();
+      stop = stop || g->ignoreParentGroups();
+    }
+    if (stop) break;
+  }
+  return s;
+}
+
+std::vector<Canvas*> rootCanvases(const engine::Scene& scene) {
+  std::vector<Canvas*> out;
+  for (engine::SceneObject* root : scene.roots()) {
+    for (Canvas* c : root->getComponentsInChildren<Canvas>()) {
+      if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  return out;
+}
+
+}  // namespace ui

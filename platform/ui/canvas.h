@@ -1,0 +1,102 @@
+#pragma once
+// Canvases, their scalers, canvas groups and rectangular masks.
+//
+// A Canvas on an object with no Canvas above it is a root canvas: a screen overlay whose
+// rectangle is the screen divided by the scale factor. Root canvases draw in the order of
+// their sorting order (ties: scene order); within one canvas objects draw depth first in
+// sibling order, so later siblings are on top. Nested canvases are ordinary parts of the
+// tree.
+#include "platform/engine/behaviour.h"
+#include "platform/engine/scene.h"
+#include "platform/math/math.h"
+
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+class RectTransform;
+
+class Canvas : public engine::Behaviour {
+ public:
+  int sortingOrder() const { return sortingOrder_; }
+  void setSortingOrder(int order) { sortingOrder_ = order; }
+
+  // The screen the canvas covers: the engine's screen unless set here (tests, off-screen).
+  math::Vec2 screenSize() const;
+  void setScreenSize(std::optional<math::Vec2> size) { screenSize_ = size; }
+
+  // From the CanvasScaler on the same object, 1 without one.
+  float scaleFactor() const;
+  // Canvas units per sprite pixel at 100 pixels per unit (from the scaler; 100 by default).
+  float referencePixelsPerUnit() const;
+  // The canvas rectangle's size in canvas units.
+  math::Vec2 size() const;
+
+  bool isRootCanvas() const;
+  RectTransform* rectTransform() const;
+
+  // Runs the layout groups and size fitters below the canvas (done before every hit test
+  // and draw-list build; call it after changing layouts when reading sizes at once).
+  void updateLayout();
+
+ private:
+  int sortingOrder_ = 0;
+  std::optional<math::Vec2> screenSize_;
+};
+
+// Scales a canvas with the screen size relative to a reference resolution.
+class CanvasScaler : public engine::Behaviour {
+ public:
+  math::Vec2 referenceResolution() const { return referenceResolution_; }
+  void setReferenceResolution(math::Vec2 r) { referenceResolution_ = r; }
+  // 0: match the width, 1: the height; clamped to [0, 1].
+  float matchWidthOrHeight() const { return match_; }
+  void setMatchWidthOrHeight(float m);
+  float referencePixelsPerUnit() const { return referencePixelsPerUnit_; }
+  void setReferencePixelsPerUnit(float v) { referencePixelsPerUnit_ = v > 0.f ? v : 100.f; }
+
+  float scaleFactorFor(math::Vec2 screen) const;
+
+ private:
+  math::Vec2 referenceResolution_{800.f, 600.f};
+  float match_ = 0.f;
+  float referencePixelsPerUnit_ = 100.f;
+};
+
+// Alpha, interactivity and pointer blocking for a subtree.
+class CanvasGroup : public engine::Behaviour {
+ public:
+  float alpha() const { return alpha_; }
+  void setAlpha(float a);  // clamped to [0, 1]
+  bool interactable() const { return interactable_; }
+  void setInteractable(bool v) { interactable_ = v; }
+  // False: the graphics below let pointer events through to what lies beneath.
+  bool blocksRaycasts() const { return blocksRaycasts_; }
+  void setBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+  // True: groups above this one do not apply to its subtree.
+  bool ignoreParentGroups() const { return ignoreParentGroups_; }
+  void setIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+
+ private:
+  float alpha_ = 1.f;
+  bool interactable_ = true;
+  bool blocksRaycasts_ = true;
+  bool ignoreParentGroups_ = false;
+};
+
+// What the enabled canvas groups on an object and its ancestors add up to.
+struct GroupState {
+  float alpha = 1.f;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+};
+GroupState groupStateOf(const engine::SceneObject& object);
+
+// Clips drawing and pointer hits of its subtree to its own rectangle.
+class RectMask : public engine::Behaviour {};
+
+// Root canvases of a scene that are active, in draw order (first drawn first).
+std::vector<Canvas*> rootCanvases(const engine::Scene& scene);
+
+}  // namespace ui

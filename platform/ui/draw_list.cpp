@@ -1,0 +1,148 @@
+#include "platform/ui/draw_list.h"
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+struct Context {
+  const Canvas* canvas;
+  glm::mat4 matrix;  // parent local -> screen
+  math::Rect parentRect;
+  GroupState groups;
+  std::optional<math::Rect> clip;
+};
+
+math::Rect boundsOf(const std::array<math::Vec2, 4>& c) {
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const auto& p : c) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::array<math::Vec2, 4> cornersOf(const glm::mat4& m, const math::Rect& r) {
+  const math::Vec2 pts[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+  std::array<math::Vec2, 4> out;
+  for (size_t i = 0; i < 4; ++i) out[i] = math::Vec2(m * glm::vec4(pts[i], 0.f, 1.f));
+  return out;
+}
+
+math::Rect intersect(const math::Rect& a, const math::Rect& b) {
+  const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+  const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vector<DrawItem>& out) {
+  if (!object.activeSelf()) return;
+
+  // Canvas groups: an ignoring group starts afresh.
+  const auto groups = object.getComponents<CanvasGroup>();
+  for (const CanvasGroup* g : groups)
+    if (g->enabled() && g->ignoreParentGroups()) ctx.groups = {};
+  for (const CanvasGroup* g : groups) {
+    if (!g->enabled()) continue;
+    ctx.groups.alpha *= g->alpha();
+    ctx.groups.interactable = ctx.groups.interactable && g->interactable();
+    ctx.groups.blocksRaycasts = ctx.groups.blocksRaycasts && g->blocksRaycasts();
+  }
+
+  const RectTransform* rt = rectOf(object);
+  glm::mat4 matrix = ctx.matrix;
+  math::Rect rect = ctx.parentRect;
+  if (isRoot) {
+    const math::Vec2 screen = ctx.canvas->screenSize();
+    const math::Vec2 size = ctx.canvas->size();
+    const float k = ctx.canvas->scaleFactor();
+    matrix = glm::scale(glm::translate(glm::mat4(1.f), math::Vec3(screen * 0.5f, 0.f)), math::Vec3(k, k, 1.f));
+    rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+  } else if (rt) {
+    const RectPlacement p = placeRect(ctx.parentRect, rt->spec());
+    matrix = glm::translate(matrix, math::Vec3(p.pivotPosition, 0.f)) * glm::mat4_cast(object.localRotation());
+    matrix = glm::scale(matrix, object.localScale());
+    rect = p.local;
+  }
+
+  if (rt) {
+    for (const Graphic* g : object.getComponents<Graphic>()) {
+      if (!g->isActiveAndEnabled()) continue;
+      DrawItem item;
+      item.graphic = g;
+      item.canvas = ctx.canvas;
+      item.localToScreen = matrix;
+      item.rect = rect;
+      item.drawRect = rect;
+      item.color = g->color();
+      item.color.a *= ctx.groups.alpha;
+      item.groupAlpha = ctx.groups.alpha;
+      item.interactable = ctx.groups.interactable;
+      item.blocksRaycasts = ctx.groups.blocksRaycasts;
+      item.clip = ctx.clip;
+      if (const auto* image = dynamic_cast<const Image*>(g)) {
+        item.kind = DrawKind::Image;
+        item.sprite = image->sprite();
+        item.drawRect = image->drawRect();
+      } else if (const auto* raw = dynamic_cast<const RawImage*>(g)) {
+        item.kind = DrawKind::RawImage;
+        item.texture = raw->texture();
+        item.uvRect = raw->uvRect();
+      } else if (const auto* label = dynamic_cast<const Label*>(g)) {
+        item.kind = DrawKind::Label;
+        item.text = &label->layout();
+      }
+      item.corners = cornersOf(matrix, item.drawRect);
+      out.push_back(std::move(item));
+    }
+    for (const RectMask* mask : object.getComponents<RectMask>()) {
+      if (!mask->enabled()) continue;
+      const math::Rect r = boundsOf(cornersOf(matrix, rect));
+      ctx.clip = ctx.clip ? intersect(*ctx.clip, r) : r;
+    }
+  }
+
+  ctx.matrix = matrix;
+  ctx.parentRect = rect;
+  for (size_t i = 0; i < object.childCount(); ++i) visit(*object.child(i), ctx, false, out);
+}
+
+}  // namespace
+
+void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out) {
+  if (!canvas.isActiveAndEnabled()) return;
+  canvas.updateLayout();
+  Context ctx{&canvas, glm::mat4(1.f), {}, {}, std::nullopt};
+  // Groups above the canvas apply to it as well.
+  if (const engine::SceneObject* parent = canvas.sceneObject().parent()) ctx.groups = groupStateOf(*parent);
+  visit(canvas.sceneObject(), ctx, true, out);
+}
+
+std::vector<DrawItem> buildDrawList(const engine::Scene& scene) {
+  std::vector<DrawItem> out;
+  for (Canvas* c : rootCanvases(scene)) appendDrawList(*c, out);
+  return out;
+}
+
+bool takesHit(const DrawItem& item, math::Vec2 screen) {
+  if (!item.graphic || !item.graphic->raycastTarget() || !item.blocksRaycasts) return false;
+  if (item.clip && !item.clip->contains(screen)) return false;
+  const glm::mat4 inv = glm::inverse(item.localToScreen);
+  const glm::vec4 o = inv * glm::vec4(screen, 0.f, 1.f);
+  const glm::vec4 d = inv * glm::vec4(0.f, 0.f, 1.f, 0.f);
+  if (!std::isfinite(o.x) || std::abs(d.z) < 1e-6f) return false;
+  const float t = -o.z / d.z;
+  const math::Vec2 p{o.x + t * d.x, o.y + t * d.y};
+  return std::isfinite(p.x) && std::isfinite(p.y) && item.rect.contains(p);
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+// The draw list: every graphic that would be drawn this frame, in draw order (root canvases
+// by sorting order, then depth first in sibling order), with what a renderer needs and what
+// hit testing needs. Building it runs the canvases' layouts first.
+//
+// Item pointers stay valid until the scene changes (objects or behaviours added, removed or
+// destroyed); build a fresh list each frame.
+#include "platform/engine/scene.h"
+#include "platform/math/math.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text_layout.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+class Canvas;
+class Label;
+
+enum class DrawKind { Image, RawImage, Label };
+
+struct DrawItem {
+  DrawKind kind = DrawKind::Image;
+  const Graphic* graphic = nullptr;
+  const Canvas* canvas = nullptr;  // the root canvas
+  glm::mat4 localToScreen{1.f};
+  math::Rect rect;      // the graphic's rectangle in its local space
+  math::Rect drawRect;  // the part that is drawn (an image preserving its aspect is smaller)
+  std::array<math::Vec2, 4> corners{};  // of drawRect on screen: lower left, upper left, upper right, lower right
+  math::Color color;    // the graphic's colour, alpha multiplied by its canvas groups
+  float groupAlpha = 1.f;
+  bool interactable = true;    // canvas groups allow interaction
+  bool blocksRaycasts = true;  // canvas groups let the graphic take pointer hits
+  std::optional<math::Rect> clip;  // screen rectangle of the masks above, if any
+  std::shared_ptr<const Sprite> sprite;    // images
+  std::shared_ptr<const Texture> texture;  // raw images
+  math::Rect uvRect{0.f, 0.f, 1.f, 1.f};   // raw images
+  const TextLayout* text = nullptr;        // labels: glyphs and runs in local space
+};
+
+// All active root canvases of the scene.
+std::vector<DrawItem> buildDrawList(const engine::Scene& scene);
+// One canvas (its layouts run first).
+void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out);
+
+// Whether the item takes a pointer hit at the screen point: an active raycast target, not
+// let through by a canvas group, inside its masks and its rectangle.
+bool takesHit(const DrawItem& item, math::Vec2 screen);
+
+}  // namespace ui

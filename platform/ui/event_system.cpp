@@ -1,0 +1,245 @@
+#include "platform/ui/event_system.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/draw_list.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ui {
+
+namespace {
+
+using engine::SceneObject;
+
+engine::Handle<SceneObject> handleOf(SceneObject* o) {
+  return o ? o->handle() : engine::Handle<SceneObject>();
+}
+
+// Calls `fn` on every active and enabled H of `target`. False when there was none.
+template <class H, class Fn>
+bool execute(SceneObject* target, const char* what, Fn&& fn) {
+  if (!target) return false;
+  std::vector<engine::Handle<engine::Behaviour>> handlers;
+  for (H* h : target->getComponents<H>()) {
+    auto* b = dynamic_cast<engine::Behaviour*>(h);
+    if (b && b->isActiveAndEnabled()) handlers.push_back(b->handle());
+  }
+  for (auto& handle : handlers) {
+    engine::Behaviour* b = handle.get();
+    if (!b || !b->isActiveAndEnabled()) continue;  // changed by an earlier handler
+    try {
+      fn(*dynamic_cast<H*>(b));
+    } catch (...) {
+      engine::logError("Exception in UI {} handler on '{}': {}", what, target->name(),
+                       engine::describeException(std::current_exception()));
+    }
+  }
+  return !handlers.empty();
+}
+
+template <class H, class Fn>
+SceneObject* executeHierarchy(SceneObject* start, const char* what, Fn&& fn) {
+  SceneObject* target = eventHandler<H>(start);
+  if (target) execute<H>(target, what, std::forward<Fn>(fn));
+  return target;
+}
+
+SceneObject* commonAncestor(SceneObject* a, SceneObject* b) {
+  for (SceneObject* x = a; x; x = x->parent())
+    if (b == x || b->isDescendantOf(*x)) return x;
+  return nullptr;
+}
+
+}  // namespace
+
+bool interactableInHierarchy(const engine::SceneObject& object) { return groupStateOf(object).interactable; }
+
+EventSystem* EventSystem::find(const engine::Scene& scene) { return scene.findComponent<EventSystem>(); }
+
+std::vector<RaycastHit> EventSystem::raycastAll(math::Vec2 screen) const {
+  std::vector<RaycastHit> hits;
+  const auto items = buildDrawList(scene());
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (takesHit(*it, screen)) hits.push_back({&it->graphic->sceneObject(), it->graphic, it->canvas});
+  }
+  return hits;
+}
+
+std::optional<RaycastHit> EventSystem::raycast(math::Vec2 screen) const {
+  auto hits = raycastAll(screen);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+const PointerEventData* EventSystem::pointer(int pointerId) const {
+  auto it = pointers_.find(pointerId);
+  return it == pointers_.end() ? nullptr : &it->second;
+}
+
+void EventSystem::process(const PointerSample& sample) {
+  const bool known = pointers_.count(sample.pointerId) > 0;
+  PointerEventData& e = pointers_[sample.pointerId];
+  e.pointerId = sample.pointerId;
+  e.delta = known ? sample.position - e.position : math::Vec2(0.f);
+  e.position = sample.position;
+
+  const auto hit = raycast(sample.position);
+  SceneObject* hitObject = hit ? hit->object : nullptr;
+  e.hovered = handleOf(hitObject);
+  e.hoveredGraphic = hit ? hit->graphic : nullptr;
+
+  const bool wasPressed = e.pressed;
+  if (!touchMode_ || sample.pressed) handleEnterExit(e, hitObject);
+  if (sample.pressed && !wasPressed) {
+    press(e, hit);
+  } else if (!sample.pressed && wasPressed) {
+    release(e, hit);
+  } else if (sample.pressed) {
+    drag(e);
+  }
+  if (touchMode_ && !sample.pressed) handleEnterExit(e, nullptr);
+  e.hoveredGraphic = nullptr;
+}
+
+void EventSystem::releasePointer(int pointerId) {
+  auto it = pointers_.find(pointerId);
+  if (it == pointers_.end()) return;
+  PointerEventData& e = it->second;
+  if (e.pressed) {
+    e.pressed = false;
+    e.delta = {0.f, 0.f};
+    execute<IPointerUpHandler>(e.pointerPress.get(), "pointer up", [&](IPointerUpHandler& h) { h.onPointerUp(e); });
+    if (e.dragging) {
+      execute<IEndDragHandler>(e.pointerDrag.get(), "end drag", [&](IEndDragHandler& h) { h.onEndDrag(e); });
+    }
+  }
+  e.eligibleForClick = false;
+  e.dragging = false;
+  e.pointerPress.reset();
+  e.rawPointerPress.reset();
+  e.pointerDrag.reset();
+  handleEnterExit(e, nullptr);
+  pointers_.erase(pointerId);
+}
+
+void EventSystem::handleEnterExit(PointerEventData& e, SceneObject* newEnter) {
+  SceneObject* old = e.pointerEnter.get();
+  if (!newEnter || !old) {
+    const auto hovered = e.hoveredObjects;
+    e.hoveredObjects.clear();
+    for (const auto& h : hovered)
+      execute<IPointerExitHandler>(h.get(), "pointer exit", [&](IPointerExitHandler& x) { x.onPointerExit(e); });
+    e.pointerEnter.reset();
+    old = nullptr;
+    if (!newEnter) return;
+  }
+  if (old == newEnter) return;
+
+  SceneObject* common = old ? commonAncestor(old, newEnter) : nullptr;
+  for (SceneObject* t = old; t && t != common; t = t->parent()) {
+    std::erase_if(e.hoveredObjects, [t](const auto& h) { return h.get() == t || !h.alive(); });
+    execute<IPointerExitHandler>(t, "pointer exit", [&](IPointerExitHandler& x) { x.onPointerExit(e); });
+  }
+  e.pointerEnter = handleOf(newEnter);
+  for (SceneObject* t = newEnter; t && t != common; t = t->parent()) {
+    e.hoveredObjects.push_back(handleOf(t));
+    execute<IPointerEnterHandler>(t, "pointer enter", [&](IPointerEnterHandler& x) { x.onPointerEnter(e); });
+  }
+}
+
+void EventSystem::press(PointerEventData& e, const std::optional<RaycastHit>& hit) {
+  SceneObject* hitObject = hit ? hit->object : nullptr;
+  e.pressed = true;
+  e.eligibleForClick = true;
+  e.dragging = false;
+  e.pressPosition = e.position;
+  e.delta = {0.f, 0.f};
+  e.rawPointerPress = handleOf(hitObject);
+  e.pointerDrag = handleOf(eventHandler<IDragHandler>(hitObject));
+  SceneObject* target = executeHierarchy<IPointerDownHandler>(hitObject, "pointer down",
+                                                               [&](IPointerDownHandler& h) { h.onPointerDown(e); });
+  if (!target) target = eventHandler<IPointerClickHandler>(hitObject);
+  e.pointerPress = handleOf(target);
+}
+
+void EventSystem::release(PointerEventData& e, const std::optional<RaycastHit>& hit) {
+  SceneObject* hitObject = hit ? hit->object : nullptr;
+  e.pressed = false;
+  SceneObject* pressed = e.pointerPress.get();
+  execute<IPointerUpHandler>(pressed, "pointer up", [&](IPointerUpHandler& h) { h.onPointerUp(e); });
+  SceneObject* clickTarget = eventHandler<IPointerClickHandler>(hitObject);
+  if (pressed && e.eligibleForClick && clickTarget == pressed && e.pointerPress.alive()) {
+    execute<IPointerClickHandler>(pressed, "pointer click", [&](IPointerClickHandler& h) { h.onPointerClick(e); });
+  }
+  e.eligibleForClick = false;
+  e.pointerPress.reset();
+  e.rawPointerPress.reset();
+  if (e.dragging) {
+    execute<IEndDragHandler>(e.pointerDrag.get(), "end drag", [&](IEndDragHandler& h) { h.onEndDrag(e); });
+  }
+  e.dragging = false;
+  e.pointerDrag.reset();
+}
+
+void EventSystem::drag(PointerEventData& e) {
+  SceneObject* target = e.pointerDrag.get();
+  if (!target || (e.delta.x == 0.f && e.delta.y == 0.f)) return;
+  if (!e.dragging) {
+    const math::Vec2 moved = e.position - e.pressPosition;
+    if (moved.x * moved.x + moved.y * moved.y < dragThreshold_ * dragThreshold_) return;
+    e.dragging = true;
+    execute<IBeginDragHandler>(target, "begin drag", [&](IBeginDragHandler& h) { h.onBeginDrag(e); });
+  }
+  // A drag taken by another object cancels the press.
+  if (SceneObject* pressed = e.pointerPress.get(); pressed && pressed != e.pointerDrag.get()) {
+    execute<IPointerUpHandler>(pressed, "pointer up", [&](IPointerUpHandler& h) { h.onPointerUp(e); });
+    e.eligibleForClick = false;
+    e.pointerPress.reset();
+    e.rawPointerPress.reset();
+  }
+  execute<IDragHandler>(e.pointerDrag.get(), "drag", [&](IDragHandler& h) { h.onDrag(e); });
+}
+
+void EventSystem::update() {
+  if (!readsEngineInput_) return;
+  engine::Engine* eng = engine();
+  if (!eng) return;
+  const engine::Input& input = eng->input();
+  std::set<int> seen;
+  for (const engine::PointerEvent& ev : input.events()) {
+    switch (ev.phase) {
+      case engine::PointerPhase::Down:
+      case engine::PointerPhase::DragBegin:
+      case engine::PointerPhase::Drag:
+        process({ev.pointerId, ev.position, true});
+        seen.insert(ev.pointerId);
+        break;
+      case engine::PointerPhase::Up:
+        process({ev.pointerId, ev.position, false});
+        seen.insert(ev.pointerId);
+        break;
+      case engine::PointerPhase::Click:
+      case engine::PointerPhase::DragEnd:
+        break;
+    }
+  }
+  // A pointer at rest still enters and leaves what appears or vanishes under it.
+  std::vector<int> ids;
+  for (const auto& [id, data] : pointers_) ids.push_back(id);
+  if (!pointers_.count(0)) ids.push_back(0);
+  for (int id : ids) {
+    if (seen.count(id)) continue;
+    if (auto pos = input.pointerPosition(id)) process({id, *pos, input.pointerHeld(id)});
+  }
+}
+
+void EventSystem::onDisable() {
+  std::vector<int> ids;
+  for (const auto& [id, data] : pointers_) ids.push_back(id);
+  for (int id : ids) releasePointer(id);
+}
+
+}  // namespace ui

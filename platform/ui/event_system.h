@@ -1,0 +1,109 @@
+#pragma once
+// The UI event system: hit-tests pointers against the canvases of its scene and sends the
+// pointer events of events.h to the topmost target.
+//
+// Hit testing walks the draw list backwards (the last drawn is on top) and takes the first
+// graphic that is active, enabled and a raycast target, that no canvas group lets through
+// (blocksRaycasts false) and whose rectangle and masks contain the point. Transparent
+// graphics take hits. Canvas groups with interactable false do not stop events; buttons and
+// other controls check interactableInHierarchy() themselves.
+//
+// Per frame and pointer, what a pointer sample produces, in this order:
+//  - enter/exit when the object under the pointer changed;
+//  - a press: pointer down to the nearest down handler (the press target is that object,
+//    or else the nearest click handler); the nearest drag handler becomes the drag target;
+//  - while held and moving: begin drag once the pointer is dragThreshold pixels from where
+//    it went down, then drag; when the drag target is not the press target, the press
+//    target gets pointer up at once and will not be clicked;
+//  - a release: pointer up to the press target; pointer click to it when the nearest click
+//    handler under the release point is that same object; end drag to the drag target;
+//  - in touch mode a pointer that lifts also exits everything it was over.
+//
+// Driven by the engine's input (update(), one sample per pointer event of the frame plus the
+// resting position) or by hand through process().
+#include "platform/engine/behaviour.h"
+#include "platform/engine/scene.h"
+#include "platform/math/math.h"
+#include "platform/ui/events.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+class Canvas;
+
+struct PointerSample {
+  int pointerId = 0;
+  math::Vec2 position{0.f, 0.f};
+  bool pressed = false;
+};
+
+struct RaycastHit {
+  engine::SceneObject* object = nullptr;
+  const Graphic* graphic = nullptr;
+  const Canvas* canvas = nullptr;
+};
+
+class EventSystem : public engine::Behaviour {
+ public:
+  float dragThreshold() const { return dragThreshold_; }
+  void setDragThreshold(float pixels) { dragThreshold_ = pixels > 0.f ? pixels : 0.f; }
+  // Touch mode: a lifted pointer leaves whatever it was over (exit events follow the up).
+  bool touchMode() const { return touchMode_; }
+  void setTouchMode(bool v) { touchMode_ = v; }
+  // Off: update() does not read the engine's input (samples come through process()).
+  bool readsEngineInput() const { return readsEngineInput_; }
+  void setReadsEngineInput(bool v) { readsEngineInput_ = v; }
+
+  // Hits at a screen point, topmost first.
+  std::vector<RaycastHit> raycastAll(math::Vec2 screen) const;
+  std::optional<RaycastHit> raycast(math::Vec2 screen) const;
+  // Whether a point lies over a graphic that takes pointer hits (the game ignores such taps).
+  bool isPointerOverUi(math::Vec2 screen) const { return raycast(screen).has_value(); }
+
+  // Feeds one pointer sample (its position and whether it is held).
+  void process(const PointerSample& sample);
+  // Forgets a pointer: ends its drag and press, exits what it was over.
+  void releasePointer(int pointerId);
+
+  // The state of a pointer, null before its first sample.
+  const PointerEventData* pointer(int pointerId = 0) const;
+
+  // The first event system in the scene, or null.
+  static EventSystem* find(const engine::Scene& scene);
+
+ protected:
+  void update() override;
+  void onDisable() override;
+
+ private:
+  void handleEnterExit(PointerEventData& e, engine::SceneObject* newEnter);
+  void press(PointerEventData& e, const std::optional<RaycastHit>& hit);
+  void release(PointerEventData& e, const std::optional<RaycastHit>& hit);
+  void drag(PointerEventData& e);
+
+  float dragThreshold_ = 10.f;
+  bool touchMode_ = false;
+  bool readsEngineInput_ = true;
+  std::map<int, PointerEventData> pointers_;
+};
+
+// The nearest object, from `start` up through its ancestors, with an active and enabled
+// behaviour implementing H; null when none.
+template <class H>
+engine::SceneObject* eventHandler(engine::SceneObject* start) {
+  for (engine::SceneObject* o = start; o; o = o->parent()) {
+    for (H* h : o->getComponents<H>()) {
+      auto* b = dynamic_cast<engine::Behaviour*>(h);
+      if (b && b->isActiveAndEnabled()) return o;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the canvas groups above let the object be interacted with.
+bool interactableInHierarchy(const engine::SceneObject& object);
+
+}  // namespace ui

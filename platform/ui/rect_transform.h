@@ -1,0 +1,93 @@
+#pragma once
+// The rectangle of a UI object: anchors in the parent's rectangle, a pivot, an anchored
+// position and a size delta. Scale and rotation are the scene object's own local scale and
+// rotation, so engine-level code (and tweens of scale or rotation) act on UI objects too.
+//
+// Spaces:
+//  - local: the object's own rectangle, origin at its pivot (rect());
+//  - parent: the parent's local space (rectInParent(), pivotPosition());
+//  - screen: pixels, origin at the bottom left, y up; for a screen-overlay canvas this is the
+//    UI's world space (localToScreen(), worldCorners(), screenRect());
+//  - canvas: units of the root canvas (screen divided by its scale factor; canvasRect()).
+// The root object of a canvas fills the screen; its anchors and size are not used.
+#include "platform/engine/behaviour.h"
+#include "platform/engine/scene_object.h"
+#include "platform/math/math.h"
+#include "platform/ui/geometry.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <optional>
+
+namespace ui {
+
+class Canvas;
+
+class RectTransform : public engine::Behaviour {
+ public:
+  const RectSpec& spec() const { return spec_; }
+  void setSpec(const RectSpec& spec) { spec_ = spec; }
+
+  math::Vec2 anchorMin() const { return spec_.anchorMin; }
+  void setAnchorMin(math::Vec2 v) { spec_.anchorMin = v; }
+  math::Vec2 anchorMax() const { return spec_.anchorMax; }
+  void setAnchorMax(math::Vec2 v) { spec_.anchorMax = v; }
+  void setAnchors(math::Vec2 min, math::Vec2 max) { spec_.anchorMin = min, spec_.anchorMax = max; }
+  math::Vec2 pivot() const { return spec_.pivot; }
+  void setPivot(math::Vec2 v) { spec_.pivot = v; }
+  math::Vec2 anchoredPosition() const { return spec_.anchoredPosition; }
+  void setAnchoredPosition(math::Vec2 v) { spec_.anchoredPosition = v; }
+  math::Vec2 sizeDelta() const { return spec_.sizeDelta; }
+  void setSizeDelta(math::Vec2 v) { spec_.sizeDelta = v; }
+  math::Vec2 offsetMin() const { return offsetMinOf(spec_); }
+  void setOffsetMin(math::Vec2 v) { ui::setOffsetMin(spec_, v); }
+  math::Vec2 offsetMax() const { return offsetMaxOf(spec_); }
+  void setOffsetMax(math::Vec2 v) { ui::setOffsetMax(spec_, v); }
+  // Fills the parent: anchors (0, 0) and (1, 1), no offsets.
+  void stretchToParent();
+  // Sets the size delta so that the rectangle has this size with the current anchors.
+  void setSize(math::Vec2 size);
+
+  math::Vec3 localScale() const { return sceneObject().localScale(); }
+  void setLocalScale(const math::Vec3& s) { sceneObject().setLocalScale(s); }
+  math::Quat localRotation() const { return sceneObject().localRotation(); }
+  void setLocalRotation(const math::Quat& r) { sceneObject().setLocalRotation(r); }
+
+  // The rect transform of the parent object, if it has one.
+  RectTransform* parentRect() const;
+  // The root canvas above (or on) this object; null outside any canvas.
+  Canvas* rootCanvas() const;
+
+  math::Rect rect() const;          // local space
+  math::Rect rectInParent() const;  // parent space, before own scale and rotation
+  math::Vec2 pivotPosition() const; // parent space
+  math::Vec2 size() const { return {rect().width, rect().height}; }
+
+  glm::mat4 localToParent() const;
+  glm::mat4 localToScreen() const;
+  // Corners in screen space: lower left, upper left, upper right, lower right.
+  std::array<math::Vec3, 4> worldCorners() const;
+  math::Rect screenRect() const;  // bounding box of the corners
+  math::Rect canvasRect() const;  // the same in root-canvas units
+  // The pivot in screen space; setting it moves the anchored position.
+  math::Vec2 screenPosition() const;
+  void setScreenPosition(math::Vec2 screen);
+
+  // The screen point in local space, found where the line of sight through it meets the
+  // rectangle's plane; none when the rectangle is seen edge-on.
+  std::optional<math::Vec2> screenToLocal(math::Vec2 screen) const;
+  bool containsScreenPoint(math::Vec2 screen) const;
+
+ private:
+  RectSpec spec_;
+};
+
+// The rect transform of an object, or null.
+RectTransform* rectOf(const engine::SceneObject& object);
+// A new UI object (scene object with a rect transform) under `parent`.
+RectTransform& createUiObject(engine::Scene& scene, std::string name, engine::SceneObject* parent);
+// The rect transform of `object`, added when missing.
+RectTransform& requireRect(engine::SceneObject& object);
+
+}  // namespace ui

@@ -1,0 +1,242 @@
+#include "platform/ui/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr float kEpsilon = 1e-3f;
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000'; }
+
+struct Char {
+  char32_t cp;
+  const TextStyle* style;
+  float size;
+};
+
+struct LineRange {
+  size_t begin = 0, end = 0;  // [begin, end) into the character list, newline excluded
+};
+
+struct Measured {
+  std::vector<Char> chars;
+  std::vector<LineRange> lines;
+  std::vector<float> lineWidth;
+  std::vector<float> lineSize;  // largest font size on the line
+  bool splitWord = false;
+  float width = 0.f;
+  float height = 0.f;
+};
+
+float advanceOf(const GlyphMetrics& m, const Char& c, const Char* prev) {
+  float a = m.advance(c.cp, c.style->bold) * c.size;
+  if (prev) a += m.kerning(prev->cp, c.cp) * c.size;
+  return a;
+}
+
+// Width of chars [b, e) without trailing whitespace.
+float widthOf(const GlyphMetrics& m, const std::vector<Char>& chars, size_t b, size_t e) {
+  while (e > b && isSpace(chars[e - 1].cp)) --e;
+  float w = 0.f;
+  for (size_t i = b; i < e; ++i) w += advanceOf(m, chars[i], i > b ? &chars[i - 1] : nullptr);
+  return w;
+}
+
+Measured measure(const RichText& text, const GlyphMetrics& m, float size, float wrapWidth) {
+  Measured r;
+  for (const auto& span : text.spans) {
+    const float s = span.style.sizeFor(size);
+    for (char32_t cp : span.text) r.chars.push_back({cp, &span.style, s});
+  }
+
+  const bool wrap = wrapWidth > 0.f;
+  size_t lineBegin = 0;
+  auto endLine = [&](size_t end) { r.lines.push_back({lineBegin, end}); };
+
+  size_t i = 0;
+  float x = 0.f;
+  size_t lastBreak = SIZE_MAX;  // index of the first char after the last space of the line
+  while (i < r.chars.size()) {
+    const Char& c = r.chars[i];
+    if (c.cp == U'\n') {
+      endLine(i);
+      lineBegin = ++i;
+      x = 0.f;
+      lastBreak = SIZE_MAX;
+      continue;
+    }
+    const float a = advanceOf(m, c, i > lineBegin ? &r.chars[i - 1] : nullptr);
+    if (wrap && !isSpace(c.cp) && i > lineBegin && x + a > wrapWidth + kEpsilon) {
+      size_t breakAt = i;
+      if (lastBreak != SIZE_MAX && lastBreak > lineBegin) {
+        breakAt = lastBreak;
+      } else if (!isSpace(r.chars[i - 1].cp)) {
+        r.splitWord = true;  // one word longer than the line
+      }
+      endLine(breakAt);
+      lineBegin = breakAt;
+      lastBreak = SIZE_MAX;
+      x = 0.f;
+      for (size_t k = lineBegin; k < i; ++k)
+        x += advanceOf(m, r.chars[k], k > lineBegin ? &r.chars[k - 1] : nullptr);
+      continue;  // re-measure c at the start of (or within) the new line
+    }
+    x += a;
+    if (isSpace(c.cp)) lastBreak = i + 1;
+    ++i;
+  }
+  endLine(r.chars.size());
+
+  for (size_t l = 0; l < r.lines.size(); ++l) {
+    const auto [b, e] = r.lines[l];
+    float maxSize = 0.f;
+    for (size_t k = b; k < e; ++k) maxSize = std::max(maxSize, r.chars[k].size);
+    if (e == b) maxSize = size;
+    r.lineSize.push_back(maxSize);
+    const float w = widthOf(m, r.chars, b, e);
+    r.lineWidth.push_back(w);
+    r.width = std::max(r.width, w);
+    r.height += maxSize * m.lineHeight();
+  }
+  if (!r.lineSize.empty()) r.height -= r.lineSize.back() * m.lineGap();
+  return r;
+}
+
+bool fits(const Measured& r, const math::Rect& rect, bool wrap) {
+  if (r.splitWord) return false;
+  if (!wrap && r.width > rect.width + kEpsilon) return false;
+  return r.width <= rect.width + kEpsilon && r.height <= rect.height + kEpsilon;
+}
+
+}  // namespace
+
+int TextLayout::linkAt(math::Vec2 p) const {
+  for (const auto& g : glyphs) {
+    if (g.link >= 0 && g.box.contains(p)) return g.link;
+  }
+  return -1;
+}
+
+TextLayout layoutText(const RichText& text, const TextSettings& settings, const math::Rect& rect) {
+  const auto font = settings.font ? settings.font : Font::defaultFont();
+  const GlyphMetrics& m = *font->metrics;
+  const float wrapWidth = settings.wordWrap ? std::max(rect.width, kEpsilon) : 0.f;
+
+  float size = std::max(0.f, settings.fontSize);
+  if (settings.autoSize) {
+    // Search tenths of a point so the result is the same on every run and machine.
+    int lo = static_cast<int>(std::ceil(std::max(0.f, settings.fontSizeMin) * 10.f - kEpsilon));
+    int hi = static_cast<int>(std::floor(std::max(settings.fontSizeMin, settings.fontSizeMax) * 10.f + kEpsilon));
+    hi = std::max(hi, lo);
+    int best = lo;
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (fits(measure(text, m, static_cast<float>(mid) / 10.f, wrapWidth), rect, settings.wordWrap)) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    size = static_cast<float>(best) / 10.f;
+  }
+
+  const Measured r = measure(text, m, size, wrapWidth);
+  TextLayout out;
+  out.fontSize = size;
+  out.fits = fits(r, rect, settings.wordWrap);
+  out.extent = {r.width, r.height};
+  out.links = text.links;
+
+  float top = rect.yMax();
+  switch (settings.alignment.vertical) {
+    case VerticalAlignment::Top: break;
+    case VerticalAlignment::Middle: top = rect.yMin() + (rect.height + r.height) * 0.5f; break;
+    case VerticalAlignment::Bottom: top = rect.yMin() + r.height; break;
+  }
+
+  float y = top;
+  for (size_t l = 0; l < r.lines.size(); ++l) {
+    const auto [b, e] = r.lines[l];
+    const float ls = r.lineSize[l];
+    const float baseline = y - m.ascent() * ls;
+    float x = rect.xMin();
+    switch (settings.alignment.horizontal) {
+      case HorizontalAlignment::Left: break;
+      case HorizontalAlignment::Center: x += (rect.width - r.lineWidth[l]) * 0.5f; break;
+      case HorizontalAlignment::Right: x += rect.width - r.lineWidth[l]; break;
+    }
+    TextLine line;
+    line.baseline = baseline;
+    line.width = r.lineWidth[l];
+    line.height = ls * (m.ascent() + m.descent());
+    line.firstGlyph = out.glyphs.size();
+    for (size_t k = b; k < e; ++k) {
+      const Char& c = r.chars[k];
+      const float a = advanceOf(m, c, k > b ? &r.chars[k - 1] : nullptr);
+      Glyph g;
+      g.character = c.cp;
+      g.box = {x, baseline - m.descent() * ls, a, ls * (m.ascent() + m.descent())};
+      g.baseline = baseline;
+      g.size = c.size;
+      if (c.style->color) {
+        g.color = *c.style->color;
+        g.color.a *= settings.color.a;
+      } else {
+        g.color = settings.color;
+      }
+      g.bold = c.style->bold;
+      g.italic = c.style->italic;
+      g.whitespace = isSpace(c.cp) || c.cp == U'\r';
+      g.link = c.style->link;
+      g.line = static_cast<int>(l);
+      out.glyphs.push_back(g);
+      x += a;
+    }
+    line.glyphCount = out.glyphs.size() - line.firstGlyph;
+    out.lines.push_back(line);
+    y -= ls * m.lineHeight();
+  }
+
+  // Runs: neighbours on one line with the same look.
+  for (size_t gi = 0; gi < out.glyphs.size(); ++gi) {
+    const Glyph& g = out.glyphs[gi];
+    const char32_t one[1] = {g.character};
+    if (!out.runs.empty()) {
+      GlyphRun& last = out.runs.back();
+      const Glyph& prev = out.glyphs[gi - 1];
+      if (prev.line == g.line && prev.size == g.size && prev.color == g.color && prev.bold == g.bold &&
+          prev.italic == g.italic && prev.link == g.link) {
+        last.text += encodeUtf8(std::u32string_view(one, 1));
+        ++last.glyphCount;
+        continue;
+      }
+    }
+    GlyphRun run;
+    run.text = encodeUtf8(std::u32string_view(one, 1));
+    run.origin = {g.box.x, g.baseline};
+    run.size = g.size;
+    run.color = g.color;
+    run.bold = g.bold;
+    run.italic = g.italic;
+    run.link = g.link;
+    run.firstGlyph = gi;
+    run.glyphCount = 1;
+    out.runs.push_back(std::move(run));
+  }
+  return out;
+}
+
+math::Vec2 preferredTextSize(const RichText& text, const TextSettings& settings, float wrapWidth) {
+  const auto font = settings.font ? settings.font : Font::defaultFont();
+  const float size = settings.autoSize ? settings.fontSizeMax : settings.fontSize;
+  const Measured unwrapped = measure(text, *font->metrics, size, 0.f);
+  const Measured wrapped =
+      wrapWidth > 0.f && settings.wordWrap ? measure(text, *font->metrics, size, wrapWidth) : unwrapped;
+  return {unwrapped.width, wrapped.height};
+}
+
+}  // namespace ui

@@ -1,0 +1,288 @@
+// Rich-text markup, text layout with fixed metrics, auto-sizing and links under a point.
+#include "platform/ui/font.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace {
+
+using ui::HorizontalAlignment;
+
+// Test names from a case's `name` field.
+template <class T>
+std::string caseName(const ::testing::TestParamInfo<T>& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+using ui::VerticalAlignment;
+
+// "flags:text" per span, joined by '|'. Flags: b, i, c=RRGGBBAA, s=<kind><value>, l<index>.
+std::string describe(const ui::RichText& r) {
+  std::string out;
+  for (const auto& span : r.spans) {
+    if (!out.empty()) out += '|';
+    const auto& st = span.style;
+    if (st.bold) out += 'b';
+    if (st.italic) out += 'i';
+    if (st.color) {
+      auto hex = [](float v) { return static_cast<int>(std::lround(v * 255.f)); };
+      out += fmt::format("c={:02X}{:02X}{:02X}{:02X}", hex(st.color->r), hex(st.color->g),
+                         hex(st.color->b), hex(st.color->a));
+    }
+    switch (st.sizeKind) {
+      case ui::TextStyle::SizeKind::Inherit: break;
+      case ui::TextStyle::SizeKind::Absolute: out += fmt::format("s=A{}", st.sizeValue); break;
+      case ui::TextStyle::SizeKind::Percent: out += fmt::format("s=P{}", st.sizeValue); break;
+      case ui::TextStyle::SizeKind::Relative: out += fmt::format("s=R{}", st.sizeValue); break;
+    }
+    if (st.link >= 0) out += fmt::format("l{}", st.link);
+    out += ':' + ui::encodeUtf8(span.text);
+  }
+  return out;
+}
+
+struct MarkupCase {
+  const char* input;
+  const char* spans;
+};
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.input; }
+
+class Markup : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(Markup, ParsesIntoStyledSpans) {
+  EXPECT_EQ(describe(ui::parseRichText(GetParam().input)), GetParam().spans) << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Markup,
+    ::testing::Values(
+        MarkupCase{"plain", ":plain"},
+        MarkupCase{"<b>bold</b> x", "b:bold|: x"},
+        MarkupCase{"<I><b>bi</b></i>", "bi:bi"},
+        MarkupCase{"<color=#FF0000>r</color>", "c=FF0000FF:r"},
+        MarkupCase{"<color=\"#00ff0080\">g</color>", "c=00FF0080:g"},
+        MarkupCase{"<color=#FF0000>a<color=#0000FF>b</color>c</color>d",
+                   "c=FF0000FF:a|c=0000FFFF:b|c=FF0000FF:c|:d"},
+        MarkupCase{"<size=20>big</size>", "s=A20:big"},
+        MarkupCase{"<size=50%>half</size>", "s=P50:half"},
+        MarkupCase{"<size=+4>more</size><size=-2>less</size>", "s=R4:more|s=R-2:less"},
+        MarkupCase{"<link=\"home\">Home</link> page", "l0:Home|: page"},
+        MarkupCase{"<link=a>x</link><link=b>y</link>", "l0:x|l1:y"},
+        // Unknown or malformed tags stay visible; stray closing tags vanish.
+        MarkupCase{"<u>x</u>", ":<u>x</u>"},
+        MarkupCase{"</b>x", ":x"},
+        MarkupCase{"a<b", ":a<b"},
+        MarkupCase{"a < b > c", ":a < b > c"},
+        MarkupCase{"<color=red>x", ":<color=red>x"},
+        MarkupCase{"<color=#12345>x", ":<color=#12345>x"},
+        MarkupCase{"<size=abc>x", ":<size=abc>x"},
+        MarkupCase{"<<b>x</b>", ":<|b:x"},
+        MarkupCase{"<b>\xC3\xBC</b>", "b:\xC3\xBC"}));
+
+TEST(Markup, LinksKeepIdAndVisibleText) {
+  const auto r = ui::parseRichText("Read <link=\"terms\">the <b>terms</b></link> and <link=faq>FAQ</link>");
+  ASSERT_EQ(r.links.size(), 2u);
+  EXPECT_EQ(r.links[0].id, "terms");
+  EXPECT_EQ(r.links[0].text, "the terms");
+  EXPECT_EQ(r.links[1].id, "faq");
+  EXPECT_EQ(r.links[1].text, "FAQ");
+  EXPECT_EQ(r.plainText(), "Read the terms and FAQ");
+}
+
+TEST(Markup, PlainModeKeepsTagsAsText) {
+  const auto r = ui::parseRichText("<b>x</b>", false);
+  EXPECT_EQ(describe(r), ":<b>x</b>");
+  EXPECT_TRUE(r.links.empty());
+}
+
+TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(ui::decodeUtf8("a\xC3"), U"a\uFFFD");          // cut short
+  EXPECT_EQ(ui::decodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(ui::decodeUtf8("\xED\xA0\x80x"), U"\uFFFD\uFFFD\uFFFDx");  // surrogate
+  EXPECT_EQ(ui::decodeUtf8("\xE2\x82\xAC\xF0\x9F\x98\x80"), U"\u20AC\U0001F600");
+  EXPECT_EQ(ui::encodeUtf8(U"\u20AC\U0001F600"), "\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+// With the fixed metrics at size 10: advance 6, ascent 8, descent 2, line step 12.
+struct LayoutCase {
+  const char* name;
+  const char* text;
+  math::Rect rect;
+  HorizontalAlignment h;
+  VerticalAlignment v;
+  bool wrap;
+  std::vector<float> lineWidths;
+  float firstX;
+  float firstBaseline;
+  bool fits;
+};
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, PlacesLinesAndGlyphs) {
+  const auto& c = GetParam();
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  s.alignment = {c.h, c.v};
+  s.wordWrap = c.wrap;
+  const auto layout = ui::layoutText(ui::parseRichText(c.text), s, c.rect);
+  ASSERT_EQ(layout.lines.size(), c.lineWidths.size()) << c.name;
+  for (size_t i = 0; i < c.lineWidths.size(); ++i) {
+    EXPECT_FLOAT_EQ(layout.lines[i].width, c.lineWidths[i]) << c.name << " line " << i;
+    if (i > 0) {
+      EXPECT_FLOAT_EQ(layout.lines[i].baseline, layout.lines[i - 1].baseline - 12.f) << c.name;
+    }
+  }
+  ASSERT_FALSE(layout.glyphs.empty());
+  EXPECT_FLOAT_EQ(layout.glyphs[0].box.x, c.firstX) << c.name;
+  EXPECT_FLOAT_EQ(layout.glyphs[0].baseline, c.firstBaseline) << c.name;
+  EXPECT_FLOAT_EQ(layout.glyphs[0].box.y, c.firstBaseline - 2.f) << c.name;
+  EXPECT_FLOAT_EQ(layout.glyphs[0].box.height, 10.f) << c.name;
+  EXPECT_EQ(layout.fits, c.fits) << c.name;
+}
+
+const math::Rect kBox{0.f, 0.f, 100.f, 50.f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Layout,
+    ::testing::Values(
+        LayoutCase{"top left", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Top, true, {30.f}, 0.f, 42.f, true},
+        LayoutCase{"centre", "Hello", kBox, HorizontalAlignment::Center, VerticalAlignment::Top, true, {30.f}, 35.f, 42.f, true},
+        LayoutCase{"right", "Hello", kBox, HorizontalAlignment::Right, VerticalAlignment::Top, true, {30.f}, 70.f, 42.f, true},
+        LayoutCase{"middle", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Middle, true, {30.f}, 0.f, 22.f, true},
+        LayoutCase{"bottom", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Bottom, true, {30.f}, 0.f, 2.f, true},
+        LayoutCase{"middle of two lines", "a\nbb", kBox, HorizontalAlignment::Left, VerticalAlignment::Middle, true, {6.f, 12.f}, 0.f, 28.f, true},
+        LayoutCase{"trailing space not counted", "ab   ", kBox, HorizontalAlignment::Right, VerticalAlignment::Top, true, {12.f}, 88.f, 42.f, true},
+        LayoutCase{"wrap at space", "aaa bbb", {0.f, 0.f, 40.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {18.f, 18.f}, 0.f, 42.f, true},
+        LayoutCase{"wrap keeps several words", "aa bb cc dd", {0.f, 0.f, 50.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {48.f, 12.f}, 0.f, 42.f, true},
+        LayoutCase{"long word split", "abcdefgh", {0.f, 0.f, 30.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {30.f, 18.f}, 0.f, 42.f, false},
+        LayoutCase{"no wrap overflows", "aaa bbb", {0.f, 0.f, 40.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, false, {42.f}, 0.f, 42.f, false},
+        LayoutCase{"too tall", "a\nb\nc\nd\ne", kBox, HorizontalAlignment::Left, VerticalAlignment::Top, true, {6.f, 6.f, 6.f, 6.f, 6.f}, 0.f, 42.f, false},
+        LayoutCase{"pivot-centred rect", "Hi", {-50.f, -25.f, 100.f, 50.f}, HorizontalAlignment::Center, VerticalAlignment::Middle, true, {12.f}, -6.f, -3.f, true}),
+    caseName<LayoutCase>);
+
+TEST(Layout, SizeTagsScaleTheirCharactersAndTheLine) {
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  const auto layout = ui::layoutText(ui::parseRichText("a<size=200%>b</size>"), s, kBox);
+  ASSERT_EQ(layout.glyphs.size(), 2u);
+  EXPECT_FLOAT_EQ(layout.glyphs[1].box.x, 6.f);
+  EXPECT_FLOAT_EQ(layout.glyphs[1].box.width, 12.f);
+  EXPECT_FLOAT_EQ(layout.lines[0].baseline, 50.f - 16.f);  // the line takes the larger ascent
+  EXPECT_FLOAT_EQ(layout.lines[0].width, 18.f);
+}
+
+TEST(Layout, RunsGroupNeighboursWithOneLook) {
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  s.color = {1.f, 1.f, 1.f, 0.5f};
+  const auto layout = ui::layoutText(ui::parseRichText("<b>ab</b>c<color=#FF000080>d</color>\ne"), s, kBox);
+  ASSERT_EQ(layout.runs.size(), 4u);
+  EXPECT_EQ(layout.runs[0].text, "ab");
+  EXPECT_TRUE(layout.runs[0].bold);
+  EXPECT_EQ(layout.runs[1].text, "c");
+  EXPECT_FLOAT_EQ(layout.runs[1].origin.x, 12.f);
+  EXPECT_EQ(layout.runs[2].text, "d");
+  // A tagged colour keeps its own channels; its alpha is faded with the label's.
+  EXPECT_FLOAT_EQ(layout.runs[2].color.r, 1.f);
+  EXPECT_FLOAT_EQ(layout.runs[2].color.g, 0.f);
+  EXPECT_NEAR(layout.runs[2].color.a, 128.f / 255.f * 0.5f, 1e-6f);
+  EXPECT_EQ(layout.runs[3].text, "e");  // a new line starts a new run
+  EXPECT_FLOAT_EQ(layout.runs[3].origin.y, 30.f);
+}
+
+struct AutoSizeCase {
+  const char* name;
+  const char* text;
+  math::Rect rect;
+  float min, max;
+  float expected;
+  bool fits;
+};
+
+class AutoSize : public ::testing::TestWithParam<AutoSizeCase> {};
+
+TEST_P(AutoSize, PicksTheLargestSizeThatFits) {
+  const auto& c = GetParam();
+  ui::TextSettings s;
+  s.fontSize = 99.f;  // ignored while auto-sizing
+  s.autoSize = true;
+  s.fontSizeMin = c.min;
+  s.fontSizeMax = c.max;
+  const auto layout = ui::layoutText(ui::parseRichText(c.text), s, c.rect);
+  EXPECT_FLOAT_EQ(layout.fontSize, c.expected) << c.name;
+  EXPECT_EQ(layout.fits, c.fits) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoSize,
+    ::testing::Values(
+        AutoSizeCase{"width bound", "Hello", {0, 0, 60, 100}, 5, 40, 20, true},
+        AutoSizeCase{"height bound", "Hello", {0, 0, 600, 15}, 5, 40, 15, true},
+        AutoSizeCase{"maximum bound", "Hi", {0, 0, 600, 600}, 5, 40, 40, true},
+        AutoSizeCase{"wrapping lets it grow", "aa aa", {0, 0, 30, 100}, 5, 40, 25, true},
+        AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false},
+        AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
+    caseName<AutoSizeCase>);
+
+TEST(Links, LinkUnderAPoint) {
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  // "Go " is x 0..18; the link "to shop" is x 18..60 on the line y 40..50.
+  const auto layout = ui::layoutText(ui::parseRichText("Go <link=\"shop\">to shop</link> now"), s,
+                                     {0.f, 0.f, 300.f, 50.f});
+  ASSERT_EQ(layout.links.size(), 1u);
+  EXPECT_EQ(layout.links[0].id, "shop");
+  struct Probe {
+    math::Vec2 p;
+    int link;
+  };
+  for (const Probe& probe : {Probe{{20.f, 45.f}, 0}, Probe{{17.f, 45.f}, -1}, Probe{{59.f, 41.f}, 0},
+                             Probe{{61.f, 45.f}, -1}, Probe{{35.f, 45.f}, 0}, Probe{{20.f, 38.f}, -1},
+                             Probe{{20.f, 51.f}, -1}}) {
+    EXPECT_EQ(layout.linkAt(probe.p), probe.link) << probe.p.x << "," << probe.p.y;
+  }
+}
+
+TEST(Links, WrappedLinkIsFoundOnEveryLine) {
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  const auto layout = ui::layoutText(ui::parseRichText("x <link=t>terms of use</link>"), s,
+                                     {0.f, 0.f, 60.f, 50.f});
+  ASSERT_EQ(layout.lines.size(), 2u);  // "x terms of " / "use"
+  EXPECT_EQ(layout.linkAt({15.f, 45.f}), 0);
+  EXPECT_EQ(layout.linkAt({5.f, 33.f}), 0);
+  EXPECT_EQ(layout.linkAt({3.f, 45.f}), -1);
+}
+
+TEST(TrueType, DejaVuMetricsAreProportional) {
+  const auto m = ui::TrueTypeMetrics::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  ASSERT_NE(m, nullptr);
+  EXPECT_GT(m->advance(U'W', false), m->advance(U'i', false) * 2.f);
+  EXPECT_GT(m->advance(U'a', true), m->advance(U'a', false));  // the bold face is wider
+  EXPECT_GT(m->ascent(), 0.5f);
+  EXPECT_LT(m->ascent(), 1.2f);
+  EXPECT_GT(m->descent(), 0.f);
+
+  ui::TextSettings s;
+  s.font = ui::Font::make("DejaVu Sans", m);
+  s.fontSize = 20.f;
+  const auto narrow = ui::layoutText(ui::parseRichText("iiii"), s, kBox);
+  const auto wide = ui::layoutText(ui::parseRichText("WWWW"), s, kBox);
+  EXPECT_LT(narrow.lines[0].width * 2.f, wide.lines[0].width);
+}
+
+TEST(TrueType, MissingOrBrokenFileGivesNoMetrics) {
+  EXPECT_EQ(ui::TrueTypeMetrics::load("/nonexistent/font.ttf"), nullptr);
+  EXPECT_EQ(ui::TrueTypeMetrics::load("/etc/hostname"), nullptr);
+}
+
+}  // namespace
