@@ -17,9 +17,9 @@ std::function<Key(E*, ecs::IComponent*)> KeyFunction(std::string_view index,
              E* entity, ecs::IComponent* component) -> Key {
     auto* typed = dynamic_cast<Comp*>(component);
     if (typed == nullptr) {
-      throw ecs::EntityIndexError("Index '" + index + "' reads its key from " + className + "!",
-                                  "The component reported for " + entity->Describe() +
-                                      " is missing or of another class.");
+      throw ecs::EntityIndexError(
+          "Index '" + index + "' reads its key from " + className + "!",
+          "The component reported for " + entity->Describe() + " is missing or of another class.");
     }
     return typed->*field;
   };
@@ -174,7 +174,9 @@ Contexts& Contexts::sharedInstance() {
   return *slot;
 }
 
-void Contexts::sharedInstance(std::unique_ptr<Contexts> contexts) { SharedSlot() = std::move(contexts); }
+void Contexts::sharedInstance(std::unique_ptr<Contexts> contexts) {
+  SharedSlot() = std::move(contexts);
+}
 
 Contexts::Contexts()
     : app_(std::make_unique<AppContext>()),

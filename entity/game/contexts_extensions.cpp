@@ -54,11 +54,13 @@ const ecs::EntitySet<AudioEntity>& ContextsExtensions::GetEntitiesWithGameTag(
   return Multi(context, Contexts::GameTag, Value);
 }
 
-AppEntity* ContextsExtensions::GetEntityWithModalStack(AppContext& context, ModalCategory Category) {
+AppEntity* ContextsExtensions::GetEntityWithModalStack(AppContext& context,
+                                                       ModalCategory Category) {
   return Primary(context, Contexts::ModalStack, Category);
 }
 
-GameEntity* ContextsExtensions::GetEntityWithObjectPool(GameContext& context, const std::string& Id) {
+GameEntity* ContextsExtensions::GetEntityWithObjectPool(GameContext& context,
+                                                        const std::string& Id) {
   return Primary(context, Contexts::ObjectPool, Id);
 }
 
@@ -72,11 +74,13 @@ AppEntity* ContextsExtensions::GetEntityWithPendingPreInitialization(AppContext&
   return Primary(context, Contexts::PendingPreInitialization, Value);
 }
 
-GameEntity* ContextsExtensions::GetEntityWithSkinCost(GameContext& context, const std::string& Type) {
+GameEntity* ContextsExtensions::GetEntityWithSkinCost(GameContext& context,
+                                                      const std::string& Type) {
   return Primary(context, Contexts::SkinCost, Type);
 }
 
-GameEntity* ContextsExtensions::GetEntityWithSkinId(GameContext& context, const std::string& Value) {
+GameEntity* ContextsExtensions::GetEntityWithSkinId(GameContext& context,
+                                                    const std::string& Value) {
   return Primary(context, Contexts::SkinId, Value);
 }
 

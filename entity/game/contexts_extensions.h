@@ -34,7 +34,8 @@ struct ContextsExtensions {
   static AppEntity* GetEntityWithPendingPreInitialization(AppContext& context, const void* Value);
   static GameEntity* GetEntityWithSkinCost(GameContext& context, const std::string& Type);
   static GameEntity* GetEntityWithSkinId(GameContext& context, const std::string& Value);
-  static GameEntity* GetEntityWithSkinPreviousSelected(GameContext& context, const std::string& Type);
+  static GameEntity* GetEntityWithSkinPreviousSelected(GameContext& context,
+                                                       const std::string& Type);
   static GameEntity* GetEntityWithSkinSelected(GameContext& context, const std::string& Type);
   static const ecs::EntitySet<GameEntity>& GetEntitiesWithTargetFlyingParticles(
       GameContext& context, FlyingParticleType Type);

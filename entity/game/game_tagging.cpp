@@ -1,5 +1,7 @@
 #include "entity/game/game_tagging.h"
 
+#include <type_traits>
+
 #include "entity/game/contexts.h"
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 template <class Context>
 ecs::SubscriptionId Subscribe(Context& context, const GameTagging::NameSource& name) {
   using Entity = std::remove_pointer_t<decltype(context.CreateEntity())>;
-  return context.OnEntityCreated.Add([&name](Context&, Entity* entity) {
+  return context.OnEntityCreated.Add([&name](ecs::Context<Entity>&, Entity* entity) {
     if (const std::string* game = name(); game != nullptr && !entity->hasGameTag()) {
       entity->AddGameTag(*game);
     }

@@ -6,7 +6,7 @@
 // every game.
 //
 // The game switcher creates one when it initialises and keeps it for the run; destroying
-// it stops the tagging. Main thread only.
+// it stops the tagging; destroy it before the registry it watches. Main thread only.
 
 #include <functional>
 #include <string>

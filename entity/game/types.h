@@ -45,7 +45,7 @@ namespace engine {
 class Camera;
 }
 
-class IView;  // entity/game/view.h
+class IView;           // entity/game/view.h
 class ILevelProvider;  // entity/game/level_provider.h
 
 // The pool of one pooled view template: views of that template waiting to be used again.

@@ -53,7 +53,9 @@ std::string KeyToString(const Key& key) {
 template <class E>
 class EntitySet {
  public:
+  using value_type = E*;
   using const_iterator = typename std::vector<E*>::const_iterator;
+  using iterator = const_iterator;
   const_iterator begin() const noexcept { return items_.begin(); }
   const_iterator end() const noexcept { return items_.end(); }
   std::size_t size() const noexcept { return items_.size(); }

@@ -15,29 +15,53 @@ Systems& Systems::Add(std::shared_ptr<ISystem> system) {
 
 namespace {
 
+// While a phase runs, a removed member leaves a hole (so no other member is skipped); the
+// holes close when the outermost run ends.
 template <class T>
-void EraseSystem(std::vector<std::shared_ptr<T>>& list, const ISystem& system) {
-  std::erase_if(list, [&](const std::shared_ptr<T>& s) { return static_cast<const ISystem*>(s.get()) == &system; });
-}
-
-// Runs a phase by position; the member is held while it runs, so removing it from inside
-// its own step is safe.
-template <class T, class F>
-void RunPhase(const std::vector<std::shared_ptr<T>>& list, F step) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::shared_ptr<T> s = list[i];
-    step(*s);
+void EraseSystem(std::vector<std::shared_ptr<T>>& list, const ISystem& system, bool running) {
+  auto same = [&](const std::shared_ptr<T>& s) { return s && static_cast<const ISystem*>(s.get()) == &system; };
+  if (!running) {
+    std::erase_if(list, same);
+    return;
   }
+  for (auto& s : list)
+    if (same(s)) s.reset();
 }
 
 }  // namespace
 
 Systems& Systems::Remove(const ISystem& system) {
-  EraseSystem(initialize_, system);
-  EraseSystem(execute_, system);
-  EraseSystem(cleanup_, system);
-  EraseSystem(tearDown_, system);
+  const bool running = running_ > 0;
+  EraseSystem(initialize_, system, running);
+  EraseSystem(execute_, system, running);
+  EraseSystem(cleanup_, system, running);
+  EraseSystem(tearDown_, system, running);
+  if (running) holes_ = true;
   return *this;
+}
+
+// Runs a phase by position; the member is held while it runs, so removing it from inside
+// its own step is safe. Members added during the run run in it too.
+template <class T, class F>
+void Systems::RunPhase(const std::vector<std::shared_ptr<T>>& list, F step) {
+  ++running_;
+  struct End {
+    Systems& self;
+    ~End() {
+      if (--self.running_ == 0 && self.holes_) {
+        auto empty = [](const auto& s) { return !s; };
+        std::erase_if(self.initialize_, empty);
+        std::erase_if(self.execute_, empty);
+        std::erase_if(self.cleanup_, empty);
+        std::erase_if(self.tearDown_, empty);
+        self.holes_ = false;
+      }
+    }
+  } end{*this};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::shared_ptr<T> s = list[i];
+    if (s) step(*s);
+  }
 }
 
 void Systems::Initialize() {

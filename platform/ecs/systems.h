@@ -3,8 +3,8 @@
 // implements. Systems is an ordered list of systems that is itself a system of all four
 // phases: each phase runs over its members in order of addition, nested lists depth-first.
 //
-// A member added or removed while a phase runs: the walk goes by position, so a member added
-// at the end runs in that same walk, and removing a member that has run shifts the rest.
+// A member added while a phase runs runs in that same walk; a member removed while a phase
+// runs does not run afterwards, and no other member is skipped.
 
 #include <memory>
 #include <vector>
@@ -75,6 +75,7 @@ class Systems : public IInitializeSystem,
   void DeactivateReactiveSystems();
   void ClearReactiveSystems();
 
+  // The phase lists (a removed member shows as an empty pointer while a phase runs).
   const std::vector<std::shared_ptr<IInitializeSystem>>& initializeSystems() const noexcept {
     return initialize_;
   }
@@ -85,10 +86,15 @@ class Systems : public IInitializeSystem,
   }
 
  private:
+  template <class T, class F>
+  void RunPhase(const std::vector<std::shared_ptr<T>>& list, F step);
+
   std::vector<std::shared_ptr<IInitializeSystem>> initialize_;
   std::vector<std::shared_ptr<IExecuteSystem>> execute_;
   std::vector<std::shared_ptr<ICleanupSystem>> cleanup_;
   std::vector<std::shared_ptr<ITearDownSystem>> tearDown_;
+  int running_ = 0;     // phases running now (nested runs count)
+  bool holes_ = false;  // members removed during a run, to be closed up
 };
 
 // A reactive system over entities of E. Execute(): when the collector gathered anything,

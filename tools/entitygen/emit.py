@@ -198,11 +198,13 @@ class Emitter:
         out += ["  };", "  return names;", "}", "",
                 f"const std::vector<ecs::ComponentType>& {self.L}::componentTypes() {{",
                 "  static const std::vector<ecs::ComponentType> types = {"]
+        # Qualified: a class without the Component ending (TutorialTap) shares its name with
+        # the lookup's own index constant.
         for c in m.components:
             if c.is_flag:
-                out.append(f'      ecs::ComponentType::Flag<{c.cls}, {self.E}>("{c.cls}"),')
+                out.append(f'      ecs::ComponentType::Flag<::{c.cls}, {self.E}>("{c.cls}"),')
             else:
-                out.append(f'      ecs::ComponentType::Of<{c.cls}>("{c.cls}"),')
+                out.append(f'      ecs::ComponentType::Of<::{c.cls}>("{c.cls}"),')
         out += ["  };", "  return types;", "}", "",
                 f"bool {self.L}::isAppScoped(int index) noexcept {{"]
         scoped = [c for c in m.components if c.app_scoped]

@@ -36,7 +36,9 @@ class Recorder : public IBlockPositionListener,
  public:
   std::vector<std::string> log;
 
-  void OnBlockPosition(GameEntity* e, const math::Vec3& v) override { Add("OnBlockPosition", e, v); }
+  void OnBlockPosition(GameEntity* e, const math::Vec3& v) override {
+    Add("OnBlockPosition", e, v);
+  }
   void OnBlockTypeId(GameEntity* e, std::int32_t v) override { Add("OnBlockTypeId", e, v); }
   void OnBlockUndo(GameEntity* e) override { Add("OnBlockUndo", e); }
   void OnFailBlock(GameEntity* e, float v, bool full) override { Add("OnFailBlock", e, v, full); }
@@ -143,8 +145,8 @@ TEST_F(OwnEvents, ReplacingFiresAgainAndRemovedListenersHearNothing) {
   block->RemoveMoveBlockListener(&recorder, true);
   block->ReplaceMoveBlock({2.f, 0.f, 0.f});
   Frame();
-  EXPECT_EQ(recorder.log, (Log{"OnMoveBlock e0 1,0,0", "OnShiftBlock e0 1,0,0",
-                               "OnShiftBlock e0 1,0,0"}));
+  EXPECT_EQ(recorder.log,
+            (Log{"OnMoveBlock e0 1,0,0", "OnShiftBlock e0 1,0,0", "OnShiftBlock e0 1,0,0"}));
   EXPECT_FALSE(block->hasMoveBlockListener());
 }
 

@@ -30,7 +30,8 @@ TEST_F(Registry, SixContextsInOrder) {
   const auto all = contexts.allContexts();
   std::vector<std::string> names;
   for (ecs::ContextBase* c : all) names.push_back(c->name());
-  EXPECT_EQ(names, (std::vector<std::string>{"App", "Audio", "Config", "Game", "GameState", "Input"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"App", "Audio", "Config", "Game", "GameState", "Input"}));
   EXPECT_EQ(all[0], &contexts.app());
   EXPECT_EQ(all[1], &contexts.audio());
   EXPECT_EQ(all[2], &contexts.config());
@@ -58,7 +59,9 @@ void CheckPrimary(Context& context, std::string_view index, Key first, Key secon
     ADD_FAILURE() << "a second entity under one primary key was accepted";
   } catch (const ecs::EntityIndexError& e) {
     EXPECT_THAT(e.what(), HasSubstr("'" + std::string(index) + "'"));
-    if (!keyText.empty()) EXPECT_THAT(e.what(), HasSubstr("'" + std::string(keyText) + "'"));
+    if (!keyText.empty()) {
+      EXPECT_THAT(e.what(), HasSubstr("'" + std::string(keyText) + "'"));
+    }
   }
   EXPECT_EQ(find(context, first), holder);
   intruder->Destroy();

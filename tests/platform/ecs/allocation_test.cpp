@@ -1,0 +1,166 @@
+// Steady-state work of the framework allocates nothing. A counting replacement of the global
+// allocation functions counts the allocations made on this thread while a scope is open.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "test_context.h"
+
+namespace {
+
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void* Allocate(std::size_t size) {
+  if (counting) ++allocations;
+  if (size == 0) size = 1;
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+  if (counting) ++allocations;
+  const std::size_t a = static_cast<std::size_t>(align);
+  void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+// Counts what the enclosed code allocates.
+class AllocationCount {
+ public:
+  AllocationCount() {
+    allocations = 0;
+    counting = true;
+  }
+  ~AllocationCount() { counting = false; }
+  long value() const { return allocations; }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace ecstest {
+namespace {
+
+class ScoreSystem : public ecs::ReactiveSystem<TestEntity> {
+ public:
+  explicit ScoreSystem(TestContext& ctx) : ReactiveSystem(ctx.CreateCollector(TestMatcher::Score())) {}
+  bool Filter(TestEntity* e) override { return e->hasScore(); }
+  void ExecuteEntities(std::vector<TestEntity*>& es) override { delivered += static_cast<int>(es.size()); }
+  int delivered = 0;
+};
+
+TEST(Allocation, TheCountCatchesAnAllocation) {
+  AllocationCount count;
+  auto* p = new int(3);
+  delete p;
+  EXPECT_EQ(count.value(), 1);
+}
+
+TEST(Allocation, AComponentReplacedEveryFrameSettlesOnTwoPooledObjects) {
+  TestContext ctx;
+  auto first = ctx.CreateCollector(TestMatcher::Score());
+  auto second = ctx.CreateCollector(ecs::Matcher::AnyOf({L::Score, L::AdId}), ecs::GroupEvent::AddedOrRemoved);
+  ScoreSystem system(ctx);
+  TestEntity* e = ctx.CreateEntity();
+  e->AddScore(0);
+  constexpr int kFrames = 200;
+  std::vector<ecs::IComponent*> held(kFrames, nullptr);  // filled without allocating
+  long counted = 0;
+  for (int i = 1; i < kFrames; ++i) {
+    AllocationCount count;
+    e->ReplaceScore(i);
+    held[static_cast<std::size_t>(i)] = &e->GetComponent(L::Score);
+    system.Execute();
+    first->ClearCollectedEntities();
+    second->ClearCollectedEntities();
+    if (i > 3) counted += count.value();  // the first frames make the second object
+  }
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(std::set<ecs::IComponent*>(held.begin() + 1, held.end()).size(), 2u);
+  EXPECT_EQ(system.delivered, kFrames - 1);
+}
+
+TEST(Allocation, FlagTogglesAndGroupAnnouncementsAllocateNothing) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(TestMatcher::ActiveGame());
+  auto collector = ctx.CreateCollector(TestMatcher::ActiveGame(), ecs::GroupEvent::AddedOrRemoved);
+  int heard = 0;
+  group.OnEntityAdded.Add([&](auto&, TestEntity*, int, ecs::IComponent*) { ++heard; });
+  group.OnEntityRemoved.Add([&](auto&, TestEntity*, int, ecs::IComponent*) { ++heard; });
+  TestEntity* e = ctx.CreateEntity();
+  for (int i = 0; i < 4; ++i) {
+    e->isActiveGame(i % 2 == 0);
+    collector->ClearCollectedEntities();
+  }
+  heard = 0;
+  long counted;
+  {
+    AllocationCount count;
+    for (int i = 0; i < 100; ++i) {
+      e->isActiveGame(true);
+      (void)ctx.GetGroup(TestMatcher::ActiveGame()).GetSingleEntity();  // a unique-holder lookup
+      e->isActiveGame(false);
+      collector->ClearCollectedEntities();
+    }
+    counted = count.value();
+  }
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(heard, 200);
+}
+
+TEST(Allocation, CreatingAndDestroyingEntitiesReusesTheirObjects) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  for (int i = 0; i < 3; ++i) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(i);
+    e->Destroy();
+  }
+  long counted;
+  {
+    AllocationCount count;
+    for (int i = 0; i < 100; ++i) {
+      TestEntity* e = ctx.CreateEntity();
+      e->AddScore(i);
+      e->Destroy();
+    }
+    counted = count.value();
+  }
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(group.count(), 0);
+}
+
+}  // namespace
+}  // namespace ecstest

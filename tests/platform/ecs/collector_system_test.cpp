@@ -1,0 +1,287 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "test_context.h"
+
+namespace ecstest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+enum class Op { Add, Replace, Remove, Destroy };
+
+struct GatherCase {
+  const char* name;
+  ecs::GroupEvent event;
+  Op op;
+  bool gathers;
+};
+
+class CollectorGathers : public ::testing::TestWithParam<GatherCase> {};
+
+TEST_P(CollectorGathers, OnTheEventsItListensFor) {
+  const GatherCase& tc = GetParam();
+  TestContext ctx;
+  TestEntity* e = ctx.CreateEntity();
+  if (tc.op != Op::Add) e->AddAdId("a");
+  auto collector = ctx.CreateCollector(TestMatcher::AdId(), tc.event);
+  switch (tc.op) {
+    case Op::Add: e->AddAdId("a"); break;
+    case Op::Replace: e->ReplaceAdId("b"); break;
+    case Op::Remove: e->RemoveAdId(); break;
+    case Op::Destroy: e->Destroy(); break;
+  }
+  EXPECT_EQ(collector->count(), tc.gathers ? 1 : 0);
+  EXPECT_EQ(collector->Contains(e), tc.gathers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollectorGathers,
+    ::testing::Values(GatherCase{"AddedOnAdd", ecs::GroupEvent::Added, Op::Add, true},
+                      GatherCase{"AddedOnReplace", ecs::GroupEvent::Added, Op::Replace, true},
+                      GatherCase{"AddedOnRemove", ecs::GroupEvent::Added, Op::Remove, false},
+                      GatherCase{"RemovedOnAdd", ecs::GroupEvent::Removed, Op::Add, false},
+                      GatherCase{"RemovedOnReplace", ecs::GroupEvent::Removed, Op::Replace, true},
+                      GatherCase{"RemovedOnRemove", ecs::GroupEvent::Removed, Op::Remove, true},
+                      GatherCase{"RemovedOnDestroy", ecs::GroupEvent::Removed, Op::Destroy, true},
+                      GatherCase{"EitherOnAdd", ecs::GroupEvent::AddedOrRemoved, Op::Add, true},
+                      GatherCase{"EitherOnDestroy", ecs::GroupEvent::AddedOrRemoved, Op::Destroy, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Collector, GathersOnceRetainsAndKeepsADestroyedEntityFromReuse) {
+  TestContext ctx;
+  auto collector = ctx.CreateCollector(TestMatcher::AdId(), ecs::GroupEvent::AddedOrRemoved);
+  TestEntity* e = ctx.CreateEntity();
+  e->AddAdId("a");
+  e->ReplaceAdId("b");
+  e->ReplaceAdId("c");
+  EXPECT_THAT(collector->collectedEntities(), ElementsAre(e));
+  EXPECT_EQ(e->retainCount(), 2);
+  e->Destroy();
+  EXPECT_EQ(collector->count(), 1);
+  EXPECT_NE(ctx.CreateEntity(), e);  // held by the collector: not reused
+  collector->ClearCollectedEntities();
+  EXPECT_EQ(e->retainCount(), 0);
+  EXPECT_EQ(ctx.CreateEntity(), e);
+}
+
+TEST(Collector, OverSeveralGroupsAndActivation) {
+  TestContext ctx;
+  auto collector = ctx.CreateCollector({TestMatcher::AdId().Added(), TestMatcher::Score().Removed()});
+  TestEntity* a = ctx.CreateEntity();
+  TestEntity* b = ctx.CreateEntity();
+  b->AddScore(1);
+  a->AddAdId("a");
+  b->RemoveScore();
+  EXPECT_THAT(collector->collectedEntities(), ElementsAre(a, b));
+
+  collector->Deactivate();
+  EXPECT_EQ(collector->count(), 0);
+  EXPECT_EQ(a->retainCount(), 1);
+  a->ReplaceAdId("x");
+  EXPECT_EQ(collector->count(), 0);
+  collector->Activate();
+  collector->Activate();  // once is enough
+  a->ReplaceAdId("y");
+  EXPECT_THAT(collector->collectedEntities(), ElementsAre(a));
+
+  auto& g = ctx.GetGroup(TestMatcher::AdId());
+  EXPECT_THROW(ecs::Collector<TestEntity>({&g, &g}, {ecs::GroupEvent::Added}), ecs::CollectorError);
+}
+
+// A reactive system that records what it was given.
+class RecordingSystem : public ecs::ReactiveSystem<TestEntity> {
+ public:
+  RecordingSystem(TestContext& ctx, ecs::GroupEvent ev, std::function<bool(TestEntity*)> filter)
+      : ReactiveSystem(ctx.CreateCollector(TestMatcher::AdId(), ev)), filter_(std::move(filter)) {}
+  bool Filter(TestEntity* e) override {
+    ++filterCalls;
+    return filter_(e);
+  }
+  void ExecuteEntities(std::vector<TestEntity*>& entities) override {
+    std::vector<int> run;
+    for (TestEntity* e : entities) {
+      run.push_back(e->creationIndex());
+      retainsSeen.push_back(e->IsRetainedBy(this));
+    }
+    runs.push_back(run);
+    if (onExecute) onExecute(entities);
+  }
+  std::vector<std::vector<int>> runs;
+  std::vector<bool> retainsSeen;
+  int filterCalls = 0;
+  std::function<void(std::vector<TestEntity*>&)> onExecute;
+
+ private:
+  std::function<bool(TestEntity*)> filter_;
+};
+
+TEST(ReactiveSystem, FiltersAtExecuteTimeAndRetainsWhileExecuting) {
+  TestContext ctx;
+  RecordingSystem sys(ctx, ecs::GroupEvent::Added, [](TestEntity* e) { return e->hasAdId(); });
+  TestEntity* a = ctx.CreateEntity();
+  TestEntity* b = ctx.CreateEntity();
+  a->AddAdId("a");
+  b->AddAdId("b");
+  b->RemoveAdId();  // gathered, but fails the filter now
+  sys.Execute();
+  EXPECT_THAT(sys.runs, ElementsAre(ElementsAre(0)));
+  EXPECT_THAT(sys.retainsSeen, ElementsAre(true));
+  EXPECT_EQ(a->retainCount(), 1);
+  EXPECT_EQ(sys.collector().count(), 0);
+
+  sys.Execute();  // nothing gathered: no filter, no execute
+  EXPECT_EQ(sys.filterCalls, 2);
+  EXPECT_EQ(sys.runs.size(), 1u);
+
+  a->RemoveAdId();
+  a->AddAdId("again");
+  a->RemoveAdId();
+  sys.Execute();  // gathered but none kept: no execute
+  EXPECT_EQ(sys.runs.size(), 1u);
+}
+
+TEST(ReactiveSystem, ReleasesAndForgetsWhenExecuteThrows) {
+  TestContext ctx;
+  RecordingSystem sys(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  sys.onExecute = [](std::vector<TestEntity*>&) { throw std::runtime_error("listener failed"); };
+  TestEntity* a = ctx.CreateEntity();
+  a->AddAdId("a");
+  EXPECT_THROW(sys.Execute(), std::runtime_error);
+  EXPECT_EQ(a->retainCount(), 1);
+  EXPECT_EQ(sys.collector().count(), 0);
+  sys.onExecute = nullptr;
+  sys.Execute();
+  EXPECT_EQ(sys.runs.size(), 1u);  // the thrown run is not delivered again
+}
+
+TEST(ReactiveSystem, ExecuteMayDestroyAndChangeEntities) {
+  TestContext ctx;
+  RecordingSystem sys(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  sys.onExecute = [&](std::vector<TestEntity*>& es) {
+    for (TestEntity* e : es) {
+      if (e->creationIndex() == 0) e->ReplaceAdId("changed");  // gathered for the next run
+      else e->Destroy();
+    }
+  };
+  TestEntity* a = ctx.CreateEntity();
+  TestEntity* b = ctx.CreateEntity();
+  a->AddAdId("a");
+  b->AddAdId("b");
+  sys.Execute();
+  EXPECT_FALSE(b->isEnabled());
+  EXPECT_EQ(ctx.reusableEntitiesCount(), 1);  // released after execute
+  sys.onExecute = nullptr;
+  sys.Execute();
+  EXPECT_THAT(sys.runs, ElementsAre(ElementsAre(0, 1), ElementsAre(0)));
+}
+
+// Records the phases it runs in.
+class PhaseRecorder : public ecs::IInitializeSystem,
+                      public ecs::IExecuteSystem,
+                      public ecs::ICleanupSystem,
+                      public ecs::ITearDownSystem {
+ public:
+  PhaseRecorder(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void Initialize() override { log_.push_back("init " + name_); }
+  void Execute() override { log_.push_back("exec " + name_); }
+  void Cleanup() override { log_.push_back("cleanup " + name_); }
+  void TearDown() override { log_.push_back("teardown " + name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+class CleanupOnly : public ecs::ICleanupSystem {
+ public:
+  explicit CleanupOnly(std::vector<std::string>& log) : log_(log) {}
+  void Cleanup() override { log_.push_back("cleanup only"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST(Systems, RunEachPhaseDepthFirstInOrderOfAddition) {
+  std::vector<std::string> log;
+  ecs::Systems root;
+  auto inner = std::make_shared<ecs::Systems>();
+  auto innermost = std::make_shared<ecs::Systems>();
+  innermost->Add(std::make_unique<PhaseRecorder>("c", log));
+  inner->Add(std::make_unique<PhaseRecorder>("b", log)).Add(innermost);
+  root.Add(std::make_unique<PhaseRecorder>("a", log))
+      .Add(inner)
+      .Add(std::make_unique<CleanupOnly>(log))
+      .Add(std::make_unique<PhaseRecorder>("d", log));
+  root.Initialize();
+  root.Execute();
+  root.Cleanup();
+  root.TearDown();
+  EXPECT_THAT(log, ElementsAre("init a", "init b", "init c", "init d",  //
+                               "exec a", "exec b", "exec c", "exec d",  //
+                               "cleanup a", "cleanup b", "cleanup c", "cleanup only", "cleanup d",
+                               "teardown a", "teardown b", "teardown c", "teardown d"));
+  EXPECT_EQ(root.executeSystems().size(), 3u);
+  EXPECT_EQ(root.cleanupSystems().size(), 4u);
+
+  log.clear();
+  root.Remove(*inner);
+  root.Execute();
+  root.Cleanup();
+  EXPECT_THAT(log, ElementsAre("exec a", "exec d", "cleanup a", "cleanup only", "cleanup d"));
+}
+
+TEST(Systems, ActivateAndDeactivateReactiveSystemsRecursively) {
+  TestContext ctx;
+  ecs::Systems root;
+  auto feature = std::make_shared<ecs::Systems>();
+  auto sys = std::make_shared<RecordingSystem>(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  feature->Add(sys);
+  root.Add(feature);
+  TestEntity* e = ctx.CreateEntity();
+  e->AddAdId("a");
+  root.DeactivateReactiveSystems();
+  EXPECT_EQ(sys->collector().count(), 0);  // forgets what it had
+  e->ReplaceAdId("b");
+  root.Execute();
+  EXPECT_THAT(sys->runs, IsEmpty());
+  root.ActivateReactiveSystems();
+  e->ReplaceAdId("c");
+  root.Execute();
+  EXPECT_THAT(sys->runs, ElementsAre(ElementsAre(0)));
+}
+
+TEST(Systems, AMemberMayRemoveItselfWhileItRuns) {
+  std::vector<std::string> log;
+  ecs::Systems root;
+  struct SelfRemover : ecs::IExecuteSystem {
+    ecs::Systems* owner = nullptr;
+    std::vector<std::string>* log = nullptr;
+    void Execute() override {
+      owner->Remove(*this);
+      log->push_back("removed");  // still alive while it runs
+    }
+  };
+  auto self = std::make_shared<SelfRemover>();
+  self->owner = &root;
+  self->log = &log;
+  root.Add(self);
+  self.reset();
+  root.Add(std::make_unique<PhaseRecorder>("after", log));
+  root.Execute();
+  EXPECT_THAT(log, ElementsAre("removed", "exec after"));  // the next member is not skipped
+  EXPECT_EQ(root.executeSystems().size(), 1u);
+  log.clear();
+  root.Execute();
+  EXPECT_THAT(log, ElementsAre("exec after"));
+}
+
+}  // namespace
+}  // namespace ecstest
