@@ -71,6 +71,8 @@ struct FailureCase {
   bool stall = false;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class LocaleLookupFailureTest : public LocaleLookupTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(LocaleLookupFailureTest, FallsBackToTheStoreThenTheDevice) {
