@@ -15,6 +15,9 @@
 //    about to be destroyed).
 //  - onDestroy: once, when it is destroyed (end of frame), if it ever awoke.
 //  - onApplicationPause(bool), onApplicationQuit: engine notices, to awake behaviours.
+//  - onParentChanged: its object (or an ancestor) moved to another parent;
+//    onChildrenChanged: its object got, lost or reordered a direct child. Both reach awake
+//    behaviours, enabled or not, right when the change is made.
 // An exception escaping any callback is logged with its type and message; the frame goes on.
 #include "platform/engine/object.h"
 
@@ -52,6 +55,8 @@ class Behaviour : public Object {
   virtual void onDestroy() {}
   virtual void onApplicationPause(bool paused) { (void)paused; }
   virtual void onApplicationQuit() {}
+  virtual void onParentChanged() {}
+  virtual void onChildrenChanged() {}
 
  private:
   friend class Scene;

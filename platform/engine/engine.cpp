@@ -8,7 +8,19 @@
 namespace engine {
 namespace {
 Engine* gCurrent = nullptr;
+
+// Each phase guards its own callbacks; this is the last net so that nothing a phase lets
+// through ends the process.
+template <class Fn>
+void safely(const char* phase, Fn&& fn) {
+  try {
+    fn();
+  } catch (...) {
+    logError("Exception in the {} phase of the frame: {}", phase,
+             describeException(std::current_exception()));
+  }
 }
+}  // namespace
 
 Engine::Engine() : Engine(EngineOptions{}) {}
 
@@ -59,19 +71,25 @@ void Engine::runStage(Stage stage) {
 }
 
 void Engine::frame() {
-  if (paused_ || hasQuit_ || inFrame_) return;
+  if (inFrame_) {
+    logWarning("A frame was started from inside a frame; ignored");
+    return;
+  }
+  if (paused_ || hasQuit_) return;
   inFrame_ = true;
   time_.beginFrame();
-  device_.beginFrame();
-  runStage(Stage::Input);
-  input_.beginFrame();
-  scene_->runUpdates();
-  runStage(Stage::Tween);
-  routines_.step();
-  scene_->flushDestroyed();
-  runStage(Stage::Render);
+  safely("platform replies", [&] { device_.beginFrame(); });
+  safely("input", [&] {
+    runStage(Stage::Input);
+    input_.beginFrame();
+  });
+  safely("update", [&] { scene_->runUpdates(); });
+  safely("tween", [&] { runStage(Stage::Tween); });
+  safely("routine", [&] { routines_.step(); });
+  safely("destruction", [&] { scene_->flushDestroyed(); });
+  safely("render", [&] { runStage(Stage::Render); });
   inFrame_ = false;
-  if (quitRequested_) finishQuit();
+  if (quitRequested_) safely("quit", [&] { finishQuit(); });
 }
 
 void Engine::pause() {

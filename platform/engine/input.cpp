@@ -46,21 +46,28 @@ void Input::apply(const RawEvent& e) {
       if (pointers_.count(e.pointerId)) return;  // already down: a repeated down is noise
       pointers_[e.pointerId] = Pointer{e.position, e.position, false};
       lastPositions_[e.pointerId] = e.position;
-      events_.push_back({PointerPhase::Down, e.pointerId, e.position, e.position, {0.f, 0.f}});
+      events_.push_back({PointerPhase::Down, e.pointerId, e.position, e.position, {0.f, 0.f}, true});
       return;
     }
     case Raw::PointerMove: {
+      auto last = lastPositions_.find(e.pointerId);
+      const math::Vec2 previous = last != lastPositions_.end() ? last->second : e.position;
       lastPositions_[e.pointerId] = e.position;
       auto it = pointers_.find(e.pointerId);
-      if (it == pointers_.end()) return;  // hovering is not tracked
+      if (it == pointers_.end()) {  // hovering
+        events_.push_back({PointerPhase::Move, e.pointerId, e.position, e.position, e.position - previous, false});
+        return;
+      }
       Pointer& p = it->second;
       const math::Vec2 delta = e.position - p.last;
+      events_.push_back({PointerPhase::Move, e.pointerId, e.position, p.press, delta, true});
       if (!p.dragging && glm::distance(e.position, p.press) >= dragThreshold_ &&
           e.position != p.press) {
         p.dragging = true;
-        events_.push_back({PointerPhase::DragBegin, e.pointerId, e.position, p.press, delta});
+        events_.push_back({PointerPhase::DragBegin, e.pointerId, e.position, p.press, delta, true});
       }
-      if (p.dragging) events_.push_back({PointerPhase::Drag, e.pointerId, e.position, p.press, delta});
+      if (p.dragging)
+        events_.push_back({PointerPhase::Drag, e.pointerId, e.position, p.press, delta, true});
       p.last = e.position;
       return;
     }

@@ -41,7 +41,8 @@ enum class Key {
 };
 inline constexpr Key kBackKey = Key::Escape;
 
-enum class PointerPhase { Down, Up, Click, DragBegin, Drag, DragEnd };
+// Move comes for every movement, pressed or hovering, before the DragBegin or Drag it causes.
+enum class PointerPhase { Down, Up, Click, Move, DragBegin, Drag, DragEnd };
 
 struct PointerEvent {
   PointerPhase phase = PointerPhase::Down;
@@ -49,6 +50,7 @@ struct PointerEvent {
   math::Vec2 position{0.f, 0.f};
   math::Vec2 pressPosition{0.f, 0.f};  // where the pointer went down
   math::Vec2 delta{0.f, 0.f};          // movement since the pointer's previous event
+  bool pressed = false;                // the pointer is down (true for Down, Move while down, Drag...)
 };
 
 class Input {
@@ -77,7 +79,8 @@ class Input {
   bool anyPointerWentDown() const;
   // Last known position of the pointer (also after it went up); none before its first event.
   std::optional<math::Vec2> pointerPosition(int pointerId = 0) const;
-  // This frame's pointer events in order (the UI's event system dispatches them).
+  // This frame's pointer events in order (the UI's event system dispatches them; Move lets it
+  // tell when a pointer leaves an element).
   const std::vector<PointerEvent>& events() const { return events_; }
 
   float dragThreshold() const { return dragThreshold_; }

@@ -47,4 +47,9 @@ PluginResult Plugins::callStatic(std::string_view className, std::string_view me
   return result;
 }
 
+PluginResult PluginClass::callStatic(std::string_view methodName,
+                                     const std::vector<PluginValue>& args) const {
+  return plugins_->callStatic(name_, methodName, args);
+}
+
 }  // namespace engine

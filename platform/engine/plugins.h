@@ -31,6 +31,21 @@ struct PluginResult {
   }
 };
 
+class Plugins;
+
+// A named class of the bridge, kept by code that calls it often. Calls to a class that is
+// not registered are error results, as with Plugins::callStatic.
+class PluginClass {
+ public:
+  PluginClass(Plugins& plugins, std::string className) : plugins_(&plugins), name_(std::move(className)) {}
+  const std::string& name() const { return name_; }
+  PluginResult callStatic(std::string_view methodName, const std::vector<PluginValue>& args = {}) const;
+
+ private:
+  Plugins* plugins_;
+  std::string name_;
+};
+
 class Plugins {
  public:
   using Method = std::function<PluginValue(const std::vector<PluginValue>& args)>;
@@ -42,6 +57,7 @@ class Plugins {
 
   PluginResult callStatic(std::string_view className, std::string_view methodName,
                           const std::vector<PluginValue>& args = {});
+  PluginClass getClass(std::string className) { return PluginClass(*this, std::move(className)); }
 
  private:
   std::map<std::string, std::map<std::string, Method, std::less<>>, std::less<>> classes_;

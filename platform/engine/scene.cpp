@@ -111,6 +111,7 @@ void SceneObject::setSiblingIndex(int index) {
   auto owned = std::move(list[current]);
   list.erase(list.begin() + current);
   list.insert(list.begin() + target, std::move(owned));
+  scene_->notifyChildrenChanged(parent_);
 }
 
 void SceneObject::setAsLastSibling() {
@@ -154,6 +155,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   auto it = std::find_if(from.begin(), from.end(), [this](const auto& p) { return p.get() == this; });
   std::unique_ptr<SceneObject> owned = std::move(*it);
   from.erase(it);
+  SceneObject* previousParent = parent_;
   parent_ = parent;
   scene_->siblingsOf(*this).push_back(std::move(owned));
 
@@ -168,6 +170,12 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
       if (p > 0.f) scale_[axis] = axisLength(oldWorld, axis) / p;
     }
   }
+
+  Handle<SceneObject> self(this);
+  scene_->notifyChildrenChanged(previousParent);
+  scene_->notifyChildrenChanged(parent_);
+  if (self) scene_->notifyParentChanged(*this);
+  if (!self) return true;
 
   const bool now = activeInHierarchy();
   if (was != now) {
@@ -289,6 +297,7 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
   SceneObject& ref = *owned;
   ref.parent_ = parent;
   siblingsOf(ref).push_back(std::move(owned));
+  notifyChildrenChanged(parent);
   return ref;
 }
 
@@ -404,6 +413,20 @@ void Scene::forEachAwoken(SceneObject& node, const std::function<void(Behaviour&
     if (SceneObject* c = k.get()) forEachAwoken(*c, fn);
 }
 
+void Scene::notifyParentChanged(SceneObject& object) {
+  forEachAwoken(object, [this](Behaviour& b) { guarded(b, "onParentChanged", [&] { b.onParentChanged(); }); });
+}
+
+void Scene::notifyChildrenChanged(SceneObject* parent) {
+  if (!parent || parent->pendingDestroy_) return;
+  Handle<SceneObject> self(parent);
+  for (std::size_t i = 0; i < parent->behaviours_.size(); ++i) {
+    if (!self) return;
+    Behaviour& b = *parent->behaviours_[i];
+    if (b.awoken_) guarded(b, "onChildrenChanged", [&] { b.onChildrenChanged(); });
+  }
+}
+
 void Scene::destroyObjectNow(SceneObject& object) {
   Handle<SceneObject> h(&object);
   deactivateTree(object, true);
@@ -418,9 +441,11 @@ void Scene::destroyObjectNow(SceneObject& object) {
   auto& list = siblingsOf(object);
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
   if (it == list.end()) return;
+  SceneObject* parent = object.parent_;
   std::unique_ptr<SceneObject> owned = std::move(*it);
   list.erase(it);
   owned.reset();
+  notifyChildrenChanged(parent);
 }
 
 void Scene::destroyBehaviourNow(Behaviour& behaviour) {

@@ -78,6 +78,8 @@ class Scene {
   void destroyBehaviourNow(Behaviour& behaviour);
   void collectLive(SceneObject& node, std::vector<Handle<Behaviour>>& out) const;
   void forEachAwoken(SceneObject& node, const std::function<void(Behaviour&)>& fn);
+  void notifyParentChanged(SceneObject& object);
+  void notifyChildrenChanged(SceneObject* parent);
   template <class Fn>
   void guarded(Behaviour& b, const char* callback, Fn&& fn);
 

@@ -118,6 +118,43 @@ TEST_F(SceneObjectTest, HandleToAnInterfaceTellsDestroyedFromLive) {
   EXPECT_THROW(*empty, engine::MissingObjectError);
 }
 
+struct HierarchyWatcher : Behaviour {
+  std::vector<std::string>* journal = nullptr;
+  std::string tag;
+  void onParentChanged() override { journal->push_back(tag + ":parent"); }
+  void onChildrenChanged() override { journal->push_back(tag + ":children"); }
+};
+
+TEST_F(SceneObjectTest, HierarchyChangesReachTheBehavioursInvolved) {
+  std::vector<std::string> journal;
+  auto watch = [&](SceneObject& o) {
+    auto& w = o.addComponent<HierarchyWatcher>();
+    w.journal = &journal;
+    w.tag = o.name();
+  };
+  SceneObject& a = scene.create("a");
+  SceneObject& b = scene.create("b");
+  SceneObject& moved = scene.create("moved", &a);
+  SceneObject& below = scene.create("below", &moved);
+  SceneObject& off = scene.create("off");
+  off.setActive(false);
+  for (SceneObject* o : {&a, &b, &moved, &below, &off}) watch(*o);
+
+  moved.setParent(&b);
+  EXPECT_THAT(journal, ElementsAre("a:children", "b:children", "moved:parent", "below:parent"));
+  journal.clear();
+
+  scene.create("new", &b);
+  b.child(1)->setAsFirstSibling();
+  scene.create("hidden", &off);  // never awoken: not told
+  EXPECT_THAT(journal, ElementsAre("b:children", "b:children"));
+  journal.clear();
+
+  scene.destroy(&moved);
+  m.frame();
+  EXPECT_THAT(journal, ElementsAre("b:children"));
+}
+
 TEST_F(SceneObjectTest, WorldPoseFollowsTheParents) {
   SceneObject& parent = scene.create("parent");
   parent.setLocalPosition({10.f, 0.f, 0.f});

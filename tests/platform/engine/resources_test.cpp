@@ -1,0 +1,187 @@
+#include "engine_test_util.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using engine::LogLevel;
+using engine::Resources;
+using engine::SceneObject;
+using engine::TextAsset;
+using enginetest::LogCapture;
+using enginetest::ManualEngine;
+using enginetest::TempDir;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct LevelConfig {
+  std::string title;
+  int moves = 0;
+};
+void from_json(const nlohmann::json& j, LevelConfig& c) {
+  j.at("title").get_to(c.title);
+  j.at("moves").get_to(c.moves);
+}
+
+struct Marker : engine::Behaviour {
+  int value = 0;
+};
+struct NotJson {
+  int x = 0;
+};
+static_assert(engine::JsonLoadable<LevelConfig>);
+static_assert(!engine::JsonLoadable<NotJson>);
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ManualEngine m;
+  Resources& res = m.engine.resources();
+  LogCapture logs;
+
+  void SetUp() override {
+    dir.write("assets/App Config.json", R"({"title": "Hello", "moves": 12})");
+    dir.write("assets/Levels/First.json", R"({"title": "One", "moves": 3})");
+    dir.write("assets/base.txt", "Menu.Play=Play\n");
+    dir.write("assets/Broken.json", "{ not json");
+    dir.write("assets/Wrong Shape.json", R"({"title": 5})");
+    dir.write("secret.json", R"({"title": "outside", "moves": 1})");
+    dir.write("secret.txt", "outside");
+    res.setAssetsRoot(dir.path() / "assets");
+  }
+};
+
+TEST_F(ResourcesTest, LoadsJsonTextAndTypedAssetsAndCachesThem) {
+  auto json = res.load<nlohmann::json>("App Config");
+  ASSERT_TRUE(json);
+  EXPECT_EQ((*json)["moves"], 12);
+
+  auto typed = res.load<LevelConfig>("Levels/First");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->title, "One");
+  EXPECT_EQ(typed->moves, 3);
+  EXPECT_EQ(res.load<LevelConfig>("Levels/First"), typed) << "a second load is the cached object";
+
+  auto text = res.load<TextAsset>("base");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "Menu.Play=Play\n");
+  EXPECT_EQ(text->name, "base");
+  EXPECT_EQ(logs.count(LogLevel::Warning) + logs.count(LogLevel::Error), 0u);
+}
+
+TEST_F(ResourcesTest, CodeRegisteredAssetsComeFirstAndStay) {
+  res.registerText("base", "Menu.Play=Spielen\n");
+  auto config = std::make_shared<LevelConfig>(LevelConfig{"code", 1});
+  res.registerAsset<LevelConfig>("App Config", config);
+  EXPECT_EQ(res.load<TextAsset>("base")->text, "Menu.Play=Spielen\n");
+  EXPECT_EQ(res.load<LevelConfig>("App Config"), config);
+  config.reset();
+  EXPECT_EQ(res.unloadUnused(), 0u);
+  EXPECT_EQ(res.load<LevelConfig>("App Config")->title, "code");
+  EXPECT_TRUE(res.unregisterAsset<LevelConfig>("App Config"));
+  EXPECT_EQ(res.load<LevelConfig>("App Config")->title, "Hello") << "the file again";
+}
+
+TEST_F(ResourcesTest, ReferenceCountsAndUnloadUnused) {
+  auto held = res.load<nlohmann::json>("App Config");
+  res.load<TextAsset>("base");
+  EXPECT_EQ(res.referenceCount<nlohmann::json>("App Config"), 1);
+  EXPECT_EQ(res.referenceCount<TextAsset>("base"), 0);
+  EXPECT_EQ(res.referenceCount<TextAsset>("never loaded"), -1);
+  {
+    auto again = res.load<nlohmann::json>("App Config");
+    EXPECT_EQ(res.referenceCount<nlohmann::json>("App Config"), 2);
+  }
+  EXPECT_EQ(res.unloadUnused(), 1u);
+  EXPECT_FALSE(res.isLoaded<TextAsset>("base"));
+  EXPECT_TRUE(res.isLoaded<nlohmann::json>("App Config"));
+  held.reset();
+  EXPECT_EQ(res.unloadUnused(), 1u);
+  EXPECT_EQ(res.loadedCount(), 0u);
+}
+
+TEST_F(ResourcesTest, UnknownNamesWarnAndGiveNull) {
+  EXPECT_EQ(res.load<nlohmann::json>("Missing Config"), nullptr);
+  EXPECT_EQ(res.load<TextAsset>("klingon"), nullptr);
+  EXPECT_EQ(res.load<LevelConfig>("base"), nullptr) << "a text is no JSON asset";
+  EXPECT_EQ(res.load<engine::Template>("App Config"), nullptr) << "a file is no template";
+  EXPECT_EQ(res.load<NotJson>("App Config"), nullptr) << "only code can register such a type";
+  EXPECT_EQ(res.instantiate("No Such Popup", m.engine.scene()), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Warning, {"Resource not found"}), 6u);
+  EXPECT_EQ(logs.count(LogLevel::Warning, {"Missing Config"}), 1u);
+  EXPECT_EQ(m.engine.scene().objectCount(), 0u);
+}
+
+TEST_F(ResourcesTest, BrokenFilesAreLoggedErrorsAndNull) {
+  EXPECT_EQ(res.load<nlohmann::json>("Broken"), nullptr);
+  EXPECT_EQ(res.load<LevelConfig>("Wrong Shape"), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"Broken", "not valid JSON"}), 1u);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"Wrong Shape", "LevelConfig"}), 1u);
+  EXPECT_FALSE(res.isLoaded<LevelConfig>("Wrong Shape"));
+}
+
+TEST_F(ResourcesTest, PathLikeNamesAreRefused) {
+  const std::string refused[] = {
+      "../secret",
+      "Levels/../../secret",
+      "./base",
+      "Levels//First",
+      "Levels/",
+      dir.path().string() + "/secret",
+      "/etc/passwd",
+      "Levels\\First",
+      "C:secret",
+      std::string("base\0.txt", 9),
+      "bad\nname",
+      "",
+      std::string(300, 'a'),
+  };
+  for (const auto& name : refused) {
+    EXPECT_FALSE(engine::isValidResourceName(name)) << name;
+    EXPECT_EQ(res.load<TextAsset>(name), nullptr) << name;
+    EXPECT_EQ(res.load<LevelConfig>(name), nullptr) << name;
+    EXPECT_FALSE(res.registerText(name, "x")) << name;
+  }
+  EXPECT_EQ(logs.count(LogLevel::Error, {"Refused resource name"}), 3 * std::size(refused));
+  EXPECT_EQ(logs.count(LogLevel::Warning), 0u) << "refused names are not looked up";
+  for (const char* ok : {"App Config", "Levels/First", "base", "Twinspot Config", "a.b"})
+    EXPECT_TRUE(engine::isValidResourceName(ok)) << ok;
+}
+
+TEST_F(ResourcesTest, LinkOutOfTheAssetsFolderIsRefused) {
+  std::filesystem::create_symlink(dir.path() / "secret.txt", dir.path() / "assets" / "leak.txt");
+  EXPECT_EQ(res.load<TextAsset>("leak"), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"leak", "outside the assets folder"}), 1u);
+}
+
+TEST_F(ResourcesTest, TemplatesBuildFreshTreesUnderAParent) {
+  int builds = 0;
+  res.registerTemplate("Popup", [&](SceneObject& root) {
+    ++builds;
+    root.addComponent<Marker>().value = builds;
+    SceneObject& title = root.scene().create("Title", &root);
+    title.setLocalPosition({0.f, 50.f, 0.f});
+  });
+  engine::Scene& scene = m.engine.scene();
+  SceneObject& canvas = scene.create("Canvas");
+  scene.create("Existing", &canvas);
+
+  SceneObject* a = res.instantiate("Popup", canvas);
+  SceneObject* b = res.instantiate("Popup", canvas);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->name(), "Popup");
+  EXPECT_EQ(a->parent(), &canvas);
+  EXPECT_EQ(b->siblingIndex(), 2);
+  EXPECT_EQ(a->getComponent<Marker>()->value, 1);
+  EXPECT_EQ(b->getComponent<Marker>()->value, 2);
+  ASSERT_NE(b->findChild("Title"), nullptr);
+  EXPECT_EQ(b->findChild("Title")->localPosition().y, 50.f);
+
+  SceneObject* root = res.instantiate("Popup", scene);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->parent(), nullptr);
+  EXPECT_EQ(res.load<engine::Template>("Popup")->name(), "Popup");
+}
+
+}  // namespace
