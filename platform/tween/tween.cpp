@@ -305,7 +305,7 @@ class Core {
       if (!n.used) continue;
       std::uint32_t gen = n.generation + 1;
       if (gen == 0) gen = 1;
-      if (!n.killed) free_.push_back(i);
+      free_.push_back(i);
       dead.push_back(std::move(n));
       n = Node{};
       n.generation = gen;

@@ -133,7 +133,9 @@ class BasicHandle {
   // --- queries ---
   bool isActive() const;    // neither ended nor killed
   bool isPlaying() const;   // active, started or waiting its delay, and not paused
-  bool isComplete() const;  // reached its end (reported inside onComplete and onKill of a completion)
+  // Reached its end. A top-level tween is removed right after, so it shows this only inside
+  // its onComplete; a nested tween shows it while its sequence runs on.
+  bool isComplete() const;
   bool isNested() const;    // owned by a sequence
   // Seconds since the start (after the delay), over all loops or within the current loop.
   float elapsed(bool includeLoops = true) const;
@@ -176,7 +178,9 @@ class Tween : public BasicHandle<Tween> {
 // tween moves it from the manager into the sequence; it must not have started yet, nor
 // belong to another sequence. A nested tween with endless loops plays one loop. The
 // sequence itself runs its timeline linearly (eases belong to its tweens); callbacks on
-// the timeline run only while it plays forwards.
+// the timeline run only while it plays forwards. Nested tweens follow the clock, pause and
+// loops of the outermost sequence; their own delays count on the timeline. On a Restart loop
+// they start again from the start values they read when they first started.
 class Sequence : public BasicHandle<Sequence> {
  public:
   Sequence() = default;

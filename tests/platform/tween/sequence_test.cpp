@@ -169,13 +169,17 @@ TEST_F(SequenceTest, YoyoRunsTheTimelineBack) {
 
 TEST_F(SequenceTest, ZeroLengthItemsApplyAgainEveryLoop) {
   auto s = mgr.sequence();
-  s.append(tweenOf(x, 5.f, 0.f)).append(tweenOf(x, 10.f, 1.f)).setLoops(2, LoopType::Restart);
+  s.append(tweenOf(x, 5.f, 0.f).onComplete(record("set")))
+      .append(tweenOf(x, 10.f, 1.f))
+      .setLoops(2, LoopType::Restart);
   step(0.f);
   EXPECT_FLOAT_EQ(x, 5.f);
+  EXPECT_EQ(take(), (Events{"set"}));
   step(0.5f);
   EXPECT_FLOAT_EQ(x, 7.5f);
   step(0.5f);  // the second loop begins
   EXPECT_FLOAT_EQ(x, 5.f);
+  EXPECT_EQ(take(), (Events{"set"}));
   step(0.5f);
   EXPECT_FLOAT_EQ(x, 7.5f);
   step(0.5f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -173,6 +174,35 @@ TEST_F(TweenTest, LoopBoundaries) {
       EXPECT_EQ(t.isActive(), c.active) << what;
     }
   }
+}
+
+TEST_F(TweenTest, HugeStepOverAShortEndlessLoopLandsInPlace) {
+  int steps = 0;
+  auto t = tweenOf(x, 1.f, 0.25f).setLoops(-1, LoopType::Restart).onStepComplete([&] { ++steps; });
+  step(1.0e6f + 0.125f);  // four million loop ends in one frame (after a long stall)
+  EXPECT_TRUE(t.isActive());
+  EXPECT_NEAR(x, 0.5f, 1e-3f) << "half-way through the loop the step ends in";
+  EXPECT_GT(steps, 0);
+  step(0.0625f);
+  EXPECT_NEAR(x, 0.75f, 1e-3f);
+}
+
+TEST_F(TweenTest, BadNumbersCountAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto normal = tweenOf(x, 1.f, 1.f).setDelay(nan);
+  auto broken = tweenOf(y, 3.f, nan).onComplete(record("broken complete"));
+  auto negative = tweenOf(z, 2.f, -1.f).setDelay(-5.f);
+  mgr.update(nan, -1.f);
+  mgr.update(-0.5f, inf);
+  EXPECT_FLOAT_EQ(x, 0.f) << "bad deltas move nothing";
+  EXPECT_FLOAT_EQ(y, 3.f) << "a broken duration acts as zero-length";
+  EXPECT_FLOAT_EQ(z, 2.f);
+  EXPECT_EQ(take(), (Events{"broken complete"}));
+  normal.goTo(nan, /*andPlay=*/true);
+  EXPECT_FLOAT_EQ(x, 0.f);
+  step(0.5f);
+  EXPECT_FLOAT_EQ(x, 0.5f);
 }
 
 TEST_F(TweenTest, CallbacksArriveInOrder) {
