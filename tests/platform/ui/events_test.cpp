@@ -1,0 +1,404 @@
+// Hit testing and pointer-event routing: topmost target, transparent and non-target
+// graphics, canvas groups, inactive objects, bubbling, clicks, drags, enter and exit.
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/scroll_view.h"
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Records every pointer event it gets as "<object>:<event>".
+class Recorder : public engine::Behaviour,
+                 public ui::IPointerDownHandler,
+                 public ui::IPointerUpHandler,
+                 public ui::IPointerClickHandler,
+                 public ui::IPointerEnterHandler,
+                 public ui::IPointerExitHandler {
+ public:
+  explicit Recorder(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+  void onPointerDown(ui::PointerEventData&) override { note("down"); }
+  void onPointerUp(ui::PointerEventData&) override { note("up"); }
+  void onPointerClick(ui::PointerEventData&) override { note("click"); }
+  void onPointerEnter(ui::PointerEventData&) override { note("enter"); }
+  void onPointerExit(ui::PointerEventData&) override { note("exit"); }
+
+ protected:
+  void note(const char* what) { log_->push_back(sceneObject().name() + ":" + what); }
+  std::shared_ptr<Log> log_;
+};
+
+class DragRecorder : public Recorder, public ui::IBeginDragHandler, public ui::IDragHandler, public ui::IEndDragHandler {
+ public:
+  using Recorder::Recorder;
+  void onBeginDrag(ui::PointerEventData& e) override {
+    note("begin");
+    starts.push_back(e.position);
+  }
+  void onDrag(ui::PointerEventData& e) override {
+    note("drag");
+    lastDelta = e.delta;
+  }
+  void onEndDrag(ui::PointerEventData& e) override {
+    note("end");
+    lastDelta = e.delta;
+  }
+  std::vector<math::Vec2> starts;
+  math::Vec2 lastDelta{};
+};
+
+class Thrower : public engine::Behaviour, public ui::IPointerDownHandler {
+ public:
+  void onPointerDown(ui::PointerEventData&) override { throw std::runtime_error("boom"); }
+};
+
+// Screen 1000 x 1000, no scaling. Scene (draw order top to bottom, later on top):
+//   Canvas
+//     Back   full screen, recorder
+//     Panel  400 x 400 at the centre, recorder
+//       Button  100 x 100 at the centre, recorder
+//       Icon    40 x 40 at (150, 150) from the panel's centre, no handler
+struct Ui : uitest::CanvasFixture {
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  ui::EventSystem* events = nullptr;
+  ui::Image* back = nullptr;
+  ui::Image* panel = nullptr;
+  ui::Image* button = nullptr;
+  ui::Image* icon = nullptr;
+
+  Ui() {
+    events = &scene.create("EventSystem").addComponent<ui::EventSystem>();
+    back = &addImage("Back", nullptr, {0, 0});
+    back->rectTransform()->stretchToParent();
+    back->sceneObject().addComponent<Recorder>(log);
+    panel = &addImage("Panel", nullptr, {400, 400});
+    panel->sceneObject().addComponent<Recorder>(log);
+    button = &addImage("Button", panel->rectTransform(), {100, 100});
+    button->sceneObject().addComponent<Recorder>(log);
+    icon = &addImage("Icon", panel->rectTransform(), {40, 40}, {150, 150});
+  }
+
+  std::string topAt(math::Vec2 p) const {
+    auto hit = events->raycast(p);
+    return hit ? hit->object->name() : "none";
+  }
+  void down(math::Vec2 p) { events->process({0, p, true}); }
+  void move(math::Vec2 p) { events->process({0, p, true}); }
+  void hover(math::Vec2 p) { events->process({0, p, false}); }
+  void up(math::Vec2 p) { events->process({0, p, false}); }
+  void click(math::Vec2 p) { down(p), up(p); }
+  Log take() { return std::exchange(*log, {}); }
+};
+
+const math::Vec2 kCentre{500.f, 500.f};   // the button
+const math::Vec2 kPanelOnly{350.f, 500.f};  // on the panel, beside the button
+const math::Vec2 kIcon{650.f, 650.f};
+const math::Vec2 kBackOnly{100.f, 100.f};
+
+struct HitCase {
+  const char* name;
+  std::function<void(Ui&)> setup;
+  math::Vec2 point;
+  const char* top;
+};
+
+class HitTest : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(HitTest, FindsTheTopmostGraphic) {
+  Ui s;
+  GetParam().setup(s);
+  EXPECT_EQ(s.topAt(GetParam().point), GetParam().top) << GetParam().name;
+}
+
+void nothing(Ui&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HitTest,
+    ::testing::Values(
+        HitCase{"last drawn is on top", nothing, kCentre, "Button"},
+        HitCase{"parent beside its child", nothing, kPanelOnly, "Panel"},
+        HitCase{"background elsewhere", nothing, kBackOnly, "Back"},
+        HitCase{"outside the screen", nothing, {-5.f, 500.f}, "none"},
+        HitCase{"transparent image still takes hits", [](Ui& s) { s.button->setAlpha(0.f); }, kCentre, "Button"},
+        HitCase{"group alpha 0 still takes hits",
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setAlpha(0.f); }, kCentre, "Button"},
+        HitCase{"non-target lets the hit through", [](Ui& s) { s.button->setRaycastTarget(false); }, kCentre, "Panel"},
+        HitCase{"disabled image lets the hit through", [](Ui& s) { s.button->setEnabled(false); }, kCentre, "Panel"},
+        HitCase{"inactive object takes nothing", [](Ui& s) { s.button->sceneObject().setActive(false); }, kCentre, "Panel"},
+        HitCase{"inactive parent hides its subtree",
+                [](Ui& s) { s.panel->sceneObject().setActive(false); }, kCentre, "Back"},
+        HitCase{"group not blocking lets the subtree through",
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setBlocksRaycasts(false); }, kCentre, "Back"},
+        HitCase{"ignoring group blocks again below a non-blocking one",
+                [](Ui& s) {
+                  s.panel->sceneObject().addComponent<ui::CanvasGroup>().setBlocksRaycasts(false);
+                  s.button->sceneObject().addComponent<ui::CanvasGroup>().setIgnoreParentGroups(true);
+                },
+                kCentre, "Button"},
+        HitCase{"disabled group has no effect",
+                [](Ui& s) {
+                  auto& g = s.panel->sceneObject().addComponent<ui::CanvasGroup>();
+                  g.setBlocksRaycasts(false);
+                  g.setEnabled(false);
+                },
+                kCentre, "Button"},
+        HitCase{"non-interactable group still takes hits",
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setInteractable(false); }, kCentre, "Button"},
+        HitCase{"sibling order decides",
+                [](Ui& s) { s.panel->sceneObject().setAsFirstSibling(); }, kCentre, "Back"},
+        HitCase{"masked child outside its mask takes nothing",
+                [](Ui& s) {
+                  s.panel->sceneObject().addComponent<ui::RectMask>();
+                  s.icon->rectTransform()->setAnchoredPosition({250.f, 0.f});  // right of the panel
+                },
+                {760.f, 500.f}, "Back"},
+        HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); }, kIcon, "Icon"}),
+    [](const ::testing::TestParamInfo<HitCase>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(HitTest, HigherSortingOrderCanvasIsOnTopWhateverTheSceneOrder) {
+  Ui s;
+  auto& overlayRoot = ui::createUiObject(s.scene, "Overlay", nullptr);
+  auto& overlay = overlayRoot.sceneObject().addComponent<ui::Canvas>();
+  overlay.setScreenSize(math::Vec2{1000.f, 1000.f});
+  overlay.setSortingOrder(-1);
+  auto& cover = ui::createUiObject(s.scene, "Cover", &overlayRoot.sceneObject());
+  cover.stretchToParent();
+  cover.sceneObject().addComponent<ui::Image>();
+  EXPECT_EQ(s.topAt(kCentre), "Button");  // created later but sorted below
+  overlay.setSortingOrder(1);
+  EXPECT_EQ(s.topAt(kCentre), "Cover");
+  auto all = s.events->raycastAll(kCentre);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[3].object->name(), "Back");
+}
+
+TEST(Routing, EventsGoToTheTopmostTargetOnly) {
+  Ui s;
+  s.click(kCentre);
+  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:down", "Button:up", "Button:click"}));
+}
+
+TEST(Routing, AnObjectWithoutHandlersPassesEventsToItsNearestHandlingAncestor) {
+  Ui s;
+  s.click(kIcon);
+  EXPECT_EQ(s.take(), (Log{"Panel:enter", "Panel:down", "Panel:up", "Panel:click"}));
+}
+
+TEST(Routing, ATransparentImageStillReceivesClicks) {
+  Ui s;
+  s.button->setColor(math::Color::clear());
+  s.click(kCentre);
+  EXPECT_EQ(s.take().back(), "Button:click");
+}
+
+TEST(Routing, EnterAndExitFollowThePointerThroughTheHierarchy) {
+  Ui s;
+  s.hover(kCentre);
+  s.hover(kIcon);       // still inside the panel: only the button is left
+  s.hover(kBackOnly);   // leaves the panel for the background
+  s.hover(kBackOnly);   // no change
+  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:exit", "Panel:exit", "Back:enter"}));
+}
+
+TEST(Routing, AnObjectThatGoesInactiveUnderAPointerStopsTakingEvents) {
+  Ui s;
+  s.hover(kCentre);
+  s.take();
+  s.button->sceneObject().setActive(false);
+  s.hover(kCentre);
+  s.click(kCentre);
+  // The inactive button gets no exit; the panel below now takes the press.
+  EXPECT_EQ(s.take(), (Log{"Panel:down", "Panel:up", "Panel:click"}));
+}
+
+TEST(Routing, TouchModeLeavesEverythingWhenTheFingerLifts) {
+  Ui s;
+  s.events->setTouchMode(true);
+  s.hover(kCentre);  // a finger that is not down is nowhere
+  s.click(kCentre);
+  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:down", "Button:up", "Button:click",
+                           "Button:exit", "Panel:exit"}));
+}
+
+struct ClickCase {
+  const char* name;
+  math::Vec2 downAt, upAt;
+  Log expected;
+};
+
+class Clicks : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(Clicks, NeedDownAndUpOverTheSameHandler) {
+  Ui s;
+  s.down(GetParam().downAt);
+  s.move(GetParam().upAt);  // small moves below the drag threshold are not drags
+  s.up(GetParam().upAt);
+  Log got;
+  for (auto& line : s.take())
+    if (line.find("enter") == std::string::npos && line.find("exit") == std::string::npos) got.push_back(line);
+  EXPECT_EQ(got, GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Clicks,
+    ::testing::Values(
+        ClickCase{"inside", kCentre, {505.f, 505.f}, {"Button:down", "Button:up", "Button:click"}},
+        ClickCase{"released outside", kCentre, kPanelOnly, {"Button:down", "Button:up"}},
+        ClickCase{"pressed outside, released inside", kPanelOnly, kCentre, {"Panel:down", "Panel:up"}},
+        ClickCase{"released on a child that passes to the same handler", kPanelOnly, kIcon,
+                  {"Panel:down", "Panel:up", "Panel:click"}}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::to_string(info.index); });
+
+TEST(Buttons, ClickListenersRunOnlyWhenInteractable) {
+  Ui s;
+  auto& button = s.button->sceneObject().addComponent<ui::Button>();
+  int clicks = 0;
+  button.onClick().add([&] { ++clicks; });
+  s.click(kCentre);
+  EXPECT_EQ(clicks, 1);
+
+  button.setInteractable(false);
+  s.click(kCentre);
+  EXPECT_EQ(clicks, 1);
+
+  button.setInteractable(true);
+  auto& group = s.panel->sceneObject().addComponent<ui::CanvasGroup>();
+  group.setInteractable(false);
+  s.click(kCentre);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(button.isInteractable());
+
+  group.setInteractable(true);
+  button.setEnabled(false);
+  s.click(kCentre);
+  EXPECT_EQ(clicks, 1);
+
+  button.setEnabled(true);
+  s.down(kCentre);
+  EXPECT_TRUE(button.isPressed());
+  s.up(kPanelOnly);  // released outside: no click
+  EXPECT_FALSE(button.isPressed());
+  EXPECT_EQ(clicks, 1);
+  s.click(kCentre);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(Drags, BeginAfterTheThresholdAndEndWithTheLastMovement) {
+  Ui s;
+  auto& drag = s.back->sceneObject().addComponent<DragRecorder>(s.log);
+  s.down(kBackOnly);
+  s.move({105.f, 100.f});  // 5 px: not yet
+  s.move({112.f, 100.f});  // 12 px: begins, and drags
+  s.move({130.f, 100.f});
+  s.up({150.f, 100.f});
+  Log got;
+  for (auto& line : s.take())
+    if (line.find("enter") == std::string::npos) got.push_back(line);
+  // Both recorders on Back get down; the drag recorder gets the drag events. The press
+  // stays on Back (it is also the drag target), so the release still clicks.
+  EXPECT_EQ(got, (Log{"Back:down", "Back:down", "Back:begin", "Back:drag", "Back:drag", "Back:up", "Back:up",
+                      "Back:click", "Back:click", "Back:end"}));
+  ASSERT_EQ(drag.starts.size(), 1u);
+  EXPECT_FLOAT_EQ(drag.starts[0].x, 112.f);
+  EXPECT_FLOAT_EQ(drag.lastDelta.x, 20.f);  // the release frame's movement
+}
+
+TEST(Drags, ADragTakenByAnAncestorCancelsTheButtonPress) {
+  Ui s;
+  s.panel->sceneObject().addComponent<DragRecorder>(s.log);
+  auto& button = s.button->sceneObject().addComponent<ui::Button>();
+  int clicks = 0;
+  button.onClick().add([&] { ++clicks; });
+  s.down(kCentre);
+  s.move({500.f, 530.f});
+  s.move({500.f, 505.f});
+  s.up({500.f, 505.f});  // back over the button, but the drag took the press
+  Log got;
+  for (auto& line : s.take())
+    if (line.find("enter") == std::string::npos && line.find("exit") == std::string::npos) got.push_back(line);
+  EXPECT_EQ(got, (Log{"Button:down", "Panel:begin", "Button:up", "Panel:drag", "Panel:drag", "Panel:end"}));
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(button.isPressed());
+}
+
+TEST(Robustness, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
+  Ui s;
+  s.button->sceneObject().addComponent<Thrower>();
+  std::vector<std::string> errors;
+  const auto id = engine::Log::addListener([&](engine::LogLevel level, std::string_view m) {
+    if (level == engine::LogLevel::Error) errors.emplace_back(m);
+  });
+  s.click(kCentre);
+  engine::Log::removeListener(id);
+  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:down", "Button:up", "Button:click"}));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("boom"), std::string::npos);
+}
+
+TEST(Robustness, ObjectsDestroyedDuringAPressAreForgotten) {
+  engine::Engine eng;
+  auto& scene = eng.scene();
+  auto& root = ui::createUiObject(scene, "Canvas", nullptr);
+  root.sceneObject().addComponent<ui::Canvas>().setScreenSize(math::Vec2{1000.f, 1000.f});
+  auto& es = scene.create("EventSystem").addComponent<ui::EventSystem>();
+  es.setReadsEngineInput(false);
+  auto& target = ui::createUiObject(scene, "Target", &root.sceneObject());
+  target.stretchToParent();
+  target.sceneObject().addComponent<ui::Image>();
+  auto log = std::make_shared<Log>();
+  target.sceneObject().addComponent<Recorder>(log);
+  es.process({0, kCentre, true});
+  engine::destroy(&target.sceneObject());
+  eng.frame();  // destruction happens at the end of the frame
+  es.process({0, kCentre, false});
+  EXPECT_EQ(*log, (Log{"Target:enter", "Target:down"}));
+  EXPECT_EQ(es.pointer(0)->pointerPress.get(), nullptr);
+}
+
+TEST(EngineInput, TheEventSystemDispatchesTheFramesPointerEvents) {
+  engine::Engine eng;
+  eng.screen().setSize(1000, 1000);
+  auto& scene = eng.scene();
+  auto& root = ui::createUiObject(scene, "Canvas", nullptr);
+  root.sceneObject().addComponent<ui::Canvas>();  // covers the engine's screen
+  scene.create("EventSystem").addComponent<ui::EventSystem>();
+  auto& b = ui::createUiObject(scene, "Button", &root.sceneObject());
+  b.setSizeDelta({100.f, 100.f});
+  b.sceneObject().addComponent<ui::Image>();
+  auto& button = b.sceneObject().addComponent<ui::Button>();
+  int clicks = 0;
+  button.onClick().add([&] { ++clicks; });
+
+  eng.input().feedClick(kCentre);
+  eng.frame();
+  EXPECT_EQ(clicks, 1);
+  eng.input().feedClick({100.f, 100.f});  // beside the button
+  eng.frame();
+  EXPECT_EQ(clicks, 1);
+  eng.input().feedPointerDown(0, kCentre);
+  eng.frame();
+  eng.input().feedPointerUp(0, kCentre);
+  eng.frame();
+  EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
