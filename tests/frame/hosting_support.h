@@ -125,6 +125,11 @@ class Host {
     for (AppEntity* e : contexts_->app().GetGroup(AppMatcher::Game()).GetEntities(games_)) {
       if (e->game().Game) e->game().Game->Reset();
     }
+    for (Feature* barrier : {viewBarrier_.get(), afterEventsBarrier_.get()}) {
+      const auto members = barrier->executeSystems();
+      for (const auto& m : members)
+        if (m) barrier->Remove(*m);
+    }
     root_.reset();
     viewBarrier_.reset();
     afterEventsBarrier_.reset();
