@@ -14,7 +14,12 @@ class IRemoteConfig {
   virtual void Update() = 0;
 };
 
-class IAppConfig : public IRemoteConfig {};       // app settings
+// App settings. The app configuration adds its other getters with its own issue.
+class IAppConfig : public IRemoteConfig {
+ public:
+  // Frames per second asked of the engine at start.
+  virtual int TargetFrameRate() const = 0;
+};
 class ILevelConfig : public IRemoteConfig {};     // level-flow settings
 class ISkinConfig : public IRemoteConfig {};      // skin economy, chests, progress skin
 class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins

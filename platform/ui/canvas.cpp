@@ -1,11 +1,13 @@
 #include "platform/ui/canvas.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -44,13 +46,25 @@ RectTransform* Canvas::rectTransform() const { return rectOf(sceneObject()); }
 
 void Canvas::updateLayout() { runLayouts(sceneObject()); }
 
-void CanvasScaler::setMatchWidthOrHeight(float m) { match_ = std::clamp(m, 0.f, 1.f); }
+void CanvasScaler::setMatchWidthOrHeight(float m) {
+  if (!std::isfinite(m)) {
+    engine::logWarning("Canvas scaler on '{}': match {} is not a number; keeping {}", sceneObject().name(), m, match_);
+    return;
+  }
+  match_ = std::clamp(m, 0.f, 1.f);
+}
 
 float CanvasScaler::scaleFactorFor(math::Vec2 screen) const {
   return scaleWithScreenSize(screen, referenceResolution_, match_);
 }
 
-void CanvasGroup::setAlpha(float a) { alpha_ = std::clamp(a, 0.f, 1.f); }
+void CanvasGroup::setAlpha(float a) {
+  if (!std::isfinite(a)) {
+    engine::logWarning("Canvas group on '{}': alpha {} is not a number; keeping {}", sceneObject().name(), a, alpha_);
+    return;
+  }
+  alpha_ = std::clamp(a, 0.f, 1.f);
+}
 
 GroupState groupStateOf(const engine::SceneObject& object) {
   GroupState s;

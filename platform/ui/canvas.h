@@ -22,6 +22,11 @@ class Canvas : public engine::Behaviour {
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int order) { sortingOrder_ = order; }
 
+  // Off: the graphics whose nearest canvas is this one take no pointer hits (a canvas
+  // nested inside decides for its own graphics). Drawing is unaffected.
+  bool receivesPointerEvents() const { return receivesPointerEvents_; }
+  void setReceivesPointerEvents(bool v) { receivesPointerEvents_ = v; }
+
   // The screen the canvas covers: the engine's screen unless set here (tests, off-screen).
   math::Vec2 screenSize() const;
   void setScreenSize(std::optional<math::Vec2> size) { screenSize_ = size; }
@@ -42,6 +47,7 @@ class Canvas : public engine::Behaviour {
 
  private:
   int sortingOrder_ = 0;
+  bool receivesPointerEvents_ = true;
   std::optional<math::Vec2> screenSize_;
 };
 
@@ -50,7 +56,8 @@ class CanvasScaler : public engine::Behaviour {
  public:
   math::Vec2 referenceResolution() const { return referenceResolution_; }
   void setReferenceResolution(math::Vec2 r) { referenceResolution_ = r; }
-  // 0: match the width, 1: the height; clamped to [0, 1].
+  // 0: match the width, 1: the height; clamped to [0, 1] (a value that is not a number is
+  // refused with a warning).
   float matchWidthOrHeight() const { return match_; }
   void setMatchWidthOrHeight(float m);
   float referencePixelsPerUnit() const { return referencePixelsPerUnit_; }
@@ -68,7 +75,7 @@ class CanvasScaler : public engine::Behaviour {
 class CanvasGroup : public engine::Behaviour {
  public:
   float alpha() const { return alpha_; }
-  void setAlpha(float a);  // clamped to [0, 1]
+  void setAlpha(float a);  // clamped to [0, 1]; not a number: refused with a warning
   bool interactable() const { return interactable_; }
   void setInteractable(bool v) { interactable_ = v; }
   // False: the graphics below let pointer events through to what lies beneath.

@@ -20,6 +20,7 @@ struct Context {
   math::Rect parentRect;
   GroupState groups;
   std::optional<math::Rect> clip;
+  bool receivesPointer = true;
 };
 
 math::Rect boundsOf(const std::array<math::Vec2, 4>& c) {
@@ -58,6 +59,9 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
     ctx.groups.blocksRaycasts = ctx.groups.blocksRaycasts && g->blocksRaycasts();
   }
 
+  for (const Canvas* c : object.getComponents<Canvas>())
+    if (c->enabled()) ctx.receivesPointer = c->receivesPointerEvents();
+
   const RectTransform* rt = rectOf(object);
   glm::mat4 matrix = ctx.matrix;
   math::Rect rect = ctx.parentRect;
@@ -88,11 +92,18 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
       item.groupAlpha = ctx.groups.alpha;
       item.interactable = ctx.groups.interactable;
       item.blocksRaycasts = ctx.groups.blocksRaycasts;
+      item.canvasReceivesPointer = ctx.receivesPointer;
       item.clip = ctx.clip;
       if (const auto* image = dynamic_cast<const Image*>(g)) {
         item.kind = DrawKind::Image;
         item.sprite = image->sprite();
         item.drawRect = image->drawRect();
+        item.imageType = static_cast<int>(image->type());
+        item.fillMethod = static_cast<int>(image->fillMethod());
+        item.fillOrigin = image->fillOrigin();
+        item.fillClockwise = image->fillClockwise();
+        item.fillAmount = image->fillAmount();
+        item.spriteFraction = image->spriteFraction();
       } else if (const auto* raw = dynamic_cast<const RawImage*>(g)) {
         item.kind = DrawKind::RawImage;
         item.texture = raw->texture();
@@ -100,6 +111,8 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
       } else if (const auto* label = dynamic_cast<const Label*>(g)) {
         item.kind = DrawKind::Label;
         item.text = &label->layout();
+        item.font = label->font() ? label->font() : Font::defaultFont();
+        item.fontMaterial = label->fontMaterial();
       }
       item.corners = cornersOf(matrix, item.drawRect);
       out.push_back(std::move(item));
@@ -121,7 +134,7 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
 void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out) {
   if (!canvas.isActiveAndEnabled()) return;
   canvas.updateLayout();
-  Context ctx{&canvas, glm::mat4(1.f), {}, {}, std::nullopt};
+  Context ctx{&canvas, glm::mat4(1.f), {}, {}, std::nullopt, true};
   // Groups above the canvas apply to it as well.
   if (const engine::SceneObject* parent = canvas.sceneObject().parent()) ctx.groups = groupStateOf(*parent);
   visit(canvas.sceneObject(), ctx, true, out);
@@ -134,7 +147,9 @@ std::vector<DrawItem> buildDrawList(const engine::Scene& scene) {
 }
 
 bool takesHit(const DrawItem& item, math::Vec2 screen) {
-  if (!item.graphic || !item.graphic->raycastTarget() || !item.blocksRaycasts) return false;
+  if (!item.graphic || !item.graphic->raycastTarget() || !item.blocksRaycasts || !item.canvasReceivesPointer) {
+    return false;
+  }
   if (item.clip && !item.clip->contains(screen)) return false;
   const glm::mat4 inv = glm::inverse(item.localToScreen);
   const glm::vec4 o = inv * glm::vec4(screen, 0.f, 1.f);

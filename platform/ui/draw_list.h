@@ -4,9 +4,11 @@
 // hit testing needs. Building it runs the canvases' layouts first.
 //
 // Item pointers stay valid until the scene changes (objects or behaviours added, removed or
-// destroyed); build a fresh list each frame.
+// destroyed) and, for a label's text layout, until the label or its rectangle changes;
+// build a fresh list each frame.
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
+#include "platform/ui/font.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text_layout.h"
 
@@ -36,11 +38,25 @@ struct DrawItem {
   float groupAlpha = 1.f;
   bool interactable = true;    // canvas groups allow interaction
   bool blocksRaycasts = true;  // canvas groups let the graphic take pointer hits
+  bool canvasReceivesPointer = true;  // its nearest canvas takes pointer events
   std::optional<math::Rect> clip;  // screen rectangle of the masks above, if any
-  std::shared_ptr<const Sprite> sprite;    // images
-  std::shared_ptr<const Texture> texture;  // raw images
-  math::Rect uvRect{0.f, 0.f, 1.f, 1.f};   // raw images
-  const TextLayout* text = nullptr;        // labels: glyphs and runs in local space
+  // Images: the sprite, how it is drawn, and the part of it shown (fractions of the sprite;
+  // linear fills are already cut into drawRect and spriteFraction, radial ones are the
+  // renderer's to cut).
+  std::shared_ptr<const Sprite> sprite;
+  int imageType = 0;  // Image::Type
+  int fillMethod = 0;  // Image::FillMethod
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  float fillAmount = 1.f;
+  math::Rect spriteFraction{0.f, 0.f, 1.f, 1.f};
+  // Raw images.
+  std::shared_ptr<const Texture> texture;
+  math::Rect uvRect{0.f, 0.f, 1.f, 1.f};
+  // Labels: glyphs and runs in local space, font and material.
+  const TextLayout* text = nullptr;
+  std::shared_ptr<const Font> font;
+  std::shared_ptr<const FontMaterial> fontMaterial;
 };
 
 // All active root canvases of the scene.

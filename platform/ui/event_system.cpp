@@ -209,22 +209,26 @@ void EventSystem::update() {
   if (!eng) return;
   const engine::Input& input = eng->input();
   std::set<int> seen;
+  // Down, Move and Up carry everything; the engine's own click and drag phases are derived
+  // from them, and this system derives its own (with its own threshold).
   for (const engine::PointerEvent& ev : input.events()) {
     switch (ev.phase) {
       case engine::PointerPhase::Down:
-      case engine::PointerPhase::DragBegin:
-      case engine::PointerPhase::Drag:
         process({ev.pointerId, ev.position, true});
-        seen.insert(ev.pointerId);
+        break;
+      case engine::PointerPhase::Move:
+        process({ev.pointerId, ev.position, ev.pressed});
         break;
       case engine::PointerPhase::Up:
         process({ev.pointerId, ev.position, false});
-        seen.insert(ev.pointerId);
         break;
       case engine::PointerPhase::Click:
+      case engine::PointerPhase::DragBegin:
+      case engine::PointerPhase::Drag:
       case engine::PointerPhase::DragEnd:
-        break;
+        continue;
     }
+    seen.insert(ev.pointerId);
   }
   // A pointer at rest still enters and leaves what appears or vanishes under it.
   std::vector<int> ids;

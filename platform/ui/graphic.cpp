@@ -3,6 +3,9 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 RectTransform* Graphic::rectTransform() const { return rectOf(sceneObject()); }
@@ -34,7 +37,63 @@ void Image::setNativeSize() {
   setFixedSize(*rt, preferredSize());
 }
 
+std::shared_ptr<Texture> Texture::make(std::string name, int width, int height) {
+  auto t = std::make_shared<Texture>();
+  t->name = std::move(name);
+  t->width = std::max(1, width);
+  t->height = std::max(1, height);
+  t->pixels.assign(static_cast<size_t>(t->width) * static_cast<size_t>(t->height), math::Color::clear());
+  return t;
+}
+
+void Texture::setPixel(int x, int y, const math::Color& c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+  if (i >= pixels.size()) pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height), math::Color::clear());
+  pixels[i] = c;
+  ++revision;
+}
+
+void Image::setFillAmount(float v) {
+  if (std::isfinite(v)) fillAmount_ = std::clamp(v, 0.f, 1.f);
+}
+
+namespace {
+bool isLinearFill(const Image& image) {
+  return image.type() == Image::Type::Filled &&
+         (image.fillMethod() == Image::FillMethod::Horizontal || image.fillMethod() == Image::FillMethod::Vertical);
+}
+}  // namespace
+
 math::Rect Image::drawRect() const {
+  math::Rect r = aspectRect();
+  if (!isLinearFill(*this)) return r;
+  if (fillMethod_ == FillMethod::Horizontal) {
+    const float w = r.width * fillAmount_;
+    if (fillOrigin_ == 1) r.x += r.width - w;
+    r.width = w;
+  } else {
+    const float h = r.height * fillAmount_;
+    if (fillOrigin_ == 1) r.y += r.height - h;
+    r.height = h;
+  }
+  return r;
+}
+
+math::Rect Image::spriteFraction() const {
+  math::Rect f{0.f, 0.f, 1.f, 1.f};
+  if (!isLinearFill(*this)) return f;
+  if (fillMethod_ == FillMethod::Horizontal) {
+    f.width = fillAmount_;
+    if (fillOrigin_ == 1) f.x = 1.f - fillAmount_;
+  } else {
+    f.height = fillAmount_;
+    if (fillOrigin_ == 1) f.y = 1.f - fillAmount_;
+  }
+  return f;
+}
+
+math::Rect Image::aspectRect() const {
   const RectTransform* rt = rectTransform();
   if (!rt) return {};
   math::Rect r = rt->rect();

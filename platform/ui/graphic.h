@@ -7,24 +7,48 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
 class RectTransform;
+
+struct Texture;
 
 // A picture cut from a texture, as sprites are named in resources and themes.
 struct Sprite {
   std::string name;
   math::Vec2 size{0.f, 0.f};  // in pixels
   float pixelsPerUnit = 100.f;
+  math::Vec2 pivot{0.f, 0.f};             // in pixels from the lower-left corner
   math::Vec4 border{0.f, 0.f, 0.f, 0.f};  // left, bottom, right, top in pixels (nine-slicing)
   std::string texture;                    // the texture it is cut from; empty: its own name
+  // Where in the texture, in pixels; empty: the whole texture.
+  math::Rect textureRect{};
+  // A texture made at run time; when set, it is used instead of looking `texture` up.
+  std::shared_ptr<const Texture> sourceTexture;
+
+  // The pivot as a fraction of the size ((0.5, 0.5) for a sprite without a size).
+  math::Vec2 normalizedPivot() const {
+    return {size.x > 0.f ? pivot.x / size.x : 0.5f, size.y > 0.f ? pivot.y / size.y : 0.5f};
+  }
 };
 
 struct Texture {
   std::string name;
   int width = 0;
   int height = 0;
+  // Pixels of a texture made at run time, row by row from the bottom (width x height);
+  // empty for a texture a renderer loads by name. Bump `revision` after changing them.
+  std::vector<math::Color> pixels;
+  unsigned revision = 0;
+  bool bilinear = true;    // false: nearest pixel
+  bool clampEdges = true;  // false: repeat
+
+  // A texture of the given size with every pixel transparent black; sizes below 1 become 1.
+  static std::shared_ptr<Texture> make(std::string name, int width, int height);
+  // Sets a pixel (outside the texture: nothing) and bumps the revision.
+  void setPixel(int x, int y, const math::Color& c);
 };
 
 class Graphic : public engine::Behaviour {
@@ -49,6 +73,24 @@ class Graphic : public engine::Behaviour {
 
 class Image : public Graphic {
  public:
+  // Simple: the sprite stretched over the rectangle; Sliced: nine-sliced by the sprite's
+  // border; Filled: only a part shown, by fill method, origin and amount.
+  enum class Type { Simple, Sliced, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+  // Origins of the linear fills: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top.
+  // Radial fills: the corner or edge the renderer starts from (0 to 3).
+
+  Type type() const { return type_; }
+  void setType(Type t) { type_ = t; }
+  FillMethod fillMethod() const { return fillMethod_; }
+  void setFillMethod(FillMethod m) { fillMethod_ = m; }
+  int fillOrigin() const { return fillOrigin_; }
+  void setFillOrigin(int o) { fillOrigin_ = o; }
+  bool fillClockwise() const { return fillClockwise_; }
+  void setFillClockwise(bool v) { fillClockwise_ = v; }
+  float fillAmount() const { return fillAmount_; }
+  void setFillAmount(float v);  // clamped to [0, 1]; not a number: ignored
+
   const std::shared_ptr<const Sprite>& sprite() const { return sprite_; }
   void setSprite(std::shared_ptr<const Sprite> sprite) { sprite_ = std::move(sprite); }
   bool preserveAspect() const { return preserveAspect_; }
@@ -59,13 +101,23 @@ class Image : public Graphic {
   // Sizes the rectangle to the sprite (anchors collapse to the lower anchor, as a fixed size
   // needs). Nothing happens without a sprite.
   void setNativeSize();
-  // The part of the local rectangle the picture covers (smaller when preserving the
-  // sprite's aspect ratio, centred on the pivot's share of the rectangle).
+  // The part of the local rectangle the picture covers: smaller when preserving the
+  // sprite's aspect ratio (placed by the pivot's share of the spare room), and cut to the
+  // fill amount for horizontal and vertical fills.
   math::Rect drawRect() const;
+  // The part of the sprite shown, as fractions of it: all of it but for linear fills.
+  math::Rect spriteFraction() const;
 
  private:
+  math::Rect aspectRect() const;
+
   std::shared_ptr<const Sprite> sprite_;
   bool preserveAspect_ = false;
+  Type type_ = Type::Simple;
+  FillMethod fillMethod_ = FillMethod::Radial360;
+  int fillOrigin_ = 0;
+  bool fillClockwise_ = true;
+  float fillAmount_ = 1.f;
 };
 
 class RawImage : public Graphic {

@@ -9,6 +9,14 @@ namespace {
 
 constexpr float kEpsilon = 1e-3f;
 
+constexpr float kMaxFontSize = 10000.f;
+
+// Font sizes outside [0, kMaxFontSize] or not numbers at all are pulled into range.
+float saneSize(float v, float fallback) {
+  if (!std::isfinite(v)) return fallback;
+  return std::clamp(v, 0.f, kMaxFontSize);
+}
+
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000'; }
 
 struct Char {
@@ -125,11 +133,13 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
   const GlyphMetrics& m = *font->metrics;
   const float wrapWidth = settings.wordWrap ? std::max(rect.width, kEpsilon) : 0.f;
 
-  float size = std::max(0.f, settings.fontSize);
+  float size = saneSize(settings.fontSize, 0.f);
   if (settings.autoSize) {
     // Search tenths of a point so the result is the same on every run and machine.
-    int lo = static_cast<int>(std::ceil(std::max(0.f, settings.fontSizeMin) * 10.f - kEpsilon));
-    int hi = static_cast<int>(std::floor(std::max(settings.fontSizeMin, settings.fontSizeMax) * 10.f + kEpsilon));
+    const float minSize = saneSize(settings.fontSizeMin, 0.f);
+    const float maxSize = std::max(minSize, saneSize(settings.fontSizeMax, minSize));
+    int lo = static_cast<int>(std::ceil(minSize * 10.f - kEpsilon));
+    int hi = static_cast<int>(std::floor(maxSize * 10.f + kEpsilon));
     hi = std::max(hi, lo);
     int best = lo;
     while (lo <= hi) {
@@ -232,7 +242,7 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
 
 math::Vec2 preferredTextSize(const RichText& text, const TextSettings& settings, float wrapWidth) {
   const auto font = settings.font ? settings.font : Font::defaultFont();
-  const float size = settings.autoSize ? settings.fontSizeMax : settings.fontSize;
+  const float size = saneSize(settings.autoSize ? settings.fontSizeMax : settings.fontSize, 0.f);
   const Measured unwrapped = measure(text, *font->metrics, size, 0.f);
   const Measured wrapped =
       wrapWidth > 0.f && settings.wordWrap ? measure(text, *font->metrics, size, wrapWidth) : unwrapped;

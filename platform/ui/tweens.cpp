@@ -99,4 +99,9 @@ tween::Tween tweenAlpha(Graphic& graphic, float end, float duration, tween::Mana
                               [](Graphic& g, const float& v) { g.setAlpha(v); });
 }
 
+tween::Tween tweenFillAmount(Image& image, float end, float duration, tween::Manager& m) {
+  return propertyTween<float>(m, image, end, duration, [](Image& i) { return i.fillAmount(); },
+                              [](Image& i, const float& v) { i.setFillAmount(v); });
+}
+
 }  // namespace ui

@@ -12,6 +12,7 @@ namespace ui {
 
 class CanvasGroup;
 class Graphic;
+class Image;
 class RectTransform;
 
 tween::Tween tweenAnchoredPosition(RectTransform& rt, math::Vec2 end, float duration,
@@ -42,5 +43,8 @@ tween::Tween tweenColor(Graphic& graphic, math::Color end, float duration,
                         tween::Manager& manager = tween::defaultManager());
 tween::Tween tweenAlpha(Graphic& graphic, float end, float duration,
                         tween::Manager& manager = tween::defaultManager());
+// A filled image's fill amount.
+tween::Tween tweenFillAmount(Image& image, float end, float duration,
+                             tween::Manager& manager = tween::defaultManager());
 
 }  // namespace ui

@@ -336,3 +336,64 @@ TEST_F(HostingTest, ANameOfNoHostedGameOnlyUnloadsTheActiveGame) {
 }
 
 }  // namespace
+
+// --- the switch inside the real main list -----------------------------------------------------
+
+#include "frame/app/app_systems.h"
+
+namespace {
+
+TEST(NestedSwitchPassTest, TheBackKeyActsOnceInTheEngineFrameOfASwitch) {
+  GameRecord log;
+  record = &log;
+  hostingtest::LogLines quiet;  // the canvases and menu of a bare list are missing: logged
+  auto clock = std::make_shared<engine::ManualClock>();
+  auto contexts = std::make_unique<Contexts>();
+  {
+    engine::Engine engine{engine::EngineOptions{clock, "assets"}};
+    FakeGame<kFake>::hostContexts = contexts.get();
+    RegisterGame<FakeGame<kFake>> registration;
+    auto systems = std::make_shared<AppSystems>(*contexts, std::this_thread::get_id(), engine);
+    contexts->app().ReplaceAppSystems(systems);
+    systems->Initialize();
+    auto frame = [&] {
+      clock->advance(1.0 / 60.0);
+      engine.frame();
+      systems->Execute();
+      systems->Cleanup();
+    };
+    frame();
+    frame();
+    ASSERT_NE(contexts->app().activeGameEntity(), nullptr);
+    ASSERT_EQ(log.initializes, 1);
+
+    int backs = 0;
+    contexts->app().goBackActions().Value->push_back(Action(&backs, "Count", [&backs] { ++backs; }));
+    engine.input().feedKeyPress(engine::kBackKey);
+    GameSwitcherService::Instance->SwitchGame("Fake");
+    frame();
+    EXPECT_EQ(log.tearDowns, 1);  // the switch, with its nested pass, happened in this frame
+    EXPECT_EQ(log.initializes, 2);
+    EXPECT_EQ(backs, 1);
+    frame();
+    EXPECT_EQ(backs, 1);
+
+    for (AppEntity* e : contexts->app().GetGroup(AppMatcher::Game()).GetEntities()) e->game().Game->Reset();
+    systems->TearDown();
+    contexts->app().RemoveAppSystems();
+    contexts->app().ClearComponentPools();  // the removed component still holds the list
+    systems.reset();
+    for (Feature* barrier : {contexts->app().appSystemsViewBarrier().Value.get(),
+                             contexts->app().appSystemsAfterEventsBarrier().Value.get()}) {
+      const auto members = barrier->executeSystems();
+      for (const auto& m : members) barrier->Remove(*m);
+    }
+    contexts->app().ClearComponentPools();
+  }
+  ModalService::Instance.reset();
+  GameSwitcherService::Instance.reset();
+  Assets::ClearCaches();
+  record = nullptr;
+}
+
+}  // namespace

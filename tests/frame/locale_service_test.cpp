@@ -117,6 +117,14 @@ TEST_F(LocaleLookupTest, RefusedConnectionUsesTheDevice) {
   EXPECT_FALSE(store.hasKey(LocaleService::Key));
 }
 
+TEST_F(LocaleLookupTest, AnUntrustedCertificateIsAFailedLookup) {
+  LoopbackServer tlsServer(test_support::Transport::SelfSignedTls);
+  tlsServer.route("GET", "/b.txt", Answer(200, {{"x-client-region", "DE"}}));
+  const LocaleService service = Lookup(tlsServer.url(""));
+  EXPECT_EQ(service.CountryCode(), "JP");  // the answer of an unverified peer is not taken
+  EXPECT_FALSE(store.hasKey(LocaleService::Key));
+}
+
 TEST_F(LocaleLookupTest, NoSourceLeavesTheCodeEmpty) {
   RefusingPort refusing;
   deviceCountry = "";

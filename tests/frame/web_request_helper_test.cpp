@@ -3,6 +3,8 @@
 
 #include "platform/engine/clock.h"
 #include "platform/engine/frame_time.h"
+#include "platform/engine/log.h"
+#include "platform/ecs/logging.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +52,9 @@ class WebRequestHelperTest : public ::testing::Test {
   engine::ManualClock clock;
   engine::FrameTime time{clock};
   engine::Routines routines{time};
-  engine::WebClient client{engine::WebClientSettings{}, [](engine::IoLogLevel, std::string_view) {}};
+  std::string clientLog;
+  engine::WebClient client{engine::WebClientSettings{},
+                           [this](engine::IoLogLevel, std::string_view m) { clientLog.append(m).append("\n"); }};
   LoopbackServer server;
 };
 
@@ -90,6 +94,27 @@ TEST_F(WebRequestHelperTest, DeleteWithoutDownloadBufferHasNoResponse) {
   EXPECT_FALSE(r.Response.has_value());
   ASSERT_EQ(server.requestCount(), 1u);
   EXPECT_EQ(server.requests()[0].header("x-api-key"), "secret-key");
+}
+
+TEST_F(WebRequestHelperTest, HeadersAndBodiesNeverReachTheLogs) {
+  std::string facadeLog;
+  ecs::SetLogAppender([&](const ecs::Logger&, ecs::LogLevel, const std::string& m) { facadeLog += m + "\n"; });
+  const auto engineListener =
+      engine::Log::addListener([&](engine::LogLevel, std::string_view m) { facadeLog.append(m).append("\n"); });
+  server.route("DELETE", "/user", Scripted(500, "server error"));
+  RefusingPort refusing;
+  for (const std::string& url : {server.url("/user?id=secret-query"), refusing.url("/user")}) {
+    const WebResponse r = Send(url, "DELETE", [](OutgoingWebRequest& req) {
+      req.Request.body = R"({"email":"secret-mail@example.com"})";
+      req.Request.headers.add("x-api-key", "secret-key");
+    });
+    EXPECT_FALSE(r.Success);
+  }
+  engine::Log::removeListener(engineListener);
+  ecs::ResetLogAppender();
+  for (const std::string& log : {clientLog, facadeLog}) {
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  }
 }
 
 TEST_F(WebRequestHelperTest, HttpErrorKeepsBodyAndHeaders) {

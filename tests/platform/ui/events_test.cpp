@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -115,6 +117,7 @@ struct HitCase {
   math::Vec2 point;
   const char* top;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 
@@ -166,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                   s.icon->rectTransform()->setAnchoredPosition({250.f, 0.f});  // right of the panel
                 },
                 {760.f, 500.f}, "Back"},
+        HitCase{"canvas not taking pointer events lets hits through to lower canvases",
+                [](Ui& s) { s.canvas->setReceivesPointerEvents(false); }, kCentre, "none"},
+        HitCase{"nested canvas switched off",
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::Canvas>().setReceivesPointerEvents(false); },
+                kCentre, "Back"},
+        HitCase{"canvas nested in a switched-off one decides for itself",
+                [](Ui& s) {
+                  s.panel->sceneObject().addComponent<ui::Canvas>().setReceivesPointerEvents(false);
+                  s.button->sceneObject().addComponent<ui::Canvas>();
+                },
+                kCentre, "Button"},
         HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); }, kIcon, "Icon"}),
     [](const ::testing::TestParamInfo<HitCase>& info) {
       std::string n = info.param.name;
@@ -244,6 +258,7 @@ struct ClickCase {
   math::Vec2 downAt, upAt;
   Log expected;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class Clicks : public ::testing::TestWithParam<ClickCase> {};
 
@@ -399,6 +414,27 @@ TEST(EngineInput, TheEventSystemDispatchesTheFramesPointerEvents) {
   eng.input().feedPointerUp(0, kCentre);
   eng.frame();
   EXPECT_EQ(clicks, 2);
+
+  // Hovering and dragging come through the engine's move events.
+  auto log = std::make_shared<Log>();
+  auto& area = ui::createUiObject(scene, "Area", &root.sceneObject());
+  area.setSizeDelta({200.f, 200.f});
+  area.setAnchoredPosition({-300.f, 0.f});  // screen x 100..300, y 400..600
+  area.sceneObject().addComponent<ui::Image>();
+  area.sceneObject().addComponent<DragRecorder>(log);
+  eng.input().feedPointerMove(0, {200.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerDown(0, {200.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {240.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {260.f, 500.f});
+  eng.input().feedPointerUp(0, {260.f, 500.f});
+  eng.frame();
+  eng.input().feedPointerMove(0, {900.f, 900.f});
+  eng.frame();
+  EXPECT_EQ(*log, (Log{"Area:enter", "Area:down", "Area:begin", "Area:drag", "Area:drag", "Area:up", "Area:click",
+                       "Area:end", "Area:exit"}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
@@ -41,6 +43,7 @@ struct RectCase {
   Rect inParent;
   Vec2 pivotPosition;
 };
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
 
 class RectLayout : public ::testing::TestWithParam<RectCase> {};
 
@@ -107,6 +110,7 @@ struct ScalerCase {
   float match;
   float scale;
 };
+void PrintTo(const ScalerCase& c, std::ostream* os) { *os << c.name; }
 
 class Scaler : public ::testing::TestWithParam<ScalerCase> {};
 

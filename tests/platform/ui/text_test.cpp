@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <fmt/format.h>
 
 namespace {
@@ -123,6 +126,7 @@ struct LayoutCase {
   float firstBaseline;
   bool fits;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -206,6 +210,7 @@ struct AutoSizeCase {
   float expected;
   bool fits;
 };
+void PrintTo(const AutoSizeCase& c, std::ostream* os) { *os << c.name; }
 
 class AutoSize : public ::testing::TestWithParam<AutoSizeCase> {};
 
@@ -231,6 +236,21 @@ INSTANTIATE_TEST_SUITE_P(
         AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false},
         AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
     caseName<AutoSizeCase>);
+
+TEST(AutoSize, NonsenseSizesAreHeldInRange) {
+  ui::TextSettings s;
+  s.autoSize = true;
+  s.fontSizeMin = std::nanf("");
+  s.fontSizeMax = 1e30f;
+  const auto huge = ui::layoutText(ui::parseRichText("Hi"), s, {0, 0, 1e9f, 1e9f});
+  EXPECT_FLOAT_EQ(huge.fontSize, 10000.f);
+  s.fontSizeMin = 30.f;
+  s.fontSizeMax = -5.f;  // below the minimum: the minimum
+  EXPECT_FLOAT_EQ(ui::layoutText(ui::parseRichText("Hi"), s, {0, 0, 1000, 1000}).fontSize, 30.f);
+  s.autoSize = false;
+  s.fontSize = std::numeric_limits<float>::infinity();
+  EXPECT_FLOAT_EQ(ui::layoutText(ui::parseRichText("Hi"), s, {0, 0, 10, 10}).fontSize, 0.f);
+}
 
 TEST(Links, LinkUnderAPoint) {
   ui::TextSettings s;

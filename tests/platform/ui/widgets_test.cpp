@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <utility>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -59,6 +65,7 @@ struct AlphaCase {
   std::function<void(ui::CanvasGroup& outer, ui::CanvasGroup& inner)> setup;
   float alpha;  // of the innermost image, whose own alpha is 0.8
 };
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
 
 class GroupAlpha : public ::testing::TestWithParam<AlphaCase> {};
 
@@ -87,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"inner ignores the outer", [](auto& o, auto& i) { o.setAlpha(0.5f), i.setAlpha(0.5f), i.setIgnoreParentGroups(true); }, 0.4f},
         AlphaCase{"disabled outer", [](auto& o, auto&) { o.setAlpha(0.f), o.setEnabled(false); }, 0.8f},
         AlphaCase{"clamped above one", [](auto& o, auto&) { o.setAlpha(3.f); }, 0.8f},
-        AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f}),
+        AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f},
+        AlphaCase{"not a number keeps the last value", [](auto& o, auto&) { o.setAlpha(0.5f), o.setAlpha(std::nanf("")); }, 0.4f}),
     [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::to_string(info.index); });
 
 TEST(DrawList, ItemsCarryScreenCornersSpritesAndClips) {
@@ -142,11 +150,71 @@ TEST(Images, NativeSizeAndPreservedAspect) {
   EXPECT_FLOAT_EQ(image.drawRect().y, 0.f);
 
   auto& raw = f.add("Raw", nullptr, {1, 1}).sceneObject().addComponent<ui::RawImage>();
-  raw.setTexture(std::make_shared<ui::Texture>(ui::Texture{"Photo", 640, 480}));
+  auto photo = std::make_shared<ui::Texture>();
+  photo->name = "Photo";
+  photo->width = 640;
+  photo->height = 480;
+  raw.setTexture(photo);
   raw.setUvRect({0.f, 0.f, 0.5f, 1.f});
   raw.setNativeSize();
   EXPECT_FLOAT_EQ(raw.rectTransform()->size().x, 320.f);
   EXPECT_FLOAT_EQ(raw.rectTransform()->size().y, 480.f);
+}
+
+struct FillCase {
+  const char* name;
+  ui::Image::FillMethod method;
+  int origin;
+  float amount;
+  math::Rect drawRect;  // of a 200 x 100 image centred on its pivot
+  math::Rect fraction;
+};
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class Fill : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(Fill, LinearFillsCutTheRectAndTheSprite) {
+  const auto& c = GetParam();
+  uitest::CanvasFixture f;
+  auto& image = f.addImage("Bar", nullptr, {200, 100});
+  image.setSprite(makeSprite("Bar", {20, 10}));
+  image.setType(ui::Image::Type::Filled);
+  image.setFillMethod(c.method);
+  image.setFillOrigin(c.origin);
+  image.setFillAmount(c.amount);
+  const auto items = ui::buildDrawList(f.scene);
+  ASSERT_EQ(items.size(), 1u);
+  for (const auto& [got, want] : {std::pair{items[0].drawRect, c.drawRect}, std::pair{items[0].spriteFraction, c.fraction}}) {
+    EXPECT_FLOAT_EQ(got.x, want.x) << c.name;
+    EXPECT_FLOAT_EQ(got.y, want.y) << c.name;
+    EXPECT_FLOAT_EQ(got.width, want.width) << c.name;
+    EXPECT_FLOAT_EQ(got.height, want.height) << c.name;
+  }
+  EXPECT_FLOAT_EQ(items[0].rect.width, 200.f) << c.name;  // hits still use the whole rect
+  EXPECT_FLOAT_EQ(items[0].fillAmount, std::clamp(c.amount, 0.f, 1.f)) << c.name;
+}
+
+using M = ui::Image::FillMethod;
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fill,
+    ::testing::Values(
+        FillCase{"horizontal from the left", M::Horizontal, 0, 0.25f, {-100, -50, 50, 100}, {0, 0, 0.25f, 1}},
+        FillCase{"horizontal from the right", M::Horizontal, 1, 0.25f, {50, -50, 50, 100}, {0.75f, 0, 0.25f, 1}},
+        FillCase{"vertical from the bottom", M::Vertical, 0, 0.5f, {-100, -50, 200, 50}, {0, 0, 1, 0.5f}},
+        FillCase{"vertical from the top", M::Vertical, 1, 0.5f, {-100, 0, 200, 50}, {0, 0.5f, 1, 0.5f}},
+        FillCase{"amount clamped", M::Horizontal, 0, 1.5f, {-100, -50, 200, 100}, {0, 0, 1, 1}},
+        FillCase{"radial is left to the renderer", M::Radial360, 0, 0.3f, {-100, -50, 200, 100}, {0, 0, 1, 1}}),
+    [](const ::testing::TestParamInfo<FillCase>& info) { return std::to_string(info.index); });
+
+TEST(Images, RuntimeTexturesHoldPixelsAndCountChanges) {
+  auto t = ui::Texture::make("Gradient", 2, 1);
+  ASSERT_EQ(t->pixels.size(), 2u);
+  EXPECT_EQ(t->pixels[1], math::Color::clear());
+  t->setPixel(1, 0, {1.f, 0.f, 0.f, 1.f});
+  t->setPixel(5, 0, {1.f, 1.f, 1.f, 1.f});  // outside: ignored
+  EXPECT_EQ(t->pixels[1], math::Color(1.f, 0.f, 0.f, 1.f));
+  EXPECT_EQ(t->revision, 1u);
+  EXPECT_EQ(ui::Texture::make("Empty", 0, -3)->pixels.size(), 1u);
 }
 
 TEST(Labels, LinkUnderAScreenPointOnAScaledCanvas) {
@@ -240,6 +308,7 @@ struct RowCase {
   bool control;
   std::vector<float> x, w;  // children's left edges (group space from its left) and widths
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class Row : public ::testing::TestWithParam<RowCase> {};
 
@@ -414,6 +483,19 @@ TEST(Tweens, ShortcutsDriveTheirPropertyAndTargetTheComponent) {
   m.update(0.5f, 0.5f);
   EXPECT_FLOAT_EQ(rt.anchoredPosition().x, 50.f);  // killed: stays where it was
   EXPECT_FLOAT_EQ(group.alpha(), 0.f);
+}
+
+TEST(Tweens, FillAmount) {
+  tween::Manager m;
+  uitest::CanvasFixture f;
+  auto& image = f.addImage("Bar", nullptr, {100, 10});
+  image.setType(ui::Image::Type::Filled);
+  image.setFillAmount(0.f);
+  ui::tweenFillAmount(image, 0.8f, 0.15f, m).setEase(tween::Ease::Linear);
+  m.update(0.075f, 0.075f);
+  EXPECT_NEAR(image.fillAmount(), 0.4f, 1e-5f);
+  m.update(1.f, 1.f);
+  EXPECT_FLOAT_EQ(image.fillAmount(), 0.8f);
 }
 
 TEST(Tweens, AlphaKeepsTheColourAndADestroyedTargetIsLeftAlone) {

@@ -1,0 +1,72 @@
+#pragma once
+// Start-up gates. Systems that must finish before a start-up stage may end hold it: each
+// creates its own App entity with PendingPreInitialization or PendingInitialization whose
+// value is the holder itself, and destroys it when done. The gate systems turn "no holder
+// left" into the flags AllPreServicesInitialized and AllServicesInitialized; AppInitialized
+// follows once AllServicesInitialized and AllScenesPreloaded are both set. Flags are only
+// ever set during a run, and no gate has a time-out.
+#include "frame/app/app_systems_rows.h"
+
+#include "entity/app/generated/App.h"
+#include "platform/ecs/systems.h"
+
+namespace StartupGate {
+
+// Registers holder for the pre-service stage (before any SDK starts) or the service stage.
+void HoldPreInitialization(AppContext& app, const void* holder);
+void HoldInitialization(AppContext& app, const void* holder);
+// Destroys the holder's entity; a holder that holds nothing (already released) is ignored.
+void ReleasePreInitialization(AppContext& app, const void* holder);
+void ReleaseInitialization(AppContext& app, const void* holder);
+
+}  // namespace StartupGate
+
+// Sets AllPreServicesInitialized once no PendingPreInitialization is left: checked in
+// Initialize and whenever a holder went away.
+class AllPreServicesInitializedSystem final : public ecs::ReactiveSystem<AppEntity>, public ecs::IInitializeSystem {
+ public:
+  explicit AllPreServicesInitializedSystem(Contexts& contexts);
+  explicit AllPreServicesInitializedSystem(const AppSystemsEnvironment& environment)
+      : AllPreServicesInitializedSystem(environment.contexts) {}
+
+  void Initialize() override;
+  bool Filter(AppEntity* entity) override;
+  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
+
+ private:
+  void Check();
+  AppContext& app_;
+  ecs::Group<AppEntity>& holders_;
+};
+
+// Sets AllServicesInitialized once no PendingInitialization is left.
+class AllServicesInitializedSystem final : public ecs::ReactiveSystem<AppEntity>, public ecs::IInitializeSystem {
+ public:
+  explicit AllServicesInitializedSystem(Contexts& contexts);
+  explicit AllServicesInitializedSystem(const AppSystemsEnvironment& environment)
+      : AllServicesInitializedSystem(environment.contexts) {}
+
+  void Initialize() override;
+  bool Filter(AppEntity* entity) override;
+  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
+
+ private:
+  void Check();
+  AppContext& app_;
+  ecs::Group<AppEntity>& holders_;
+};
+
+// Sets AppInitialized when AllServicesInitialized or AllScenesPreloaded was added and both
+// are set. AllScenesPreloaded is set before any collector exists, so in practice this
+// follows the addition of AllServicesInitialized, in the same frame.
+class AppInitializedSystem final : public ecs::ReactiveSystem<AppEntity> {
+ public:
+  explicit AppInitializedSystem(Contexts& contexts);
+  explicit AppInitializedSystem(const AppSystemsEnvironment& environment) : AppInitializedSystem(environment.contexts) {}
+
+  bool Filter(AppEntity* entity) override;
+  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
+
+ private:
+  AppContext& app_;
+};

@@ -1,0 +1,121 @@
+// The small frame systems: logging into the engine log, time, random seeds.
+#include "frame/app/init_random_system.h"
+#include "frame/app/logging_system.h"
+#include "frame/app/random_service.h"
+#include "frame/app/target_frame_rate_system.h"
+#include "frame/app/time_system.h"
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(LoggingSystemTest, FacadeMessagesReachTheEngineLogWithTheirSeverity) {
+  struct Line {
+    engine::LogLevel level;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  const auto id = engine::Log::addListener([&](engine::LogLevel level, std::string_view m) {
+    lines.push_back({level, std::string(m)});
+  });
+  LoggingSystem().Initialize();
+
+  struct Case {
+    ecs::LogLevel level;
+    engine::LogLevel engineLevel;
+  };
+  const Case cases[] = {
+      {ecs::LogLevel::Trace, engine::LogLevel::Debug},  {ecs::LogLevel::Debug, engine::LogLevel::Debug},
+      {ecs::LogLevel::Info, engine::LogLevel::Info},    {ecs::LogLevel::Warn, engine::LogLevel::Warning},
+      {ecs::LogLevel::Error, engine::LogLevel::Error},  {ecs::LogLevel::Fatal, engine::LogLevel::Error},
+  };
+  const ecs::Logger& logger = ecs::GetLogger("ResourcesAssetCache");
+  for (const auto& c : cases) {
+    lines.clear();
+    logger.Log(c.level, "asset missing");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, c.engineLevel);
+    EXPECT_EQ(lines[0].text, ecs::FormatLogMessage(logger, c.level, "asset missing"));
+    EXPECT_NE(lines[0].text.find("ResourcesAssetCache: asset missing"), std::string::npos);
+  }
+  engine::Log::removeListener(id);
+  ecs::ResetLogAppender();
+}
+
+TEST(TimeSystemTest, TimeServiceReadsTheEngineClocks) {
+  auto clock = std::make_shared<engine::ManualClock>();
+  clock->setUtcOffset(std::chrono::hours(2));
+  engine::EngineOptions options;
+  options.clock = clock;
+  engine::Engine engine(options);
+  TimeFeature feature(engine);
+  feature.Initialize();
+  ASSERT_TRUE(TimeService::Instance);
+  EXPECT_EQ(TimeService::Instance->UtcNow(), clock->utcNow());
+  EXPECT_EQ(TimeService::Instance->Now(), clock->utcNow() + std::chrono::hours(2));
+  clock->advance(0.25);
+  engine.frame();
+  EXPECT_FLOAT_EQ(TimeService::Instance->DeltaTime(), engine.time().deltaTime());
+  TimeService::Instance->TimeScale(0.5f);
+  EXPECT_FLOAT_EQ(engine.time().timeScale(), 0.5f);
+  TimeService::Instance->TimeScale(-1.f);  // refused by the engine
+  EXPECT_FLOAT_EQ(TimeService::Instance->TimeScale(), 0.5f);
+  TimeService::Instance.reset();
+}
+
+TEST(InitRandomSystemTest, SeedsTheStreamsFromOneTickSeededGenerator) {
+  auto clock = std::make_shared<engine::ManualClock>();
+  clock->advance(12.345);
+  engine::EngineOptions options;
+  options.clock = clock;
+  engine::Engine engine(options);
+  InitRandomSystem(engine).Initialize();
+
+  // The documented order: engine generator, App, View.
+  SubtractiveRandom seeds(static_cast<int32_t>(clock->tickCountMs()));
+  const int32_t engineSeed = seeds.Next();
+  RandomService app(seeds.Next()), view(seeds.Next());
+  ASSERT_TRUE(RandomService::App && RandomService::View);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(RandomService::App->Int(), app.Int());
+    EXPECT_EQ(RandomService::View->Int(), view.Int());
+  }
+  engine::Random expected;
+  expected.initState(engineSeed);
+  EXPECT_EQ(engine.random().range(0, 1 << 30), expected.range(0, 1 << 30));
+  RandomService::App.reset();
+  RandomService::View.reset();
+}
+
+class FixedAppConfig final : public IAppConfig {
+ public:
+  explicit FixedAppConfig(int fps) : fps_(fps) {}
+  int TargetFrameRate() const override { return fps_; }
+  void Update() override {}
+
+ private:
+  int fps_;
+};
+
+TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
+  engine::Engine engine;
+  Contexts contexts;
+  engine.setTargetFrameRate(-1);
+  TargetFrameRateSystem(contexts, engine).Initialize();  // no configuration yet: unchanged
+  EXPECT_EQ(engine.targetFrameRate(), -1);
+
+  contexts.config().SetAppConfig(std::make_shared<FixedAppConfig>(30));
+  TargetFrameRateSystem(contexts, engine).Initialize();
+  EXPECT_EQ(engine.targetFrameRate(), 30);
+}
+
+}  // namespace
