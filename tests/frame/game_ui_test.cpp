@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "frame/app/go_back_system.h"
 #include "frame/hosting/view_game_context_extension.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"
@@ -91,9 +92,9 @@ class OverlayTest : public ::testing::Test {
       view.CloseButton = &button.addComponent<ui::Button>();
       view.Style.FadeInDuration = 0.f;
     });
+    host.AddEarly(std::make_shared<GoBackSystem>(host.contexts(), host.engine().input()));
     host.AddEarly(std::make_shared<AsyncLoadingSystem>(host.contexts()));
     host.Start();
-    host.app().ReplaceGoBackActions(std::make_shared<std::vector<Action>>());
     host.app().goBackActions().Value->push_back(Action(this, "Back", [this] { ++backs; }));
   }
   // Runs frames covering the given seconds at 60 frames a second.
@@ -111,8 +112,12 @@ class OverlayTest : public ::testing::Test {
     host.app().asyncLoadingEntity()->isAsyncLoadingFadeIn(fadeIn);
     host.Frame();
   }
-  // What the back key would do: the last action runs.
-  void PressBack() { host.app().goBackActions().Value->back()(); }
+  // The back key goes down; the next pass sees it.
+  void PressBack() {
+    host.engine().input().feedKeyPress(engine::kBackKey);
+    host.engine().frame();
+    host.Pass();
+  }
 
   Host host;
   int backs = 0;

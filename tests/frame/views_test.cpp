@@ -3,6 +3,7 @@
 
 #include "frame/hosting/canvas_systems.h"
 #include "frame/hosting/entity_link.h"
+#include "frame/hosting/resetable_object_pool.h"
 #include "frame/hosting/view_game_context_extension.h"
 #include "hosting_support.h"
 #include "platform/ui/event_system.h"
@@ -203,6 +204,20 @@ TEST(AssetsTest, CachedLoadsKeepWhatTheEngineGaveUntilTheCachesAreCleared) {
   engine.resources().registerAsset<std::string>("Greeting", std::make_shared<std::string>("again"));
   EXPECT_EQ(Assets::Load<std::string>(true, "Greeting"), nullptr);
   Assets::ClearCaches();
+}
+
+TEST(ResetableObjectPoolTest, TheResetHearsEveryTakeAndReturn) {
+  int made = 0;
+  std::vector<std::string> calls;
+  ResetableObjectPool<int> pool([&made] { return ++made * 10; },
+                                [&calls](int& v, bool taken) { calls.push_back(std::to_string(v) + (taken ? "+" : "-")); });
+  const int a = pool.Get();
+  const int b = pool.Get();
+  pool.Push(a);
+  pool.Push(b);
+  EXPECT_EQ(pool.Get(), b);  // last in, first out
+  EXPECT_EQ(calls, (std::vector<std::string>{"10+", "20+", "10-", "20-", "20+"}));
+  EXPECT_EQ(pool.count(), 1);
 }
 
 }  // namespace
