@@ -9,16 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "entity/app/entity_errors.h"
 #include "platform/ecs/entity.h"
 #include "platform/ecs/errors.h"
 #include "platform/ecs/matcher.h"
 
-// Set<Name> of a unique component while a holder exists. The text is the message, a line
-// break and the hint.
-class UniqueComponentError : public ecs::Error {
- public:
-  using ecs::Error::Error;
-};
 
 namespace entitygen {
 
@@ -29,73 +24,33 @@ inline ecs::Matcher SingleMatcher(int index, const std::vector<std::string>& nam
   return matcher;
 }
 
-// A component object for the index (pooled or new) with every field set by fill. When fill
-// throws, the object goes back to the pool.
-template <class C, class Fill>
-C* Make(ecs::Entity& entity, int index, Fill&& fill) {
-  C* component = entity.CreateComponent<C>(index);
-  try {
-    fill(*component);
-  } catch (...) {
-    entity.ComponentPool(index).push_back(component);
-    throw;
-  }
-  return component;
-}
-
-template <class C, class Fill>
-void Add(ecs::Entity& entity, int index, Fill&& fill) {
-  entity.AddComponent(index, Make<C>(entity, index, fill));
-}
-
-template <class C, class Fill>
-void Replace(ecs::Entity& entity, int index, Fill&& fill) {
-  entity.ReplaceComponent(index, Make<C>(entity, index, fill));
-}
-
-// Writing a flag acts only on a change.
-template <class C, class Tag>
-void SetFlag(ecs::Entity& entity, int index, bool value) {
-  if (value == entity.HasComponent(index)) return;
-  if (value) {
-    entity.AddComponent(index, entity.CreateFlag<C, Tag>(index));
-  } else {
-    entity.RemoveComponent(index);
-  }
-}
-
-// The listener list of a listener component: the held list itself, or a new empty one.
-template <class C>
-auto ListOf(ecs::Entity& entity, int index) {
-  using List = typename decltype(C::value)::element_type;
-  std::shared_ptr<List> list;
+// The listener list of a listener component (whose only field is `value`): the held list
+// itself, or a new empty one when the entity holds none (or a null list).
+template <class C, class L>
+std::shared_ptr<std::vector<L*>> ListenersOf(ecs::Entity& entity, int index) {
+  std::shared_ptr<std::vector<L*>> list;
   if (entity.HasComponent(index)) list = static_cast<C&>(entity.GetComponent(index)).value;
-  if (!list) list = std::make_shared<List>();
+  if (!list) list = std::make_shared<std::vector<L*>>();
   return list;
 }
 
-// Appends one listener (again, when it is there already) and replaces the component with
-// the same list, so groups and collectors see a change.
+// The entity's list with the listener appended (again, when it is there already).
 template <class C, class L>
-void AddListener(ecs::Entity& entity, int index, L* listener) {
-  auto list = ListOf<C>(entity, index);
+std::shared_ptr<std::vector<L*>> AppendListener(ecs::Entity& entity, int index, L* listener) {
+  auto list = ListenersOf<C, L>(entity, index);
   list->push_back(listener);
-  Replace<C>(entity, index, [&](C& c) { c.value = list; });
+  return list;
 }
 
-// Takes out the first occurrence of the listener; then removes the component when the list
-// is empty and removeComponentWhenEmpty is set, else replaces it with the same list.
+// The entity's list without the first occurrence of the listener. Fails when the entity
+// holds no listener component.
 template <class C, class L>
-void RemoveListener(ecs::Entity& entity, int index, L* listener, bool removeComponentWhenEmpty) {
-  static_cast<void>(entity.GetComponent(index));  // fails when the entity has no listeners
-  auto list = ListOf<C>(entity, index);
+std::shared_ptr<std::vector<L*>> RemoveFirstListener(ecs::Entity& entity, int index, L* listener) {
+  static_cast<void>(entity.GetComponent(index));
+  auto list = ListenersOf<C, L>(entity, index);
   auto it = std::find(list->begin(), list->end(), listener);
   if (it != list->end()) list->erase(it);
-  if (removeComponentWhenEmpty && list->empty()) {
-    entity.RemoveComponent(index);
-  } else {
-    Replace<C>(entity, index, [&](C& c) { c.value = list; });
-  }
+  return list;
 }
 
 // Refills buffer with the listeners of list, in order.
@@ -104,6 +59,19 @@ void CopyListeners(const std::shared_ptr<std::vector<L*>>& list, std::vector<L*>
   buffer.clear();
   if (list) buffer.insert(buffer.end(), list->begin(), list->end());
 }
+
+// Marks a system's run; a run inside a run (a callback that runs the system again) is nested
+// and must not touch the outer run's buffers.
+struct Reentry {
+  explicit Reentry(bool& running) : running(running), nested(running) { running = true; }
+  ~Reentry() {
+    if (!nested) running = false;
+  }
+  Reentry(const Reentry&) = delete;
+  Reentry& operator=(const Reentry&) = delete;
+  bool& running;
+  const bool nested;
+};
 
 // The holder of a unique component, or a null-reference error when there is none.
 template <class E>

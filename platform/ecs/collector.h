@@ -16,7 +16,7 @@
 namespace ecs {
 
 template <class E>
-class Collector {
+class Collector final : public GroupObserver {
  public:
   Collector(Group<E>& group, GroupEvent groupEvent) : Collector({&group}, {groupEvent}) {}
 
@@ -34,35 +34,20 @@ class Collector {
 
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
-  ~Collector() { Deactivate(); }
+  ~Collector() override { Deactivate(); }
 
   // Starts gathering (again). Does nothing when active.
   void Activate() {
     if (active_) return;
     active_ = true;
-    subscriptions_.clear();
-    for (std::size_t i = 0; i < groups_.size(); ++i) {
-      Group<E>& g = *groups_[i];
-      auto gather = [this](Group<E>&, E* e, int, IComponent*) { Gather(e); };
-      const GroupEvent ev = groupEvents_[i];
-      if (ev == GroupEvent::Added || ev == GroupEvent::AddedOrRemoved)
-        subscriptions_.push_back({&g, true, g.OnEntityAdded.Add(gather)});
-      if (ev == GroupEvent::Removed || ev == GroupEvent::AddedOrRemoved)
-        subscriptions_.push_back({&g, false, g.OnEntityRemoved.Add(gather)});
-    }
+    for (std::size_t i = 0; i < groups_.size(); ++i) groups_[i]->AddObserver(this, groupEvents_[i]);
   }
 
   // Stops gathering and lets go of everything gathered.
   void Deactivate() {
     if (!active_) return;
     active_ = false;
-    for (auto& s : subscriptions_) {
-      if (s.added)
-        s.group->OnEntityAdded.Remove(s.id);
-      else
-        s.group->OnEntityRemoved.Remove(s.id);
-    }
-    subscriptions_.clear();
+    for (Group<E>* g : groups_) g->RemoveObserver(this);
     ClearCollectedEntities();
   }
 
@@ -81,21 +66,14 @@ class Collector {
   bool Contains(const E* e) const noexcept { return e->IsRetainedBy(this); }
 
  private:
-  struct Subscription {
-    Group<E>* group;
-    bool added;
-    SubscriptionId id;
-  };
-
-  void Gather(E* e) {
-    if (e->IsRetainedBy(this)) return;
-    e->Retain(this, "Collector");
-    collected_.push_back(e);
+  void Observe(Entity* entity) override {
+    if (entity->IsRetainedBy(this)) return;
+    entity->Retain(this, "Collector");
+    collected_.push_back(static_cast<E*>(entity));
   }
 
   std::vector<Group<E>*> groups_;
   std::vector<GroupEvent> groupEvents_;
-  std::vector<Subscription> subscriptions_;
   std::vector<E*> collected_;
   std::vector<E*> releasing_;
   bool active_ = false;

@@ -12,11 +12,19 @@ class IComponent {
   virtual ~IComponent() = default;
 };
 
+namespace detail {
+// Shared instances are never deleted; contexts ask before they delete pooled objects.
+void RegisterSharedInstance(const IComponent* instance);
+bool IsSharedInstance(const IComponent* instance);
+}  // namespace detail
+
 // The one shared instance of a flag class, per tag (generated code passes its entity class as
 // the tag, so each entity class has its own instance). It lives until the process ends.
 template <class C, class Tag = void>
 C& SharedInstance() {
   static C instance;
+  static const bool registered = (detail::RegisterSharedInstance(&instance), true);
+  (void)registered;
   return instance;
 }
 

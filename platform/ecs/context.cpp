@@ -1,11 +1,45 @@
 #include "platform/ecs/context.h"
 
+#include <atomic>
+#include <mutex>
 #include <unordered_set>
 
 namespace ecs {
+namespace {
+
+std::atomic<std::uint64_t> nextContextId{1};
+
+struct SharedInstances {
+  std::mutex mutex;
+  std::unordered_set<const IComponent*> set;
+};
+
+SharedInstances& sharedInstances() {
+  static SharedInstances s;
+  return s;
+}
+
+}  // namespace
+
+namespace detail {
+
+void RegisterSharedInstance(const IComponent* instance) {
+  auto& s = sharedInstances();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.set.insert(instance);
+}
+
+bool IsSharedInstance(const IComponent* instance) {
+  auto& s = sharedInstances();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.set.count(instance) != 0;
+}
+
+}  // namespace detail
 ContextBase::ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
                          EntityFactory entityFactory)
-    : totalComponents_(totalComponents),
+    : id_(nextContextId.fetch_add(1)),
+      totalComponents_(totalComponents),
       startCreationIndex_(startCreationIndex),
       nextCreationIndex_(startCreationIndex),
       info_(std::move(contextInfo)),
@@ -28,6 +62,7 @@ ContextBase::ContextBase(int totalComponents, int startCreationIndex, ContextInf
                            "The types table must have one entry per component index.");
   }
   if (!entityFactory_) throw ContextInfoError("Context " + info_.name + " needs an entity factory!");
+  ownerName_ = "context " + info_.name;
   pools_.resize(static_cast<std::size_t>(totalComponents_));
   groupsForIndex_.resize(static_cast<std::size_t>(totalComponents_));
 }
@@ -50,7 +85,8 @@ ContextBase::~ContextBase() {
   for (std::size_t i = 0; i < pools_.size(); ++i)
     if (!shared(i))
       for (IComponent* c : pools_[i]) doomed.insert(c);
-  for (IComponent* c : doomed) delete c;
+  for (IComponent* c : doomed)
+    if (!detail::IsSharedInstance(c)) delete c;
 }
 
 bool ContextBase::HasEntity(const Entity* entity) const noexcept {
@@ -70,7 +106,7 @@ Entity* ContextBase::CreateEntityBase() {
     allEntities_.push_back(std::move(made));
     e->Initialize(this, totalComponents_, nextCreationIndex_++);
   }
-  e->owners_.push_back(this);
+  e->owners_.push_back(this);  // the context is the first owner
   e->contextPosition_ = static_cast<std::int32_t>(entities_.size());
   entities_.push_back(e);
   ++liveCount_;
@@ -79,14 +115,20 @@ Entity* ContextBase::CreateEntityBase() {
 }
 
 void ContextBase::MaybeCompactEntities() {
-  if (entityHoles_ == 0 || static_cast<std::size_t>(entityHoles_) * 2 < entities_.size()) return;
+  if (entityHoles_ == 0) return;
+  if (liveCount_ == 0) {
+    entities_.clear();
+    entityHoles_ = 0;
+    return;
+  }
+  if (static_cast<std::size_t>(entityHoles_) * 2 < entities_.size()) return;
   std::size_t j = 0;
   for (Entity* e : entities_) {
     if (!e) continue;
     e->contextPosition_ = static_cast<std::int32_t>(j);
     entities_[j++] = e;
   }
-  entities_.resize(j);
+  entities_.erase(entities_.begin() + static_cast<std::ptrdiff_t>(j), entities_.end());
   entityHoles_ = 0;
 }
 
@@ -117,15 +159,14 @@ void ContextBase::DestroyEntity(Entity* e) {
     Entity*& r;
     ~Clear() { r = nullptr; }
   } clear{releasing_};
-  e->Release(this, "context " + info_.name);
+  e->Release(this, ownerName_);
 }
 
 void ContextBase::OnEntityReleasedLastOwner(Entity* e) {
   if (e->enabled_) return;  // cannot happen: Release refuses the last owner of a live entity
   // The context's own release at destruction was never counted as retained.
   if (e != releasing_) --retainedCount_;
-  e->groupPositions_.assign(e->groupPositions_.size(), -1);
-  reusable_.push_back(e);
+  reusable_.push_back(e);  // it left every group when its components went
 }
 
 void ContextBase::DestroyAllEntities() {
@@ -155,7 +196,8 @@ void ContextBase::ClearComponentPool(int index) {
   const bool shared = info_.componentTypes && (*info_.componentTypes)[static_cast<std::size_t>(index)].shared;
   if (!shared) {
     std::unordered_set<IComponent*> doomed(pool.begin(), pool.end());
-    for (IComponent* c : doomed) delete c;
+    for (IComponent* c : doomed)
+      if (!detail::IsSharedInstance(c)) delete c;
   }
   pool.clear();
 }
@@ -165,8 +207,13 @@ void ContextBase::ClearComponentPools() {
 }
 
 GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
+  if (matcher.cachedContextId_ == id_) return *matcher.cachedGroup_;
   auto it = groupsByMatcher_.find(matcher);
-  if (it != groupsByMatcher_.end()) return *it->second;
+  if (it != groupsByMatcher_.end()) {
+    matcher.cachedContextId_ = id_;
+    matcher.cachedGroup_ = it->second.get();
+    return *it->second;
+  }
   if (matcher.allOfIndices().empty() && matcher.anyOfIndices().empty()) {
     throw MatcherError("Cannot make a group of " + info_.name + " for a matcher without all-of and any-of "
                        "components: " + matcher.ToString());
@@ -185,6 +232,8 @@ GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
   for (Entity* e : entities_)
     if (e) g->HandleEntitySilently(e);
   for (int i : matcher.indices()) groupsForIndex_[static_cast<std::size_t>(i)].push_back(g);
+  matcher.cachedContextId_ = id_;
+  matcher.cachedGroup_ = g;
   AnnounceGroupCreated(*g);
   return *g;
 }
@@ -194,15 +243,40 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const std::size_t n = groups.size();
   if (n == 0) return;
   // Membership first, for every group, then the announcements: a handler sees all groups
-  // already up to date. The stack keeps nested changes from handlers apart.
+  // already up to date. Changes are kept on this call's stack (nested changes from handlers
+  // get their own); past kLocal they spill onto the context's reused stack.
+  constexpr std::size_t kLocal = 16;
+  PendingChange local[kLocal];
+  std::size_t count = 0;
   const std::size_t base = pending_.size();
+  bool spilled = false;
   for (std::size_t i = 0; i < n; ++i) {
     GroupBase* g = groups[i];
-    switch (g->HandleEntitySilently(e)) {
-      case GroupBase::Change::Added: pending_.push_back({g, true}); break;
-      case GroupBase::Change::Removed: pending_.push_back({g, false}); break;
-      case GroupBase::Change::None: break;
+    const GroupBase::Change change = g->HandleEntitySilently(e);
+    if (change == GroupBase::Change::None) continue;
+    const PendingChange pc{g, change == GroupBase::Change::Added};
+    if (!spilled && count < kLocal) {
+      local[count++] = pc;
+      continue;
     }
+    if (!spilled) {
+      pending_.insert(pending_.end(), local, local + count);
+      spilled = true;
+    }
+    pending_.push_back(pc);
+  }
+  // A handler before this one may have changed the membership again (destroyed the entity,
+  // say); announce only what still holds.
+  auto announce = [&](const PendingChange& change) {
+    const bool holds = change.group->ContainsEntity(e);
+    if (change.added && holds)
+      change.group->NotifyAdded(e, index, c);
+    else if (!change.added && !holds)
+      change.group->NotifyRemoved(e, index, c);
+  };
+  if (!spilled) {
+    for (std::size_t i = 0; i < count; ++i) announce(local[i]);
+    return;
   }
   struct Restore {
     std::vector<PendingChange>& stack;
@@ -210,16 +284,7 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
     ~Restore() { stack.resize(base); }
   } restore{pending_, base};
   const std::size_t end = pending_.size();
-  for (std::size_t i = base; i < end; ++i) {
-    const PendingChange change = pending_[i];
-    // A handler before this one may have changed the membership again (destroyed the
-    // entity, say); announce only what still holds.
-    const bool holds = change.group->ContainsEntity(e);
-    if (change.added && holds)
-      change.group->AnnounceAdded(e, index, c);
-    else if (!change.added && !holds)
-      change.group->AnnounceRemoved(e, index, c);
-  }
+  for (std::size_t i = base; i < end; ++i) announce(pending_[i]);
 }
 
 void ContextBase::OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
@@ -232,8 +297,8 @@ void ContextBase::OnComponentReplaced(Entity* e, int index, IComponent* prev, IC
   for (std::size_t i = 0; i < n; ++i) {
     GroupBase* g = groups[i];
     if (!g->ContainsEntity(e)) continue;
-    g->AnnounceRemoved(e, index, prev);
-    g->AnnounceAdded(e, index, next);
+    g->NotifyRemoved(e, index, prev);
+    g->NotifyAdded(e, index, next);
     g->AnnounceUpdated(e, index, prev, next);
   }
 }

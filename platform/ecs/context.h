@@ -10,6 +10,7 @@
 // Threads: main thread only. Destroy a context after everything that watches it (collectors,
 // reactive systems, indices it does not own).
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -111,10 +112,12 @@ class ContextBase {
   [[noreturn]] void ThrowIndexType(std::string_view name) const;
   void MaybeCompactEntities();
 
+  std::uint64_t id_;  // unique per context made in this process
   int totalComponents_;
   int startCreationIndex_;
   int nextCreationIndex_;
   ContextInfo info_;
+  std::string ownerName_;  // "context <name>", how owner errors name the context
   EntityFactory entityFactory_;
 
   std::vector<std::unique_ptr<Entity>> allEntities_;  // every entity object ever made

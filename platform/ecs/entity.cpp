@@ -23,6 +23,7 @@ Entity::~Entity() = default;
 
 void Entity::Initialize(ContextBase* context, int totalComponents, int creationIndex) {
   context_ = context;
+  pools_ = context->pools_.data();
   components_.assign(static_cast<std::size_t>(totalComponents), nullptr);
   componentCount_ = 0;
   creationIndex_ = creationIndex;
@@ -44,35 +45,19 @@ const std::string& Entity::ComponentName(int index) const {
   return unknown;
 }
 
-void Entity::CheckIndex(int index) const {
-  if (index < 0 || index >= totalComponents()) {
+void Entity::ThrowBadIndex(int index) const {
+  {
     throw ComponentIndexError("Component index " + std::to_string(index) + " is out of range for " +
                                   Describe() + " with " + std::to_string(totalComponents()) +
                                   " components!");
   }
 }
 
-bool Entity::HasComponents(std::span<const int> indices) const noexcept {
-  for (int i : indices)
-    if (!HasComponent(i)) return false;
-  return true;
-}
-
-bool Entity::HasAnyComponent(std::span<const int> indices) const noexcept {
-  for (int i : indices)
-    if (HasComponent(i)) return true;
-  return false;
-}
-
-IComponent& Entity::GetComponent(int index) const {
+void Entity::ThrowGetFailed(int index) const {
   CheckIndex(index);
-  IComponent* c = components_[static_cast<std::size_t>(index)];
-  if (c == nullptr) {
-    throw EntityDoesNotHaveComponentError(
-        "Cannot get component '" + ComponentName(index) + "' from " + Describe() + "!",
-        "You should check if an entity has the component before getting it.");
-  }
-  return *c;
+  throw EntityDoesNotHaveComponentError(
+      "Cannot get component '" + ComponentName(index) + "' from " + Describe() + "!",
+      "You should check if an entity has the component before getting it.");
 }
 
 std::vector<int> Entity::GetComponentIndices() const {
@@ -87,13 +72,10 @@ void Entity::GetComponentIndices(std::vector<int>& out) const {
     if (components_[static_cast<std::size_t>(i)]) out.push_back(i);
 }
 
-std::vector<IComponent*>& Entity::ComponentPool(int index) {
-  CheckIndex(index);
-  return context_->GetComponentPool(index);
-}
+std::vector<IComponent*>& Entity::ComponentPool(int index) { return PoolAt(index); }
 
 IComponent* Entity::CreateComponent(int index) {
-  auto& pool = ComponentPool(index);
+  auto& pool = PoolAt(index);
   if (!pool.empty()) {
     IComponent* c = pool.back();
     pool.pop_back();
@@ -111,7 +93,7 @@ IComponent* Entity::CreateComponent(int index) {
 // call changes nothing and loses nothing.
 void Entity::ReleaseComponent(int index, IComponent* component) {
   if (component != nullptr && component != components_[static_cast<std::size_t>(index)])
-    context_->GetComponentPool(index).push_back(component);
+    pools_[index].push_back(component);
 }
 
 void Entity::ThrowNotEnabled(std::string_view what, int index) const {
@@ -161,7 +143,7 @@ void Entity::ReplaceComponent(int index, IComponent* component) {
   context_->OnComponentReplaced(this, index, previous, component);
   OnComponentReplaced(this, index, previous, component);
   // Pooled only now: handlers above may still read the old object.
-  if (previous != component) context_->GetComponentPool(index).push_back(previous);
+  if (previous != component) pools_[index].push_back(previous);
 }
 
 void Entity::RemoveComponent(int index) {
@@ -178,19 +160,19 @@ void Entity::RemoveComponent(int index) {
   --componentCount_;
   context_->OnComponentRemoved(this, index, previous);
   OnComponentRemoved(this, index, previous);
-  context_->GetComponentPool(index).push_back(previous);
+  pools_[index].push_back(previous);
 }
 
 void Entity::RemoveAllComponents() {
-  for (int i = 0; i < totalComponents(); ++i) {
-    auto& slot = components_[static_cast<std::size_t>(i)];
-    IComponent* previous = slot;
+  const int n = totalComponents();
+  for (int i = 0; i < n && componentCount_ > 0; ++i) {
+    IComponent* previous = components_[static_cast<std::size_t>(i)];
     if (previous == nullptr) continue;
-    slot = nullptr;
+    components_[static_cast<std::size_t>(i)] = nullptr;
     --componentCount_;
     context_->OnComponentRemoved(this, i, previous);
     OnComponentRemoved(this, i, previous);
-    context_->GetComponentPool(i).push_back(previous);
+    pools_[i].push_back(previous);
   }
 }
 
@@ -202,11 +184,12 @@ void Entity::Destroy() {
   context_->DestroyEntity(this);
 }
 
-bool Entity::IsRetainedBy(const void* owner) const noexcept {
-  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
-}
-
 void Entity::Retain(const void* owner, std::string_view ownerName) {
+  if (owners_.empty()) {  // destroyed and back in its context for reuse
+    throw EntityIsNotEnabledError("Cannot retain " + Describe() + " for owner " + OwnerText(owner, ownerName) +
+                                      "! It was destroyed and nobody holds it any more.",
+                                  "Retain an entity while it lives or while you still hold it.");
+  }
   if (IsRetainedBy(owner)) {
     throw EntityIsAlreadyRetainedByOwnerError(
         "Cannot retain " + Describe() + "! It is already retained by owner " + OwnerText(owner, ownerName) + ".",

@@ -20,6 +20,7 @@
 #include "platform/ecs/component.h"
 #include "platform/ecs/context_info.h"
 #include "platform/ecs/event.h"
+#include "platform/ecs/matcher.h"
 
 namespace ecs {
 
@@ -38,10 +39,23 @@ class Entity {
   bool HasComponent(int index) const noexcept {
     return index >= 0 && index < totalComponents() && components_[index] != nullptr;
   }
-  bool HasComponents(std::span<const int> indices) const noexcept;
-  bool HasAnyComponent(std::span<const int> indices) const noexcept;
+  bool HasComponents(std::span<const int> indices) const noexcept {
+    for (int i : indices)
+      if (!HasComponent(i)) return false;
+    return true;
+  }
+  bool HasAnyComponent(std::span<const int> indices) const noexcept {
+    for (int i : indices)
+      if (HasComponent(i)) return true;
+    return false;
+  }
   // Throws EntityDoesNotHaveComponentError naming the component and the entity.
-  IComponent& GetComponent(int index) const;
+  IComponent& GetComponent(int index) const {
+    if (index >= 0 && index < totalComponents()) {
+      if (IComponent* c = components_[static_cast<std::size_t>(index)]) return *c;
+    }
+    ThrowGetFailed(index);
+  }
   // The held indices, ascending.
   std::vector<int> GetComponentIndices() const;
   void GetComponentIndices(std::vector<int>& out) const;
@@ -60,7 +74,7 @@ class Entity {
   // The top object of the index's pool, else new C(). Pooled objects keep their old values.
   template <class C>
   C* CreateComponent(int index) {
-    auto& pool = ComponentPool(index);
+    auto& pool = PoolAt(index);
     if (!pool.empty()) {
       IComponent* c = pool.back();
       pool.pop_back();
@@ -71,7 +85,7 @@ class Entity {
   // A flag object: the top of the index's pool, else the shared instance of C for Tag.
   template <class C, class Tag = void>
   C* CreateFlag(int index) {
-    auto& pool = ComponentPool(index);
+    auto& pool = PoolAt(index);
     if (!pool.empty()) {
       IComponent* c = pool.back();
       pool.pop_back();
@@ -101,7 +115,11 @@ class Entity {
   // context for reuse.
   void Release(const void* owner, std::string_view ownerName = {});
   int retainCount() const noexcept { return static_cast<int>(owners_.size()); }
-  bool IsRetainedBy(const void* owner) const noexcept;
+  bool IsRetainedBy(const void* owner) const noexcept {
+    for (const void* o : owners_)
+      if (o == owner) return true;
+    return false;
+  }
   const std::vector<const void*>& owners() const noexcept { return owners_; }
 
   // "Entity_3(AdIdComponent, GameComponent)": creation index and the held components' class
@@ -125,10 +143,19 @@ class Entity {
   void RemoveAllComponents();
   void ReleaseComponent(int index, IComponent* component);
   const std::string& ComponentName(int index) const;
-  void CheckIndex(int index) const;
+  void CheckIndex(int index) const {
+    if (index < 0 || index >= totalComponents()) ThrowBadIndex(index);
+  }
+  [[noreturn]] void ThrowBadIndex(int index) const;
+  std::vector<IComponent*>& PoolAt(int index) {
+    CheckIndex(index);
+    return pools_[index];
+  }
   [[noreturn]] void ThrowNotEnabled(std::string_view what, int index) const;
+  [[noreturn]] void ThrowGetFailed(int index) const;
 
   ContextBase* context_ = nullptr;
+  std::vector<IComponent*>* pools_ = nullptr;  // the context's pools, one per index
   std::vector<IComponent*> components_;
   int componentCount_ = 0;
   int creationIndex_ = 0;
@@ -138,5 +165,10 @@ class Entity {
   std::vector<std::int32_t> groupPositions_;
   std::int32_t contextPosition_ = -1;
 };
+
+inline bool Matcher::Matches(const Entity& entity) const noexcept {
+  return entity.HasComponents(allOf_) && (anyOf_.empty() || entity.HasAnyComponent(anyOf_)) &&
+         !entity.HasAnyComponent(noneOf_);
+}
 
 }  // namespace ecs

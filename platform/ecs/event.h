@@ -25,23 +25,26 @@ class Event {
   Event& operator=(const Event&) = delete;
 
   SubscriptionId Add(Handler handler) {
-    const SubscriptionId id = ++nextId_;
-    entries_.push_back(std::make_unique<Entry>(Entry{id, std::move(handler), true}));
-    ++live_;
+    if (!list_) list_ = std::make_unique<List>();
+    const SubscriptionId id = ++list_->nextId;
+    list_->entries.push_back(std::make_unique<Entry>(Entry{id, std::move(handler), true}));
+    ++list_->live;
     return id;
   }
 
   // Returns false when no live handler has this id.
   bool Remove(SubscriptionId id) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = *entries_[i];
+    if (!list_) return false;
+    auto& entries = list_->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Entry& e = *entries[i];
       if (e.id == id && e.alive) {
         e.alive = false;
-        --live_;
-        if (depth_ == 0) {
-          entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        --list_->live;
+        if (list_->depth == 0) {
+          entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
-          dirty_ = true;
+          list_->dirty = true;
         }
         return true;
       }
@@ -50,50 +53,59 @@ class Event {
   }
 
   void Clear() {
-    if (depth_ == 0) {
-      entries_.clear();
+    if (!list_) return;
+    if (list_->depth == 0) {
+      list_->entries.clear();
     } else {
-      for (auto& e : entries_) e->alive = false;
-      dirty_ = true;
+      for (auto& e : list_->entries) e->alive = false;
+      list_->dirty = true;
     }
-    live_ = 0;
+    list_->live = 0;
   }
 
-  bool empty() const noexcept { return live_ == 0; }
-  std::size_t size() const noexcept { return live_; }
+  bool empty() const noexcept { return !list_ || list_->live == 0; }
+  std::size_t size() const noexcept { return list_ ? list_->live : 0; }
 
   void operator()(Args... args) {
-    if (live_ == 0) return;
-    RunGuard guard(*this);
-    const std::size_t n = entries_.size();
+    if (list_ && list_->live != 0) Run(args...);
+  }
+
+ private:
+  void Run(Args... args) {
+    List& list = *list_;
+    RunGuard guard(list);
+    const std::size_t n = list.entries.size();
     for (std::size_t i = 0; i < n; ++i) {
-      Entry* e = entries_[i].get();  // re-read: Add may have moved the vector
+      Entry* e = list.entries[i].get();  // re-read: Add may have moved the vector
       if (e->alive) e->handler(args...);
     }
   }
 
- private:
   struct Entry {
     SubscriptionId id;
     Handler handler;
     bool alive;
   };
+  // Made at the first Add, so an event nobody listens to costs one pointer.
+  struct List {
+    std::vector<std::unique_ptr<Entry>> entries;
+    SubscriptionId nextId = 0;
+    std::size_t live = 0;
+    int depth = 0;
+    bool dirty = false;
+  };
   struct RunGuard {
-    explicit RunGuard(Event& ev) : ev(ev) { ++ev.depth_; }
+    explicit RunGuard(List& l) : list(l) { ++list.depth; }
     ~RunGuard() {
-      if (--ev.depth_ == 0 && ev.dirty_) {
-        std::erase_if(ev.entries_, [](const std::unique_ptr<Entry>& e) { return !e->alive; });
-        ev.dirty_ = false;
+      if (--list.depth == 0 && list.dirty) {
+        std::erase_if(list.entries, [](const std::unique_ptr<Entry>& e) { return !e->alive; });
+        list.dirty = false;
       }
     }
-    Event& ev;
+    List& list;
   };
 
-  std::vector<std::unique_ptr<Entry>> entries_;
-  SubscriptionId nextId_ = 0;
-  std::size_t live_ = 0;
-  int depth_ = 0;
-  bool dirty_ = false;
+  std::unique_ptr<List> list_;
 };
 
 }  // namespace ecs

@@ -12,6 +12,18 @@ GroupBase::~GroupBase() = default;
 
 std::string GroupBase::ToString() const { return "Group(" + matcher_.ToString() + ")"; }
 
+void GroupBase::AddObserver(GroupObserver* observer, GroupEvent groupEvent) {
+  if (groupEvent == GroupEvent::Added || groupEvent == GroupEvent::AddedOrRemoved)
+    addedObservers_.push_back(observer);
+  if (groupEvent == GroupEvent::Removed || groupEvent == GroupEvent::AddedOrRemoved)
+    removedObservers_.push_back(observer);
+}
+
+void GroupBase::RemoveObserver(GroupObserver* observer) {
+  std::erase(addedObservers_, observer);
+  std::erase(removedObservers_, observer);
+}
+
 GroupBase::Change GroupBase::HandleEntitySilently(Entity* e) {
   if (e->isEnabled() && matcher_.Matches(*e)) return AddSilently(e) ? Change::Added : Change::None;
   return RemoveSilently(e) ? Change::Removed : Change::None;
@@ -44,17 +56,14 @@ bool GroupBase::RemoveSilently(Entity* e) {
   return true;
 }
 
-// Closes the holes of entities that left, keeping the order, once they are half the slots
-// and nobody is walking the group.
-void GroupBase::MaybeCompact() {
-  if (leases_ != 0 || holes_ == 0 || static_cast<std::size_t>(holes_) * 2 < slots_.size()) return;
+void GroupBase::Compact() {
   std::size_t j = 0;
   for (Entity* e : slots_) {
     if (!e) continue;
     e->groupPositions_[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(j);
     slots_[j++] = e;
   }
-  slots_.resize(j);
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(j), slots_.end());
   holes_ = 0;
 }
 
@@ -71,8 +80,11 @@ Entity* GroupBase::SingleEntityBase() const {
       }
   } else {
     std::string list;
-    for (Entity* e : slots_)
-      if (e) list += "\n" + e->ToString();
+    for (Entity* e : slots_) {
+      if (!e) continue;
+      list.push_back('\n');
+      list.append(e->ToString());
+    }
     throw GroupSingleEntityError("Cannot get the single entity from " + ToString() + "! Group contains " +
                                      std::to_string(count_) + " entities:" + list,
                                  "Make sure a group will only ever contain one entity.");

@@ -21,6 +21,14 @@ namespace ecs {
 
 class ContextBase;
 
+// Something that hears, straight from a group and before its announcements, the entities
+// that join or leave it (collectors). Observe must not add or remove observers.
+class GroupObserver {
+ public:
+  virtual ~GroupObserver() = default;
+  virtual void Observe(Entity* entity) = 0;
+};
+
 class GroupBase {
  public:
   GroupBase(const GroupBase&) = delete;
@@ -36,6 +44,11 @@ class GroupBase {
   }
   // "Group(AllOf(AdId))"
   std::string ToString() const;
+
+  // Observers hear an entity joining (Added), leaving (Removed) or both; a replace of a held
+  // component counts as leaving and joining again.
+  void AddObserver(GroupObserver* observer, GroupEvent groupEvent);
+  void RemoveObserver(GroupObserver* observer);
 
  protected:
   GroupBase(ContextBase& context, int id, Matcher matcher);
@@ -74,14 +87,35 @@ class GroupBase {
   enum class Change : std::uint8_t { None, Added, Removed };
 
   Change HandleEntitySilently(Entity* e);
+  void NotifyAdded(Entity* e, int index, IComponent* c) {
+    for (std::size_t i = 0; i < addedObservers_.size(); ++i) addedObservers_[i]->Observe(e);
+    AnnounceAdded(e, index, c);
+  }
+  void NotifyRemoved(Entity* e, int index, IComponent* c) {
+    for (std::size_t i = 0; i < removedObservers_.size(); ++i) removedObservers_[i]->Observe(e);
+    AnnounceRemoved(e, index, c);
+  }
   bool AddSilently(Entity* e);
   bool RemoveSilently(Entity* e);
-  void MaybeCompact();
+  // Closes the holes of entities that left, keeping the order, once they are half the slots
+  // and nobody is walking the group.
+  void MaybeCompact() {
+    if (leases_ != 0 || holes_ == 0) return;
+    if (count_ == 0) {
+      slots_.clear();
+      holes_ = 0;
+    } else if (static_cast<std::size_t>(holes_) * 2 >= slots_.size()) {
+      Compact();
+    }
+  }
+  void Compact();
 
   ContextBase* context_;
   int id_;
   Matcher matcher_;
   std::vector<Entity*> slots_;
+  std::vector<GroupObserver*> addedObservers_;
+  std::vector<GroupObserver*> removedObservers_;
   int count_ = 0;
   int holes_ = 0;
   mutable int leases_ = 0;

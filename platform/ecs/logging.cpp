@@ -9,7 +9,9 @@ namespace ecs {
 namespace {
 
 struct Registry {
-  std::mutex mutex;  // guards loggers and appender, and serialises appender calls
+  // Guards loggers and appender and serialises appender calls; recursive, so an appender may
+  // itself log or ask for a logger.
+  std::recursive_mutex mutex;
   std::map<std::string, std::unique_ptr<Logger>, std::less<>> loggers;
   LogAppender appender;
   std::atomic<LogLevel> globalLevel{LogLevel::On};
@@ -47,7 +49,7 @@ void Logger::Log(LogLevel level, std::string_view message) const {
   if (!IsEnabled(level)) return;
   Registry& r = registry();
   const std::string text(message);
-  std::lock_guard<std::mutex> lock(r.mutex);
+  std::lock_guard<std::recursive_mutex> lock(r.mutex);
   if (r.appender)
     r.appender(*this, level, text);
   else
@@ -56,7 +58,7 @@ void Logger::Log(LogLevel level, std::string_view message) const {
 
 Logger& GetLogger(std::string_view name) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  std::lock_guard<std::recursive_mutex> lock(r.mutex);
   auto it = r.loggers.find(name);
   if (it != r.loggers.end()) return *it->second;
   auto made = std::make_unique<Logger>(std::string(name), r.globalLevel.load());
@@ -67,7 +69,7 @@ Logger& GetLogger(std::string_view name) {
 
 void SetGlobalLogLevel(LogLevel level) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  std::lock_guard<std::recursive_mutex> lock(r.mutex);
   r.globalLevel.store(level);
   for (auto& [name, logger] : r.loggers) logger->level(level);
 }
@@ -76,7 +78,7 @@ LogLevel GlobalLogLevel() noexcept { return registry().globalLevel.load(); }
 
 void SetLogAppender(LogAppender appender) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  std::lock_guard<std::recursive_mutex> lock(r.mutex);
   r.appender = std::move(appender);
 }
 

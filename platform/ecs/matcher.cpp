@@ -147,12 +147,9 @@ void Matcher::Update() {
   all.insert(all.end(), noneOf_.begin(), noneOf_.end());
   indices_ = Normalize(all);
   hashValid_ = false;
+  cachedContextId_ = 0;
+  cachedGroup_ = nullptr;
   text_.clear();
-}
-
-bool Matcher::Matches(const Entity& entity) const noexcept {
-  return entity.HasComponents(allOf_) && (anyOf_.empty() || entity.HasAnyComponent(anyOf_)) &&
-         !entity.HasAnyComponent(noneOf_);
 }
 
 bool Matcher::operator==(const Matcher& other) const noexcept {

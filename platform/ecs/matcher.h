@@ -4,6 +4,7 @@
 // three index sets, whatever the names table) share one group in a context.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -13,6 +14,7 @@
 namespace ecs {
 
 class Entity;
+class GroupBase;
 class Matcher;
 
 // What a collector gathers from a group.
@@ -55,7 +57,7 @@ class Matcher {
   // Union of the three sets, each index once, ascending.
   const std::vector<int>& indices() const noexcept { return indices_; }
 
-  bool Matches(const Entity& entity) const noexcept;
+  bool Matches(const Entity& entity) const noexcept;  // defined in entity.h
 
   // Equality and hash over the three index sets; the names table plays no part.
   bool operator==(const Matcher& other) const noexcept;
@@ -70,6 +72,7 @@ class Matcher {
   TriggerOnEvent AddedOrRemoved() const;
 
  private:
+  friend class ContextBase;
   Matcher() = default;
   static std::vector<int> Normalize(std::span<const int> indices);
   static std::vector<int> IndicesOf(std::span<const Matcher* const> matchers, const Names** names);
@@ -84,6 +87,10 @@ class Matcher {
   mutable std::string text_;
   mutable std::size_t hash_ = 0;
   mutable bool hashValid_ = false;
+  // The group this matcher found last, in the context with this id (ids are never reused):
+  // a unique-component lookup with a cached matcher skips the hash look-up.
+  mutable std::uint64_t cachedContextId_ = 0;
+  mutable GroupBase* cachedGroup_ = nullptr;
 };
 
 struct TriggerOnEvent {

@@ -82,13 +82,27 @@ GroupState groupStateOf(const engine::SceneObject& object) {
   return s;
 }
 
+namespace {
+
+// The first active and enabled canvases down each branch: a canvas below another is nested.
+void collectRootCanvases(const engine::SceneObject& o, std::vector<Canvas*>& out) {
+  if (!o.activeSelf()) return;
+  Canvas* found = nullptr;
+  forEachPart(o, [&](PartKind kind, const Part& p) {
+    if (kind == PartKind::Canvas && !found) found = const_cast<Canvas*>(static_cast<const Canvas*>(&p));
+  });
+  if (found) {
+    if (found->isActiveAndEnabled()) out.push_back(found);
+    return;
+  }
+  for (size_t i = 0; i < o.childCount(); ++i) collectRootCanvases(*o.child(i), out);
+}
+
+}  // namespace
+
 std::vector<Canvas*> rootCanvases(const engine::Scene& scene) {
   std::vector<Canvas*> out;
-  for (engine::SceneObject* root : scene.roots()) {
-    for (Canvas* c : root->getComponentsInChildren<Canvas>()) {
-      if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-    }
-  }
+  for (engine::SceneObject* root : scene.roots()) collectRootCanvases(*root, out);
   std::stable_sort(out.begin(), out.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
   return out;

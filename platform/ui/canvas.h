@@ -7,6 +7,7 @@
 // sibling order, so later siblings are on top. Nested canvases are ordinary parts of the
 // tree.
 #include "platform/engine/behaviour.h"
+#include "platform/ui/part.h"
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
 
@@ -17,8 +18,9 @@ namespace ui {
 
 class RectTransform;
 
-class Canvas : public engine::Behaviour {
+class Canvas : public Part {
  public:
+  PartKind partKind() const override { return PartKind::Canvas; }
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int order) { sortingOrder_ = order; }
 
@@ -52,8 +54,9 @@ class Canvas : public engine::Behaviour {
 };
 
 // Scales a canvas with the screen size relative to a reference resolution.
-class CanvasScaler : public engine::Behaviour {
+class CanvasScaler : public Part {
  public:
+  PartKind partKind() const override { return PartKind::CanvasScaler; }
   math::Vec2 referenceResolution() const { return referenceResolution_; }
   void setReferenceResolution(math::Vec2 r) { referenceResolution_ = r; }
   // 0: match the width, 1: the height; clamped to [0, 1] (a value that is not a number is
@@ -72,8 +75,9 @@ class CanvasScaler : public engine::Behaviour {
 };
 
 // Alpha, interactivity and pointer blocking for a subtree.
-class CanvasGroup : public engine::Behaviour {
+class CanvasGroup : public Part {
  public:
+  PartKind partKind() const override { return PartKind::CanvasGroup; }
   float alpha() const { return alpha_; }
   void setAlpha(float a);  // clamped to [0, 1]; not a number: refused with a warning
   bool interactable() const { return interactable_; }
@@ -101,7 +105,10 @@ struct GroupState {
 GroupState groupStateOf(const engine::SceneObject& object);
 
 // Clips drawing and pointer hits of its subtree to its own rectangle.
-class RectMask : public engine::Behaviour {};
+class RectMask : public Part {
+ public:
+  PartKind partKind() const override { return PartKind::RectMask; }
+};
 
 // Root canvases of a scene that are active, in draw order (first drawn first).
 std::vector<Canvas*> rootCanvases(const engine::Scene& scene);

@@ -45,26 +45,65 @@ math::Rect intersect(const math::Rect& a, const math::Rect& b) {
   return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
 
+// The UI parts of one object, found in one pass over its behaviours.
+struct Parts {
+  static constexpr size_t kInline = 8;
+  const RectTransform* rect = nullptr;
+  std::array<const Part*, kInline> inlineParts{};
+  size_t count = 0;
+  std::vector<const Part*> more;  // objects with many parts (rare)
+
+  explicit Parts(const engine::SceneObject& o) {
+    forEachPart(o, [&](PartKind kind, const Part& p) {
+      if (kind == PartKind::RectTransform) {
+        if (!rect) rect = static_cast<const RectTransform*>(&p);
+        return;
+      }
+      if (kind != PartKind::CanvasGroup && kind != PartKind::Canvas && kind != PartKind::Graphic &&
+          kind != PartKind::RectMask) {
+        return;
+      }
+      if (count < kInline) {
+        inlineParts[count++] = &p;
+      } else {
+        more.push_back(&p);
+      }
+    });
+  }
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (size_t i = 0; i < count; ++i) fn(*inlineParts[i]);
+    for (const Part* p : more) fn(*p);
+  }
+};
+
 void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vector<DrawItem>& out) {
   if (!object.activeSelf()) return;
+  const Parts parts(object);
 
-  // Canvas groups: an ignoring group starts afresh.
-  const auto groups = object.getComponents<CanvasGroup>();
-  for (const CanvasGroup* g : groups)
-    if (g->enabled() && g->ignoreParentGroups()) ctx.groups = {};
-  for (const CanvasGroup* g : groups) {
-    if (!g->enabled()) continue;
-    ctx.groups.alpha *= g->alpha();
-    ctx.groups.interactable = ctx.groups.interactable && g->interactable();
-    ctx.groups.blocksRaycasts = ctx.groups.blocksRaycasts && g->blocksRaycasts();
-  }
+  // Canvas groups (an ignoring group starts afresh) and the nearest canvas's pointer switch.
+  parts.each([&](const Part& p) {
+    if (p.partKind() == PartKind::CanvasGroup) {
+      const auto& g = static_cast<const CanvasGroup&>(p);
+      if (g.enabled() && g.ignoreParentGroups()) ctx.groups = {};
+    }
+  });
+  parts.each([&](const Part& p) {
+    if (p.partKind() == PartKind::CanvasGroup) {
+      const auto& g = static_cast<const CanvasGroup&>(p);
+      if (!g.enabled()) return;
+      ctx.groups.alpha *= g.alpha();
+      ctx.groups.interactable = ctx.groups.interactable && g.interactable();
+      ctx.groups.blocksRaycasts = ctx.groups.blocksRaycasts && g.blocksRaycasts();
+    } else if (p.partKind() == PartKind::Canvas && p.enabled()) {
+      ctx.receivesPointer = static_cast<const Canvas&>(p).receivesPointerEvents();
+    }
+  });
 
-  for (const Canvas* c : object.getComponents<Canvas>())
-    if (c->enabled()) ctx.receivesPointer = c->receivesPointerEvents();
-
-  const RectTransform* rt = rectOf(object);
+  const RectTransform* rt = parts.rect;
   glm::mat4 matrix = ctx.matrix;
   math::Rect rect = ctx.parentRect;
+  math::Vec2 pivot{0.5f, 0.5f};
   if (isRoot) {
     const math::Vec2 screen = ctx.canvas->screenSize();
     const math::Vec2 size = ctx.canvas->size();
@@ -72,56 +111,70 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
     matrix = glm::scale(glm::translate(glm::mat4(1.f), math::Vec3(screen * 0.5f, 0.f)), math::Vec3(k, k, 1.f));
     rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   } else if (rt) {
-    const RectPlacement p = placeRect(ctx.parentRect, rt->spec());
+    const RectPlacement p = placeRect(ctx.parentRect, rt->params());
     matrix = glm::translate(matrix, math::Vec3(p.pivotPosition, 0.f)) * glm::mat4_cast(object.localRotation());
     matrix = glm::scale(matrix, object.localScale());
     rect = p.local;
+    pivot = rt->pivot();
   }
 
   if (rt) {
-    for (const Graphic* g : object.getComponents<Graphic>()) {
-      if (!g->isActiveAndEnabled()) continue;
+    parts.each([&](const Part& p) {
+      if (p.partKind() != PartKind::Graphic || !p.isActiveAndEnabled()) return;
+      const auto& g = static_cast<const Graphic&>(p);
       DrawItem item;
-      item.graphic = g;
+      item.graphic = &g;
       item.canvas = ctx.canvas;
       item.localToScreen = matrix;
       item.rect = rect;
       item.drawRect = rect;
-      item.color = g->color();
+      item.color = g.color();
       item.color.a *= ctx.groups.alpha;
       item.groupAlpha = ctx.groups.alpha;
       item.interactable = ctx.groups.interactable;
       item.blocksRaycasts = ctx.groups.blocksRaycasts;
       item.canvasReceivesPointer = ctx.receivesPointer;
       item.clip = ctx.clip;
-      if (const auto* image = dynamic_cast<const Image*>(g)) {
-        item.kind = DrawKind::Image;
-        item.sprite = image->sprite();
-        item.drawRect = image->drawRect();
-        item.imageType = static_cast<int>(image->type());
-        item.fillMethod = static_cast<int>(image->fillMethod());
-        item.fillOrigin = image->fillOrigin();
-        item.fillClockwise = image->fillClockwise();
-        item.fillAmount = image->fillAmount();
-        item.spriteFraction = image->spriteFraction();
-      } else if (const auto* raw = dynamic_cast<const RawImage*>(g)) {
-        item.kind = DrawKind::RawImage;
-        item.texture = raw->texture();
-        item.uvRect = raw->uvRect();
-      } else if (const auto* label = dynamic_cast<const Label*>(g)) {
-        item.kind = DrawKind::Label;
-        item.text = &label->layout();
-        item.font = label->font() ? label->font() : Font::defaultFont();
-        item.fontMaterial = label->fontMaterial();
+      switch (g.graphicKind()) {
+        case GraphicKind::Image:
+        case GraphicKind::Other: {
+          item.kind = DrawKind::Image;
+          if (g.graphicKind() == GraphicKind::Other) break;
+          const auto& image = static_cast<const Image&>(g);
+          item.sprite = image.sprite();
+          item.drawRect = image.drawRectIn(rect, pivot);
+          item.imageType = static_cast<int>(image.type());
+          item.fillMethod = static_cast<int>(image.fillMethod());
+          item.fillOrigin = image.fillOrigin();
+          item.fillClockwise = image.fillClockwise();
+          item.fillAmount = image.fillAmount();
+          item.spriteFraction = image.spriteFraction();
+          break;
+        }
+        case GraphicKind::RawImage: {
+          const auto& raw = static_cast<const RawImage&>(g);
+          item.kind = DrawKind::RawImage;
+          item.texture = raw.texture();
+          item.uvRect = raw.uvRect();
+          break;
+        }
+        case GraphicKind::Label: {
+          const auto& label = static_cast<const Label&>(g);
+          item.kind = DrawKind::Label;
+          item.text = &label.layoutIn(rect);
+          item.font = label.font() ? label.font() : Font::defaultFont();
+          item.fontMaterial = label.fontMaterial();
+          break;
+        }
       }
       item.corners = cornersOf(matrix, item.drawRect);
       out.push_back(std::move(item));
-    }
-    for (const RectMask* mask : object.getComponents<RectMask>()) {
-      if (!mask->enabled()) continue;
+    });
+    parts.each([&](const Part& p) {
+      if (p.partKind() != PartKind::RectMask || !p.enabled()) return;
       const math::Rect r = boundsOf(cornersOf(matrix, rect));
       ctx.clip = ctx.clip ? intersect(*ctx.clip, r) : r;
-    }
+    });
   }
 
   ctx.matrix = matrix;

@@ -5,7 +5,7 @@
 
 namespace ui {
 
-RectPlacement placeRect(const math::Rect& parent, const RectSpec& s) {
+RectPlacement placeRect(const math::Rect& parent, const RectParams& s) {
   const math::Vec2 parentMin{parent.x, parent.y};
   const math::Vec2 parentSize{parent.width, parent.height};
   const math::Vec2 anchorMinPt = parentMin + parentSize * s.anchorMin;
@@ -20,19 +20,19 @@ RectPlacement placeRect(const math::Rect& parent, const RectSpec& s) {
   return p;
 }
 
-math::Vec2 offsetMinOf(const RectSpec& s) { return s.anchoredPosition - s.sizeDelta * s.pivot; }
+math::Vec2 offsetMinOf(const RectParams& s) { return s.anchoredPosition - s.sizeDelta * s.pivot; }
 
-math::Vec2 offsetMaxOf(const RectSpec& s) {
+math::Vec2 offsetMaxOf(const RectParams& s) {
   return s.anchoredPosition + s.sizeDelta * (math::Vec2(1.f) - s.pivot);
 }
 
-void setOffsetMin(RectSpec& s, math::Vec2 offset) {
+void setOffsetMin(RectParams& s, math::Vec2 offset) {
   const math::Vec2 d = offset - offsetMinOf(s);
   s.sizeDelta -= d;
   s.anchoredPosition += d * (math::Vec2(1.f) - s.pivot);
 }
 
-void setOffsetMax(RectSpec& s, math::Vec2 offset) {
+void setOffsetMax(RectParams& s, math::Vec2 offset) {
   const math::Vec2 d = offset - offsetMaxOf(s);
   s.sizeDelta += d;
   s.anchoredPosition += d * s.pivot;

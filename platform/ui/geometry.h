@@ -8,7 +8,7 @@
 
 namespace ui {
 
-struct RectSpec {
+struct RectParams {
   math::Vec2 anchorMin{0.5f, 0.5f};
   math::Vec2 anchorMax{0.5f, 0.5f};
   math::Vec2 pivot{0.5f, 0.5f};
@@ -24,14 +24,14 @@ struct RectPlacement {
 };
 
 // `parent` is the parent's rectangle in the parent's own space.
-RectPlacement placeRect(const math::Rect& parent, const RectSpec& spec);
+RectPlacement placeRect(const math::Rect& parent, const RectParams& params);
 
 // Offsets of the lower-left and upper-right corners from their anchors.
-math::Vec2 offsetMinOf(const RectSpec& spec);
-math::Vec2 offsetMaxOf(const RectSpec& spec);
+math::Vec2 offsetMinOf(const RectParams& params);
+math::Vec2 offsetMaxOf(const RectParams& params);
 // Move one corner to the given offset from its anchor; the other corner stays.
-void setOffsetMin(RectSpec& spec, math::Vec2 offset);
-void setOffsetMax(RectSpec& spec, math::Vec2 offset);
+void setOffsetMin(RectParams& params, math::Vec2 offset);
+void setOffsetMax(RectParams& params, math::Vec2 offset);
 
 // Scale of a canvas that scales with the screen: the width ratio and the height ratio of
 // screen to reference, blended in log space by `match` (0: width only, 1: height only).

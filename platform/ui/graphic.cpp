@@ -66,7 +66,12 @@ bool isLinearFill(const Image& image) {
 }  // namespace
 
 math::Rect Image::drawRect() const {
-  math::Rect r = aspectRect();
+  const RectTransform* rt = rectTransform();
+  return rt ? drawRectIn(rt->rect(), rt->pivot()) : math::Rect{};
+}
+
+math::Rect Image::drawRectIn(const math::Rect& rect, math::Vec2 pivot) const {
+  math::Rect r = aspectRect(rect, pivot);
   if (!isLinearFill(*this)) return r;
   if (fillMethod_ == FillMethod::Horizontal) {
     const float w = r.width * fillAmount_;
@@ -93,14 +98,10 @@ math::Rect Image::spriteFraction() const {
   return f;
 }
 
-math::Rect Image::aspectRect() const {
-  const RectTransform* rt = rectTransform();
-  if (!rt) return {};
-  math::Rect r = rt->rect();
+math::Rect Image::aspectRect(math::Rect r, math::Vec2 pivot) const {
   if (!preserveAspect_ || !sprite_ || sprite_->size.x <= 0.f || sprite_->size.y <= 0.f || r.height <= 0.f) return r;
   const float spriteRatio = sprite_->size.x / sprite_->size.y;
   const float rectRatio = r.width / r.height;
-  const math::Vec2 pivot = rt->pivot();
   if (rectRatio > spriteRatio) {
     const float w = r.height * spriteRatio;
     r.x += (r.width - w) * pivot.x;

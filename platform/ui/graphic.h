@@ -3,6 +3,7 @@
 // colour and can be a target of pointer hits. A graphic takes pointer hits whenever it is
 // active, enabled and a raycast target, even when fully transparent.
 #include "platform/engine/behaviour.h"
+#include "platform/ui/part.h"
 #include "platform/math/math.h"
 
 #include <memory>
@@ -51,8 +52,12 @@ struct Texture {
   void setPixel(int x, int y, const math::Color& c);
 };
 
-class Graphic : public engine::Behaviour {
+enum class GraphicKind { Image, RawImage, Label, Other };
+
+class Graphic : public Part {
  public:
+  PartKind partKind() const final { return PartKind::Graphic; }
+  virtual GraphicKind graphicKind() const { return GraphicKind::Other; }
   const math::Color& color() const { return color_; }
   void setColor(const math::Color& c) { color_ = c; }
   float alpha() const { return color_.a; }
@@ -73,6 +78,7 @@ class Graphic : public engine::Behaviour {
 
 class Image : public Graphic {
  public:
+  GraphicKind graphicKind() const override { return GraphicKind::Image; }
   // Simple: the sprite stretched over the rectangle; Sliced: nine-sliced by the sprite's
   // border; Filled: only a part shown, by fill method, origin and amount.
   enum class Type { Simple, Sliced, Filled };
@@ -105,11 +111,13 @@ class Image : public Graphic {
   // sprite's aspect ratio (placed by the pivot's share of the spare room), and cut to the
   // fill amount for horizontal and vertical fills.
   math::Rect drawRect() const;
+  // The same for a given local rectangle and pivot (what the draw list already knows).
+  math::Rect drawRectIn(const math::Rect& rect, math::Vec2 pivot) const;
   // The part of the sprite shown, as fractions of it: all of it but for linear fills.
   math::Rect spriteFraction() const;
 
  private:
-  math::Rect aspectRect() const;
+  math::Rect aspectRect(math::Rect r, math::Vec2 pivot) const;
 
   std::shared_ptr<const Sprite> sprite_;
   bool preserveAspect_ = false;
@@ -122,6 +130,7 @@ class Image : public Graphic {
 
 class RawImage : public Graphic {
  public:
+  GraphicKind graphicKind() const override { return GraphicKind::RawImage; }
   const std::shared_ptr<const Texture>& texture() const { return texture_; }
   void setTexture(std::shared_ptr<const Texture> texture) { texture_ = std::move(texture); }
   // The part of the texture shown, in texture fractions.

@@ -13,7 +13,10 @@ TextSettings Label::currentSettings() const {
 
 const TextLayout& Label::layout() const {
   const RectTransform* rt = rectTransform();
-  const math::Rect rect = rt ? rt->rect() : math::Rect{};
+  return layoutIn(rt ? rt->rect() : math::Rect{});
+}
+
+const TextLayout& Label::layoutIn(const math::Rect& rect) const {
   const TextSettings s = currentSettings();
   Cache& c = cache_;
   const bool parsedValid = c.valid && c.text == text_ && c.richText == richText_;

@@ -15,6 +15,7 @@ namespace ui {
 
 class Label : public Graphic {
  public:
+  GraphicKind graphicKind() const override { return GraphicKind::Label; }
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
   // Markup on (default) or shown as typed.
@@ -42,6 +43,8 @@ class Label : public Graphic {
 
   // The layout in the object's local space (glyph boxes, runs for a renderer, links).
   const TextLayout& layout() const;
+  // The layout for a given local rectangle (what the draw list already knows).
+  const TextLayout& layoutIn(const math::Rect& rect) const;
   // The size used after auto-sizing.
   float shownFontSize() const { return layout().fontSize; }
   // The link whose characters lie under a screen point, or none.

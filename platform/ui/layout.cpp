@@ -209,9 +209,15 @@ void ContentSizeFitter::apply() {
 
 void runLayouts(engine::SceneObject& root) {
   if (!root.activeSelf()) return;
-  for (ContentSizeFitter* f : root.getComponents<ContentSizeFitter>())
-    if (f->enabled()) f->apply();
-  if (const LayoutGroup* g = groupOf(root)) const_cast<LayoutGroup*>(g)->apply();
+  const LayoutGroup* group = nullptr;
+  forEachPart(root, [&](PartKind kind, const Part& p) {
+    if (kind == PartKind::ContentSizeFitter && p.enabled()) {
+      const_cast<ContentSizeFitter&>(static_cast<const ContentSizeFitter&>(p)).apply();
+    } else if (kind == PartKind::LayoutGroup && p.enabled() && !group) {
+      group = static_cast<const LayoutGroup*>(&p);
+    }
+  });
+  if (group) const_cast<LayoutGroup*>(group)->apply();
   for (size_t i = 0; i < root.childCount(); ++i) runLayouts(*root.child(i));
 }
 

@@ -9,6 +9,7 @@
 // what is left by the flexible sizes. Layout runs top down from each canvas before hit
 // tests and draw lists (Canvas::updateLayout).
 #include "platform/engine/behaviour.h"
+#include "platform/ui/part.h"
 #include "platform/engine/scene_object.h"
 #include "platform/math/math.h"
 
@@ -22,8 +23,9 @@ struct LayoutSizes {
   float flexible = 0.f;
 };
 
-class LayoutElement : public engine::Behaviour {
+class LayoutElement : public Part {
  public:
+  PartKind partKind() const override { return PartKind::LayoutElement; }
   // Negative values mean "not set".
   float minWidth = -1.f, minHeight = -1.f;
   float preferredWidth = -1.f, preferredHeight = -1.f;
@@ -42,8 +44,9 @@ struct Padding {
   float left = 0.f, right = 0.f, top = 0.f, bottom = 0.f;
 };
 
-class LayoutGroup : public engine::Behaviour {
+class LayoutGroup : public Part {
  public:
+  PartKind partKind() const override { return PartKind::LayoutGroup; }
   Padding padding;
   float spacing = 0.f;
   ChildAlignment childAlignment = ChildAlignment::UpperLeft;
@@ -68,8 +71,9 @@ class VerticalLayoutGroup : public LayoutGroup {
 };
 
 // Sizes its own rectangle to its minimum or preferred size along chosen axes.
-class ContentSizeFitter : public engine::Behaviour {
+class ContentSizeFitter : public Part {
  public:
+  PartKind partKind() const override { return PartKind::ContentSizeFitter; }
   enum class Fit { Unconstrained, MinSize, PreferredSize };
   Fit horizontalFit = Fit::Unconstrained;
   Fit verticalFit = Fit::Unconstrained;

@@ -22,16 +22,16 @@ const Canvas* ownRootCanvas(const RectTransform& rt) {
 }  // namespace
 
 void RectTransform::stretchToParent() {
-  spec_.anchorMin = {0.f, 0.f};
-  spec_.anchorMax = {1.f, 1.f};
-  spec_.anchoredPosition = {0.f, 0.f};
-  spec_.sizeDelta = {0.f, 0.f};
+  params_.anchorMin = {0.f, 0.f};
+  params_.anchorMax = {1.f, 1.f};
+  params_.anchoredPosition = {0.f, 0.f};
+  params_.sizeDelta = {0.f, 0.f};
 }
 
 void RectTransform::setSize(math::Vec2 size) {
   const RectTransform* parent = parentRect();
   const math::Vec2 parentSize = parent ? parent->size() : math::Vec2(0.f);
-  spec_.sizeDelta = size - parentSize * (spec_.anchorMax - spec_.anchorMin);
+  params_.sizeDelta = size - parentSize * (params_.anchorMax - params_.anchorMin);
 }
 
 RectTransform* RectTransform::parentRect() const {
@@ -52,19 +52,19 @@ math::Rect RectTransform::rect() const {
     return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
   }
   const RectTransform* parent = parentRect();
-  return placeRect(parent ? parent->rect() : math::Rect{}, spec_).local;
+  return placeRect(parent ? parent->rect() : math::Rect{}, params_).local;
 }
 
 math::Rect RectTransform::rectInParent() const {
   if (ownRootCanvas(*this)) return screenRect();
   const RectTransform* parent = parentRect();
-  return placeRect(parent ? parent->rect() : math::Rect{}, spec_).inParent;
+  return placeRect(parent ? parent->rect() : math::Rect{}, params_).inParent;
 }
 
 math::Vec2 RectTransform::pivotPosition() const {
   if (const Canvas* c = ownRootCanvas(*this)) return c->screenSize() * 0.5f;
   const RectTransform* parent = parentRect();
-  return placeRect(parent ? parent->rect() : math::Rect{}, spec_).pivotPosition;
+  return placeRect(parent ? parent->rect() : math::Rect{}, params_).pivotPosition;
 }
 
 glm::mat4 RectTransform::localToParent() const {
@@ -121,7 +121,7 @@ void RectTransform::setScreenPosition(math::Vec2 screen) {
   const RectTransform* parent = parentRect();
   std::optional<math::Vec2> target = parent ? parent->screenToLocal(screen) : std::optional(screen);
   if (!target) return;
-  spec_.anchoredPosition += *target - pivotPosition();
+  params_.anchoredPosition += *target - pivotPosition();
 }
 
 std::optional<math::Vec2> RectTransform::screenToLocal(math::Vec2 screen) const {

@@ -14,6 +14,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/math/math.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/part.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -24,26 +25,27 @@ namespace ui {
 
 class Canvas;
 
-class RectTransform : public engine::Behaviour {
+class RectTransform : public Part {
  public:
-  const RectSpec& spec() const { return spec_; }
-  void setSpec(const RectSpec& spec) { spec_ = spec; }
+  PartKind partKind() const override { return PartKind::RectTransform; }
+  const RectParams& params() const { return params_; }
+  void setParams(const RectParams& params) { params_ = params; }
 
-  math::Vec2 anchorMin() const { return spec_.anchorMin; }
-  void setAnchorMin(math::Vec2 v) { spec_.anchorMin = v; }
-  math::Vec2 anchorMax() const { return spec_.anchorMax; }
-  void setAnchorMax(math::Vec2 v) { spec_.anchorMax = v; }
-  void setAnchors(math::Vec2 min, math::Vec2 max) { spec_.anchorMin = min, spec_.anchorMax = max; }
-  math::Vec2 pivot() const { return spec_.pivot; }
-  void setPivot(math::Vec2 v) { spec_.pivot = v; }
-  math::Vec2 anchoredPosition() const { return spec_.anchoredPosition; }
-  void setAnchoredPosition(math::Vec2 v) { spec_.anchoredPosition = v; }
-  math::Vec2 sizeDelta() const { return spec_.sizeDelta; }
-  void setSizeDelta(math::Vec2 v) { spec_.sizeDelta = v; }
-  math::Vec2 offsetMin() const { return offsetMinOf(spec_); }
-  void setOffsetMin(math::Vec2 v) { ui::setOffsetMin(spec_, v); }
-  math::Vec2 offsetMax() const { return offsetMaxOf(spec_); }
-  void setOffsetMax(math::Vec2 v) { ui::setOffsetMax(spec_, v); }
+  math::Vec2 anchorMin() const { return params_.anchorMin; }
+  void setAnchorMin(math::Vec2 v) { params_.anchorMin = v; }
+  math::Vec2 anchorMax() const { return params_.anchorMax; }
+  void setAnchorMax(math::Vec2 v) { params_.anchorMax = v; }
+  void setAnchors(math::Vec2 min, math::Vec2 max) { params_.anchorMin = min, params_.anchorMax = max; }
+  math::Vec2 pivot() const { return params_.pivot; }
+  void setPivot(math::Vec2 v) { params_.pivot = v; }
+  math::Vec2 anchoredPosition() const { return params_.anchoredPosition; }
+  void setAnchoredPosition(math::Vec2 v) { params_.anchoredPosition = v; }
+  math::Vec2 sizeDelta() const { return params_.sizeDelta; }
+  void setSizeDelta(math::Vec2 v) { params_.sizeDelta = v; }
+  math::Vec2 offsetMin() const { return offsetMinOf(params_); }
+  void setOffsetMin(math::Vec2 v) { ui::setOffsetMin(params_, v); }
+  math::Vec2 offsetMax() const { return offsetMaxOf(params_); }
+  void setOffsetMax(math::Vec2 v) { ui::setOffsetMax(params_, v); }
   // Fills the parent: anchors (0, 0) and (1, 1), no offsets.
   void stretchToParent();
   // Sets the size delta so that the rectangle has this size with the current anchors.
@@ -80,7 +82,7 @@ class RectTransform : public engine::Behaviour {
   bool containsScreenPoint(math::Vec2 screen) const;
 
  private:
-  RectSpec spec_;
+  RectParams params_;
 };
 
 // The rect transform of an object, or null.

@@ -8,7 +8,7 @@
 # added to <library> as PUBLIC. PARTS (default 2) splits the entity accessors into that many
 # translation units. The generator reruns whenever a catalogue or the generator changes;
 # files whose text did not change keep their time stamps, so only what a change touches is
-# rebuilt.
+# rebuilt. PARTS also splits the event systems.
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED)
 set(ENTITYGEN_PYTHON "${Python3_EXECUTABLE}" CACHE INTERNAL "Python that runs entitygen")
 
@@ -44,11 +44,12 @@ function(entitygen_context)
   endforeach()
   list(APPEND headers "${out_dir}/${G_CONTEXT}.h")
   set(sources "")
-  foreach(part ComponentsLookup Matcher Context EventSystems CleanupSystems)
+  foreach(part ComponentsLookup Matcher Context CleanupSystems)
     list(APPEND sources "${out_dir}/${G_CONTEXT}${part}.cpp")
   endforeach()
   foreach(i RANGE 1 ${G_PARTS})
-    list(APPEND sources "${out_dir}/${G_CONTEXT}Entity${i}.cpp")
+    list(APPEND sources "${out_dir}/${G_CONTEXT}Entity${i}.cpp"
+                        "${out_dir}/${G_CONTEXT}EventSystems${i}.cpp")
   endforeach()
 
   add_custom_command(
@@ -60,5 +61,9 @@ function(entitygen_context)
     COMMENT "entitygen: ${G_CONTEXT} context"
     VERBATIM)
   target_sources(${G_TARGET} PRIVATE ${headers} ${sources})
+  # Variable-location tracking dominates the sanitized debug build of these long, flat files;
+  # without it they build in about half the time and keep line tables and stacks.
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${G_TARGET} PROPERTIES
+    COMPILE_OPTIONS "$<$<CONFIG:Debug>:-fno-var-tracking-assignments>")
   target_include_directories(${G_TARGET} PUBLIC "${root}")
 endfunction()

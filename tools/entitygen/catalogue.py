@@ -67,27 +67,27 @@ class CppType:
         return self.text if self.by_value else f"const {self.text}&"
 
 
-def parse_type(spec: str, where: str) -> CppType:
-    if not isinstance(spec, str) or not spec:
+def parse_type(text: str, where: str) -> CppType:
+    if not isinstance(text, str) or not text:
         raise CatalogueError(f"{where}: a field type must be a non-empty text")
-    if spec in SCALARS:
-        return CppType(SCALARS[spec], True)
-    if spec in VALUES:
-        return CppType(VALUES[spec], False, uses_math=spec in MATH_TYPES)
-    if spec == "object":
+    if text in SCALARS:
+        return CppType(SCALARS[text], True)
+    if text in VALUES:
+        return CppType(VALUES[text], False, uses_math=text in MATH_TYPES)
+    if text == "object":
         return CppType("const void*", True)
-    kind, _, rest = spec.partition(":")
+    kind, _, rest = text.partition(":")
     if kind == "enum":
         if not QUALIFIED.match(rest):
-            raise CatalogueError(f"{where}: bad enumeration name in {spec!r}")
+            raise CatalogueError(f"{where}: bad enumeration name in {text!r}")
         return CppType(rest, True)
     if kind == "ref":
         if not QUALIFIED.match(rest):
-            raise CatalogueError(f"{where}: bad class name in {spec!r}")
+            raise CatalogueError(f"{where}: bad class name in {text!r}")
         return CppType(f"std::shared_ptr<{rest}>", False, forward=(rest,))
     if kind == "entity":
         if not IDENT.match(rest):
-            raise CatalogueError(f"{where}: bad context name in {spec!r}")
+            raise CatalogueError(f"{where}: bad context name in {text!r}")
         return CppType(f"{rest}Entity*", True, entity_contexts=(rest,))
     if kind in ("list", "set"):
         inner = parse_type(rest, where)
@@ -96,15 +96,15 @@ def parse_type(spec: str, where: str) -> CppType:
                        inner.uses_math, inner.entity_contexts, inner.forward)
     if kind == "cpp":
         if not rest.strip():
-            raise CatalogueError(f"{where}: empty C++ type in {spec!r}")
+            raise CatalogueError(f"{where}: empty C++ type in {text!r}")
         return CppType(rest.strip(), False)
-    raise CatalogueError(f"{where}: unknown field type {spec!r}")
+    raise CatalogueError(f"{where}: unknown field type {text!r}")
 
 
 @dataclass
 class Field:
     name: str
-    type_spec: str
+    type_text: str
     cpp: CppType
 
     @property
@@ -189,7 +189,7 @@ class Component:
 
     def definition_key(self) -> str:
         """What must agree between the contexts that share this class."""
-        parts = [self.cls, self.kind, self.prefix] + [f"{f.name}:{f.type_spec}" for f in self.fields]
+        parts = [self.cls, self.kind, self.prefix] + [f"{f.name}:{f.type_text}" for f in self.fields]
         return hashlib.sha1("|".join(parts).encode()).hexdigest()[:10]
 
 
@@ -218,10 +218,6 @@ class ContextModel:
     def cleanups(self) -> list[Component]:
         """Cleanup-list order: declaration order."""
         return sorted((c for c in self.components if c.cleanup), key=lambda c: c.order)
-
-    @property
-    def flags(self) -> list[Component]:
-        return [c for c in self.components if c.is_flag]
 
     @property
     def shared_components(self) -> list[Component]:

@@ -3,6 +3,7 @@
 // is the reference the rest of the app relies on; a catalogue edit that shifts one fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -219,15 +220,18 @@ TEST(GameNumbering, NamesInIndexOrder) {
   ASSERT_EQ(GameComponentsLookup::componentTypes().size(), 197u);
 }
 
-TEST(GameNumbering, ClassNamesSortWithoutRegardToCase) {
-  // The index order is the order of the class names (with their ending) ignoring case.
+TEST(GameNumbering, ClassNamesFollowTheNames) {
+  // Every class is its component's name with the Component ending, except five.
+  const std::vector<std::string_view> bare = {"CurrentLevelMetaData", "LevelTrackingMetaData1",
+                                              "LevelTrackingMetaData2", "LevelTrackingMetaData3",
+                                              "TutorialTap"};
+  const auto& names = GameComponentsLookup::componentNames();
   const auto& types = GameComponentsLookup::componentTypes();
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  for (std::size_t i = 1; i < types.size(); ++i)
-    EXPECT_LT(lower(types[i - 1].name), lower(types[i].name)) << "at index " << i;
+  ASSERT_EQ(names.size(), types.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool isBare = std::find(bare.begin(), bare.end(), names[i]) != bare.end();
+    EXPECT_EQ(types[i].name, isBare ? names[i] : names[i] + "Component") << "at index " << i;
+  }
 }
 
 TEST(GameNumbering, SpotChecks) {

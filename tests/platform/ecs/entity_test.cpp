@@ -332,3 +332,34 @@ TEST(Entity, DestroyedEntityIsReusedOnlyAfterItsLastOwnerLetsGo) {
 
 }  // namespace
 }  // namespace ecstest
+
+namespace ecstest {
+namespace {
+
+TEST(Entity, ADestroyedEntityNobodyHoldsCannotBeRetained) {
+  TestContext ctx;
+  TestEntity* e = ctx.CreateEntity();
+  e->Destroy();
+  int late = 0;
+  EXPECT_THROW(e->Retain(&late, "Late"), ecs::EntityIsNotEnabledError);
+  EXPECT_EQ(ctx.reusableEntitiesCount(), 1);
+  EXPECT_EQ(ctx.CreateEntity(), e);
+}
+
+TEST(Context, SharedFlagInstancesSurviveAContextWithoutATypesTable) {
+  {
+    ecs::Context<TestEntity> bare(L::TotalComponents, 0, ecs::ContextInfo{"Bare", &L::componentNames, nullptr});
+    TestEntity* a = bare.CreateEntity();
+    TestEntity* b = bare.CreateEntity();
+    a->isActiveGame(true);
+    b->isActiveGame(true);
+    a->isActiveGame(false);  // the shared instance goes to the pool
+  }  // the context deletes pooled and held objects, but not the shared instance
+  TestContext ctx;
+  TestEntity* e = ctx.CreateEntity();
+  e->isActiveGame(true);
+  EXPECT_EQ(&e->GetComponent(L::ActiveGame), (&ecs::SharedInstance<ActiveGameComponent, TestEntity>()));
+}
+
+}  // namespace
+}  // namespace ecstest

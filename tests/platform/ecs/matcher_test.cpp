@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -77,6 +78,21 @@ TEST(Matcher, EqualMatchersShareOneGroup) {
   auto& g3 = ctx.GetGroup(ecs::Matcher::AllOf({L::AdId}));
   EXPECT_EQ(&g1, &g2);
   EXPECT_NE(&g1, &g3);
+
+  // One matcher object used with two contexts finds each context's own group, also after
+  // a context is gone and another takes its place.
+  const ecs::Matcher& shared = TestMatcher::Score();
+  auto other = std::make_unique<TestContext>();
+  other->CreateEntity()->AddScore(1);
+  EXPECT_EQ(other->GetGroup(shared).count(), 1);
+  EXPECT_EQ(ctx.GetGroup(shared).count(), 0);
+  EXPECT_EQ(other->GetGroup(shared).count(), 1);
+  other.reset();
+  auto third = std::make_unique<TestContext>();
+  EXPECT_EQ(third->GetGroup(shared).count(), 0);
+  third->CreateEntity()->AddScore(2);
+  EXPECT_EQ(&third->GetGroup(shared), &third->GetGroup(ecs::Matcher::AllOf({L::Score})));
+  EXPECT_EQ(third->GetGroup(shared).count(), 1);
 }
 
 TEST(Matcher, FromMatchersRefusesAMultiIndexMatcherNamingItsIndexCount) {

@@ -152,6 +152,17 @@ TEST_F(LoggingTest, LevelsBelowTheThresholdAreDroppedWithoutFormatting) {
   EXPECT_EQ(records.size(), 1u);
 }
 
+TEST_F(LoggingTest, AnAppenderMayItselfLog) {
+  ecs::SetLogAppender([this](const ecs::Logger& l, ecs::LogLevel level, const std::string& m) {
+    records.push_back({l.name(), level, m});
+    if (l.name() != "Echo") ecs::GetLogger("Echo").Info("echo of " + m);
+  });
+  ecs::GetLogger("Source").Warn("hello");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].logger, "Echo");
+  EXPECT_EQ(records[1].message, "echo of hello");
+}
+
 TEST(LogFormat, LevelInBracketsPaddedThenNameAndMessage) {
   ecs::Logger& log = ecs::GetLogger("ResourcesAssetCache");
   EXPECT_EQ(ecs::FormatLogMessage(log, ecs::LogLevel::Warn, "missing"), "[WARN]  ResourcesAssetCache: missing");

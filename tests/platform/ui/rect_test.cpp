@@ -38,8 +38,8 @@ const Rect kParent{-200.f, -150.f, 400.f, 300.f};
 
 struct RectCase {
   const char* name;
-  ui::RectSpec spec;
-  std::optional<Vec2> offsetMin, offsetMax;  // applied after the spec
+  ui::RectParams params;
+  std::optional<Vec2> offsetMin, offsetMax;  // applied after the parameters
   Rect inParent;
   Vec2 pivotPosition;
 };
@@ -49,10 +49,10 @@ class RectLayout : public ::testing::TestWithParam<RectCase> {};
 
 TEST_P(RectLayout, PlacesTheRectInItsParent) {
   const auto& c = GetParam();
-  ui::RectSpec spec = c.spec;
-  if (c.offsetMin) ui::setOffsetMin(spec, *c.offsetMin);
-  if (c.offsetMax) ui::setOffsetMax(spec, *c.offsetMax);
-  const auto p = ui::placeRect(kParent, spec);
+  ui::RectParams params = c.params;
+  if (c.offsetMin) ui::setOffsetMin(params, *c.offsetMin);
+  if (c.offsetMax) ui::setOffsetMax(params, *c.offsetMax);
+  const auto p = ui::placeRect(kParent, params);
   expectRect(p.inParent, c.inParent, c.name);
   EXPECT_NEAR(p.pivotPosition.x, c.pivotPosition.x, 1e-3f) << c.name;
   EXPECT_NEAR(p.pivotPosition.y, c.pivotPosition.y, 1e-3f) << c.name;
@@ -60,38 +60,38 @@ TEST_P(RectLayout, PlacesTheRectInItsParent) {
   EXPECT_NEAR(p.local.x, c.inParent.x - c.pivotPosition.x, 1e-3f) << c.name;
   EXPECT_NEAR(p.local.y, c.inParent.y - c.pivotPosition.y, 1e-3f) << c.name;
   if (c.offsetMin) {
-    EXPECT_NEAR(ui::offsetMinOf(spec).x, c.offsetMin->x, 1e-3f) << c.name;
-    EXPECT_NEAR(ui::offsetMinOf(spec).y, c.offsetMin->y, 1e-3f) << c.name;
+    EXPECT_NEAR(ui::offsetMinOf(params).x, c.offsetMin->x, 1e-3f) << c.name;
+    EXPECT_NEAR(ui::offsetMinOf(params).y, c.offsetMin->y, 1e-3f) << c.name;
   }
   if (c.offsetMax) {
-    EXPECT_NEAR(ui::offsetMaxOf(spec).x, c.offsetMax->x, 1e-3f) << c.name;
-    EXPECT_NEAR(ui::offsetMaxOf(spec).y, c.offsetMax->y, 1e-3f) << c.name;
+    EXPECT_NEAR(ui::offsetMaxOf(params).x, c.offsetMax->x, 1e-3f) << c.name;
+    EXPECT_NEAR(ui::offsetMaxOf(params).y, c.offsetMax->y, 1e-3f) << c.name;
   }
 }
 
-ui::RectSpec spec(Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos, Vec2 delta) { return {amin, amax, pivot, pos, delta}; }
+ui::RectParams makeParams(Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos, Vec2 delta) { return {amin, amax, pivot, pos, delta}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RectLayout,
     ::testing::Values(
         RectCase{"centred default", {}, {}, {}, {-50, -50, 100, 100}, {0, 0}},
-        RectCase{"lower left corner", spec({0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}), {}, {}, {-190, -130, 50, 40}, {-190, -130}},
-        RectCase{"upper right corner", spec({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}), {}, {}, {140, 100, 50, 40}, {190, 140}},
-        RectCase{"pivot off centre moves the rect", spec({.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}), {}, {}, {0, -50, 100, 50}, {0, 0}},
-        RectCase{"full stretch", spec({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-200, -150, 400, 300}, {0, 0}},
-        RectCase{"stretch shrunk towards the pivot", spec({0, 0}, {1, 1}, {0, 1}, {0, 0}, {-20, -20}), {}, {}, {-200, -130, 380, 280}, {-200, 150}},
-        RectCase{"stretch with offsets", spec({0, 0}, {1, 1}, {.2f, .7f}, {0, 0}, {0, 0}), Vec2{10, 20}, Vec2{-30, -40}, {-190, -130, 360, 240}, {-190 + 72, -130 + 168}},
-        RectCase{"top strip", spec({0, 1}, {1, 1}, {.5f, 1}, {0, -20}, {-40, 60}), {}, {}, {-180, 70, 360, 60}, {0, 130}},
-        RectCase{"left strip", spec({0, 0}, {0, 1}, {0, .5f}, {15, 0}, {80, -20}), {}, {}, {-185, -140, 80, 280}, {-185, 0}},
-        RectCase{"middle half", spec({.25f, .25f}, {.75f, .75f}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-100, -75, 200, 150}, {0, 0}},
-        RectCase{"one width to the right", spec({1, 0}, {2, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {200, -150, 400, 300}, {400, 0}},
-        RectCase{"one width to the left", spec({-1, 0}, {0, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-600, -150, 400, 300}, {-400, 0}},
-        RectCase{"x anchors at 1.5 off the right edge", spec({1.5f, .4f}, {1.5f, .6f}, {.5f, .5f}, {0, 0}, {100, 0}), {}, {}, {350, -30, 100, 60}, {400, 0}}),
+        RectCase{"lower left corner", makeParams({0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}), {}, {}, {-190, -130, 50, 40}, {-190, -130}},
+        RectCase{"upper right corner", makeParams({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}), {}, {}, {140, 100, 50, 40}, {190, 140}},
+        RectCase{"pivot off centre moves the rect", makeParams({.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}), {}, {}, {0, -50, 100, 50}, {0, 0}},
+        RectCase{"full stretch", makeParams({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-200, -150, 400, 300}, {0, 0}},
+        RectCase{"stretch shrunk towards the pivot", makeParams({0, 0}, {1, 1}, {0, 1}, {0, 0}, {-20, -20}), {}, {}, {-200, -130, 380, 280}, {-200, 150}},
+        RectCase{"stretch with offsets", makeParams({0, 0}, {1, 1}, {.2f, .7f}, {0, 0}, {0, 0}), Vec2{10, 20}, Vec2{-30, -40}, {-190, -130, 360, 240}, {-190 + 72, -130 + 168}},
+        RectCase{"top strip", makeParams({0, 1}, {1, 1}, {.5f, 1}, {0, -20}, {-40, 60}), {}, {}, {-180, 70, 360, 60}, {0, 130}},
+        RectCase{"left strip", makeParams({0, 0}, {0, 1}, {0, .5f}, {15, 0}, {80, -20}), {}, {}, {-185, -140, 80, 280}, {-185, 0}},
+        RectCase{"middle half", makeParams({.25f, .25f}, {.75f, .75f}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-100, -75, 200, 150}, {0, 0}},
+        RectCase{"one width to the right", makeParams({1, 0}, {2, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {200, -150, 400, 300}, {400, 0}},
+        RectCase{"one width to the left", makeParams({-1, 0}, {0, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-600, -150, 400, 300}, {-400, 0}},
+        RectCase{"x anchors at 1.5 off the right edge", makeParams({1.5f, .4f}, {1.5f, .6f}, {.5f, .5f}, {0, 0}, {100, 0}), {}, {}, {350, -30, 100, 60}, {400, 0}}),
     caseName<RectCase>);
 
 TEST(RectOffsets, MovingOneCornerKeepsTheOther) {
   for (Vec2 pivot : {Vec2{0, 0}, Vec2{.5f, .5f}, Vec2{1, .25f}}) {
-    ui::RectSpec s = spec({.1f, .2f}, {.6f, .9f}, pivot, {7, -3}, {11, 13});
+    ui::RectParams s = makeParams({.1f, .2f}, {.6f, .9f}, pivot, {7, -3}, {11, 13});
     const Rect before = ui::placeRect(kParent, s).inParent;
     ui::setOffsetMin(s, {-5, 4});
     const Rect afterMin = ui::placeRect(kParent, s).inParent;

@@ -10,6 +10,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tweens.h"
+#include "platform/ui/world_text.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,23 @@ TEST(Labels, LayoutFollowsTextSizeAndAutoSizing) {
   EXPECT_EQ(items[0].kind, ui::DrawKind::Label);
   ASSERT_NE(items[0].text, nullptr);
   EXPECT_EQ(items[0].text->runs[0].text, "Hi");
+}
+
+TEST(WorldTexts, LayOutInTheirOwnBoxAndRelayoutOnChange) {
+  engine::Scene scene;
+  auto& text = scene.create("Score").addComponent<ui::WorldText>();
+  text.setSize({6.f, 2.f});  // local box (-3, -1) to (3, 1)
+  text.setFontSize(1.f);
+  text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  text.setText("<color=#00FF00>12</color>");
+  const auto* first = &text.layout();
+  ASSERT_EQ(first->glyphs.size(), 2u);
+  EXPECT_FLOAT_EQ(first->glyphs[0].box.x, -0.6f);  // two 0.6-wide characters centred on 0
+  EXPECT_FLOAT_EQ(first->runs[0].color.g, 1.f);
+  text.setText("123");
+  EXPECT_EQ(text.layout().glyphs.size(), 3u);
+  text.setPivot({0.f, 0.f});  // box (0, 0) to (6, 2)
+  EXPECT_FLOAT_EQ(text.layout().glyphs[0].box.x, 3.f - 0.9f);
 }
 
 // A vertical strip: a top spacer, the content and a bottom spacer, as a safe-area canvas

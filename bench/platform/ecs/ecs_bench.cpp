@@ -1,0 +1,130 @@
+// Speed of the entity framework's hot paths, single thread, nanoseconds per operation.
+#include <benchmark/benchmark.h>
+
+#include "platform/ecs/test_context.h"  // tests/platform/ecs: the sample context
+
+namespace {
+
+using namespace ecstest;
+
+// Create an entity, add one component, destroy it (objects and components come from pools).
+void BM_CreateAddDestroy(benchmark::State& state) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  for (auto _ : state) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(1);
+    e->Destroy();
+  }
+  benchmark::DoNotOptimize(group.count());
+}
+BENCHMARK(BM_CreateAddDestroy);
+
+// Replace one component of an entity that sits in two groups, each watched by a collector.
+// The collectors are cleared once per 64 replaces, as systems would once per frame.
+void BM_ReplaceInTwoCollectedGroups(benchmark::State& state) {
+  TestContext ctx;
+  auto first = ctx.CreateCollector(TestMatcher::Score());
+  auto second = ctx.CreateCollector(ecs::Matcher::AllOf({L::Score, L::AdId}), ecs::GroupEvent::AddedOrRemoved);
+  TestEntity* e = ctx.CreateEntity();
+  e->AddAdId("id");
+  e->AddScore(0);
+  int i = 0;
+  for (auto _ : state) {
+    e->ReplaceScore(++i);
+    if ((i & 63) == 0) {
+      first->ClearCollectedEntities();
+      second->ClearCollectedEntities();
+    }
+  }
+  benchmark::DoNotOptimize(first->count() + second->count());
+}
+BENCHMARK(BM_ReplaceInTwoCollectedGroups);
+
+// Walk a group of 10,000 entities, reading one component of each. Reported per entity.
+void BM_IterateGroup10k(benchmark::State& state) {
+  TestContext ctx;
+  constexpr int kCount = 10000;
+  for (int i = 0; i < kCount; ++i) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(i);
+    if (i % 3 == 0) e->AddAdId("x");
+  }
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  for (auto _ : state) {
+    long sum = 0;
+    for (TestEntity* e : group) sum += e->score().Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IterateGroup10k);
+
+// The same walk through a reused snapshot buffer, the form cleanup systems use.
+void BM_SnapshotGroup10k(benchmark::State& state) {
+  TestContext ctx;
+  constexpr int kCount = 10000;
+  for (int i = 0; i < kCount; ++i) ctx.CreateEntity()->AddScore(i);
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  std::vector<TestEntity*> buffer;
+  for (auto _ : state) {
+    long sum = 0;
+    for (TestEntity* e : group.GetEntities(buffer)) sum += e->score().Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SnapshotGroup10k);
+
+// A unique-holder lookup: the group of a cached matcher and its single entity.
+void BM_UniqueHolderLookup(benchmark::State& state) {
+  TestContext ctx;
+  ctx.CreateEntity()->isActiveGame(true);
+  for (auto _ : state) benchmark::DoNotOptimize(ctx.GetGroup(TestMatcher::ActiveGame()).GetSingleEntity());
+}
+BENCHMARK(BM_UniqueHolderLookup);
+
+}  // namespace
+
+namespace {
+// Visiting only, no component read.
+void BM_VisitGroup10k(benchmark::State& state) {
+  ecstest::TestContext ctx;
+  constexpr int kCount = 10000;
+  for (int i = 0; i < kCount; ++i) ctx.CreateEntity()->AddScore(i);
+  auto& group = ctx.GetGroup(ecstest::TestMatcher::Score());
+  for (auto _ : state) {
+    long sum = 0;
+    for (ecstest::TestEntity* e : group) sum += reinterpret_cast<std::uintptr_t>(e);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VisitGroup10k);
+}
+
+namespace {
+// Baseline: a plain vector of the same entity pointers.
+void BM_VisitPlainVector10k(benchmark::State& state) {
+  ecstest::TestContext ctx;
+  constexpr int kCount = 10000;
+  for (int i = 0; i < kCount; ++i) ctx.CreateEntity()->AddScore(i);
+  std::vector<ecstest::TestEntity*> v = ctx.GetEntities();
+  for (auto _ : state) {
+    long sum = 0;
+    for (ecstest::TestEntity* e : v) sum += e->score().Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VisitPlainVector10k);
+}

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Tests of the entity generator itself: catalogue errors, rewriting only what changed, and
+that the build reruns it when a catalogue or the generator changes."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[3]
+GEN = ROOT / "tools" / "entitygen" / "entitygen.py"
+BUILD_DIR: Path | None = None
+
+
+def run(context, catalogues, out):
+    return subprocess.run([sys.executable, str(GEN), "--context", context, "--out", str(out),
+                           "--include-prefix", "gen", *map(str, catalogues)],
+                          capture_output=True, text=True)
+
+
+class Errors(unittest.TestCase):
+    CASES = [
+        ("unknown key", 'name = "A"\nkind = "flag"\nuniq = true', "unknown keys ['uniq']"),
+        ("flag with fields", 'name = "A"\nkind = "flag"\nfields = [{name = "Value", type = "int32"}]',
+         "a flag has no fields"),
+        ("data without fields", 'name = "A"\nkind = "data"', "needs at least one field"),
+        ("unknown type", 'name = "A"\nkind = "data"\nfields = [{name = "Value", type = "int16"}]',
+         "unknown field type 'int16'"),
+        ("listener kind", 'name = "A"\nkind = "listener"', "derived from events"),
+        ("bad event", 'name = "A"\nkind = "flag"\nevents = ["x"]', "unknown event kind 'x'"),
+        ("prefix on data", 'name = "A"\nkind = "data"\nprefix = "are"\nfields = [{name = "V", type = "bool"}]',
+         "only flags take a `prefix`"),
+        ("remove on data", 'name = "A"\nkind = "data"\ncleanup = "remove"\nfields = [{name = "V", type = "bool"}]',
+         "cleanup \"remove\" clears a flag"),
+        ("app-scoped, not unique", 'name = "A"\nkind = "flag"\napp_scoped = true', "app_scoped needs unique"),
+        ("hides an entity member", 'name = "Enabled"\nkind = "flag"', "accessor isEnabled would hide"),
+        ("not in its own contexts", 'name = "A"\nkind = "flag"\ncontexts = ["Game"]', "must include"),
+    ]
+
+    def test_each_mistake_names_file_component_and_problem(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for label, body, message in self.CASES:
+                with self.subTest(label):
+                    cat = Path(tmp) / "t.toml"
+                    cat.write_text('context = "T"\n[[component]]\n' + body + "\n")
+                    r = run("T", [cat], Path(tmp) / "out")
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("t.toml", r.stderr)
+                    self.assertIn(message, r.stderr)
+
+    def test_derived_listener_name_may_not_clash_with_a_declared_component(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text(textwrap.dedent("""\
+                context = "T"
+                [[component]]
+                name = "Foo"
+                kind = "flag"
+                events = ["a"]
+                [[component]]
+                name = "AnyFOOListener"
+                kind = "flag"
+                """))
+            r = run("T", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("clashes", r.stderr)
+
+    def test_a_file_of_another_context_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text('context = "Game"\n')
+            r = run("App", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("not 'App'", r.stderr)
+
+
+class Rewriting(unittest.TestCase):
+    def test_unchanged_catalogue_keeps_files_and_a_change_renumbers(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text('context = "T"\n[[component]]\nname = "Zed"\nkind = "flag"\n')
+            out = Path(tmp) / "out"
+            self.assertEqual(run("T", [cat], out).returncode, 0)
+            stamps = {p.name: p.stat().st_mtime_ns for p in out.iterdir()}
+            self.assertEqual(run("T", [cat], out).returncode, 0)
+            self.assertEqual(stamps, {p.name: p.stat().st_mtime_ns for p in out.iterdir()})
+
+            cat.write_text(cat.read_text() + '[[component]]\nname = "alpha"\nkind = "flag"\n')
+            self.assertEqual(run("T", [cat], out).returncode, 0)
+            lookup = (out / "TComponentsLookup.h").read_text()
+            self.assertIn("static constexpr int alpha = 0;", lookup)
+            self.assertIn("static constexpr int Zed = 1;", lookup)
+
+    def test_several_files_merge_in_order(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = Path(tmp) / "a.toml", Path(tmp) / "b.toml"
+            a.write_text('context = "T"\n[[component]]\nname = "Second"\nkind = "flag"\ncleanup = "destroy"\n')
+            b.write_text('context = "T"\n[[component]]\nname = "First"\nkind = "flag"\ncleanup = "destroy"\n')
+            out = Path(tmp) / "out"
+            self.assertEqual(run("T", [a, b], out).returncode, 0)
+            cleanup = (out / "TCleanupSystems.cpp").read_text()
+            self.assertLess(cleanup.index("Add(std::make_unique<DestroySecondTSystem>"),
+                            cleanup.index("Add(std::make_unique<DestroyFirstTSystem>"))
+
+
+@unittest.skipIf(shutil.which("ninja") is None, "ninja not installed")
+class BuildGraph(unittest.TestCase):
+    def test_generated_files_depend_on_catalogue_and_generator(self):
+        if BUILD_DIR is None or not (BUILD_DIR / "build.ninja").exists():
+            self.skipTest("no build directory given")
+        stamp = "generated/entity/app/generated/App.stamp"
+        r = subprocess.run(["ninja", "-C", str(BUILD_DIR), "-t", "query", stamp],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        inputs = r.stdout.split("outputs:")[0]
+        for needed in ("entity/app/app.toml", "tools/entitygen/entitygen.py",
+                       "tools/entitygen/catalogue.py", "tools/entitygen/emit.py"):
+            self.assertIn(needed, inputs)
+        r = subprocess.run(["ninja", "-C", str(BUILD_DIR), "-t", "query",
+                            "generated/entity/app/generated/AppComponentsLookup.h"],
+                           capture_output=True, text=True)
+        self.assertIn("entitygen", r.stdout)
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build-dir")
+    args, rest = ap.parse_known_args()
+    if args.build_dir:
+        BUILD_DIR = Path(args.build_dir)
+    unittest.main(argv=[sys.argv[0], *rest])
