@@ -24,9 +24,15 @@ void AppController::awake() {
   contexts_->app().ReplaceAppSystems(appSystems_);
 }
 
-void AppController::start() { appSystems_->Initialize(); }
+void AppController::start() {
+  if (!appSystems_) return;  // building the list failed at creation (logged by the engine)
+  initialized_ = true;
+  appSystems_->Initialize();
+}
 
-void AppController::update() { RunFrame(); }
+void AppController::update() {
+  if (initialized_) RunFrame();
+}
 
 void AppController::RunFrame() {
   appSystems_->Execute();
@@ -37,7 +43,8 @@ void AppController::onApplicationPause(bool paused) {
   if (!appSystems_) return;
   if (paused) {
     contexts_->app().isAppPaused(true);
-    RunFrame();
+    // Before the first frame the list has not been initialised: the flag is all it gets.
+    if (initialized_) RunFrame();
   } else {
     contexts_->app().isAppPaused(false);
   }

@@ -37,5 +37,6 @@ class AppController final : public engine::Behaviour {
   Contexts* contexts_ = nullptr;
   std::shared_ptr<AppSystems> appSystems_;
   engine::CallbackId lowMemoryListener_ = 0;
+  bool initialized_ = false;
   bool tornDown_ = false;
 };

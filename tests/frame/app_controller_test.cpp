@@ -97,6 +97,33 @@ TEST_F(AppControllerTest, PauseRunsExactlyOneExtraFrameAndResumeNone) {
   EXPECT_EQ(probe->pausedAtExecute.back(), false);
 }
 
+TEST_F(AppControllerTest, APauseBeforeTheFirstFrameRunsNothingUninitialised) {
+  AppSystemsRows rows = AppSystemsRows::Defaults();
+  Record(rows, "TapticFeedbackSystem", journal);
+  Start(std::move(rows));
+  engine->pause();
+  EXPECT_TRUE(app().isAppPaused());
+  engine->resume();
+  Frame();
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"TapticFeedbackSystem.Construct", "TapticFeedbackSystem.Initialize",
+                                                     "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup"}));
+}
+
+TEST_F(AppControllerTest, AListThatFailsToBuildLeavesAnInertController) {
+  AppSystemsRows rows = AppSystemsRows::Defaults();
+  rows.Set("AdsFeature", [](const AppSystemsEnvironment&) -> std::shared_ptr<ecs::ISystem> {
+    throw std::runtime_error("ad SDK configuration missing");
+  });
+  AppController& controller = Start(std::move(rows));  // the engine logs the failure of awake
+  EXPECT_FALSE(controller.appSystems());
+  Frame();
+  engine->pause();
+  engine->resume();
+  Frame();
+  engine->quit();
+  EXPECT_TRUE(engine->hasQuit());
+}
+
 TEST_F(AppControllerTest, WorkerActionsQueuedAroundAPauseRunOnTheFirstFrameAfterResume) {
   Start(AppSystemsRows::Defaults());
   Frame();
