@@ -4,7 +4,8 @@
 // cleared, and is retained (owner: the collector) while it is held, so a destroyed entity is
 // not reused under it. A collector is active from construction.
 //
-// Threads: main thread only. Keep the context alive longer than its collectors.
+// Threads: main thread only. A collector may outlive its context: when the context goes, the
+// collector forgets its groups and their entities and gathers nothing more.
 
 #include <string>
 #include <utility>
@@ -66,6 +67,16 @@ class Collector final : public GroupObserver {
   bool Contains(const E* e) const noexcept { return e->IsRetainedBy(this); }
 
  private:
+  void OnGroupDestroyed(GroupBase& group) override {
+    for (std::size_t i = groups_.size(); i-- > 0;) {
+      if (groups_[i] == &group) {
+        groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(i));
+        groupEvents_.erase(groupEvents_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    std::erase_if(collected_, [&](E* e) { return e->context() == &group.context(); });
+  }
+
   void Observe(Entity* entity) override {
     if (entity->IsRetainedBy(this)) return;
     entity->Retain(this, "Collector");

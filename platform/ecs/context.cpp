@@ -1,6 +1,7 @@
 #include "platform/ecs/context.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <unordered_set>
 
@@ -114,8 +115,7 @@ Entity* ContextBase::CreateEntityBase() {
   return e;
 }
 
-void ContextBase::MaybeCompactEntities() {
-  if (entityHoles_ == 0) return;
+void ContextBase::CompactEntities() {
   if (liveCount_ == 0) {
     entities_.clear();
     entityHoles_ = 0;
@@ -142,24 +142,36 @@ void ContextBase::DestroyEntity(Entity* e) {
   --liveCount_;
   ++entityHoles_;
   MaybeCompactEntities();
-  AnnounceEntityWillBeDestroyed(e);
+  // A handler that throws does not stop the destruction half-way: it completes, then the
+  // first error goes on to the caller.
+  std::exception_ptr firstError;
+  try {
+    AnnounceEntityWillBeDestroyed(e);
+  } catch (...) {
+    firstError = std::current_exception();
+  }
   e->enabled_ = false;
-  e->RemoveAllComponents();
+  e->RemoveAllComponents(firstError);
   e->OnComponentAdded.Clear();
   e->OnComponentRemoved.Clear();
   e->OnComponentReplaced.Clear();
-  AnnounceEntityDestroyed(e);
+  try {
+    AnnounceEntityDestroyed(e);
+  } catch (...) {
+    if (!firstError) firstError = std::current_exception();
+  }
   if (!e->IsRetainedBy(this)) {  // someone released the context as owner before
     ++retainedCount_;
-    return;
+  } else {
+    if (e->owners_.size() > 1) ++retainedCount_;
+    releasing_ = e;
+    struct Clear {
+      Entity*& r;
+      ~Clear() { r = nullptr; }
+    } clear{releasing_};
+    e->Release(this, ownerName_);
   }
-  if (e->owners_.size() > 1) ++retainedCount_;
-  releasing_ = e;
-  struct Clear {
-    Entity*& r;
-    ~Clear() { r = nullptr; }
-  } clear{releasing_};
-  e->Release(this, ownerName_);
+  if (firstError) std::rethrow_exception(firstError);
 }
 
 void ContextBase::OnEntityReleasedLastOwner(Entity* e) {
@@ -170,10 +182,14 @@ void ContextBase::OnEntityReleasedLastOwner(Entity* e) {
 }
 
 void ContextBase::DestroyAllEntities() {
-  std::vector<Entity*> snapshot;
-  CopyEntities(snapshot);
-  for (Entity* e : snapshot)
-    if (e->isEnabled()) e->Destroy();
+  // A snapshot with creation indices: an entity that a handler destroyed and a later handler
+  // brought back as a new entity is not the one the snapshot meant.
+  std::vector<std::pair<Entity*, int>> snapshot;
+  snapshot.reserve(static_cast<std::size_t>(liveCount_));
+  for (Entity* e : entities_)
+    if (e) snapshot.emplace_back(e, e->creationIndex());
+  for (auto [e, creation] : snapshot)
+    if (e->isEnabled() && e->creationIndex() == creation) e->Destroy();
 }
 
 void ContextBase::Reset() {
@@ -242,6 +258,15 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];
   const std::size_t n = groups.size();
   if (n == 0) return;
+  if (n == 1) {  // one group: nothing to order
+    GroupBase* g = groups[0];
+    switch (g->HandleEntitySilently(e)) {
+      case GroupBase::Change::Added: g->NotifyAdded(e, index, c); break;
+      case GroupBase::Change::Removed: g->NotifyRemoved(e, index, c); break;
+      case GroupBase::Change::None: break;
+    }
+    return;
+  }
   // Membership first, for every group, then the announcements: a handler sees all groups
   // already up to date. Changes are kept on this call's stack (nested changes from handlers
   // get their own); past kLocal they spill onto the context's reused stack.
@@ -286,10 +311,6 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   const std::size_t end = pending_.size();
   for (std::size_t i = base; i < end; ++i) announce(pending_[i]);
 }
-
-void ContextBase::OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
-
-void ContextBase::OnComponentRemoved(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
 
 void ContextBase::OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next) {
   const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];

@@ -7,8 +7,8 @@
 // it; the context is the first owner of every entity it makes and lets go when it destroys it.
 // A destroyed entity goes back for reuse once its last owner lets go.
 //
-// Threads: main thread only. Destroy a context after everything that watches it (collectors,
-// reactive systems, indices it does not own).
+// Threads: main thread only. Collectors, reactive systems and indices may outlive the
+// context: they then forget its entities. Entity pointers kept elsewhere die with it.
 
 #include <cstdint>
 #include <functional>
@@ -84,8 +84,8 @@ class ContextBase {
   }
 
   // Internal: the entity calls these when its slots change.
-  void OnComponentAdded(Entity* e, int index, IComponent* c);
-  void OnComponentRemoved(Entity* e, int index, IComponent* c);
+  void OnComponentAdded(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
+  void OnComponentRemoved(Entity* e, int index, IComponent* c) { UpdateGroupsAddedOrRemoved(e, index, c); }
   void OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next);
   void OnEntityReleasedLastOwner(Entity* e);
   void DestroyEntity(Entity* e);
@@ -110,7 +110,10 @@ class ContextBase {
   };
   void UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c);
   [[noreturn]] void ThrowIndexType(std::string_view name) const;
-  void MaybeCompactEntities();
+  void MaybeCompactEntities() {
+    if (entityHoles_ != 0) CompactEntities();
+  }
+  void CompactEntities();
 
   std::uint64_t id_;  // unique per context made in this process
   int totalComponents_;

@@ -1,6 +1,7 @@
 #include "platform/ecs/entity.h"
 
 #include <algorithm>
+#include <exception>
 #include <sstream>
 
 #include "platform/ecs/context.h"
@@ -8,6 +9,16 @@
 
 namespace ecs {
 namespace {
+
+// Puts a let-go component into its pool when the scope ends, also when an announcement
+// handler throws, so the object is never lost.
+struct PoolOnExit {
+  std::vector<IComponent*>& pool;
+  IComponent* component;
+  ~PoolOnExit() {
+    if (component) pool.push_back(component);
+  }
+};
 
 std::string OwnerText(const void* owner, std::string_view ownerName) {
   std::ostringstream s;
@@ -140,10 +151,10 @@ void Entity::ReplaceComponent(int index, IComponent* component) {
     return;
   }
   slot = component;
+  // Pooled only when the announcements are over: handlers may still read the old object.
+  PoolOnExit pool{pools_[index], previous != component ? previous : nullptr};
   context_->OnComponentReplaced(this, index, previous, component);
   OnComponentReplaced(this, index, previous, component);
-  // Pooled only now: handlers above may still read the old object.
-  if (previous != component) pools_[index].push_back(previous);
 }
 
 void Entity::RemoveComponent(int index) {
@@ -158,21 +169,29 @@ void Entity::RemoveComponent(int index) {
   }
   slot = nullptr;
   --componentCount_;
+  PoolOnExit pool{pools_[index], previous};
   context_->OnComponentRemoved(this, index, previous);
   OnComponentRemoved(this, index, previous);
-  pools_[index].push_back(previous);
 }
 
-void Entity::RemoveAllComponents() {
+void Entity::RemoveAllComponents(std::exception_ptr& firstError) {
+  IComponent** slots = components_.data();  // fixed size: handlers cannot move it
   const int n = totalComponents();
-  for (int i = 0; i < n && componentCount_ > 0; ++i) {
-    IComponent* previous = components_[static_cast<std::size_t>(i)];
-    if (previous == nullptr) continue;
-    components_[static_cast<std::size_t>(i)] = nullptr;
+  int i = 0;
+  while (componentCount_ > 0) {
+    while (i < n && slots[i] == nullptr) ++i;
+    if (i == n) break;
+    IComponent* previous = slots[i];
+    slots[i] = nullptr;
     --componentCount_;
-    context_->OnComponentRemoved(this, i, previous);
-    OnComponentRemoved(this, i, previous);
-    pools_[i].push_back(previous);
+    PoolOnExit pool{pools_[i], previous};
+    try {
+      context_->OnComponentRemoved(this, i, previous);
+      OnComponentRemoved(this, i, previous);
+    } catch (...) {  // the destruction goes on; the first error is rethrown at its end
+      if (!firstError) firstError = std::current_exception();
+    }
+    ++i;
   }
 }
 
@@ -210,7 +229,8 @@ void Entity::Release(const void* owner, std::string_view ownerName) {
         "Cannot release the last owner " + OwnerText(owner, ownerName) + " of " + Describe() + "!",
         "An entity that is not destroyed is always held by its context.");
   }
-  owners_.erase(it);
+  *it = owners_.back();  // the order of owners means nothing
+  owners_.pop_back();
   if (owners_.empty()) context_->OnEntityReleasedLastOwner(this);
 }
 

@@ -9,9 +9,10 @@
 // Ownership of component objects: AddComponent and ReplaceComponent take the object in all
 // cases. An object the entity lets go of (replaced, removed, or refused by a failed call) goes
 // to its index's pool in the context, whose objects the context deletes when it is destroyed.
-// Flag instances marked shared in the types table are never deleted.
+// Shared flag instances (SharedInstance) are never deleted.
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,7 +141,7 @@ class Entity {
 
   void Initialize(ContextBase* context, int totalComponents, int creationIndex);
   void Reactivate(int creationIndex);
-  void RemoveAllComponents();
+  void RemoveAllComponents(std::exception_ptr& firstError);
   void ReleaseComponent(int index, IComponent* component);
   const std::string& ComponentName(int index) const;
   void CheckIndex(int index) const {

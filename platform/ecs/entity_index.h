@@ -5,7 +5,8 @@
 // them as const void*). Each index retains the entities it files (owner: the index).
 //
 // The key function gets the entity and the component the group reported: on a replace, the
-// old component to unfile and the new one to file.
+// old component to unfile and the new one to file. An index may outlive its context: it then
+// forgets everything and finds nothing.
 
 #include <algorithm>
 #include <functional>
@@ -88,29 +89,35 @@ class AbstractEntityIndex : public IEntityIndex {
   using KeyFunction = std::function<Key(E* entity, IComponent* component)>;
 
   AbstractEntityIndex(std::string name, Group<E>& group, KeyFunction getKey)
-      : name_(std::move(name)), group_(group), getKey_(std::move(getKey)) {}
+      : name_(std::move(name)), group_(&group), getKey_(std::move(getKey)), watch_(this) {
+    group.WatchLifetime(&watch_);
+  }
+  ~AbstractEntityIndex() override {
+    if (group_) group_->RemoveObserver(&watch_);
+  }
   AbstractEntityIndex(const AbstractEntityIndex&) = delete;
   AbstractEntityIndex& operator=(const AbstractEntityIndex&) = delete;
 
   const std::string& name() const noexcept override { return name_; }
 
   void Activate() override {
-    if (active_) return;
+    if (active_ || group_ == nullptr) return;
     active_ = true;
-    added_ = group_.OnEntityAdded.Add([this](Group<E>&, E* e, int, IComponent* c) { File(e, c); });
+    added_ = group_->OnEntityAdded.Add([this](Group<E>&, E* e, int, IComponent* c) { File(e, c); });
     removed_ =
-        group_.OnEntityRemoved.Add([this](Group<E>&, E* e, int, IComponent* c) { Unfile(e, c); });
+        group_->OnEntityRemoved.Add([this](Group<E>&, E* e, int, IComponent* c) { Unfile(e, c); });
     // File what the group holds already; a single-index group reports its one component.
-    const auto& all = group_.matcher().allOfIndices();
-    for (E* e : group_.GetEntities())
+    const auto& all = group_->matcher().allOfIndices();
+    for (E* e : group_->GetEntities())
       File(e, all.size() == 1 ? &e->GetComponent(all[0]) : nullptr);
   }
 
   void Deactivate() override {
     if (!active_) return;
     active_ = false;
-    group_.OnEntityAdded.Remove(added_);
-    group_.OnEntityRemoved.Remove(removed_);
+    if (group_ == nullptr) return;
+    group_->OnEntityAdded.Remove(added_);
+    group_->OnEntityRemoved.Remove(removed_);
     Clear();
   }
 
@@ -118,11 +125,25 @@ class AbstractEntityIndex : public IEntityIndex {
   virtual void File(E* e, IComponent* c) = 0;
   virtual void Unfile(E* e, IComponent* c) = 0;
   virtual void Clear() = 0;
+  virtual void Forget() = 0;  // drop everything without releasing: the context is going
   Key KeyOf(E* e, IComponent* c) const { return getKey_(e, c); }
 
+  // Hears the end of the group's context.
+  struct Watch final : GroupObserver {
+    explicit Watch(AbstractEntityIndex* i) : index(i) {}
+    void Observe(Entity*) override {}
+    void OnGroupDestroyed(GroupBase&) override {
+      index->group_ = nullptr;
+      index->active_ = false;
+      index->Forget();
+    }
+    AbstractEntityIndex* index;
+  };
+
   std::string name_;
-  Group<E>& group_;
+  Group<E>* group_;
   KeyFunction getKey_;
+  Watch watch_;
   bool active_ = false;
   SubscriptionId added_ = 0;
   SubscriptionId removed_ = 0;
@@ -177,6 +198,7 @@ class PrimaryEntityIndex final : public AbstractEntityIndex<E, Key> {
     for (auto& [key, e] : map_) e->Release(this, this->name_);
     map_.clear();
   }
+  void Forget() override { map_.clear(); }
 
  private:
   using Map = std::unordered_map<Key, E*, Hash>;
@@ -211,6 +233,7 @@ class EntityIndex final : public AbstractEntityIndex<E, Key> {
       for (E* e : set) e->Release(this, this->name_);
     map_.clear();
   }
+  void Forget() override { map_.clear(); }
 
  private:
   std::unordered_map<Key, EntitySet<E>, Hash> map_;

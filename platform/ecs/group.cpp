@@ -1,5 +1,7 @@
 #include "platform/ecs/group.h"
 
+#include <algorithm>
+
 #include "platform/ecs/context.h"
 #include "platform/ecs/errors.h"
 
@@ -8,11 +10,23 @@ namespace ecs {
 GroupBase::GroupBase(ContextBase& context, int id, Matcher matcher)
     : context_(&context), id_(id), matcher_(std::move(matcher)) {}
 
-GroupBase::~GroupBase() = default;
+GroupBase::~GroupBase() {
+  std::vector<GroupObserver*> watchers;
+  watchers.swap(lifetimeWatchers_);
+  addedObservers_.clear();
+  removedObservers_.clear();
+  for (GroupObserver* o : watchers) o->OnGroupDestroyed(*this);
+}
 
 std::string GroupBase::ToString() const { return "Group(" + matcher_.ToString() + ")"; }
 
+void GroupBase::WatchLifetime(GroupObserver* observer) {
+  if (std::find(lifetimeWatchers_.begin(), lifetimeWatchers_.end(), observer) == lifetimeWatchers_.end())
+    lifetimeWatchers_.push_back(observer);
+}
+
 void GroupBase::AddObserver(GroupObserver* observer, GroupEvent groupEvent) {
+  WatchLifetime(observer);
   if (groupEvent == GroupEvent::Added || groupEvent == GroupEvent::AddedOrRemoved)
     addedObservers_.push_back(observer);
   if (groupEvent == GroupEvent::Removed || groupEvent == GroupEvent::AddedOrRemoved)
@@ -22,6 +36,7 @@ void GroupBase::AddObserver(GroupObserver* observer, GroupEvent groupEvent) {
 void GroupBase::RemoveObserver(GroupObserver* observer) {
   std::erase(addedObservers_, observer);
   std::erase(removedObservers_, observer);
+  std::erase(lifetimeWatchers_, observer);
 }
 
 GroupBase::Change GroupBase::HandleEntitySilently(Entity* e) {

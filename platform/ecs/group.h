@@ -27,6 +27,9 @@ class GroupObserver {
  public:
   virtual ~GroupObserver() = default;
   virtual void Observe(Entity* entity) = 0;
+  // The group's context is being destroyed: forget the group, and the entities of that
+  // context, without releasing them (the context deletes them).
+  virtual void OnGroupDestroyed(GroupBase& group) = 0;
 };
 
 class GroupBase {
@@ -49,6 +52,10 @@ class GroupBase {
   // component counts as leaving and joining again.
   void AddObserver(GroupObserver* observer, GroupEvent groupEvent);
   void RemoveObserver(GroupObserver* observer);
+  // Only hears OnGroupDestroyed (entity indices).
+  void WatchLifetime(GroupObserver* observer);
+
+  ContextBase& context() const noexcept { return *context_; }
 
  protected:
   GroupBase(ContextBase& context, int id, Matcher matcher);
@@ -116,6 +123,7 @@ class GroupBase {
   std::vector<Entity*> slots_;
   std::vector<GroupObserver*> addedObservers_;
   std::vector<GroupObserver*> removedObservers_;
+  std::vector<GroupObserver*> lifetimeWatchers_;  // every observer, once
   int count_ = 0;
   int holes_ = 0;
   mutable int leases_ = 0;

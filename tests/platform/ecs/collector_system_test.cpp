@@ -285,3 +285,31 @@ TEST(Systems, AMemberMayRemoveItselfWhileItRuns) {
 
 }  // namespace
 }  // namespace ecstest
+
+namespace ecstest {
+namespace {
+
+TEST(Collector, CollectorsSystemsAndIndicesMayOutliveTheirContext) {
+  auto ctx = std::make_unique<TestContext>();
+  auto collector = ctx->CreateCollector(TestMatcher::AdId());
+  RecordingSystem system(*ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  auto index = std::make_unique<ecs::EntityIndex<TestEntity, std::string>>(
+      "GameTag", ctx->GetGroup(TestMatcher::GameTag()),
+      [](TestEntity*, ecs::IComponent* c) { return static_cast<GameTagComponent*>(c)->Value; });
+  TestEntity* e = ctx->CreateEntity();
+  e->AddAdId("a");
+  e->ReplaceGameTag("Twinspot");
+  ASSERT_EQ(collector->count(), 1);
+  ASSERT_EQ(index->GetEntities("Twinspot").size(), 1u);
+  ctx.reset();  // deletes the entities
+  EXPECT_EQ(collector->count(), 0);
+  EXPECT_TRUE(index->GetEntities("Twinspot").empty());
+  system.Execute();
+  EXPECT_TRUE(system.runs.empty());
+  collector->Activate();
+  collector->Deactivate();
+  index->Activate();
+}  // destroying them afterwards touches nothing of the context
+
+}  // namespace
+}  // namespace ecstest

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,56 @@ TEST(Context, SharedFlagInstancesSurviveAContextWithoutATypesTable) {
   TestEntity* e = ctx.CreateEntity();
   e->isActiveGame(true);
   EXPECT_EQ(&e->GetComponent(L::ActiveGame), (&ecs::SharedInstance<ActiveGameComponent, TestEntity>()));
+}
+
+}  // namespace
+}  // namespace ecstest
+
+namespace ecstest {
+namespace {
+
+// Under the sanitizer build a lost component object shows as a leak; here the pool is
+// checked directly too.
+TEST(Entity, AThrowingHandlerLosesNoComponentObject) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(TestMatcher::AdId());
+  bool throwNow = false;
+  group.OnEntityRemoved.Add([&](auto&, TestEntity*, int, ecs::IComponent*) {
+    if (throwNow) throw std::runtime_error("handler failed");
+  });
+  TestEntity* e = ctx.CreateEntity();
+  e->AddAdId("a");
+  AdIdComponent* first = &e->adId();
+  throwNow = true;
+  EXPECT_THROW(e->ReplaceAdId("b"), std::runtime_error);
+  EXPECT_EQ(e->adId().Value, "b");
+  ASSERT_EQ(ctx.GetComponentPool(L::AdId).size(), 1u);
+  EXPECT_EQ(ctx.GetComponentPool(L::AdId).back(), first);
+  EXPECT_THROW(e->RemoveAdId(), std::runtime_error);
+  EXPECT_FALSE(e->hasAdId());
+  EXPECT_EQ(ctx.GetComponentPool(L::AdId).size(), 2u);
+}
+
+}  // namespace
+}  // namespace ecstest
+
+namespace ecstest {
+namespace {
+
+TEST(Entity, DestroyCompletesWhenAHandlerThrowsThenReportsTheError) {
+  TestContext ctx;
+  auto& scores = ctx.GetGroup(TestMatcher::Score());
+  ctx.GetGroup(TestMatcher::AdId()).OnEntityRemoved.Add(
+      [](auto&, TestEntity*, int, ecs::IComponent*) { throw std::runtime_error("handler failed"); });
+  TestEntity* e = ctx.CreateEntity();
+  e->AddAdId("a");
+  e->AddScore(1);
+  EXPECT_THROW(e->Destroy(), std::runtime_error);
+  EXPECT_FALSE(e->isEnabled());
+  EXPECT_EQ(e->componentCount(), 0);  // Score (after AdId) was still removed
+  EXPECT_EQ(scores.count(), 0);
+  EXPECT_EQ(ctx.count(), 0);
+  EXPECT_EQ(ctx.reusableEntitiesCount(), 1);
 }
 
 }  // namespace
