@@ -29,9 +29,16 @@ void AddViewFromResourcesSystem::ExecuteEntities(std::vector<GameEntity*>& entit
     engine::SceneObject* parent = entity->hasParent() ? ObjectOf(entity->parent().Value) : nullptr;
     std::shared_ptr<IView> view = entity->isPooled() ? GetPooledView(name, parent) : InstantiateView(name, parent);
     if (!view) continue;
-    view->name(name);
-    view->Link(contexts_, entity);
-    entity->AddView(view);
+    try {
+      view->name(name);
+      view->Link(contexts_, entity);
+      entity->AddView(view);
+    } catch (const std::exception& e) {
+      // A view that cannot link is of no use: it goes, and the other requests are served.
+      Log().Errorf("Cannot show \"{}\": {}", name, e.what());
+      if (auto* entityView = dynamic_cast<EntityView*>(view.get())) entityView->Unlink();
+      if (engine::SceneObject* object = view->sceneObject()) object->scene().destroy(object);
+    }
   }
 }
 

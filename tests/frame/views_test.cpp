@@ -16,12 +16,19 @@ using hostingtest::RecordingModalView;
 using hostingtest::RecordingView;
 using VGE = ViewGameContextExtension;
 
+// A view that cannot link.
+class BrokenView final : public EntityView {
+ public:
+  void Link(Contexts&, GameEntity*) override { throw std::runtime_error("no wiring"); }
+};
+
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host.RegisterView<RecordingView>("Plain");
     host.RegisterView<RecordingModalView>("Slow", [](RecordingModalView& v) { v.animateHide = true; });
     host.engine().resources().registerTemplate("Viewless", [](engine::SceneObject&) {});
+    host.RegisterView<BrokenView>("Broken");
     host.engine().resources().registerTemplate("EventSystem",
                                                [](engine::SceneObject& root) { root.addComponent<ui::EventSystem>(); });
     host.AddEarly(std::make_shared<InitAppCanvasSystem>(host.contexts()));
@@ -118,10 +125,14 @@ TEST_F(ViewsTest, AMissingTemplateOrOneWithoutAViewIsLoggedAndGetsNoView) {
   EXPECT_EQ(log.count(ecs::LogLevel::Error, "\"Viewless\": the template has no view"), 1);
   EXPECT_EQ(host.engine().scene().objectCount(), objects);  // the viewless copy is gone again
 
-  // Later requests are still served.
+  // A view that fails to link is logged and gone; the rest of the batch is still served.
+  GameEntity* broken = Request("Broken", nullptr, false);
   GameEntity* fine = Request("Plain", nullptr, false);
   host.Frame();
+  EXPECT_FALSE(broken->hasView());
+  EXPECT_EQ(log.count(ecs::LogLevel::Error, "\"Broken\": no wiring"), 1);
   EXPECT_TRUE(fine->hasView());
+  EXPECT_EQ(host.engine().scene().objectCount(), objects + 1);
 }
 
 TEST_F(ViewsTest, APooledViewWhosePoolIsGoneIsDestroyed) {
@@ -178,7 +189,9 @@ TEST_F(ViewsTest, CanvasesAreMadeAtStartAndViewRequestsHangUnderThem) {
     EXPECT_TRUE(e->isPooled());
     EXPECT_EQ(e->isModal(), c.modal);
     EXPECT_EQ(e->hasModalCategory(), c.modal);
-    if (c.modal) EXPECT_EQ(e->modalCategory().Value, c.category);
+    if (c.modal) {
+      EXPECT_EQ(e->modalCategory().Value, c.category);
+    }
   }
 }
 
