@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "frame/app/app_systems.h"
 #include "frame/hosting/game_registry.h"
 #include "frame/hosting/view_game_context_extension.h"
 #include "hosting_support.h"
@@ -335,11 +337,33 @@ TEST_F(HostingTest, ANameOfNoHostedGameOnlyUnloadsTheActiveGame) {
   }
 }
 
+TEST(GameRegistryTest, GamesComeInNameOrderWithDuplicatesAndFailuresSkipped) {
+  hostingtest::LogLines log;
+  const auto before = GameRegistry::count();
+  RegisterGame<FakeGame<kBeta>> beta;
+  RegisterGame<FakeGame<kAlpha>> alpha;
+  RegisterGame<FakeGame<kBeta>> secondBeta;
+  const GameRegistry::Id broken = GameRegistry::Register([]() -> std::shared_ptr<IGame> { throw std::runtime_error("boom"); });
+  const GameRegistry::Id empty = GameRegistry::Register([] { return std::shared_ptr<IGame>(); });
+  EXPECT_EQ(GameRegistry::count(), before + 5);
+
+  const auto games = GameRegistry::CreateAll();
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0]->Name(), "Alpha");
+  EXPECT_EQ(games[1]->Name(), "Beta");
+  EXPECT_EQ(log.count(ecs::LogLevel::Error, "\"Beta\""), 1);
+  EXPECT_EQ(log.count(ecs::LogLevel::Error, "boom"), 1);
+  EXPECT_EQ(log.count(ecs::LogLevel::Error, "gave no game"), 1);
+
+  GameRegistry::Unregister(broken);
+  GameRegistry::Unregister(empty);
+  EXPECT_EQ(GameRegistry::count(), before + 3);
+}
+
 }  // namespace
 
 // --- the switch inside the real main list -----------------------------------------------------
 
-#include "frame/app/app_systems.h"
 
 namespace {
 
