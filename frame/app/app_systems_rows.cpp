@@ -7,6 +7,7 @@
 #include "frame/app/startup_gates.h"
 #include "frame/app/target_frame_rate_system.h"
 #include "frame/app/time_system.h"
+#include "frame/hosting/app_rows.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Audio.h"
@@ -137,6 +138,7 @@ AppSystemsRows AppSystemsRows::Defaults() {
   rows.Set("AllPreServicesInitializedSystem", Make<AllPreServicesInitializedSystem>());
   rows.Set("AllServicesInitializedSystem", Make<AllServicesInitializedSystem>());
   rows.Set("AppInitializedSystem", Make<AppInitializedSystem>());
+  SetHostingRows(rows);
 
   // The generated event and cleanup lists.
   rows.Set("AppEventSystems", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {

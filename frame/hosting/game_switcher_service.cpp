@@ -1,0 +1,8 @@
+#include "frame/hosting/game_switcher_service.h"
+
+#include "entity/game/contexts.h"
+
+void GameSwitcherService::SwitchGame(const std::string& name, Parameters parameters) {
+  parameters_ = std::move(parameters);
+  contexts_.app().ReplaceRequestGameSwitch(name);
+}
