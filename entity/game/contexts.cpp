@@ -188,7 +188,16 @@ Contexts::Contexts()
   InitializeEntityIndices();
 }
 
-Contexts::~Contexts() = default;
+// The App context goes first: its components hold the app's and the hosted games' system
+// lists, whose collectors and listeners watch the other contexts.
+Contexts::~Contexts() {
+  app_.reset();
+  audio_.reset();
+  config_.reset();
+  game_.reset();
+  gameState_.reset();
+  input_.reset();
+}
 
 std::array<ecs::ContextBase*, 6> Contexts::allContexts() const {
   return {app_.get(), audio_.get(), config_.get(), game_.get(), gameState_.get(), input_.get()};

@@ -120,11 +120,6 @@ class Host {
   }
 
   ~Host() {
-    // Games hold features whose collectors watch the contexts: let them go while the
-    // contexts still exist.
-    for (AppEntity* e : contexts_->app().GetGroup(AppMatcher::Game()).GetEntities(games_)) {
-      if (e->game().Game) e->game().Game->Reset();
-    }
     for (Feature* barrier : {viewBarrier_.get(), afterEventsBarrier_.get()}) {
       const auto members = barrier->executeSystems();
       for (const auto& m : members)

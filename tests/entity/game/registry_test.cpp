@@ -9,6 +9,8 @@
 
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
+#include "entity/app/feature.h"
+#include "entity/app/listener_context_extension.h"
 #include "entity/game/game_tagging.h"
 
 namespace {
@@ -340,6 +342,35 @@ TEST(TaggingLifetime, StopsWhenDestroyedAndTakesAnyNameSource) {
     EXPECT_EQ(contexts.gameState().CreateEntity()->gameTag().Value, "Twinspot");
   }
   EXPECT_FALSE(contexts.gameState().CreateEntity()->hasGameTag());
+}
+
+}  // namespace
+
+namespace {
+
+// A service-like system that keeps a listener entity in the Game context for as long as it
+// lives, as the frame's services and the hosted game's systems do.
+class HoldsGameListenerEntity final : public ecs::IExecuteSystem {
+ public:
+  explicit HoldsGameListenerEntity(GameContext& game)
+      : entity_(ListenerContextExtension::CreateListenerEntity(game, this)) {}
+  ~HoldsGameListenerEntity() override { ListenerContextExtension::DestroyListenerEntity(entity_, this); }
+  void Execute() override {}
+
+ private:
+  GameEntity* entity_;
+};
+
+TEST(RegistryTeardown, SystemListsHeldByTheAppContextGoWhileTheOtherContextsStillExist) {
+  auto contexts = std::make_unique<Contexts>();
+  auto barrier = std::make_shared<Feature>("AfterEventsBarrier");
+  barrier->Add(std::make_shared<HoldsGameListenerEntity>(contexts->game()));
+  contexts->app().SetAppSystemsAfterEventsBarrier(barrier);
+  barrier.reset();
+  ASSERT_EQ(contexts->game().count(), 1);
+  // Under the address sanitizer, destroying the Game context before the App context's
+  // components would make the system's destructor touch a freed entity.
+  contexts.reset();
 }
 
 }  // namespace
