@@ -1,7 +1,10 @@
 #pragma once
-// Test helpers: a recording behaviour, a log capture and a temporary folder.
+// Test helpers: a recording behaviour, a log capture, a temporary folder and a fixture
+// that records lifecycle callbacks.
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +130,21 @@ struct ManualEngine {
   void frame(double seconds = 1.0 / 60.0) {
     clock->advance(seconds);
     engine.frame();
+  }
+};
+
+// An engine on a manual clock, a journal for Recorders and a log capture.
+class JournalFixture : public ::testing::Test {
+ protected:
+  ManualEngine m;
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  LogCapture logs;
+
+  // The lines written since the last call; the journal starts over.
+  std::vector<std::string> take() {
+    auto out = journal->lines;
+    journal->clear();
+    return out;
   }
 };
 

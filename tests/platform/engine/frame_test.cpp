@@ -7,8 +7,6 @@
 
 using engine::SceneObject;
 using engine::Stage;
-using enginetest::Journal;
-using enginetest::LogCapture;
 using enginetest::ManualEngine;
 using enginetest::Recorder;
 using ::testing::ElementsAre;
@@ -16,18 +14,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public enginetest::JournalFixture {
  protected:
-  ManualEngine m;
   engine::Engine& e = m.engine;
-  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  LogCapture logs;
-
-  std::vector<std::string> take() {
-    auto out = journal->lines;
-    journal->clear();
-    return out;
-  }
 };
 
 TEST_F(FrameTest, PhasesRunInOrder) {

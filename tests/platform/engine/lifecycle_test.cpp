@@ -7,8 +7,6 @@
 
 using engine::Handle;
 using engine::SceneObject;
-using enginetest::Journal;
-using enginetest::LogCapture;
 using enginetest::ManualEngine;
 using enginetest::Recorder;
 using ::testing::ElementsAre;
@@ -16,20 +14,12 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public enginetest::JournalFixture {
  protected:
-  ManualEngine m;
   engine::Scene& scene = m.engine.scene();
-  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  LogCapture logs;
 
   Recorder& add(SceneObject& o, const std::string& tag) {
     return o.addComponent<Recorder>(journal, tag);
-  }
-  std::vector<std::string> take() {
-    auto out = journal->lines;
-    journal->clear();
-    return out;
   }
 };
 
