@@ -21,39 +21,37 @@ void ReleaseInitialization(AppContext& app, const void* holder) {
 
 }  // namespace StartupGate
 
+// --- StartupGateSystem ---------------------------------------------------------------------
+
+StartupGateSystem::StartupGateSystem(Contexts& contexts, const ecs::Matcher& holders,
+                                     bool (AppEntity::*isHolder)() const, void (AppContext::*setFlag)(bool))
+    : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(holders.Removed())),
+      app_(contexts.app()),
+      holders_(contexts.app().GetGroup(holders)),
+      isHolder_(isHolder),
+      setFlag_(setFlag) {}
+
+void StartupGateSystem::Initialize() { Check(); }
+
+bool StartupGateSystem::Filter(AppEntity* entity) { return !(entity->*isHolder_)(); }
+
+void StartupGateSystem::ExecuteEntities(std::vector<AppEntity*>&) { Check(); }
+
+void StartupGateSystem::Check() {
+  if (holders_.count() == 0) (app_.*setFlag_)(true);
+}
+
 // --- AllPreServicesInitializedSystem -------------------------------------------------------
 
 AllPreServicesInitializedSystem::AllPreServicesInitializedSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(AppMatcher::PendingPreInitialization().Removed())),
-      app_(contexts.app()),
-      holders_(contexts.app().GetGroup(AppMatcher::PendingPreInitialization())) {}
-
-void AllPreServicesInitializedSystem::Initialize() { Check(); }
-
-bool AllPreServicesInitializedSystem::Filter(AppEntity* entity) { return !entity->hasPendingPreInitialization(); }
-
-void AllPreServicesInitializedSystem::ExecuteEntities(std::vector<AppEntity*>&) { Check(); }
-
-void AllPreServicesInitializedSystem::Check() {
-  if (holders_.count() == 0) app_.areAllPreServicesInitialized(true);
-}
+    : StartupGateSystem(contexts, AppMatcher::PendingPreInitialization(), &AppEntity::hasPendingPreInitialization,
+                        &AppContext::areAllPreServicesInitialized) {}
 
 // --- AllServicesInitializedSystem ----------------------------------------------------------
 
 AllServicesInitializedSystem::AllServicesInitializedSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(AppMatcher::PendingInitialization().Removed())),
-      app_(contexts.app()),
-      holders_(contexts.app().GetGroup(AppMatcher::PendingInitialization())) {}
-
-void AllServicesInitializedSystem::Initialize() { Check(); }
-
-bool AllServicesInitializedSystem::Filter(AppEntity* entity) { return !entity->hasPendingInitialization(); }
-
-void AllServicesInitializedSystem::ExecuteEntities(std::vector<AppEntity*>&) { Check(); }
-
-void AllServicesInitializedSystem::Check() {
-  if (holders_.count() == 0) app_.areAllServicesInitialized(true);
-}
+    : StartupGateSystem(contexts, AppMatcher::PendingInitialization(), &AppEntity::hasPendingInitialization,
+                        &AppContext::areAllServicesInitialized) {}
 
 // --- AppInitializedSystem ------------------------------------------------------------------
 

@@ -21,39 +21,40 @@ void ReleaseInitialization(AppContext& app, const void* holder);
 
 }  // namespace StartupGate
 
-// Sets AllPreServicesInitialized once no PendingPreInitialization is left: checked in
-// Initialize and whenever a holder went away.
-class AllPreServicesInitializedSystem final : public ecs::ReactiveSystem<AppEntity>, public ecs::IInitializeSystem {
+// Sets a stage's flag once no holder of that stage is left: checked in Initialize and
+// whenever a holder went away.
+class StartupGateSystem : public ecs::ReactiveSystem<AppEntity>, public ecs::IInitializeSystem {
+ public:
+  void Initialize() override;
+  bool Filter(AppEntity* entity) override;
+  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
+
+ protected:
+  StartupGateSystem(Contexts& contexts, const ecs::Matcher& holders, bool (AppEntity::*isHolder)() const,
+                    void (AppContext::*setFlag)(bool));
+
+ private:
+  void Check();
+  AppContext& app_;
+  ecs::Group<AppEntity>& holders_;
+  bool (AppEntity::*isHolder_)() const;
+  void (AppContext::*setFlag_)(bool);
+};
+
+// Sets AllPreServicesInitialized once no PendingPreInitialization is left.
+class AllPreServicesInitializedSystem final : public StartupGateSystem {
  public:
   explicit AllPreServicesInitializedSystem(Contexts& contexts);
   explicit AllPreServicesInitializedSystem(const AppSystemsEnvironment& environment)
       : AllPreServicesInitializedSystem(environment.contexts) {}
-
-  void Initialize() override;
-  bool Filter(AppEntity* entity) override;
-  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
-
- private:
-  void Check();
-  AppContext& app_;
-  ecs::Group<AppEntity>& holders_;
 };
 
 // Sets AllServicesInitialized once no PendingInitialization is left.
-class AllServicesInitializedSystem final : public ecs::ReactiveSystem<AppEntity>, public ecs::IInitializeSystem {
+class AllServicesInitializedSystem final : public StartupGateSystem {
  public:
   explicit AllServicesInitializedSystem(Contexts& contexts);
   explicit AllServicesInitializedSystem(const AppSystemsEnvironment& environment)
       : AllServicesInitializedSystem(environment.contexts) {}
-
-  void Initialize() override;
-  bool Filter(AppEntity* entity) override;
-  void ExecuteEntities(std::vector<AppEntity*>& entities) override;
-
- private:
-  void Check();
-  AppContext& app_;
-  ecs::Group<AppEntity>& holders_;
 };
 
 // Sets AppInitialized when AllServicesInitialized or AllScenesPreloaded was added and both
