@@ -18,28 +18,7 @@ const TextLayout& Label::layout() const {
 
 const TextLayout& Label::layoutIn(const math::Rect& rect) const {
   const TextSettings s = currentSettings();
-  Cache& c = cache_;
-  const bool parsedValid = c.valid && c.text == text_ && c.richText == richText_;
-  if (parsedValid && c.font == s.font && c.fontSize == s.fontSize && c.min == s.fontSizeMin &&
-      c.max == s.fontSizeMax && c.autoSize == s.autoSize && c.wordWrap == s.wordWrap &&
-      c.alignment == s.alignment && c.color == s.color && c.rect == rect) {
-    return c.layout;
-  }
-  if (!parsedValid) c.parsed = parseRichText(text_, richText_);
-  c.text = text_;
-  c.richText = richText_;
-  c.font = s.font;
-  c.fontSize = s.fontSize;
-  c.min = s.fontSizeMin;
-  c.max = s.fontSizeMax;
-  c.autoSize = s.autoSize;
-  c.wordWrap = s.wordWrap;
-  c.alignment = s.alignment;
-  c.color = s.color;
-  c.rect = rect;
-  c.layout = layoutText(c.parsed, s, rect);
-  c.valid = true;
-  return c.layout;
+  return cache_.get(text_, richText_, s, rect);
 }
 
 int Label::linkIndexAt(math::Vec2 screen) const {

@@ -64,20 +64,7 @@ class Label : public Graphic {
   std::shared_ptr<const FontMaterial> material_;
   TextSettings settings_;
 
-  struct Cache {
-    std::string text;
-    bool richText = true;
-    std::shared_ptr<const Font> font;
-    float fontSize = 0.f, min = 0.f, max = 0.f;
-    bool autoSize = false, wordWrap = true;
-    TextAlignment alignment;
-    math::Color color;
-    math::Rect rect;
-    RichText parsed;
-    TextLayout layout;
-    bool valid = false;
-  };
-  mutable Cache cache_;
+  mutable TextLayoutCache cache_;
 };
 
 }  // namespace ui

@@ -249,4 +249,23 @@ math::Vec2 preferredTextSize(const RichText& text, const TextSettings& settings,
   return {unwrapped.width, wrapped.height};
 }
 
+const TextLayout& TextLayoutCache::get(const std::string& text, bool richText, const TextSettings& s,
+                                       const math::Rect& rect) {
+  const bool parsedValid = valid_ && text_ == text && richText_ == richText;
+  const TextSettings& c = settings_;
+  if (parsedValid && c.font == s.font && c.fontSize == s.fontSize && c.fontSizeMin == s.fontSizeMin &&
+      c.fontSizeMax == s.fontSizeMax && c.autoSize == s.autoSize && c.wordWrap == s.wordWrap &&
+      c.alignment == s.alignment && c.color == s.color && rect_ == rect) {
+    return layout_;
+  }
+  if (!parsedValid) parsed_ = parseRichText(text, richText);
+  text_ = text;
+  richText_ = richText;
+  settings_ = s;
+  rect_ = rect;
+  layout_ = layoutText(parsed_, s, rect);
+  valid_ = true;
+  return layout_;
+}
+
 }  // namespace ui

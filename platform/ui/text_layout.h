@@ -81,4 +81,21 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
 // `wrapWidth` (no wrapping when wrapWidth <= 0).
 math::Vec2 preferredTextSize(const RichText& text, const TextSettings& settings, float wrapWidth);
 
+// The last layout of a text object, kept until its text, a setting or the rectangle changes.
+// The markup is parsed again only when the text or the rich-text switch changed.
+class TextLayoutCache {
+ public:
+  // `settings.font` must be resolved (not null).
+  const TextLayout& get(const std::string& text, bool richText, const TextSettings& settings, const math::Rect& rect);
+
+ private:
+  std::string text_;
+  bool richText_ = true;
+  TextSettings settings_;
+  math::Rect rect_;
+  RichText parsed_;
+  TextLayout layout_;
+  bool valid_ = false;
+};
+
 }  // namespace ui

@@ -59,13 +59,7 @@ class WorldText : public engine::Behaviour {
   math::Vec2 size_{20.f, 5.f};
   math::Vec2 pivot_{0.5f, 0.5f};
 
-  mutable std::string cachedText_;
-  mutable bool cachedRich_ = true;
-  mutable TextSettings cachedSettings_;
-  mutable math::Rect cachedRect_;
-  mutable RichText parsed_;
-  mutable TextLayout layout_;
-  mutable bool valid_ = false;
+  mutable TextLayoutCache cache_;
 };
 
 }  // namespace ui
