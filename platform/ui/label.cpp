@@ -5,8 +5,7 @@
 namespace ui {
 
 TextSettings Label::currentSettings() const {
-  TextSettings s = settings_;
-  s.font = font_ ? font_ : Font::defaultFont();
+  TextSettings s = resolvedSettings();
   s.color = color();
   return s;
 }

@@ -3,9 +3,7 @@
 namespace ui {
 
 const TextLayout& WorldText::layout() const {
-  TextSettings s = settings_;
-  s.font = font_ ? font_ : Font::defaultFont();
-  return cache_.get(text_, richText_, s, rect());
+  return cache_.get(text_, richText_, resolvedSettings(), rect());
 }
 
 }  // namespace ui
