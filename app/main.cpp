@@ -1,6 +1,8 @@
 // The twinspot executable: reads the command line, prepares the data directory (settings
 // database and log file), builds the engine and the app controller, and runs frames until
 // quit or until the requested number of frames has run.
+#include "app/data_dir.h"
+#include "app/frame_count.h"
 #include "entity/game/contexts.h"
 #include "frame/app/app_controller.h"
 #include "frame/app/logging_system.h"
@@ -64,15 +66,15 @@ engine::IoLogSink EngineLogSink() {
 }
 
 int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    engine::logError("Cannot create the data directory {}: {}", dataDir.string(), ec.message());
-    return 1;
+  // Held until the run ends: a second instance on the directory stops here.
+  const DataDirectory data = DataDirectory::Open(dataDir);
+  if (!data.ready()) {
+    engine::logError("{}", data.error());
+    return data.exitCode();
   }
   engine::Log::setFile(dataDir / "twinspot.log");
   LoggingSystem::Install();
-  engine::logInfo("twinspot starting; data directory {}", dataDir.string());
+  engine::logInfo("twinspot starting; data directory {}", engine::logSafe(dataDir.string()));
   if (!headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
 
   {
@@ -109,18 +111,24 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
 int main(int argc, char** argv) {
   CLI::App cli{"Twinspot: a 3D tile-matching puzzle"};
   bool headless = false;
-  long frames = -1;
+  std::string framesText;
   std::string dataDir;
   std::string logLevel = "info";
   cli.add_flag("--headless", headless, "Run without a window or sound device");
-  cli.add_option("--frames", frames, "Stop after this many frames (default: run until quit)")
-      ->check(CLI::Range(0L, std::numeric_limits<long>::max()));
+  cli.add_option("--frames", framesText, "Stop after this many frames (default: run until quit)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            std::string error;
+            return ParseFrameCount(text, &error) ? std::string() : error;
+          },
+          "N"));
   cli.add_option("--data-dir", dataDir,
                  "Directory for settings, logs and analytics output "
                  "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot)");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
   CLI11_PARSE(cli, argc, argv);
+  const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
 
   const LogLevels levels = ParseLogLevel(logLevel);
   engine::Log::setMinLevel(levels.engine);
