@@ -36,7 +36,6 @@ struct WriterCase {
   std::string file;  // in the data directory
   // Writes the file in dataDir the way the app does; false when the writer refused.
   std::function<bool(const fs::path& dataDir)> write;
-  bool writesEveryCall;  // the log appends each time; the id is written once
 };
 
 bool writeDeviceId(const fs::path& dataDir) {
@@ -80,8 +79,8 @@ TEST_P(DataFiles, APlantedLinkIsRefusedAndItsTargetUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, DataFiles,
-    ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId, false},
-                      WriterCase{"Log", "twinspot.log", writeLogLine, true}),
+    ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId},
+                      WriterCase{"Log", "twinspot.log", writeLogLine}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceIdFile, ALinkIsReportedAndTheIdChangesEachRun) {
