@@ -1,6 +1,7 @@
 // The twinspot executable: reads the command line, prepares the data directory (settings
 // database and log file), builds the engine and the app controller, and runs frames until
 // quit or until the requested number of frames has run.
+#include "app/sdk_options.h"
 #include "entity/game/contexts.h"
 #include "frame/app/app_controller.h"
 #include "frame/app/logging_system.h"
@@ -63,7 +64,7 @@ engine::IoLogSink EngineLogSink() {
   };
 }
 
-int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
+int Run(bool headless, long frames, const std::filesystem::path& dataDir, const SdkOptions& sdkOptions) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   if (ec) {
@@ -83,6 +84,8 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
     options.assetsRoot = TWINSPOT_ASSETS_DIR;
     engine::Engine engine(options);
     engine.device().setInfo(engine::detectDesktopDevice(dataDir));
+    // No window is shown yet (see above), so the advert overlays run as they do headless.
+    SdkSandboxRun sdks(sdkOptions, dataDir, /*windowed=*/false, engine);
     engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
     WebRequestHelper::Use(&web, &engine.routines());
 
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
                  "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot)");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  SdkOptions sdkOptions;
+  AddSdkOptions(cli, sdkOptions);
   CLI11_PARSE(cli, argc, argv);
 
   const LogLevels levels = ParseLogLevel(logLevel);
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path dir =
         dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
-    status = Run(headless, frames, dir);
+    status = Run(headless, frames, dir, sdkOptions);
   } catch (const std::exception& e) {
     engine::logError("twinspot failed: {}", engine::describeException(e));
   }
