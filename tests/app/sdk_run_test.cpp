@@ -1,5 +1,9 @@
 // The executable's SDK options end to end: the recordings a run writes, links and messages
 // handed in from the command line, and refused or unusable option values.
+#include "app/wiring.h"
+#include "platform/engine/engine.h"
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +86,37 @@ TEST_F(SdkRunTest, AnUnusableScriptIsLoggedAndTheRunGoesOnWithTheDefaults) {
   EXPECT_NE(log.find("SDK script not used"), std::string::npos) << log;
   EXPECT_NE(log.find("ads.initialize: unknown answer \"later\""), std::string::npos) << log;
   EXPECT_NE(log.find("stopped after 3 frames"), std::string::npos) << log;
+}
+
+// The sandboxes in the app's own wiring, on a manual clock: current for the app's code,
+// pumped once per frame, recording into the run's data directory.
+TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
+  AppOptions options;
+  options.dataDir = data;
+  options.clock = std::make_shared<engine::ManualClock>();
+  options.sdk.deepLinks = {"2:twinspot://open?level=7"};
+  {
+    AppRun run(options);
+    const sdk::Sdks* sdks = sdk::Sdks::Current();
+    ASSERT_NE(sdks, nullptr);
+    bool initialised = false;
+    sdks->social->Init([&] { initialised = true; });  // answered on a worker thread
+    auto frame = [&] {
+      static_cast<engine::ManualClock&>(run.engine().clock()).advance(1.0 / 60);
+      run.engine().frame();
+    };
+    frame();
+    EXPECT_TRUE(initialised) << "the frame's pump waits for the worker answers given before it";
+    EXPECT_TRUE(run.sdks().recorder().Lines(sdk::streams::kFirebase).empty());
+    frame();
+    const auto links = run.sdks().recorder().Lines(sdk::streams::kFirebase);
+    ASSERT_EQ(links.size(), 1u) << "the link is handed in at frame 2";
+    EXPECT_EQ(links[0]["params"][0]["value"], "twinspot://open?level=7");
+    run.Finish();
+    EXPECT_EQ(sdk::Sdks::Current(), nullptr) << "the run takes its set away when it ends";
+  }
+  tween::resetDefaultManager();
+  EXPECT_EQ(Lines("facebook").size(), 2u) << "Init and its answer, in the data directory";
 }
 
 }  // namespace
