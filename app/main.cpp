@@ -2,6 +2,7 @@
 // quit or until the requested number of frames has run.
 #include "app/data_dir.h"
 #include "app/frame_count.h"
+#include "app/sdk_options.h"
 #include "app/wiring.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/log.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
                  "at a time: a second exits with code 75");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  SdkOptions sdkOptions;
+  AddSdkOptions(cli, sdkOptions);
   CLI11_PARSE(cli, argc, argv);
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
 
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
   AppOptions options;
   options.headless = headless;
   options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.sdk = sdkOptions;
   int status = 1;
   try {
     options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);

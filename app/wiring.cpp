@@ -88,6 +88,10 @@ AppRun::AppRun(const AppOptions& options) {
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{web_.get()});
+  // The SDKs are in place before the controller, so its first frame's systems find them;
+  // their answers are pumped at the start of every frame. No window is shown yet, so the
+  // advert overlays run as they do headless.
+  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, /*windowed=*/false, *engine_);
 
   AppServices services;
   services.settings = settings_.get();
@@ -124,6 +128,7 @@ void AppRun::Finish() {
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
   wiring_.reset();
+  sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   engine_.reset();
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);

@@ -5,8 +5,9 @@
 //  - AppRows is the main list as the app builds it (the frame's rows, then the rows of the
 //    layers above the frame);
 //  - AppRun is one run of the app: data directory, log file, settings, web client, engine,
-//    wiring and controller, stepped frame by frame or run until stopped.
+//    wiring, the SDK sandboxes and controller, stepped frame by frame or run until stopped.
 // main.cpp only reads the command line and hands an AppOptions to AppRun.
+#include "app/sdk_options.h"
 #include "frame/core/app_systems_rows.h"
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
@@ -53,6 +54,7 @@ struct AppOptions {
   std::filesystem::path dataDir;      // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
+  SdkOptions sdk;                        // script, remote configuration, injected links and messages
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error
@@ -68,6 +70,8 @@ class AppRun {
   engine::Engine& engine() { return *engine_; }
   Contexts& contexts();
   AppController& controller() { return *controller_; }
+  // The run's SDK sandboxes (current for the app's code while the run lives).
+  sdk::Sandboxes& sdks() { return sdks_->sandboxes(); }
 
   // Runs frames < 0: until quit or until keepRunning says no (paced by the target frame
   // rate); else at most that many frames, stopping early on quit or when keepRunning says no.
@@ -81,6 +85,7 @@ class AppRun {
   std::unique_ptr<engine::WebClient> web_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<EngineWiring> wiring_;
+  std::unique_ptr<SdkSandboxRun> sdks_;
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;
   bool finished_ = false;
