@@ -1,7 +1,7 @@
 // The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
 #include "app/wiring.h"
-#include "platform/ecs/logging.h"
+#include "frame/core/logging_system.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
@@ -24,19 +24,6 @@ std::atomic<bool> gStopRequested{false};
 
 void RequestStop(int) { gStopRequested.store(true); }
 
-struct LogLevels {
-  engine::LogLevel engine;
-  ecs::LogLevel facade;
-};
-
-LogLevels ParseLogLevel(const std::string& name) {
-  if (name == "trace") return {engine::LogLevel::Debug, ecs::LogLevel::Trace};
-  if (name == "debug") return {engine::LogLevel::Debug, ecs::LogLevel::Debug};
-  if (name == "warn") return {engine::LogLevel::Warning, ecs::LogLevel::Warn};
-  if (name == "error") return {engine::LogLevel::Error, ecs::LogLevel::Error};
-  return {engine::LogLevel::Info, ecs::LogLevel::Info};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +42,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
   CLI11_PARSE(cli, argc, argv);
 
-  const LogLevels levels = ParseLogLevel(logLevel);
-  engine::Log::setMinLevel(levels.engine);
-  ecs::SetGlobalLogLevel(levels.facade);
+  LogRouting::SetThreshold(logLevel);
 
   AppOptions options;
   options.headless = headless;

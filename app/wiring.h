@@ -50,7 +50,7 @@ AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;
-  std::filesystem::path dataDir;      // created when missing
+  std::filesystem::path dataDir;  // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
 };

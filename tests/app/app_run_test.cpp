@@ -1,5 +1,7 @@
 // The executable end to end: a short headless run passes the start-up gates that have no
 // holders, says so in its log, and keeps its settings database in the data directory.
+#include "frame/util/random_service.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +55,30 @@ TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
     last = at;
   }
   EXPECT_NE(log.find("stopped after 10 frames"), std::string::npos) << log;
+}
+
+// The tick count a run seeded its random streams from, as its log says; -1 when missing.
+long long SeedTick(const std::string& log) {
+  const std::string marker = "Random streams seeded from the tick count ";
+  const std::size_t at = log.find(marker);
+  return at == std::string::npos ? -1 : std::stoll(log.substr(at + marker.size()));
+}
+
+TEST_F(AppRunTest, LaunchesAMomentApartDrawDifferentAppNumbers) {
+  std::vector<int32_t> firstDraws;
+  for (const char* name : {"first", "second"}) {
+    const std::filesystem::path data = dir / name;
+    ASSERT_EQ(Run("--headless --frames 1 --log-level debug --data-dir '" + data.string() + "'"), 0)
+        << ReadFile(dir / "out.txt");
+    const long long tick = SeedTick(ReadFile(data / "twinspot.log"));
+    ASSERT_GE(tick, 0) << ReadFile(data / "twinspot.log");
+    // The App stream as the run seeded it: the second number of the tick-seeded generator.
+    SubtractiveRandom seeds(static_cast<int32_t>(static_cast<uint32_t>(tick)));
+    seeds.Next();
+    RandomService app(seeds.Next());
+    firstDraws.push_back(app.Int());
+  }
+  EXPECT_NE(firstDraws[0], firstDraws[1]);
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {
