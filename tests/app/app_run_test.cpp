@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,28 @@ TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
     last = at;
   }
   EXPECT_NE(log.find("stopped after 10 frames"), std::string::npos) << log;
+}
+
+TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndAMissingTemplateOneLine) {
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 120 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
+  std::istringstream log(ReadFile(data / "twinspot.log"));
+  int lines = 0;
+  std::map<std::string, int> templateLines;
+  for (std::string line; std::getline(log, line);) {
+    ++lines;
+    int tags = 0;
+    for (const char* tag : {"[Debug]", "[Info]", "[Warning]", "[Error]", "[DEBUG]", "[INFO]", "[WARN]", "[ERROR]",
+                            "[TRACE]", "[FATAL]"}) {
+      for (std::size_t at = line.find(tag); at != std::string::npos; at = line.find(tag, at + 1)) ++tags;
+    }
+    EXPECT_EQ(tags, 1) << line;
+    for (const char* name : {"Safe App Canvas", "EventSystem", "Safe Game Canvas"})
+      if (line.find(name) != std::string::npos) ++templateLines[name];
+  }
+  EXPECT_GT(lines, 5);
+  for (const char* name : {"Safe App Canvas", "EventSystem", "Safe Game Canvas"})
+    EXPECT_EQ(templateLines[name], 1) << name;
 }
 
 // The tick count a run seeded its random streams from, as its log says; -1 when missing.
