@@ -4,7 +4,7 @@
 #include "app/frame_count.h"
 #include "app/sdk_options.h"
 #include "app/wiring.h"
-#include "platform/ecs/logging.h"
+#include "frame/core/logging_system.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
@@ -25,19 +25,6 @@ namespace {
 std::atomic<bool> gStopRequested{false};
 
 void RequestStop(int) { gStopRequested.store(true); }
-
-struct LogLevels {
-  engine::LogLevel engine;
-  ecs::LogLevel facade;
-};
-
-LogLevels ParseLogLevel(const std::string& name) {
-  if (name == "trace") return {engine::LogLevel::Debug, ecs::LogLevel::Trace};
-  if (name == "debug") return {engine::LogLevel::Debug, ecs::LogLevel::Debug};
-  if (name == "warn") return {engine::LogLevel::Warning, ecs::LogLevel::Warn};
-  if (name == "error") return {engine::LogLevel::Error, ecs::LogLevel::Error};
-  return {engine::LogLevel::Info, ecs::LogLevel::Info};
-}
 
 }  // namespace
 
@@ -66,9 +53,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
 
-  const LogLevels levels = ParseLogLevel(logLevel);
-  engine::Log::setMinLevel(levels.engine);
-  ecs::SetGlobalLogLevel(levels.facade);
+  LogRouting::SetThreshold(logLevel);
 
   AppOptions options;
   options.headless = headless;

@@ -15,30 +15,10 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace {
-
-engine::IoLogSink EngineLogSink() {
-  return [](engine::IoLogLevel level, std::string_view message) {
-    switch (level) {
-      case engine::IoLogLevel::Error:
-        engine::Log::write(engine::LogLevel::Error, message);
-        break;
-      case engine::IoLogLevel::Warning:
-        engine::Log::write(engine::LogLevel::Warning, message);
-        break;
-      default:
-        engine::Log::write(engine::LogLevel::Info, message);
-        break;
-    }
-  };
-}
-
-}  // namespace
-
 // --- EngineWiring --------------------------------------------------------------------------
 
 EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(engine) {
-  LoggingSystem::Install();
+  LogRouting::Install();
   if (options.web != nullptr) {
     engine::WebClient* web = options.web;
     hooks_.push_back(engine.addHook(engine::Stage::Input, [web] { web->poll(); }));
@@ -75,12 +55,12 @@ AppRun::AppRun(const AppOptions& options) {
     throw std::runtime_error("Cannot create the data directory " + engine::logSafe(options.dataDir.string()) +
                              ": " + ec.message());
   engine::Log::setFile(options.dataDir / "twinspot.log");
-  LoggingSystem::Install();
+  LogRouting::Install();
   engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
   if (!options.headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
 
-  settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", EngineLogSink());
-  web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, EngineLogSink());
+  settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", LogRouting::IoSink());
+  web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, LogRouting::IoSink());
 
   engine::EngineOptions engineOptions;
   engineOptions.clock = options.clock;

@@ -51,7 +51,7 @@ AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;
-  std::filesystem::path dataDir;      // created when missing
+  std::filesystem::path dataDir;  // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
   SdkOptions sdk;                        // script, remote configuration, injected links and messages

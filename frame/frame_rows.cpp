@@ -81,8 +81,8 @@ void SetModalRows(AppSystemsRows& rows) {
   rows.Set(AppRow::AsyncLoadingSystem, FromContexts<AsyncLoadingSystem>());
   rows.Set(AppRow::ModalFeature, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
     return std::make_shared<ModalFeature>(
-        env.contexts, std::initializer_list<ModalCategory>{ModalCategory::Screen, ModalCategory::Popup,
-                                                           ModalCategory::ModalPopup});
+        env.contexts,
+        std::initializer_list<ModalCategory>{ModalCategory::Screen, ModalCategory::Popup, ModalCategory::ModalPopup});
   });
   rows.Set(AppRow::GameUiFeature, FromContexts<GameUiFeature>());
 }

@@ -41,7 +41,8 @@ constexpr std::array<AppRowInfo, kAppRowCount> kRows = {{
     {AppRow::TrackingConsentSystem, "TrackingConsentSystem", RowKind::System},
     {AppRow::ConsentAlertFeature, "ConsentAlertFeature", RowKind::Feature},
     {AppRow::AddAdjustSessionCallbackParameterSystem, "AddAdjustSessionCallbackParameterSystem", RowKind::System},
-    {AppRow::AddAdjustGameSwitchSessionCallbackParameterSystem, "AddAdjustGameSwitchSessionCallbackParameterSystem", RowKind::System},
+    {AppRow::AddAdjustGameSwitchSessionCallbackParameterSystem, "AddAdjustGameSwitchSessionCallbackParameterSystem",
+     RowKind::System},
     {AppRow::GetAdjustAdIdSystem, "GetAdjustAdIdSystem", RowKind::System},
     {AppRow::SetMaxUserIdSystem, "SetMaxUserIdSystem", RowKind::System},
     {AppRow::ReachabilityFeature, "ReachabilityFeature", RowKind::Feature},
@@ -106,7 +107,9 @@ AppSystemsRows& AppSystemsRows::Set(AppRow row, Builder builder) {
   return *this;
 }
 
-AppSystemsRows& AppSystemsRows::Set(std::string_view row, Builder builder) { return Set(Named(row), std::move(builder)); }
+AppSystemsRows& AppSystemsRows::Set(std::string_view row, Builder builder) {
+  return Set(Named(row), std::move(builder));
+}
 
 bool AppSystemsRows::HasBuilder(AppRow row) const { return static_cast<bool>(builders_.at(Index(row))); }
 

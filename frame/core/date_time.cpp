@@ -4,9 +4,7 @@
 
 namespace DateTimeTicks {
 
-int64_t ToTicks(DateTime time) {
-  return UnixEpochTicks + std::chrono::floor<Ticks>(time.time_since_epoch()).count();
-}
+int64_t ToTicks(DateTime time) { return UnixEpochTicks + std::chrono::floor<Ticks>(time.time_since_epoch()).count(); }
 
 DateTime FromTicks(int64_t ticks) {
   using Rep = DateTime::duration::rep;

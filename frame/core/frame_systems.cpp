@@ -31,8 +31,10 @@ void QueueOnMainThreadSystem::TearDown() {
 }
 
 void InitRandomSystem::Initialize() {
+  const std::int64_t tick = engine_.clock().tickCountMs();
+  ecs::GetLogger("InitRandomSystem").Debugf("Random streams seeded from the tick count {}", tick);
   // The tick count wraps into 32 bits like the system's own signed tick counter.
-  SubtractiveRandom seeds(static_cast<int32_t>(static_cast<uint32_t>(engine_.clock().tickCountMs())));
+  SubtractiveRandom seeds(static_cast<int32_t>(static_cast<uint32_t>(tick)));
   engine_.random().initState(seeds.Next());
   RandomService::App = std::make_shared<RandomService>(seeds.Next());
   RandomService::View = std::make_shared<RandomService>(seeds.Next());

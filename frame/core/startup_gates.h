@@ -67,7 +67,8 @@ class AllServicesInitializedSystem final : public StartupGateSystem {
 class AppInitializedSystem final : public ecs::ReactiveSystem<AppEntity> {
  public:
   explicit AppInitializedSystem(Contexts& contexts);
-  explicit AppInitializedSystem(const AppSystemsEnvironment& environment) : AppInitializedSystem(environment.contexts) {}
+  explicit AppInitializedSystem(const AppSystemsEnvironment& environment)
+      : AppInitializedSystem(environment.contexts) {}
 
   bool Filter(AppEntity* entity) override;
   void ExecuteEntities(std::vector<AppEntity*>& entities) override;
@@ -86,9 +87,9 @@ class StartupGateLog {
  public:
   using Report = std::function<void(std::string_view gate)>;
 
-  static constexpr std::array<std::string_view, 6> Gates = {
-      "AllScenesPreloaded", "AllPreServicesInitialized", "InitializeServices",
-      "AllServicesInitialized", "AppInitialized", "GameReady"};
+  static constexpr std::array<std::string_view, 6> Gates = {"AllScenesPreloaded", "AllPreServicesInitialized",
+                                                            "InitializeServices", "AllServicesInitialized",
+                                                            "AppInitialized",     "GameReady"};
 
   // Without a report, each opening is an info line of the logger "StartupGateLog".
   explicit StartupGateLog(AppContext& app, Report report = {});

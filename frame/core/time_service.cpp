@@ -3,8 +3,8 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <stdexcept>
 
 TimeService::TimeService(std::shared_ptr<ITimeProvider> timeProvider) : timeProvider_(std::move(timeProvider)) {

@@ -6,7 +6,7 @@ std::map<std::type_index, std::unique_ptr<IAssetCache>>& Assets::Registry() {
 }
 
 engine::SceneObject* Assets::Instantiate(bool cache, const std::string& name, engine::SceneObject* parent) {
-  auto tmpl = Load<engine::Template>(cache, name);
+  auto tmpl = CacheOf<engine::Template>().Load(cache, name, false);
   if (!tmpl) return nullptr;
   if (parent != nullptr) return tmpl->instantiate(parent->scene(), parent);
   engine::Engine* engine = engine::Engine::current();

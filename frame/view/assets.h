@@ -25,15 +25,17 @@ class ResourcesAssetCache final : public IAssetCache {
  public:
   // Without cache, asks the engine every time. With cache, answers from the dictionary, or
   // loads and stores the result under the name (also a null result). A null result logs
-  // "Loaded <name> but was null".
-  std::shared_ptr<T> Load(bool cache, const std::string& name) {
+  // "Loaded <name> but was null", unless the caller reports the failure itself: a failure
+  // is logged once, by whoever understands it.
+  std::shared_ptr<T> Load(bool cache, const std::string& name, bool reportMissing = true) {
     if (cache) {
       if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
     }
     std::shared_ptr<T> asset;
-    if (engine::Engine* engine = engine::Engine::current()) asset = engine->resources().load<T>(name);
+    if (engine::Engine* engine = engine::Engine::current())
+      asset = engine->resources().load<T>(name, engine::Resources::Missing::Quiet);
     if (cache) loaded_[name] = asset;
-    if (!asset) ecs::GetLogger("ResourcesAssetCache").Warn("Loaded " + name + " but was null");
+    if (!asset && reportMissing) ecs::GetLogger("ResourcesAssetCache").Warn("Loaded " + name + " but was null");
     return asset;
   }
   void Clear() override { loaded_.clear(); }
@@ -53,7 +55,8 @@ class Assets {
   }
 
   // Loads the template `name` and builds a copy of it (named after the template) under
-  // `parent`, or as a root of the engine's scene. Null when there is no such template.
+  // `parent`, or as a root of the engine's scene. Null when there is no such template, which
+  // the caller reports (it knows what it wanted the template for).
   static engine::SceneObject* Instantiate(bool cache, const std::string& name,
                                           engine::SceneObject* parent = nullptr);
 

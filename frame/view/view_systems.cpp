@@ -106,16 +106,14 @@ std::shared_ptr<IView> AddViewFromResourcesSystem::InstantiateView(const std::st
   return ViewPointerOf(view);
 }
 
-std::shared_ptr<IView> AddViewFromResourcesSystem::GetPooledView(const std::string& name,
-                                                                 engine::SceneObject* parent) {
+std::shared_ptr<IView> AddViewFromResourcesSystem::GetPooledView(const std::string& name, engine::SceneObject* parent) {
   GameContext& game = contexts_.game();
   GameEntity* poolEntity = ContextsExtensions::GetEntityWithObjectPool(game, name);
   if (poolEntity == nullptr) {
     // New views of this pool go under the parent of its first request, while it exists.
     engine::Handle<engine::SceneObject> firstParent(parent);
-    auto pool = std::make_shared<ViewPool>([name, firstParent]() -> std::shared_ptr<IView> {
-      return InstantiateView(name, firstParent.get());
-    });
+    auto pool = std::make_shared<ViewPool>(
+        [name, firstParent]() -> std::shared_ptr<IView> { return InstantiateView(name, firstParent.get()); });
     poolEntity = game.CreateEntity();
     poolEntity->AddObjectPool(name, pool);
   }

@@ -12,9 +12,10 @@ double SystemClock::realtime() const {
 }
 
 std::int64_t SystemClock::tickCountMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start_)
-      .count();
+  // The system's tick count: time since boot, so that launches a moment apart differ.
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 SystemTime SystemClock::utcNow() const { return std::chrono::system_clock::now(); }

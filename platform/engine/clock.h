@@ -14,7 +14,8 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since the clock started; never goes backwards.
   virtual double realtime() const = 0;
-  // Milliseconds since the clock started (the system's tick count; seeds, coarse timing).
+  // The system's tick count in milliseconds (seeds, coarse timing): time since boot for the
+  // system clock, time since its start for a manual one.
   virtual std::int64_t tickCountMs() const = 0;
   virtual SystemTime utcNow() const = 0;
   // Offset of local time from UTC at this moment.

@@ -86,8 +86,12 @@ class Resources {
   }
 
   // --- loading ---------------------------------------------------------------------------
+  // Whether a name that names nothing is logged here (Warn) or left to the caller, which
+  // reports it in its own terms (Quiet). Broken files are logged either way.
+  enum class Missing { Warn, Quiet };
+
   template <class T>
-  std::shared_ptr<T> load(std::string_view name) {
+  std::shared_ptr<T> load(std::string_view name, Missing missing = Missing::Warn) {
     const std::string type = typeName(typeid(T));
     if (!checkName(name, type)) return nullptr;
     if (auto found = find(typeid(T), name)) return std::static_pointer_cast<T>(found);
@@ -107,7 +111,7 @@ class Resources {
       }
     }
     if (!loaded) {
-      logWarning("Resource not found: {} \"{}\"", type, name);
+      if (missing == Missing::Warn) logWarning("Resource not found: {} \"{}\"", type, name);
       return nullptr;
     }
     put(typeid(T), name, loaded, false);

@@ -1,5 +1,6 @@
 // The executable end to end: a short headless run passes the start-up gates that have no
 // holders, says so in its log, and keeps its settings database in the data directory.
+#include "frame/util/random_service.h"
 #include "platform/engine/settings_store.h"
 
 #include <gmock/gmock.h>
@@ -9,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +183,50 @@ TEST_F(AppRunTest, FramesMustBeADecimalNumberInRange) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
   EXPECT_EQ(Run("--headless --frames 0 --data-dir '" + (dir / "data").string() + "'"), 0) << ReadFile(dir / "out.txt");
+TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndAMissingTemplateOneLine) {
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 120 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
+  std::istringstream log(ReadFile(data / "twinspot.log"));
+  int lines = 0;
+  std::map<std::string, int> templateLines;
+  for (std::string line; std::getline(log, line);) {
+    ++lines;
+    int tags = 0;
+    for (const char* tag : {"[Debug]", "[Info]", "[Warning]", "[Error]", "[DEBUG]", "[INFO]", "[WARN]", "[ERROR]",
+                            "[TRACE]", "[FATAL]"}) {
+      for (std::size_t at = line.find(tag); at != std::string::npos; at = line.find(tag, at + 1)) ++tags;
+    }
+    EXPECT_EQ(tags, 1) << line;
+    for (const char* name : {"Safe App Canvas", "EventSystem", "Safe Game Canvas"})
+      if (line.find(name) != std::string::npos) ++templateLines[name];
+  }
+  EXPECT_GT(lines, 5);
+  for (const char* name : {"Safe App Canvas", "EventSystem", "Safe Game Canvas"})
+    EXPECT_EQ(templateLines[name], 1) << name;
+}
+
+// The tick count a run seeded its random streams from, as its log says; -1 when missing.
+long long SeedTick(const std::string& log) {
+  const std::string marker = "Random streams seeded from the tick count ";
+  const std::size_t at = log.find(marker);
+  return at == std::string::npos ? -1 : std::stoll(log.substr(at + marker.size()));
+}
+
+TEST_F(AppRunTest, LaunchesAMomentApartDrawDifferentAppNumbers) {
+  std::vector<int32_t> firstDraws;
+  for (const char* name : {"first", "second"}) {
+    const std::filesystem::path data = dir / name;
+    ASSERT_EQ(Run("--headless --frames 1 --log-level debug --data-dir '" + data.string() + "'"), 0)
+        << ReadFile(dir / "out.txt");
+    const long long tick = SeedTick(ReadFile(data / "twinspot.log"));
+    ASSERT_GE(tick, 0) << ReadFile(data / "twinspot.log");
+    // The App stream as the run seeded it: the second number of the tick-seeded generator.
+    SubtractiveRandom seeds(static_cast<int32_t>(static_cast<uint32_t>(tick)));
+    seeds.Next();
+    RandomService app(seeds.Next());
+    firstDraws.push_back(app.Int());
+  }
+  EXPECT_NE(firstDraws[0], firstDraws[1]);
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -54,8 +54,10 @@ TEST_F(WiringTest, TweensCompleteAndDelayedCallsFireInTheAppRun) {
   tween::defaultManager()
       .value<float>(0.f, 1.f, 2.f, [&value](const float& v) { value = v; })
       .onComplete([&tweenCompleted] { tweenCompleted = true; });
-  tween::defaultManager().delayedCall(3.f, [&delayedCalls] { ++delayedCalls; }, tween::Clock::Scaled);
-  tween::defaultManager().delayedCall(1.f, [&delayedCalls] { ++delayedCalls; }, tween::Clock::Real);
+  tween::defaultManager().delayedCall(
+      3.f, [&delayedCalls] { ++delayedCalls; }, tween::Clock::Scaled);
+  tween::defaultManager().delayedCall(
+      1.f, [&delayedCalls] { ++delayedCalls; }, tween::Clock::Real);
 
   Frames(run, 100);  // 1.67 s: the real-time call has fired, the tween runs, the other waits
   EXPECT_GT(value, 0.5f);
@@ -74,9 +76,7 @@ TEST_F(WiringTest, TweensCompleteAndDelayedCallsFireInTheAppRun) {
 
 TEST_F(WiringTest, AnUncreatableDataDirectoryIsAClearError) {
   ASSERT_FALSE(dir.empty());
-  {
-    std::ofstream(dir / "file") << "not a directory";
-  }
+  { std::ofstream(dir / "file") << "not a directory"; }
   options.dataDir = dir / "file" / "data";
   try {
     AppRun run(options);

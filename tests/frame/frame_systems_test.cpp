@@ -10,10 +10,13 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/tween/log.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,11 +47,54 @@ TEST(LoggingSystemTest, FacadeMessagesReachTheEngineLogWithTheirSeverity) {
     logger.Log(c.level, "asset missing");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, c.engineLevel);
-    EXPECT_EQ(lines[0].text, ecs::FormatLogMessage(logger, c.level, "asset missing"));
-    EXPECT_NE(lines[0].text.find("ResourcesAssetCache: asset missing"), std::string::npos);
+    // One level tag per line: the engine log's. The facade's line names the logger only.
+    EXPECT_EQ(lines[0].text, "ResourcesAssetCache: asset missing");
   }
   engine::Log::removeListener(id);
   ecs::ResetLogAppender();
+}
+
+TEST(LoggingSystemTest, TweenAndIoReportsReachTheEngineLogOnceUntagged) {
+  std::vector<std::pair<engine::LogLevel, std::string>> lines;
+  const auto id = engine::Log::addListener(
+      [&](engine::LogLevel level, std::string_view m) { lines.emplace_back(level, std::string(m)); });
+  LogRouting::Install();
+  const engine::IoLogSink io = LogRouting::IoSink();
+  struct Case {
+    std::function<void()> report;
+    engine::LogLevel level;
+    std::string text;
+  };
+  const Case cases[] = {
+      {[] { tween::log(tween::LogLevel::Warning, "late target"); }, engine::LogLevel::Warning, "Tween: late target"},
+      {[] { tween::log(tween::LogLevel::Error, "callback threw"); }, engine::LogLevel::Error, "Tween: callback threw"},
+      {[&] { io(engine::IoLogLevel::Info, "settings opened"); }, engine::LogLevel::Info, "settings opened"},
+      {[&] { io(engine::IoLogLevel::Warning, "slow host"); }, engine::LogLevel::Warning, "slow host"},
+      {[&] { io(engine::IoLogLevel::Error, "disk full"); }, engine::LogLevel::Error, "disk full"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    c.report();
+    ASSERT_EQ(lines.size(), 1u) << c.text;
+    EXPECT_EQ(lines[0].first, c.level) << c.text;
+    EXPECT_EQ(lines[0].second, c.text);
+  }
+  engine::Log::removeListener(id);
+  ecs::ResetLogAppender();
+  tween::setLogHandler({});
+}
+
+TEST(LoggingSystemTest, ThresholdNamesSetBothLogs) {
+  EXPECT_TRUE(LogRouting::SetThreshold("warn"));
+  EXPECT_EQ(engine::Log::minLevel(), engine::LogLevel::Warning);
+  EXPECT_EQ(ecs::GlobalLogLevel(), ecs::LogLevel::Warn);
+  EXPECT_TRUE(LogRouting::SetThreshold("trace"));
+  EXPECT_EQ(engine::Log::minLevel(), engine::LogLevel::Debug);
+  EXPECT_FALSE(LogRouting::SetThreshold("loud"));
+  EXPECT_EQ(engine::Log::minLevel(), engine::LogLevel::Debug);
+  EXPECT_TRUE(LogRouting::SetThreshold("info"));
+  EXPECT_EQ(engine::Log::minLevel(), engine::LogLevel::Info);
+  EXPECT_EQ(ecs::GlobalLogLevel(), ecs::LogLevel::Info);
 }
 
 TEST(TimeSystemTest, TimeServiceReadsTheEngineClocks) {

@@ -233,4 +233,19 @@ TEST(ResetableObjectPoolTest, TheResetHearsEveryTakeAndReturn) {
   EXPECT_EQ(pool.count(), 1);
 }
 
+TEST(ResetableObjectPoolTest, AReturnedObjectIsResetInThePool) {
+  std::vector<int> countAtReset;
+  ResetableObjectPool<int>* self = nullptr;
+  ResetableObjectPool<int> pool([] { return 7; }, [&](int& v, bool taken) {
+    if (taken) return;
+    countAtReset.push_back(self->count());
+    v = -v;  // the reset acts on the pooled object itself
+  });
+  self = &pool;
+  pool.Push(pool.Get());
+  pool.Push(pool.Get());
+  EXPECT_EQ(countAtReset, (std::vector<int>{1, 1}));
+  EXPECT_EQ(pool.Get(), 7);  // reset twice: negated, then back
+}
+
 }  // namespace

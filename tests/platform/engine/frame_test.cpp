@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <stdexcept>
 
 using engine::SceneObject;
@@ -169,6 +171,14 @@ TEST_F(FrameTest, FrameDeltaFollowsTheClockScaleAndCap) {
   EXPECT_FALSE(e.time().setTimeScale(std::numeric_limits<float>::quiet_NaN()));
   EXPECT_EQ(e.time().timeScale(), 1.f);
   EXPECT_EQ(e.time().frameCount(), 5u);
+}
+
+TEST(SystemClockTest, TheTickCountIsTimeSinceBoot) {
+  double uptime = 0;
+  std::ifstream("/proc/uptime") >> uptime;
+  ASSERT_GT(uptime, 0.0);
+  const engine::SystemClock clock;  // just made: a count from its creation would be near 0
+  EXPECT_NEAR(static_cast<double>(clock.tickCountMs()), uptime * 1000.0, 5000.0);
 }
 
 TEST_F(FrameTest, ManualClockDrivesDatesAndTicks) {
