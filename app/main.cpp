@@ -1,7 +1,9 @@
 // The twinspot executable: reads the command line, prepares the data directory (settings
 // database and log file), builds the engine and the app controller, and runs frames until
 // quit or until the requested number of frames has run.
+#include "app/physics_and_sound.h"
 #include "entity/game/contexts.h"
+#include "frame/audio/audio_systems.h"
 #include "frame/app/app_controller.h"
 #include "frame/app/logging_system.h"
 #include "frame/app/startup_gate_log.h"
@@ -85,8 +87,14 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
     engine.device().setInfo(engine::detectDesktopDevice(dataDir));
     engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
     WebRequestHelper::Use(&web, &engine.routines());
+    PhysicsAndSound physicsAndSound(
+        engine, {headless, PhysicsAndSound::DefaultClipFolders(TWINSPOT_ASSETS_DIR)});
 
-    AppController& controller = AppController::Create(engine);
+    AppSystemsRows rows = AppSystemsRows::Defaults();
+    rows.Set("AudioFeature", [&settings](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+      return std::make_shared<AudioFeature>(env.contexts, &settings);
+    });
+    AppController& controller = AppController::Create(engine, std::move(rows));
     StartupGateLog gates(controller.contexts()->app());
 
     std::signal(SIGINT, RequestStop);

@@ -8,6 +8,7 @@
 #include "frame/app/target_frame_rate_system.h"
 #include "frame/app/time_system.h"
 #include "frame/hosting/app_rows.h"
+#include "frame/audio/audio_systems.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Audio.h"
@@ -139,6 +140,13 @@ AppSystemsRows AppSystemsRows::Defaults() {
   rows.Set("AllServicesInitializedSystem", Make<AllServicesInitializedSystem>());
   rows.Set("AppInitializedSystem", Make<AppInitializedSystem>());
   SetHostingRows(rows);
+  rows.Set("InitAudioSystem", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<InitAudioSystem>(env.contexts);
+  });
+  // The app sets it again with its settings store; without one the mute setting lasts a run.
+  rows.Set("AudioFeature", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<AudioFeature>(env.contexts, nullptr);
+  });
 
   // The generated event and cleanup lists.
   rows.Set("AppEventSystems", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {

@@ -529,6 +529,9 @@ void BulletWorld::rebuild(Part& part) {
   // A trigger makes no pairs of its own: its overlaps are asked for after each step.
   const LayerMask mask = part.trigger ? 0 : collisionMask(part.layer);
   world_->addCollisionObject(part.object.get(), static_cast<int>(layerBit(part.layer)), static_cast<int>(mask));
+  // Static objects sleep, as Bullet's own static bodies do, so resting bodies on them cost
+  // no collision work.
+  part.object->forceActivationState(ISLAND_SLEEPING);
   part.inWorld = true;
   part.syncedPos = math::Vec3(world[3]);
   part.syncedRot = object.rotation();
