@@ -1,7 +1,7 @@
 #include "frame/audio/audio_systems.h"
 
 #include "entity/game/contexts.h"
-#include "frame/hosting/assets.h"
+#include "frame/view/assets.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/ecs/logging.h"

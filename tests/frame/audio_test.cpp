@@ -5,7 +5,7 @@
 #include "entity/game/contexts.h"
 #include "frame/audio/audio_requests.h"
 #include "frame/audio/audio_systems.h"
-#include "frame/hosting/assets.h"
+#include "frame/view/assets.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/settings_store.h"
