@@ -19,17 +19,20 @@
 
 EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(engine) {
   LogRouting::Install();
+  // The physics world steps in the engine's physics stage (before the behaviours), the
+  // audio backend keeps time in the input stage.
+  physicsAndSound_ = std::make_unique<PhysicsAndSound>(
+      engine, PhysicsAndSound::Options{options.headless, std::move(options.clipFolders)});
   if (options.web != nullptr) {
     engine::WebClient* web = options.web;
     hooks_.push_back(engine.addHook(engine::Stage::Input, [web] { web->poll(); }));
     WebRequestHelper::Use(web, &engine.routines());
     usesWeb_ = true;
   }
-  // Physics steps here, before the tweens, once the physics world joins.
   hooks_.push_back(engine.addHook(engine::Stage::Tween, [&engine] {
     tween::defaultManager().update(engine.time().deltaTime(), engine.time().unscaledDeltaTime());
   }));
-  // Audio and rendering hook in at Stage::Render once their backends join.
+  // Rendering hooks in at Stage::Render once its backend joins.
 }
 
 EngineWiring::~EngineWiring() {
@@ -67,7 +70,11 @@ AppRun::AppRun(const AppOptions& options) {
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
-  wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{web_.get()});
+  EngineWiring::Options wiringOptions;
+  wiringOptions.web = web_.get();
+  wiringOptions.headless = options.headless;
+  wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
+  wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. No window is shown yet, so the
   // advert overlays run as they do headless.

@@ -1,13 +1,15 @@
 #pragma once
 // The app's wiring, shared by the twinspot executable and the tests that run what it runs:
-//  - EngineWiring hooks the frame's per-frame work into an engine (web poll, tween clock
-//    and delayed calls, the web helper's routines, log routing);
+//  - EngineWiring hooks the frame's per-frame work into an engine (web poll, the physics
+//    world's steps, the audio backend, tween clock and delayed calls, the web helper's
+//    routines, log routing);
 //  - AppRows is the main list as the app builds it (the frame's rows, then the rows of the
 //    layers above the frame);
 //  - AppRun is one run of the app: data directory, log file, settings, web client, engine,
 //    wiring, the SDK sandboxes and controller, stepped frame by frame or run until stopped.
 // main.cpp only reads the command line and hands an AppOptions to AppRun.
 #include "app/sdk_options.h"
+#include "app/physics_and_sound.h"
 #include "frame/core/app_systems_rows.h"
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
@@ -33,6 +35,10 @@ class EngineWiring {
  public:
   struct Options {
     engine::WebClient* web = nullptr;  // polled at the start of every frame when set
+    // Physics and sound (physics_and_sound.h): a windowed run opens the sound device, a
+    // headless one none.
+    bool headless = true;
+    std::vector<std::filesystem::path> clipFolders = PhysicsAndSound::DefaultClipFolders("assets");
   };
 
   EngineWiring(engine::Engine& engine, Options options);
@@ -42,6 +48,7 @@ class EngineWiring {
 
  private:
   engine::Engine& engine_;
+  std::unique_ptr<PhysicsAndSound> physicsAndSound_;
   std::vector<engine::CallbackId> hooks_;
   bool usesWeb_ = false;
 };

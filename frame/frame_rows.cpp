@@ -7,6 +7,7 @@
 #include "entity/app/generated/Input.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
+#include "frame/audio/audio_systems.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
@@ -53,6 +54,7 @@ AppSystemsRows FrameRows() {
   // Bottom up along the chain of pieces. A new piece adds its Set<Piece>Rows call here.
   SetCoreRows(rows);
   SetViewRows(rows);
+  SetAudioRows(rows);
   SetModalRows(rows);
   SetHostingRows(rows);
   SetEntityEventRows(rows);
@@ -75,6 +77,13 @@ void SetViewRows(AppSystemsRows& rows) {
   rows.Set(AppRow::InitAppCanvasSystem, FromContexts<InitAppCanvasSystem>());
   rows.Set(AppRow::InitGameCanvasSystem, FromContexts<InitGameCanvasSystem>());
   rows.Set(AppRow::AddViewFromResourcesSystem, FromContexts<AddViewFromResourcesSystem>());
+}
+
+void SetAudioRows(AppSystemsRows& rows) {
+  rows.Set(AppRow::InitAudioSystem, FromContexts<InitAudioSystem>());
+  rows.Set(AppRow::AudioFeature, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<AudioFeature>(env.contexts, env.services.settings);
+  });
 }
 
 void SetModalRows(AppSystemsRows& rows) {

@@ -11,6 +11,7 @@ AppSystemsRows FrameRows();
 // The builders of one piece, for FrameRows and for tests that want a piece's rows alone.
 void SetCoreRows(AppSystemsRows& rows);
 void SetViewRows(AppSystemsRows& rows);
+void SetAudioRows(AppSystemsRows& rows);
 void SetModalRows(AppSystemsRows& rows);
 void SetHostingRows(AppSystemsRows& rows);
 void SetEntityEventRows(AppSystemsRows& rows);

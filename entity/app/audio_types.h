@@ -7,13 +7,13 @@
 
 #include "platform/ecs/object_pool.h"
 
-namespace engine {
+namespace audio {
 class AudioSource;
 class AudioClip;
-}  // namespace engine
+}  // namespace audio
 
 // The pool of extra audio sources.
-using AudioSourcePool = ecs::ObjectPool<std::shared_ptr<engine::AudioSource>>;
+using AudioSourcePool = ecs::ObjectPool<std::shared_ptr<audio::AudioSource>>;
 
 enum class BeatType : std::int32_t { OffBeat = 0, OnBeat = 1, UpBeat = 2, DownBeat = 3 };
 enum class BeatValue : std::int32_t {
@@ -33,7 +33,7 @@ enum class BeatValue : std::int32_t {
 // Configuration of a beat clock. Nothing in the app creates one; the Audio component
 // BeatCounter holds it.
 struct BeatCounter {
-  std::shared_ptr<engine::AudioClip> AudioClip;
+  std::shared_ptr<audio::AudioClip> AudioClip;
   float Bpm = 0.0f;
   ::BeatType BeatType = ::BeatType::OffBeat;
   ::BeatValue BeatValue = ::BeatValue::None;
@@ -44,7 +44,7 @@ struct BeatCounter {
 
 // Configuration of a pattern clock; held by the Audio component PatternCounter.
 struct PatternCounter {
-  std::shared_ptr<engine::AudioClip> AudioClip;
+  std::shared_ptr<audio::AudioClip> AudioClip;
   float Bpm = 0.0f;
   std::vector<::BeatValue> BeatValues;
   std::int32_t BeatScalar = 0;

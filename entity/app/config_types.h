@@ -29,7 +29,6 @@ class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins
    public:                            \
     virtual ~Name() = default;        \
   };
-ENTITY_CONFIG_INTERFACE(IGameConfig)      // the hosted game's audio-source template
 ENTITY_CONFIG_INTERFACE(IServiceConfig)   // SDK settings
 ENTITY_CONFIG_INTERFACE(ISkinsConfig)     // skin catalogue
 ENTITY_CONFIG_INTERFACE(IThemeConfig)     // one UI theme
@@ -37,6 +36,17 @@ ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
 ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
 ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings
 #undef ENTITY_CONFIG_INTERFACE
+
+namespace audio {
+class AudioSource;
+}
+// The hosted game's configuration.
+class IGameConfig {
+ public:
+  virtual ~IGameConfig() = default;
+  // The audio source that the frame's pool of audio sources copies for each new source.
+  virtual std::shared_ptr<audio::AudioSource> PooledAudioSource() const = 0;
+};
 
 class ITwinspotSkinsConfig : public ISkinsConfig {};  // adds the block skins
 

@@ -46,6 +46,7 @@ Engine* Engine::current() { return gCurrent; }
 CallbackId Engine::addHook(Stage stage, std::function<void()> hook) {
   switch (stage) {
     case Stage::Input: return inputHooks_.add(std::move(hook));
+    case Stage::Physics: return physicsHooks_.add(std::move(hook));
     case Stage::Tween: return tweenHooks_.add(std::move(hook));
     case Stage::Render: return renderHooks_.add(std::move(hook));
   }
@@ -53,7 +54,7 @@ CallbackId Engine::addHook(Stage stage, std::function<void()> hook) {
 }
 
 bool Engine::removeHook(CallbackId id) {
-  return inputHooks_.remove(id) || tweenHooks_.remove(id) || renderHooks_.remove(id);
+  return inputHooks_.remove(id) || physicsHooks_.remove(id) || tweenHooks_.remove(id) || renderHooks_.remove(id);
 }
 
 void Engine::removeListener(CallbackId id) {
@@ -65,6 +66,7 @@ void Engine::removeListener(CallbackId id) {
 void Engine::runStage(Stage stage) {
   switch (stage) {
     case Stage::Input: inputHooks_.invoke("input hook"); break;
+    case Stage::Physics: physicsHooks_.invoke("physics hook"); break;
     case Stage::Tween: tweenHooks_.invoke("tween hook"); break;
     case Stage::Render: renderHooks_.invoke("render hook"); break;
   }
@@ -83,6 +85,7 @@ void Engine::frame() {
     runStage(Stage::Input);
     input_.beginFrame();
   });
+  safely("physics", [&] { runStage(Stage::Physics); });
   safely("update", [&] { scene_->runUpdates(); });
   safely("tween", [&] { runStage(Stage::Tween); });
   safely("routine", [&] { routines_.step(); });

@@ -3,11 +3,13 @@
 //   1. advertising-id answers and other platform replies due this frame;
 //   2. Stage::Input hooks (the window pumps its events, web requests are polled), then the
 //      input fed since the last frame is applied;
-//   3. behaviours: start for those that have not started, update, lateUpdate;
-//   4. Stage::Tween hooks (the tween clock and delayed calls);
-//   5. timed routines;
-//   6. deferred destruction;
-//   7. Stage::Render hooks.
+//   3. Stage::Physics hooks (the physics world runs its fixed steps due this frame, so the
+//      behaviours' updates see the bodies where this frame's simulation left them);
+//   4. behaviours: start for those that have not started, update, lateUpdate;
+//   5. Stage::Tween hooks (the tween clock and delayed calls);
+//   6. timed routines;
+//   7. deferred destruction;
+//   8. Stage::Render hooks.
 // Hooks and callbacks run on the main thread; an exception escaping one is logged with its
 // type and message and the frame goes on.
 //
@@ -31,7 +33,7 @@
 
 namespace engine {
 
-enum class Stage { Input, Tween, Render };
+enum class Stage { Input, Physics, Tween, Render };
 
 struct EngineOptions {
   std::shared_ptr<Clock> clock;          // null: the system clock
@@ -108,7 +110,7 @@ class Engine {
   Device device_;
   Plugins plugins_;
   Random random_;
-  CallbackList<> inputHooks_, tweenHooks_, renderHooks_;
+  CallbackList<> inputHooks_, physicsHooks_, tweenHooks_, renderHooks_;
   CallbackList<bool> pauseListeners_;
   CallbackList<> quitListeners_, lowMemoryListeners_;
   std::unique_ptr<Scene> scene_;

@@ -90,6 +90,14 @@ bool SceneObject::activeInHierarchy() const {
   return true;
 }
 
+void SceneObject::setLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    logError("Layer {} of \"{}\" is outside 0 to 31; it stays on layer {}", layer, name_, layer_);
+    return;
+  }
+  layer_ = layer;
+}
+
 void SceneObject::setActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();

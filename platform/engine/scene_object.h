@@ -53,6 +53,13 @@ class SceneObject final : public Object {
   bool activeInHierarchy() const;
   void setActive(bool active);
 
+  // --- layer ---------------------------------------------------------------------------
+  // The object's layer, 0 to 31: what physics queries and the collision matrix filter by,
+  // and what cameras cull by. A value outside that range is refused (logged) and the old one
+  // kept. Not inherited: each object has its own.
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
   // --- transform (relative to the parent) ------------------------------------------------
   const math::Vec3& localPosition() const { return position_; }
   void setLocalPosition(const math::Vec3& p) { position_ = p; }
@@ -152,6 +159,7 @@ class SceneObject final : public Object {
   math::Vec3 position_{0.f, 0.f, 0.f};
   math::Quat rotation_{1.f, 0.f, 0.f, 0.f};
   math::Vec3 scale_{1.f, 1.f, 1.f};
+  int layer_ = 0;
   bool active_ = true;
   bool building_ = false;  // a template tree under construction counts as inactive
   bool survivesLoads_ = false;

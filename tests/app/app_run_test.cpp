@@ -227,6 +227,14 @@ TEST_F(AppRunTest, LaunchesAMomentApartDrawDifferentAppNumbers) {
     firstDraws.push_back(app.Int());
   }
   EXPECT_NE(firstDraws[0], firstDraws[1]);
+TEST_F(AppRunTest, HeadlessRunOpensNoSoundDeviceAndSetsUpItsSources) {
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 5 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
+  const std::string log = ReadFile(data / "twinspot.log");
+  EXPECT_NE(log.find("Audio: headless run, no sound device"), std::string::npos) << log;
+  EXPECT_EQ(log.find("sound device open"), std::string::npos) << log;
+  // Both long-lived sources came from their templates.
+  EXPECT_EQ(log.find("has no audio source"), std::string::npos) << log;
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {

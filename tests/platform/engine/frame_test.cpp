@@ -29,6 +29,9 @@ TEST_F(FrameTest, PhasesRunInOrder) {
 
   e.addHook(Stage::Render, [&] { journal->add("render"); });
   e.addHook(Stage::Tween, [&] { journal->add("tween"); });
+  e.addHook(Stage::Physics, [&] {
+    if (e.input().keyWentDown(engine::kBackKey)) journal->add("physics");
+  });
   e.addHook(Stage::Input, [&] {
     journal->add("input");
     e.input().feedKeyPress(engine::kBackKey);  // fed in the input phase: seen by this frame
@@ -44,7 +47,7 @@ TEST_F(FrameTest, PhasesRunInOrder) {
   }));
 
   m.frame();
-  EXPECT_THAT(take(), ElementsAre("input", "b:update", "back key seen", "b:lateUpdate", "tween",
+  EXPECT_THAT(take(), ElementsAre("input", "physics", "b:update", "back key seen", "b:lateUpdate", "tween",
                                   "routine", "b:onDisable", "b:onDestroy", "render"));
 }
 

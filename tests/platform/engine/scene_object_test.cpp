@@ -37,6 +37,22 @@ class SceneObjectTest : public ::testing::Test {
   LogCapture logs;
 };
 
+TEST_F(SceneObjectTest, LayerStaysWithinZeroToThirtyOne) {
+  SceneObject& block = scene.create("Block");
+  SceneObject& icon = scene.create("Icon", &block);
+  EXPECT_EQ(block.layer(), 0);
+  block.setLayer(12);
+  EXPECT_EQ(block.layer(), 12);
+  EXPECT_EQ(icon.layer(), 0);  // not inherited
+  for (int bad : {-1, 32}) {
+    block.setLayer(bad);
+    EXPECT_EQ(block.layer(), 12);
+  }
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, {"Block", "outside 0 to 31"}), 2u);
+  block.setLayer(31);
+  EXPECT_EQ(block.layer(), 31);
+}
+
 TEST_F(SceneObjectTest, ChildrenKeepOrderAndSiblingIndexMovesThem) {
   SceneObject& p = scene.create("p");
   for (auto n : {"a", "b", "c", "d"}) scene.create(n, &p);
