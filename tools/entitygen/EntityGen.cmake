@@ -11,6 +11,11 @@
 # rebuilt. PARTS also splits the event systems.
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED)
 set(ENTITYGEN_PYTHON "${Python3_EXECUTABLE}" CACHE INTERNAL "Python that runs entitygen")
+# The generator's own files: every generated file depends on them.
+set(ENTITYGEN_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/entitygen.py" "${CMAKE_CURRENT_LIST_DIR}/catalogue.py"
+    "${CMAKE_CURRENT_LIST_DIR}/emit.py" "${CMAKE_CURRENT_LIST_DIR}/registry.py"
+    CACHE INTERNAL "entitygen's sources")
 
 function(entitygen_context)
   cmake_parse_arguments(G "" "CONTEXT;TARGET;INCLUDE_PREFIX;PARTS" "CATALOGUES" ${ARGN})
@@ -26,8 +31,7 @@ function(entitygen_context)
   endif()
 
   set(gen_dir "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
-  set(gen_sources "${gen_dir}/entitygen.py" "${gen_dir}/catalogue.py" "${gen_dir}/emit.py"
-                  "${gen_dir}/registry.py")
+  set(gen_sources ${ENTITYGEN_SOURCES})
   set(root "${PROJECT_BINARY_DIR}/generated")
   set(out_dir "${root}/${G_INCLUDE_PREFIX}")
   set(stamp "${out_dir}/${G_CONTEXT}.stamp")
@@ -81,8 +85,7 @@ function(entitygen_registry)
     message(FATAL_ERROR "entitygen_registry: TARGET, INCLUDE_PREFIX and CATALOGUES are required")
   endif()
   set(gen_dir "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
-  set(gen_sources "${gen_dir}/entitygen.py" "${gen_dir}/catalogue.py" "${gen_dir}/emit.py"
-                  "${gen_dir}/registry.py")
+  set(gen_sources ${ENTITYGEN_SOURCES})
   set(root "${PROJECT_BINARY_DIR}/generated")
   set(out_dir "${root}/${G_INCLUDE_PREFIX}")
   set(stamp "${out_dir}/EntityIndices.stamp")

@@ -41,25 +41,34 @@ void BM_ReplaceInTwoCollectedGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceInTwoCollectedGroups);
 
-// Walk a group of N entities, reading one component of each. Reported per entity.
-void BM_IterateGroup(benchmark::State& state) {
-  TestContext ctx;
-  const int count = static_cast<int>(state.range(0));
+// Entities with a Score (every third also with an AdId), in creation order.
+void FillScores(TestContext& ctx, int count) {
   for (int i = 0; i < count; ++i) {
     TestEntity* e = ctx.CreateEntity();
     e->AddScore(i);
     if (i % 3 == 0) e->AddAdId("x");
   }
+}
+
+void ReportPerEntity(benchmark::State& state, int count) {
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Walk a group of N entities, reading one component of each. Reported per entity.
+void BM_IterateGroup(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
   auto& group = ctx.GetGroup(TestMatcher::Score());
   for (auto _ : state) {
     long sum = 0;
     for (TestEntity* e : group) sum += e->score().Value;
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * count);
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportPerEntity(state, count);
 }
 BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
 
@@ -68,20 +77,14 @@ BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
 void BM_IteratePlainArray(benchmark::State& state) {
   TestContext ctx;
   const int count = static_cast<int>(state.range(0));
-  for (int i = 0; i < count; ++i) {
-    TestEntity* e = ctx.CreateEntity();
-    e->AddScore(i);
-    if (i % 3 == 0) e->AddAdId("x");
-  }
+  FillScores(ctx, count);
   const std::vector<TestEntity*> plain = ctx.GetGroup(TestMatcher::Score()).GetEntities();
   for (auto _ : state) {
     long sum = 0;
     for (TestEntity* e : plain) sum += e->score().Value;
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportPerEntity(state, count);
 }
 BENCHMARK(BM_IteratePlainArray)->Arg(10000)->Arg(100000);
 
@@ -95,9 +98,7 @@ void BM_SumValueArray(benchmark::State& state) {
     for (int v : values) sum += v;
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportPerEntity(state, count);
 }
 BENCHMARK(BM_SumValueArray)->Arg(10000)->Arg(100000);
 
