@@ -5,6 +5,8 @@
 #include "frame/app/app_controller.h"
 #include "frame/app/logging_system.h"
 #include "frame/app/startup_gate_log.h"
+#include "frame/facades/facade_rows.h"
+#include "frame/session/session_systems.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
@@ -83,10 +85,15 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
     options.assetsRoot = TWINSPOT_ASSETS_DIR;
     engine::Engine engine(options);
     engine.device().setInfo(engine::detectDesktopDevice(dataDir));
+    engine.setSettings(&settings);
     engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
     WebRequestHelper::Use(&web, &engine.routines());
 
-    AppController& controller = AppController::Create(engine);
+    // The frame's rows, sessions, and the two facades with no tracker and no ad SDK attached.
+    AppSystemsRows rows = AppSystemsRows::Defaults();
+    SetSessionRows(rows);
+    SetFacadeRows(rows);
+    AppController& controller = AppController::Create(engine, std::move(rows));
     StartupGateLog gates(controller.contexts()->app());
 
     std::signal(SIGINT, RequestStop);

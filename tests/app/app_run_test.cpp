@@ -1,5 +1,7 @@
 // The executable end to end: a short headless run passes the start-up gates that have no
 // holders, says so in its log, and keeps its settings database in the data directory.
+#include "platform/engine/settings_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +54,27 @@ TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
     last = at;
   }
   EXPECT_NE(log.find("stopped after 10 frames"), std::string::npos) << log;
+}
+
+// Sessions are stored in the settings database, and the advertising facade, created with no
+// ad SDK attached, sets up its pacing once the app is initialised.
+TEST_F(AppRunTest, RunsCountSessionsAndKeepTheInstallDate) {
+  const std::filesystem::path data = dir / "data";
+  std::string install;
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(Run("--headless --frames 5 --log-level debug --data-dir '" + data.string() + "'"), 0)
+        << ReadFile(dir / "out.txt");
+    engine::SqliteSettingsStore store(data / "settings.sqlite3");
+    EXPECT_EQ(store.getInt("Velmar.Session.TotalSessions", -1), run);
+    EXPECT_EQ(store.getInt("Velmar.Session.FirstSession", -1), 0);
+    EXPECT_GT(store.getFloat("Velmar.Session.TotalLength", -1.f), 0.f);
+    const std::string stored = store.getString("Velmar.App.Install");
+    EXPECT_GT(std::stoll(stored), 630000000000000000LL) << "a tick count of this century";
+    if (run == 1) install = stored;
+    EXPECT_EQ(stored, install) << "the install date is kept";
+  }
+  const std::string log = ReadFile(data / "twinspot.log");
+  EXPECT_NE(log.find("AdService: OnAnyAppInitialized"), std::string::npos) << log;
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {
