@@ -4,6 +4,7 @@
 #include "frame/app/random_service.h"
 #include "frame/app/target_frame_rate_system.h"
 #include "frame/app/time_system.h"
+#include "frame/config/app_config_asset.h"
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -96,16 +97,6 @@ TEST(InitRandomSystemTest, SeedsTheStreamsFromOneTickSeededGenerator) {
   RandomService::View.reset();
 }
 
-class FixedAppConfig final : public IAppConfig {
- public:
-  explicit FixedAppConfig(int fps) : fps_(fps) {}
-  int TargetFrameRate() const override { return fps_; }
-  void Update() override {}
-
- private:
-  int fps_;
-};
-
 TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
   engine::Engine engine;
   Contexts contexts;
@@ -113,7 +104,8 @@ TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
   TargetFrameRateSystem(contexts, engine).Initialize();  // no configuration yet: unchanged
   EXPECT_EQ(engine.targetFrameRate(), -1);
 
-  contexts.config().SetAppConfig(std::make_shared<FixedAppConfig>(30));
+  auto config = std::make_shared<AppConfigAsset>(nlohmann::json{{"targetFrameRate", 30}}.get<AppConfigAsset>());
+  contexts.config().SetAppConfig(config);
   TargetFrameRateSystem(contexts, engine).Initialize();
   EXPECT_EQ(engine.targetFrameRate(), 30);
 }
