@@ -1,7 +1,7 @@
 #include "frame/facades/tracking_service.h"
 
 #include "frame/facades/ad_service.h"
-#include "frame/facades/xpromo_entry.h"
+#include "entity/app/config_types.h"
 #include "frame/util/web_request_helper.h"
 
 #include "entity/app/generated/App.h"

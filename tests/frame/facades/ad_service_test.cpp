@@ -117,7 +117,7 @@ class AdServiceTest : public ::testing::Test {
   int NoAdsPopups() {
     int n = 0;
     for (GameEntity* e : contexts.game().GetEntities())
-      n += e->hasAsset() && e->asset().Value == "NoAdsPopup" && e->hasModal();
+      n += e->hasAsset() && e->asset().Value == "NoAdsPopup" && e->isModal();
     return n;
   }
 

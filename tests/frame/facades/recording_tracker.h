@@ -2,7 +2,7 @@
 // A tracker that writes every call it receives, with its arguments, into a shared journal
 // ("<name>:<Operation>(arg, arg)"), and can be told to throw on one operation.
 #include "frame/facades/tracker.h"
-#include "frame/facades/xpromo_entry.h"
+#include "entity/app/config_types.h"
 
 #include <fmt/format.h>
 
