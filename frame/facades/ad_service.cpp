@@ -2,9 +2,9 @@
 
 #include "frame/facades/ad_service_config.h"
 
-#include "frame/app/startup_gates.h"
-#include "frame/app/time_service.h"
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/core/startup_gates.h"
+#include "frame/core/time_service.h"
+#include "frame/view/view_game_context_extension.h"
 
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"

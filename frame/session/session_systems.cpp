@@ -1,6 +1,6 @@
 #include "frame/session/session_systems.h"
 
-#include "frame/app/time_service.h"
+#include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
 
 #include "entity/game/contexts.h"
@@ -20,6 +20,13 @@ DateTime UtcNow() { return TimeService::Instance->UtcNow(); }
 // Session events go to the facade of the run; without one (a frame run with no tracking
 // start-up) there is nobody to tell.
 TrackingService* Tracking() { return TrackingService::Instance.get(); }
+
+// The app's settings store, or a store in memory kept in `own` for a run that has none.
+engine::SettingsStore& StoreOf(const AppSystemsEnvironment& environment, std::shared_ptr<engine::SettingsStore>& own) {
+  if (environment.services.settings) return *environment.services.settings;
+  own = std::make_shared<engine::MemorySettingsStore>();
+  return *own;
+}
 
 }  // namespace
 
@@ -53,7 +60,7 @@ AppInstallUserDataSystem::AppInstallUserDataSystem(AppContext& app, engine::Sett
     : app_(app), store_(store) {}
 
 AppInstallUserDataSystem::AppInstallUserDataSystem(const AppSystemsEnvironment& environment)
-    : AppInstallUserDataSystem(environment.contexts.app(), environment.engine.settings()) {}
+    : app_(environment.contexts.app()), store_(StoreOf(environment, ownStore_)) {}
 
 void AppInstallUserDataSystem::Initialize() {
   int64_t ticks = StoredTicks::Read(store_, SessionKeys::AppInstall, "AppInstallUserDataSystem").value_or(0);
@@ -221,6 +228,14 @@ void TotalSessionLengthSystem::Execute() {
 // --- SessionFeature --------------------------------------------------------------------------
 
 SessionFeature::SessionFeature(AppContext& app, engine::SettingsStore& store) : Feature("SessionFeature") {
+  AddSystems(app, store);
+}
+
+SessionFeature::SessionFeature(const AppSystemsEnvironment& environment) : Feature("SessionFeature") {
+  AddSystems(environment.contexts.app(), StoreOf(environment, ownStore_));
+}
+
+void SessionFeature::AddSystems(AppContext& app, engine::SettingsStore& store) {
   Add(std::make_shared<FirstSessionUserDataSystem>(app, store));
   Add(std::make_shared<LastSessionUserDataSystem>(app, store));
   Add(std::make_shared<TotalSessionsUserDataSystem>(app, store));
@@ -232,14 +247,3 @@ SessionFeature::SessionFeature(AppContext& app, engine::SettingsStore& store) : 
   Add(std::make_shared<TotalSessionLengthSystem>(app));
 }
 
-SessionFeature::SessionFeature(const AppSystemsEnvironment& environment)
-    : SessionFeature(environment.contexts.app(), environment.engine.settings()) {}
-
-void SetSessionRows(AppSystemsRows& rows) {
-  rows.Set("AppInstallUserDataSystem", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<AppInstallUserDataSystem>(env);
-  });
-  rows.Set("SessionFeature", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<SessionFeature>(env);
-  });
-}

@@ -18,14 +18,15 @@
 // absent.
 //
 // Main thread only.
-#include "frame/app/app_systems_rows.h"
-#include "frame/app/date_time.h"
+#include "frame/core/app_systems_rows.h"
+#include "frame/core/date_time.h"
 
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "platform/ecs/systems.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -57,10 +58,12 @@ void Write(engine::SettingsStore& store, std::string_view key, DateTime time);
 class AppInstallUserDataSystem final : public ecs::IInitializeSystem {
  public:
   AppInstallUserDataSystem(AppContext& app, engine::SettingsStore& store);
+  // The app's settings store; without one (a run that keeps nothing), a store in memory.
   explicit AppInstallUserDataSystem(const AppSystemsEnvironment& environment);
   void Initialize() override;
 
  private:
+  std::shared_ptr<engine::SettingsStore> ownStore_;
   AppContext& app_;
   engine::SettingsStore& store_;
 };
@@ -203,8 +206,10 @@ class TotalSessionLengthSystem final : public ecs::IExecuteSystem {
 class SessionFeature final : public Feature {
  public:
   SessionFeature(AppContext& app, engine::SettingsStore& store);
+  // The app's settings store; without one (a run that keeps nothing), a store in memory.
   explicit SessionFeature(const AppSystemsEnvironment& environment);
-};
 
-// Sets rows 2 ("AppInstallUserDataSystem") and 41 ("SessionFeature").
-void SetSessionRows(AppSystemsRows& rows);
+ private:
+  void AddSystems(AppContext& app, engine::SettingsStore& store);
+  std::shared_ptr<engine::SettingsStore> ownStore_;
+};

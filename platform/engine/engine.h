@@ -24,7 +24,6 @@
 #include "platform/engine/routines.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/screen.h"
-#include "platform/engine/settings_store.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,11 +56,6 @@ class Engine {
   Resources& resources() { return resources_; }
   Screen& screen() { return screen_; }
   Device& device() { return device_; }
-  // The key-value settings store of the run. Until the app hands one over (setSettings), a
-  // store in memory that the engine owns; setSettings(nullptr) goes back to it. The store
-  // handed over must outlive its use by the engine.
-  SettingsStore& settings() { return settings_ ? *settings_ : ownSettings_; }
-  void setSettings(SettingsStore* store) { settings_ = store; }
   Plugins& plugins() { return plugins_; }
   Random& random() { return random_; }
 
@@ -112,8 +106,6 @@ class Engine {
   Resources resources_;
   Screen screen_;
   Device device_;
-  MemorySettingsStore ownSettings_;
-  SettingsStore* settings_ = nullptr;
   Plugins plugins_;
   Random random_;
   CallbackList<> inputHooks_, tweenHooks_, renderHooks_;

@@ -4,7 +4,7 @@
 // with no ad SDK attached.
 #include "frame/facades/ad_service.h"
 
-#include "frame/app/time_service.h"
+#include "frame/core/time_service.h"
 #include "frame/facades/ad_service_ui_button_extension.h"
 #include "app_harness.h"
 #include "config_fakes.h"

@@ -1,17 +1,18 @@
 #pragma once
-// The real app wiring on a manual clock: the frame's rows, sessions and the two facades,
-// driven through AppController and the engine's frames, pause and resume. Settings live in
-// a memory store that outlives a run, so a second run sees what the first one stored.
+// The app's wiring (its rows and its engine hooks) on a manual clock, driven through
+// AppController and the engine's frames, pause and resume, with recording trackers and the
+// given ad back-end in the facades. Settings live in a memory store that outlives a run, so
+// a second run sees what the first one stored.
 //
 // The tracking consent step of the service integrations is stood in for by a row that
 // gives consent once AllServicesInitialized is set, as that step does for a player who did
 // not opt out.
-#include "frame/app/app_controller.h"
-#include "frame/app/time_service.h"
+#include "app/wiring.h"
+#include "frame/core/app_controller.h"
+#include "frame/core/time_service.h"
 #include "frame/facades/ad_service.h"
-#include "frame/facades/facade_rows.h"
 #include "frame/facades/tracking_service.h"
-#include "frame/session/session_systems.h"
+#include "frame/frame_rows.h"
 #include "recording_tracker.h"
 
 #include "entity/game/contexts.h"
@@ -46,21 +47,20 @@ class AppHarness {
   ~AppHarness() { Stop(); }
 
   // Starts a run. provider: the ad back-end (none: the app's NullAdProvider).
-  void Start(std::shared_ptr<IAdProvider> provider = nullptr, AppSystemsRows rows = AppSystemsRows::Defaults()) {
+  void Start(std::shared_ptr<IAdProvider> provider = nullptr) {
     Stop();
     tween::resetDefaultManager();
     engine::EngineOptions options;
     options.clock = clock;
     engine_ = std::make_unique<engine::Engine>(options);
-    engine_->setSettings(&store);
-    engine_->addHook(engine::Stage::Tween, [this] {
-      tween::defaultManager().update(engine_->time().deltaTime(), engine_->time().unscaledDeltaTime());
-    });
-    SetSessionRows(rows);
+    wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{});
+    AppServices services;
+    services.settings = &store;
+    AppSystemsRows rows = AppRows(services);
     SetFacadeRows(
         rows, [this](const AppSystemsEnvironment&) { return std::vector<std::shared_ptr<ITracker>>{tracker}; },
         [provider](const AppSystemsEnvironment&) { return provider; });
-    rows.Set("TrackingConsentSystem", [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    rows.Set(AppRow::TrackingConsentSystem, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
       return std::make_shared<ConsentStandIn>(env.contexts.app());
     });
     controller_ = &AppController::Create(*engine_, std::move(rows));
@@ -70,6 +70,7 @@ class AppHarness {
   void Stop() {
     if (!engine_) return;
     engine_->quit();
+    wiring_.reset();
     engine_.reset();
     controller_ = nullptr;
     TimeService::Instance.reset();
@@ -108,6 +109,7 @@ class AppHarness {
 
  private:
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<EngineWiring> wiring_;
   AppController* controller_ = nullptr;
 };
 

@@ -4,8 +4,8 @@
 
 #include "frame/facades/app_harness.h"
 
-#include "frame/app/date_time.h"
-#include "frame/app/logging_system.h"
+#include "frame/core/date_time.h"
+#include "frame/core/logging_system.h"
 #include "platform/engine/log.h"
 #include "platform/ecs/logging.h"
 
