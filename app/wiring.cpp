@@ -46,6 +46,8 @@ AppSystemsRows AppRows(const AppServices& services) {
   AppSystemsRows rows = FrameRows();
   rows.services() = services;
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
+  // The tracking and advertising facades, with no tracker and no ad SDK attached yet.
+  SetFacadeRows(rows);
   return rows;
 }
 

@@ -14,6 +14,7 @@
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"
 #include "frame/hosting/game_switcher_systems.h"
+#include "frame/session/session_systems.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/game_ui.h"
 #include "frame/modal/modal_systems.h"
@@ -57,6 +58,7 @@ AppSystemsRows FrameRows() {
   SetAudioRows(rows);
   SetModalRows(rows);
   SetHostingRows(rows);
+  SetSessionRows(rows);
   SetEntityEventRows(rows);
   return rows;
 }
@@ -116,4 +118,21 @@ void SetEntityEventRows(AppSystemsRows& rows) {
   rows.Set(AppRow::GameStateCleanupSystems, ForContext<GameStateCleanupSystems>(&Contexts::gameState));
   rows.Set(AppRow::AudioCleanupSystems, ForContext<AudioCleanupSystems>(&Contexts::audio));
   rows.Set(AppRow::InputCleanupSystems, ForContext<InputCleanupSystems>(&Contexts::input));
+}
+
+void SetSessionRows(AppSystemsRows& rows) {
+  rows.Set(AppRow::AppInstallUserDataSystem, FromEnvironment<AppInstallUserDataSystem>());
+  rows.Set(AppRow::SessionFeature, FromEnvironment<SessionFeature>());
+}
+
+void SetFacadeRows(AppSystemsRows& rows, TrackerFactory trackers, AdProviderFactory provider,
+                   bool startProviderAtOnce) {
+  rows.Set(AppRow::InitTrackingSystem,
+           [trackers = std::move(trackers)](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+             return std::make_shared<InitTrackingFacadeSystem>(env, trackers);
+           });
+  rows.Set(AppRow::AdsFeature, [provider = std::move(provider), startProviderAtOnce](
+                                   const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<AdsFeature>(env, provider, startProviderAtOnce);
+  });
 }

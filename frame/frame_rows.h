@@ -3,6 +3,7 @@
 // frame's pieces own, piece by piece, the way a scene layer registers all its types at
 // once. The pieces below know nothing of each other's rows; only this file sees them all.
 #include "frame/core/app_systems_rows.h"
+#include "frame/facades/facade_systems.h"
 
 // The main list's rows with the frame's own builders; every other row is a placeholder that
 // the app's wiring (or a test) may set.
@@ -15,3 +16,11 @@ void SetAudioRows(AppSystemsRows& rows);
 void SetModalRows(AppSystemsRows& rows);
 void SetHostingRows(AppSystemsRows& rows);
 void SetEntityEventRows(AppSystemsRows& rows);
+void SetSessionRows(AppSystemsRows& rows);
+
+// Rows 11 "InitTrackingSystem" and 21 "AdsFeature" belong to the service integrations; until
+// they arrive the app's wiring sets them here: the facades with the factories' trackers and
+// ad back-end (none: no tracker, and NullAdProvider started at once, so every advert is
+// "not ready"). FrameRows leaves them unset.
+void SetFacadeRows(AppSystemsRows& rows, TrackerFactory trackers = {}, AdProviderFactory provider = {},
+                   bool startProviderAtOnce = true);

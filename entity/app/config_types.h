@@ -3,9 +3,16 @@
 // configuration adds its getters to its interface and implements it; what this layer fixes is
 // which of them refresh themselves from the remote values (those deriving from IRemoteConfig).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "entity/app/theme_types.h"
+#include "platform/math/math.h"
 
 // A configuration object that re-reads its keys from the Config component RemoteConfig.
 class IRemoteConfig {
@@ -14,24 +21,117 @@ class IRemoteConfig {
   virtual void Update() = 0;
 };
 
-// App settings. The app configuration adds its other getters with its own issue.
+// The app's own settings, in slot order. Values come from the shipped asset "App Config";
+// those with a remote key ("App." + the property name) may be replaced by the remote values
+// while the app runs. A nullable text is empty (std::nullopt) when the asset or a remote
+// JSON null leaves it unset; readers refuse to send anything with a null or empty endpoint.
 class IAppConfig : public IRemoteConfig {
  public:
+  // Advert pacing.
+  virtual std::int32_t FirstAdFreeSeconds() const = 0;  // no interstitials this long in the first session
+  virtual std::int32_t AdFreeSeconds() const = 0;       // minimum seconds between interstitials
+  virtual std::int32_t AdFreeSkips() const = 0;         // skipped requests after which one is allowed anyway
   // Frames per second asked of the engine at start.
-  virtual int TargetFrameRate() const = 0;
+  virtual std::int32_t TargetFrameRate() const = 0;
+  // Consent alert.
+  virtual bool ConsentAlertShowPreConsent() const = 0;
+  virtual bool ConsentAlertShowOnAppStart() const = 0;
+  virtual bool ConsentAlertShowBeforeAd() const = 0;
+  virtual bool ConsentAlertShowAfterLevel() const = 0;
+  virtual std::int32_t ConsentAlertLevel() const = 0;
+  virtual std::int32_t ConsentAlertPopupType() const = 0;
+  virtual const std::vector<std::string>& AssociatedDomains() const = 0;
+  virtual bool UseRemoteConfig() const = 0;
+  // Personal-data deletion request: endpoint, API key (a secret: never logged or shown) and
+  // API version.
+  virtual const std::optional<std::string>& GdprDeleteDataUrl() const = 0;
+  virtual const std::optional<std::string>& GdprDeleteDataKey() const = 0;
+  virtual const std::optional<std::string>& GdprDeleteDataVersion() const = 0;
+  // Remote logging.
+  virtual const std::optional<std::string>& LoggingHost() const = 0;
+  virtual std::int32_t LoggingPort() const = 0;
+  // Lifetime-value prediction: URL pattern with "${api_version}", and that version.
+  virtual const std::optional<std::string>& LtvPredictionUrlPattern() const = 0;
+  virtual const std::optional<std::string>& LtvPredictionApiVersion() const = 0;
+  // Hours after install during which the conversion value is updated.
+  virtual std::int32_t ConversionValueTimeWindow() const = 0;
+  // Reachability probe.
+  virtual bool UseReachability() const = 0;
+  virtual const std::optional<std::string>& ReachabilityHost() const = 0;
+  virtual float ReachabilityOnlineInterval() const = 0;   // seconds between probes while online
+  virtual float ReachabilityOfflineInterval() const = 0;  // seconds between probes while offline
+  // The UI's reference resolution (width, height).
+  virtual math::Vec2 ReferenceResolution() const = 0;
 };
 class ILevelConfig : public IRemoteConfig {};     // level-flow settings
 class ISkinConfig : public IRemoteConfig {};      // skin economy, chests, progress skin
 class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins
+
+// The attribution SDK's logging threshold.
+enum class AdjustLogLevel : std::int32_t {
+  Verbose = 1,
+  Debug = 2,
+  Info = 3,
+  Warn = 4,
+  Error = 5,
+  Assert = 6,
+  Suppress = 7,
+};
+
+// Where the banner advert sits.
+enum class BannerPosition : std::int32_t { Top = 0, Bottom = 1 };
+
+// One cross-promotion record.
+struct XpromoEntry {
+  std::string Name;             // shown as the title
+  std::string AppStoreAppId;    // the other platform's store id (not used)
+  std::string GooglePlayAppId;  // the promoted app's package name
+  std::string AndroidTracker;   // attribution tracker token of the promoted app
+  std::string iOSTracker;       // not used
+  std::string VideoClip;        // name of the video clip resource
+  bool NonEuOnly = false;       // never shown to users under GDPR
+};
+
+// SDK settings, in slot order. Tokens, keys and the app secret are deployment settings that
+// are never logged.
+class IServiceConfig {
+ public:
+  virtual ~IServiceConfig() = default;
+  // Attribution event tokens and the app token and secret.
+  virtual const std::string& AdjustSkinUnlocked() const = 0;
+  virtual const std::string& AdjustSkinSelected() const = 0;
+  virtual const std::string& AdjustAppToken() const = 0;
+  virtual std::int64_t AdjustSecretId() const = 0;
+  virtual std::int64_t AdjustSecretInfo1() const = 0;
+  virtual std::int64_t AdjustSecretInfo2() const = 0;
+  virtual std::int64_t AdjustSecretInfo3() const = 0;
+  virtual std::int64_t AdjustSecretInfo4() const = 0;
+  virtual ::AdjustLogLevel AdjustLogLevel() const = 0;
+  virtual const std::string& AdjustAdClicked() const = 0;
+  virtual const std::string& AdjustLevelComplete() const = 0;
+  virtual const std::string& AdjustNotificationOpen() const = 0;
+  virtual const std::string& AdjustDeeplinkOpen() const = 0;
+  virtual const std::string& IosAppId() const = 0;
+  // Ad mediation: SDK key, banner position and the ad units.
+  virtual const std::string& MaxSdkKey() const = 0;
+  virtual ::BannerPosition BannerPosition() const = 0;
+  virtual const std::string& AndroidBannerAdUnitId() const = 0;
+  virtual const std::string& AndroidInterstitialAdUnitId() const = 0;
+  virtual const std::string& AndroidRewardedAdUnitId() const = 0;
+  virtual const std::string& IosBannerAdUnitId() const = 0;
+  virtual const std::string& IosInterstitialAdUnitId() const = 0;
+  virtual const std::string& IosRewardedAdUnitId() const = 0;
+  virtual const std::string& AdjustNotificationPermission() const = 0;
+  virtual const std::string& AdjustConversionValue() const = 0;
+  virtual const std::vector<XpromoEntry>& XpromoEntries() const = 0;
+};
 
 #define ENTITY_CONFIG_INTERFACE(Name) \
   class Name {                        \
    public:                            \
     virtual ~Name() = default;        \
   };
-ENTITY_CONFIG_INTERFACE(IServiceConfig)   // SDK settings
 ENTITY_CONFIG_INTERFACE(ISkinsConfig)     // skin catalogue
-ENTITY_CONFIG_INTERFACE(IThemeConfig)     // one UI theme
 ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
 ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
 ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings

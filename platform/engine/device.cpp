@@ -17,6 +17,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/utsname.h>
+
 namespace engine {
 namespace {
 
@@ -175,11 +177,13 @@ DeviceInfo detectDesktopDevice(const std::filesystem::path& dataDir) {
 
   const std::string id = keptDeviceId(dataDir);
   info.uniqueId = id;
+
+  if (utsname names{}; uname(&names) == 0) info.operatingSystem = std::string(names.sysname) + " " + names.release;
   return info;
 }
 
 bool Device::requestAdvertisingId(AdvertisingIdCallback callback) {
-  if (!callback) return false;
+  if (!callback || !answer_.supported) return false;
   if (answer_.never) return true;  // accepted, and never answered
   pending_.push_back({std::move(callback), answer_, std::max(1, answer_.delayFrames)});
   return true;

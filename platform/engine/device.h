@@ -21,6 +21,10 @@ struct DeviceInfo {
   std::string version = "1.0";
   std::string productName = "App";
   int systemMemoryMb = 4096;
+  // The kind of device by the engine's names: "Unknown", "Handheld", "Console" or "Desktop".
+  std::string deviceType = "Desktop";
+  // The operating system as one readable line, for example "Linux 6.1.0-18-amd64".
+  std::string operatingSystem = "Linux";
 };
 
 // The language name for a POSIX locale such as "de_DE.UTF-8" or "pt_BR" ("Unknown" when the
@@ -30,7 +34,7 @@ std::string systemLanguageFromLocale(const std::string& locale);
 std::string countryFromLocale(const std::string& locale);
 
 // Values of this desktop: language and country from LC_ALL, LC_MESSAGES or LANG, memory from
-// /proc/meminfo, and a unique id kept in `dataDir`/device-id (made on first use; a fresh one
+// /proc/meminfo, the operating system from uname, and a unique id kept in `dataDir`/device-id (made on first use; a fresh one
 // each run when the directory cannot be written). App fields keep their defaults.
 DeviceInfo detectDesktopDevice(const std::filesystem::path& dataDir);
 
@@ -40,6 +44,7 @@ struct AdvertisingIdAnswer {
   std::string error = "advertising id is not available on this platform";
   int delayFrames = 1;  // answered at the start of the frame this many frames later (min 1)
   bool never = false;   // the request is never answered
+  bool supported = true;  // false: the platform cannot supply one and refuses the request
 };
 
 class Device {
@@ -53,7 +58,7 @@ class Device {
   void setInfo(DeviceInfo info) { info_ = std::move(info); }
 
   // Asks for the advertising id; the callback comes in a later frame on the main thread.
-  // True when the request will be answered.
+  // True when the request will be answered; false when the platform cannot supply an id.
   bool requestAdvertisingId(AdvertisingIdCallback callback);
   void setAdvertisingIdAnswer(AdvertisingIdAnswer answer) { answer_ = std::move(answer); }
   std::size_t pendingAdvertisingIdRequests() const { return pending_.size(); }

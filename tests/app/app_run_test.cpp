@@ -235,6 +235,25 @@ TEST_F(AppRunTest, HeadlessRunOpensNoSoundDeviceAndSetsUpItsSources) {
   EXPECT_EQ(log.find("sound device open"), std::string::npos) << log;
   // Both long-lived sources came from their templates.
   EXPECT_EQ(log.find("has no audio source"), std::string::npos) << log;
+// Sessions are stored in the settings database, and the advertising facade, created with no
+// ad SDK attached, sets up its pacing once the app is initialised.
+TEST_F(AppRunTest, RunsCountSessionsAndKeepTheInstallDate) {
+  const std::filesystem::path data = dir / "data";
+  std::string install;
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(Run("--headless --frames 5 --log-level debug --data-dir '" + data.string() + "'"), 0)
+        << ReadFile(dir / "out.txt");
+    engine::SqliteSettingsStore store(data / "settings.sqlite3");
+    EXPECT_EQ(store.getInt("Velmar.Session.TotalSessions", -1), run);
+    EXPECT_EQ(store.getInt("Velmar.Session.FirstSession", -1), 0);
+    EXPECT_GT(store.getFloat("Velmar.Session.TotalLength", -1.f), 0.f);
+    const std::string stored = store.getString("Velmar.App.Install");
+    EXPECT_GT(std::stoll(stored), 630000000000000000LL) << "a tick count of this century";
+    if (run == 1) install = stored;
+    EXPECT_EQ(stored, install) << "the install date is kept";
+  }
+  const std::string log = ReadFile(data / "twinspot.log");
+  EXPECT_NE(log.find("AdService: OnAnyAppInitialized"), std::string::npos) << log;
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {

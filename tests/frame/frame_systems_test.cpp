@@ -4,6 +4,7 @@
 #include "frame/util/random_service.h"
 #include "frame/core/frame_systems.h"
 #include "frame/core/time_service.h"
+#include "frame/config/app_config_asset.h"
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -142,16 +143,6 @@ TEST(InitRandomSystemTest, SeedsTheStreamsFromOneTickSeededGenerator) {
   RandomService::View.reset();
 }
 
-class FixedAppConfig final : public IAppConfig {
- public:
-  explicit FixedAppConfig(int fps) : fps_(fps) {}
-  int TargetFrameRate() const override { return fps_; }
-  void Update() override {}
-
- private:
-  int fps_;
-};
-
 TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
   engine::Engine engine;
   Contexts contexts;
@@ -159,7 +150,8 @@ TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
   TargetFrameRateSystem(contexts, engine).Initialize();  // no configuration yet: unchanged
   EXPECT_EQ(engine.targetFrameRate(), -1);
 
-  contexts.config().SetAppConfig(std::make_shared<FixedAppConfig>(30));
+  auto config = std::make_shared<AppConfigAsset>(nlohmann::json{{"targetFrameRate", 30}}.get<AppConfigAsset>());
+  contexts.config().SetAppConfig(config);
   TargetFrameRateSystem(contexts, engine).Initialize();
   EXPECT_EQ(engine.targetFrameRate(), 30);
 }

@@ -179,7 +179,7 @@ struct FakeLevelConfig : ILevelConfig {
   void Update() override { ++updates; }
   int updates = 0;
 };
-struct FakeTheme : IThemeConfig {};
+struct FakePhysics : IPhysicsConfig {};  // a configuration that is no IRemoteConfig
 
 TEST(ConfigShortcuts, ReadTheHoldersValueOrFail) {
   ConfigContext config;
@@ -188,23 +188,23 @@ TEST(ConfigShortcuts, ReadTheHoldersValueOrFail) {
   auto level = std::make_shared<FakeLevelConfig>();
   config.ReplaceLevelConfig(level);
   EXPECT_EQ(config.level(), level);
-  auto theme = std::make_shared<FakeTheme>();
-  config.SetThemeConfig(theme);
-  EXPECT_EQ(config.theme(), theme);
+  auto physics = std::make_shared<FakePhysics>();
+  config.SetPhysicsConfig(physics);
+  EXPECT_EQ(config.physics(), physics);
 }
 
 TEST(ConfigRemote, FindsRemoteConfigsOnlyInFieldsNamedLowerCaseValue) {
   ConfigContext config;
   auto level = std::make_shared<FakeLevelConfig>();
   ConfigEntity* levelHolder = config.SetLevelConfig(level);
-  ConfigEntity* themeHolder = config.SetThemeConfig(std::make_shared<FakeTheme>());
+  ConfigEntity* physicsHolder = config.SetPhysicsConfig(std::make_shared<FakePhysics>());
   ConfigEntity* registration = config.CreateEntity();
   registration->AddIRemoteConfig(level);  // its field is `Value`: not a configuration holder
 
   EXPECT_EQ(RemoteConfigInValueField(*levelHolder, ConfigComponentsLookup::LevelConfig), level);
-  EXPECT_EQ(RemoteConfigInValueField(*themeHolder, ConfigComponentsLookup::ThemeConfig), nullptr);
+  EXPECT_EQ(RemoteConfigInValueField(*physicsHolder, ConfigComponentsLookup::PhysicsConfig), nullptr);
   EXPECT_EQ(RemoteConfigInValueField(*registration, ConfigComponentsLookup::IRemoteConfig), nullptr);
-  EXPECT_EQ(RemoteConfigInValueField(*levelHolder, ConfigComponentsLookup::ThemeConfig), nullptr);
+  EXPECT_EQ(RemoteConfigInValueField(*levelHolder, ConfigComponentsLookup::PhysicsConfig), nullptr);
   levelHolder->AddGameTag("Twinspot");
   EXPECT_EQ(RemoteConfigInValueField(*levelHolder, ConfigComponentsLookup::GameTag), nullptr);
 }

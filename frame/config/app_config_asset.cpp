@@ -1,0 +1,119 @@
+#include "frame/config/app_config_asset.h"
+
+#include <string_view>
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/log.h"
+
+namespace {
+
+using NullableText = AppConfigAsset::NullableText;
+using TextList = AppConfigAsset::TextList;
+
+// One remote read: true when `value` could be stored into `field`.
+bool ReadRemote(const nlohmann::json& value, std::int32_t& field) {
+  if (!value.is_number_integer()) return false;
+  // Any 64-bit integer is taken; only its low 32 bits are kept.
+  const auto wide = value.is_number_unsigned() ? static_cast<std::uint64_t>(value.get<std::uint64_t>())
+                                               : static_cast<std::uint64_t>(value.get<std::int64_t>());
+  field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
+  return true;
+}
+bool ReadRemote(const nlohmann::json& value, bool& field) {
+  if (!value.is_boolean()) return false;
+  field = value.get<bool>();
+  return true;
+}
+bool ReadRemote(const nlohmann::json& value, NullableText& field) {
+  if (value.is_null()) {
+    field.reset();
+    return true;
+  }
+  if (!value.is_string()) return false;
+  field = value.get<std::string>();
+  return true;
+}
+
+// Endpoints that remote values may replace: only an https URL with a host, or null.
+bool IsHttpsUrl(const std::string& url) {
+  constexpr std::string_view scheme = "https://";
+  if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0) return false;
+  const char host = url[scheme.size()];
+  if (host == '/' || host == '?' || host == '#' || host == ':' || host == '@') return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;  // no blanks or control characters
+  return true;
+}
+// Settings without a remote key are never read remotely.
+template <class Field>
+bool ReadRemote(const nlohmann::json&, Field&) {
+  return false;
+}
+
+// The endpoints a remote value may point elsewhere: outside input, so only https is taken.
+bool IsEndpointKey(std::string_view key) {
+  return key == "App.GdprDeleteDataUrl" || key == "App.LtvPredictionUrlPattern";
+}
+template <class Field>
+bool ReadRemoteEndpoint(const nlohmann::json& value, Field& field) {
+  if constexpr (std::is_same_v<Field, NullableText>) {
+    if (value.is_string() && !IsHttpsUrl(value.get<std::string>())) return false;
+  }
+  return ReadRemote(value, field);
+}
+
+template <class Field>
+void ReadAsset(const nlohmann::json& j, const char* key, Field& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if constexpr (std::is_same_v<Field, NullableText>) {
+    if (it->is_null()) field.reset();
+    else field = it->template get<std::string>();
+  } else if constexpr (std::is_same_v<Field, math::Vec2>) {
+    if (!it->is_array() || it->size() != 2)
+      throw std::invalid_argument(std::string(key) + " must be [width, height]");
+    field = {(*it)[0].template get<float>(), (*it)[1].template get<float>()};
+  } else if constexpr (std::is_same_v<Field, std::int32_t> || std::is_same_v<Field, bool>) {
+    if (std::is_same_v<Field, bool> ? !it->is_boolean() : !it->is_number_integer())
+      throw std::invalid_argument(std::string(key) + " has the wrong type");
+    field = it->template get<Field>();
+  } else {
+    field = it->template get<Field>();
+  }
+}
+
+}  // namespace
+
+std::string AppConfigAsset::RemoteError(const std::string& field) {
+  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
+}
+
+void AppConfigAsset::Update() {
+  auto& config = Contexts::sharedInstance().config();
+  RemoteConfigValues values;
+  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
+  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
+}
+
+void AppConfigAsset::UpdateFrom(const nlohmann::json* remote) {
+  const auto refresh = [remote](const char* key, const char* fieldName, auto& field) {
+    if (key == nullptr) return;  // not remotely set
+    bool ok = false;
+    if (remote) {
+      if (auto it = remote->find(key); it != remote->end())
+        ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*it, field) : ReadRemote(*it, field);
+    }
+    if (!ok) engine::logError("{}", RemoteError(fieldName));
+  };
+#define APP_CONFIG_REFRESH(Type, Property, field, remote) refresh(remote, #field, _##field);
+  APP_CONFIG_PROPERTIES(APP_CONFIG_REFRESH)
+#undef APP_CONFIG_REFRESH
+}
+
+void from_json(const nlohmann::json& j, AppConfigAsset& asset) {
+  if (!j.is_object()) throw std::invalid_argument("the app configuration must be a JSON object");
+#define APP_CONFIG_READ(Type, Property, field, remote) ReadAsset(j, #field, asset._##field);
+  APP_CONFIG_PROPERTIES(APP_CONFIG_READ)
+#undef APP_CONFIG_READ
+}
