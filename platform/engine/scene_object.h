@@ -71,6 +71,14 @@ class SceneObject final : public Object {
   math::Quat rotation() const;  // world rotation
   void setRotation(const math::Quat& world);
 
+  // --- layer -----------------------------------------------------------------------------
+  // The object's layer, 0 to 31: cameras cull by it, ray casts filter by it. Values outside
+  // the range are ignored.
+  int layer() const { return layer_; }
+  void setLayer(int layer) {
+    if (layer >= 0 && layer < 32) layer_ = layer;
+  }
+
   // --- scene loads -----------------------------------------------------------------------
   // A root marked so is kept when the scene is reloaded (Scene::loadScene). Marking a child
   // marks its root, since a child cannot outlive its root.
@@ -152,6 +160,7 @@ class SceneObject final : public Object {
   math::Vec3 position_{0.f, 0.f, 0.f};
   math::Quat rotation_{1.f, 0.f, 0.f, 0.f};
   math::Vec3 scale_{1.f, 1.f, 1.f};
+  int layer_ = 0;
   bool active_ = true;
   bool building_ = false;  // a template tree under construction counts as inactive
   bool survivesLoads_ = false;
