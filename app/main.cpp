@@ -1,28 +1,18 @@
-// The twinspot executable: reads the command line, prepares the data directory (settings
-// database and log file), builds the engine and the app controller, and runs frames until
+// The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
-#include "entity/game/contexts.h"
-#include "frame/app/app_controller.h"
-#include "frame/app/logging_system.h"
-#include "frame/app/startup_gate_log.h"
-#include "frame/util/web_request_helper.h"
+#include "app/wiring.h"
 #include "platform/ecs/logging.h"
-#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
-#include "platform/engine/web.h"
 
 #include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <string>
-#include <system_error>
 
 #ifndef TWINSPOT_ASSETS_DIR
 #define TWINSPOT_ASSETS_DIR "assets"
@@ -47,63 +37,6 @@ LogLevels ParseLogLevel(const std::string& name) {
   return {engine::LogLevel::Info, ecs::LogLevel::Info};
 }
 
-engine::IoLogSink EngineLogSink() {
-  return [](engine::IoLogLevel level, std::string_view message) {
-    switch (level) {
-      case engine::IoLogLevel::Error:
-        engine::Log::write(engine::LogLevel::Error, message);
-        break;
-      case engine::IoLogLevel::Warning:
-        engine::Log::write(engine::LogLevel::Warning, message);
-        break;
-      default:
-        engine::Log::write(engine::LogLevel::Info, message);
-        break;
-    }
-  };
-}
-
-int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    engine::logError("Cannot create the data directory {}: {}", dataDir.string(), ec.message());
-    return 1;
-  }
-  engine::Log::setFile(dataDir / "twinspot.log");
-  LoggingSystem::Install();
-  engine::logInfo("twinspot starting; data directory {}", dataDir.string());
-  if (!headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
-
-  {
-    engine::SqliteSettingsStore settings(dataDir / "settings.sqlite3", EngineLogSink());
-    engine::WebClient web(engine::WebClientSettings{}, EngineLogSink());
-
-    engine::EngineOptions options;
-    options.assetsRoot = TWINSPOT_ASSETS_DIR;
-    engine::Engine engine(options);
-    engine.device().setInfo(engine::detectDesktopDevice(dataDir));
-    engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
-    WebRequestHelper::Use(&web, &engine.routines());
-
-    AppController& controller = AppController::Create(engine);
-    StartupGateLog gates(controller.contexts()->app());
-
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    if (frames >= 0) {
-      for (long i = 0; i < frames && !engine.hasQuit() && !gStopRequested.load(); ++i) engine.frame();
-    } else {
-      engine.run([] { return !gStopRequested.load(); });
-    }
-    engine.quit();
-    WebRequestHelper::Use(nullptr, nullptr);
-    settings.save();
-    engine::logInfo("twinspot stopped after {} frames", engine.time().frameCount());
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,16 +59,20 @@ int main(int argc, char** argv) {
   engine::Log::setMinLevel(levels.engine);
   ecs::SetGlobalLogLevel(levels.facade);
 
+  AppOptions options;
+  options.headless = headless;
+  options.assetsRoot = TWINSPOT_ASSETS_DIR;
   int status = 1;
   try {
-    const std::filesystem::path dir =
-        dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
-    status = Run(headless, frames, dir);
+    options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
+    AppRun run(options);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    run.Run(frames, [] { return !gStopRequested.load(); });
+    run.Finish();
+    status = 0;
   } catch (const std::exception& e) {
     engine::logError("twinspot failed: {}", engine::describeException(e));
   }
-  // The shared registry goes before static destruction, while the tables its contexts point
-  // at still exist.
-  Contexts::sharedInstance(nullptr);
   return status;
 }
