@@ -1,5 +1,6 @@
 // The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
+#include "app/screen_options.h"
 #include "app/wiring.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/log.h"
@@ -8,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <exception>
 #include <filesystem>
@@ -53,7 +55,14 @@ int main(int argc, char** argv) {
                  "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot)");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  ScreenOptionsText screenText;
+  AddScreenOptions(cli, screenText);
   CLI11_PARSE(cli, argc, argv);
+  const ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
+  if (!screen.error.empty()) {
+    std::fprintf(stderr, "twinspot: %s\n", screen.error.c_str());
+    return 2;
+  }
 
   const LogLevels levels = ParseLogLevel(logLevel);
   engine::Log::setMinLevel(levels.engine);
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
 
   AppOptions options;
   options.headless = headless;
+  options.screen = screen.options;
   options.assetsRoot = TWINSPOT_ASSETS_DIR;
   int status = 1;
   try {

@@ -1,5 +1,9 @@
 #include "app/wiring.h"
 
+#include "app/app_renderer.h"
+#include "frame/view/camera_view.h"
+#include "platform/render/render_host.h"
+
 #include "entity/game/contexts.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
@@ -49,7 +53,11 @@ EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(en
   hooks_.push_back(engine.addHook(engine::Stage::Tween, [&engine] {
     tween::defaultManager().update(engine.time().deltaTime(), engine.time().unscaledDeltaTime());
   }));
-  // Audio and rendering hook in at Stage::Render once their backends join.
+  // Audio hooks in at Stage::Render once its backend joins.
+  if (options.render != nullptr) {
+    render::RenderHost* host = options.render;
+    hooks_.push_back(engine.addHook(engine::Stage::Render, [host] { host->renderFrame(); }));
+  }
 }
 
 EngineWiring::~EngineWiring() {
@@ -75,7 +83,6 @@ AppRun::AppRun(const AppOptions& options) {
   engine::Log::setFile(options.dataDir / "twinspot.log");
   LoggingSystem::Install();
   engine::logInfo("twinspot starting; data directory {}", options.dataDir.string());
-  if (!options.headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
 
   settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", EngineLogSink());
   web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, EngineLogSink());
@@ -85,7 +92,9 @@ AppRun::AppRun(const AppOptions& options) {
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
-  wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{web_.get()});
+  RegisterAppCameraTemplate(engine_->resources());
+  renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
+  wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{web_.get(), &renderer_->host()});
 
   AppServices services;
   services.settings = settings_.get();
@@ -105,6 +114,10 @@ AppRun::~AppRun() {
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
+  if (renderer_->windowed()) {
+    renderer_->RunWindow(frames, keepRunning);
+    return;
+  }
   if (frames < 0) {
     engine_->run(keepRunning);
     return;
@@ -118,10 +131,12 @@ void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
 void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
+  renderer_->Finish();  // the screenshot, while the scene is still there
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
   wiring_.reset();
+  renderer_.reset();
   engine_.reset();
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);

@@ -1,12 +1,14 @@
 #pragma once
 // The app's wiring, shared by the twinspot executable and the tests that run what it runs:
 //  - EngineWiring hooks the frame's per-frame work into an engine (web poll, tween clock
-//    and delayed calls, the web helper's routines, log routing);
+//    and delayed calls, the web helper's routines, log routing, drawing);
 //  - AppRows is the main list as the app builds it (the frame's rows, then the rows of the
 //    layers above the frame);
 //  - AppRun is one run of the app: data directory, log file, settings, web client, engine,
-//    wiring and controller, stepped frame by frame or run until stopped.
+//    renderer (window, offscreen or none), wiring and controller, stepped frame by frame or
+//    run until stopped.
 // main.cpp only reads the command line and hands an AppOptions to AppRun.
+#include "app/screen_options.h"
 #include "frame/core/app_systems_rows.h"
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
@@ -17,6 +19,7 @@
 #include <vector>
 
 class AppController;
+class AppRenderer;
 class Contexts;
 class StartupGateLog;
 namespace engine {
@@ -24,6 +27,9 @@ class Engine;
 class SqliteSettingsStore;
 class WebClient;
 }  // namespace engine
+namespace render {
+class RenderHost;
+}
 
 // Hooks the frame's per-frame work into the engine for as long as it lives. One frame then
 // runs, after the input and the behaviours (the app controller's pass): the tween clock and
@@ -32,6 +38,7 @@ class EngineWiring {
  public:
   struct Options {
     engine::WebClient* web = nullptr;  // polled at the start of every frame when set
+    render::RenderHost* render = nullptr;  // draws every frame at the end when set
   };
 
   EngineWiring(engine::Engine& engine, Options options);
@@ -50,6 +57,7 @@ AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;
+  ScreenOptions screen;               // screenshot, screen size, safe area
   std::filesystem::path dataDir;      // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
@@ -80,6 +88,7 @@ class AppRun {
   std::unique_ptr<engine::SqliteSettingsStore> settings_;
   std::unique_ptr<engine::WebClient> web_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<AppRenderer> renderer_;
   std::unique_ptr<EngineWiring> wiring_;
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;

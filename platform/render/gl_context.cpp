@@ -2,11 +2,14 @@
 
 #include "platform/engine/log.h"
 
+#include "platform/render/driver_allocations.h"
+
 #include <epoxy/gl.h>
 
 namespace render {
 
 std::unique_ptr<GlContext> GlContext::create(const WindowOptions& options, std::string& error) {
+  const DriverAllocations driver;
   if (options.offscreen) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
@@ -53,7 +56,8 @@ std::unique_ptr<GlContext> GlContext::create(const WindowOptions& options, std::
 GlContext::~GlContext() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video system stays up until the process ends: shutting it down unloads the GL
+  // driver, whose worker threads' memory the leak checker would then report without names.
 }
 
 void GlContext::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }

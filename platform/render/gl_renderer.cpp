@@ -1,6 +1,7 @@
 #include "platform/render/gl_renderer.h"
 
 #include "platform/engine/log.h"
+#include "platform/render/driver_allocations.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/ui/graphic.h"
@@ -511,6 +512,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
+  const DriverAllocations driver;
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& g = *r->impl_;
   g.stats = &r->stats_;
@@ -582,6 +584,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   const FramePacket& p = packet_;
   const int w = std::max(1, static_cast<int>(static_cast<float>(width) * p.renderScale + 0.5f));
   const int h = std::max(1, static_cast<int>(static_cast<float>(height) * p.renderScale + 0.5f));
+  const DriverAllocations driver;
   if (!g.ensureTarget(w, h, p.msaaSamples)) return;
   g.resetState();
   glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);

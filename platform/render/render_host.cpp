@@ -33,13 +33,10 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
                   options.mode == RenderHostOptions::Mode::Window      ? " in a window"
                   : options.mode == RenderHostOptions::Mode::Offscreen ? " offscreen"
                                                                         : "");
-  RenderHost* self = host.get();
-  host->hook_ = engine.addHook(engine::Stage::Render, [self] { self->renderFrame(); });
   return host;
 }
 
 RenderHost::~RenderHost() {
-  engine_.removeHook(hook_);
   renderer_.reset();  // GL objects go while the context is still current
   context_.reset();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The renderer as the app runs it: picks the backend, draws every frame from the engine's
-// render stage, shows it in the window, feeds the window's events to the engine, paces the
+// The renderer as the app runs it: picks the backend, draws a frame when asked (the app's
+// engine wiring calls renderFrame from the render stage), shows it in the window, feeds the window's events to the engine, paces the
 // window's frames and writes screenshots.
 //
 //   Mode::Null       headless, nothing drawn, no graphics API touched
@@ -44,6 +44,9 @@ class RenderHost {
   GlRenderer* glRenderer() const { return gl_; }
   bool hasWindow() const { return context_ && !context_->offscreen(); }
 
+  // Draws the engine's scene at the screen's size and, in a window, shows it.
+  void renderFrame();
+
   // Feeds the window's pending events to the engine (nothing without a window).
   void pumpEvents();
   bool closeRequested() const { return router_.closeRequested(); }
@@ -58,8 +61,7 @@ class RenderHost {
   bool writeScreenshot(const std::filesystem::path& path);
 
  private:
-  RenderHost(engine::Engine& engine);
-  void renderFrame();
+  explicit RenderHost(engine::Engine& engine);
   void followWindowSize();
 
   engine::Engine& engine_;
@@ -67,7 +69,6 @@ class RenderHost {
   std::unique_ptr<Renderer> renderer_;
   GlRenderer* gl_ = nullptr;
   WindowEventRouter router_;
-  unsigned long hook_ = 0;
 };
 
 }  // namespace render
