@@ -56,16 +56,15 @@ TEST_P(CameraProjection, WorldToScreenPoint) {
 
 TEST_P(CameraProjection, ScreenPointRayPassesThroughThePoint) {
   const ProjectionCase& c = GetParam();
-  if (c.screen.z <= 0.f) GTEST_SKIP() << "no ray reaches a point behind the camera";
   engine::Camera& camera = MakeCamera(c);
   const engine::Ray ray = camera.ScreenPointToRay(math::Vec2(c.screen));
   EXPECT_NEAR(glm::length(ray.direction), 1.f, 1e-5f);
   // The ray starts on the near plane, in front of the camera.
   const math::Vec3 forward = camera.sceneObject().rotation() * math::Vec3(0, 0, 1);
   EXPECT_NEAR(glm::dot(ray.origin - c.cameraPosition, forward), camera.nearClipPlane(), 1e-4f);
-  // The point lies on the ray.
+  // The point lies on the ray's line: ahead of it, or behind it for a point behind the camera.
   const float along = glm::dot(c.world - ray.origin, ray.direction);
-  EXPECT_GT(along, 0.f);
+  EXPECT_EQ(along > 0.f, c.screen.z > 0.f);
   EXPECT_LT(glm::length(ray.GetPoint(along) - c.world), 1e-3f);
   // And the screen point at that depth is the world point again.
   EXPECT_LT(glm::length(camera.ScreenToWorldPoint(c.screen) - c.world), 1e-3f);
