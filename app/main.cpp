@@ -3,6 +3,7 @@
 #include "app/data_dir.h"
 #include "app/frame_count.h"
 #include "app/sdk_options.h"
+#include "app/screen_options.h"
 #include "app/wiring.h"
 #include "frame/core/logging_system.h"
 #include "platform/engine/log.h"
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <exception>
 #include <filesystem>
@@ -50,13 +52,21 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
   SdkOptions sdkOptions;
   AddSdkOptions(cli, sdkOptions);
+  ScreenOptionsText screenText;
+  AddScreenOptions(cli, screenText);
   CLI11_PARSE(cli, argc, argv);
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
+  const ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
+  if (!screen.error.empty()) {
+    std::fprintf(stderr, "twinspot: %s\n", screen.error.c_str());
+    return 2;
+  }
 
   LogRouting::SetThreshold(logLevel);
 
   AppOptions options;
   options.headless = headless;
+  options.screen = screen.options;
   options.assetsRoot = TWINSPOT_ASSETS_DIR;
   options.sdk = sdkOptions;
   int status = 1;

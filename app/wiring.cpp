@@ -1,5 +1,9 @@
 #include "app/wiring.h"
 
+#include "app/app_renderer.h"
+#include "frame/view/camera_view.h"
+#include "platform/render/render_host.h"
+
 #include "entity/game/contexts.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
@@ -32,7 +36,10 @@ EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(en
   hooks_.push_back(engine.addHook(engine::Stage::Tween, [&engine] {
     tween::defaultManager().update(engine.time().deltaTime(), engine.time().unscaledDeltaTime());
   }));
-  // Rendering hooks in at Stage::Render once its backend joins.
+  if (options.render != nullptr) {
+    render::RenderHost* host = options.render;
+    hooks_.push_back(engine.addHook(engine::Stage::Render, [host] { host->renderFrame(); }));
+  }
 }
 
 EngineWiring::~EngineWiring() {
@@ -62,7 +69,6 @@ AppRun::AppRun(const AppOptions& options) {
   engine::Log::setFile(options.dataDir / "twinspot.log");
   LogRouting::Install();
   engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
-  if (!options.headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
 
   settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", LogRouting::IoSink());
   web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, LogRouting::IoSink());
@@ -72,14 +78,17 @@ AppRun::AppRun(const AppOptions& options) {
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
+  RegisterAppCameraTemplate(engine_->resources());
+  renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
   wiringOptions.headless = options.headless;
   wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
+  wiringOptions.render = &renderer_->host();
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
-  // their answers are pumped at the start of every frame. No window is shown yet, so the
-  // advert overlays run as they do headless.
+  // their answers are pumped at the start of every frame. The window does not draw the
+  // advert overlays yet, so they run as they do headless.
   sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, /*windowed=*/false, *engine_);
 
   AppServices services;
@@ -100,6 +109,10 @@ AppRun::~AppRun() {
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
+  if (renderer_->windowed()) {
+    renderer_->RunWindow(frames, keepRunning);
+    return;
+  }
   if (frames < 0) {
     engine_->run(keepRunning);
     return;
@@ -113,11 +126,13 @@ void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
 void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
+  renderer_->Finish();  // the screenshot, while the scene is still there
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
   wiring_.reset();
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
+  renderer_.reset();
   engine_.reset();
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);

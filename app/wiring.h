@@ -2,14 +2,16 @@
 // The app's wiring, shared by the twinspot executable and the tests that run what it runs:
 //  - EngineWiring hooks the frame's per-frame work into an engine (web poll, the physics
 //    world's steps, the audio backend, tween clock and delayed calls, the web helper's
-//    routines, log routing);
+//    routines, log routing, drawing);
 //  - AppRows is the main list as the app builds it (the frame's rows, then the rows of the
 //    layers above the frame);
 //  - AppRun is one run of the app: data directory, log file, settings, web client, engine,
-//    wiring, the SDK sandboxes and controller, stepped frame by frame or run until stopped.
+//    renderer (window, offscreen or none), wiring, the SDK sandboxes and controller, stepped
+//    frame by frame or run until stopped.
 // main.cpp only reads the command line and hands an AppOptions to AppRun.
-#include "app/sdk_options.h"
 #include "app/physics_and_sound.h"
+#include "app/screen_options.h"
+#include "app/sdk_options.h"
 #include "frame/core/app_systems_rows.h"
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
@@ -20,6 +22,7 @@
 #include <vector>
 
 class AppController;
+class AppRenderer;
 class Contexts;
 class StartupGateLog;
 namespace engine {
@@ -27,6 +30,9 @@ class Engine;
 class SqliteSettingsStore;
 class WebClient;
 }  // namespace engine
+namespace render {
+class RenderHost;
+}
 
 // Hooks the frame's per-frame work into the engine for as long as it lives. One frame then
 // runs, after the input and the behaviours (the app controller's pass): the tween clock and
@@ -39,6 +45,7 @@ class EngineWiring {
     // headless one none.
     bool headless = true;
     std::vector<std::filesystem::path> clipFolders = PhysicsAndSound::DefaultClipFolders("assets");
+    render::RenderHost* render = nullptr;  // draws every frame at the end when set
   };
 
   EngineWiring(engine::Engine& engine, Options options);
@@ -58,7 +65,8 @@ AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;
-  std::filesystem::path dataDir;  // created when missing
+  ScreenOptions screen;               // screenshot, screen size, safe area
+  std::filesystem::path dataDir;      // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
   SdkOptions sdk;                        // script, remote configuration, injected links and messages
@@ -91,6 +99,7 @@ class AppRun {
   std::unique_ptr<engine::SqliteSettingsStore> settings_;
   std::unique_ptr<engine::WebClient> web_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<AppRenderer> renderer_;
   std::unique_ptr<EngineWiring> wiring_;
   std::unique_ptr<SdkSandboxRun> sdks_;
   AppController* controller_ = nullptr;

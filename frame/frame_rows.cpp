@@ -18,6 +18,7 @@
 #include "frame/modal/async_loading.h"
 #include "frame/modal/game_ui.h"
 #include "frame/modal/modal_systems.h"
+#include "frame/view/camera_view.h"
 #include "frame/view/view_systems.h"
 #include "platform/engine/engine.h"
 
@@ -77,6 +78,7 @@ void SetCoreRows(AppSystemsRows& rows) {
 
 void SetViewRows(AppSystemsRows& rows) {
   rows.Set(AppRow::InitAppCanvasSystem, FromContexts<InitAppCanvasSystem>());
+  rows.Set(AppRow::InitAppCameraSystem, FromContexts<InitAppCameraSystem>());
   rows.Set(AppRow::InitGameCanvasSystem, FromContexts<InitGameCanvasSystem>());
   rows.Set(AppRow::AddViewFromResourcesSystem, FromContexts<AddViewFromResourcesSystem>());
 }

@@ -1,0 +1,101 @@
+#pragma once
+// One frame's drawing, worked out on the CPU and independent of the graphics API: per camera,
+// the opaque meshes grouped into instanced batches (equal mesh and material) and the
+// transparent quads (sprites, particles, world text) back to front; then the UI canvases'
+// quads in draw order. A backend uploads and draws it; tests and benchmarks read it.
+//
+// Vectors keep their capacity from frame to frame, so a steady scene allocates nothing.
+#include "platform/math/math.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_settings.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ui {
+struct Texture;
+}
+namespace engine {
+class Mesh;
+class Material;
+}
+
+namespace render {
+
+struct QuadVertex {
+  math::Vec3 position{0.f};
+  math::Vec2 uv{0.f};
+  math::Vec4 color{1.f};
+};
+
+// The texture of a quad batch: an index into FramePacket::textures, or one of these.
+inline constexpr int kWhiteTexture = -1;
+inline constexpr int kGlyphTexture = -2;  // the glyph atlas; the batch is distance-field text
+
+struct QuadBatch {
+  int texture = kWhiteTexture;
+  std::uint32_t firstVertex = 0;
+  std::uint32_t vertexCount = 0;
+  std::optional<math::Rect> clip;  // UI only: screen rectangle outside which nothing draws
+};
+
+struct MeshInstance {
+  glm::mat4 model{1.f};
+  math::Vec4 color{1.f};
+  math::Vec4 occlusionMin{0.f};  // xyz: box minimum, w: darkening cap (0: none)
+  math::Vec4 occlusionMax{0.f};  // xyz: box maximum, w: distance over which it fades
+};
+
+struct MeshBatch {
+  const engine::Mesh* mesh = nullptr;
+  const engine::Material* material = nullptr;
+  std::uint32_t firstInstance = 0;
+  std::uint32_t instanceCount = 0;
+};
+
+struct CameraPass {
+  glm::mat4 view{1.f};
+  glm::mat4 projection{1.f};
+  math::Vec3 position{0.f};
+  engine::CameraClearFlags clearFlags = engine::CameraClearFlags::SolidColor;
+  math::Color background;
+  std::uint32_t firstMeshBatch = 0, meshBatchCount = 0;
+  std::uint32_t firstQuadBatch = 0, quadBatchCount = 0;  // into worldBatches
+};
+
+struct Lighting {
+  math::Color ambient;
+  bool hasLight = false;
+  math::Vec3 lightDirection{0.f, 0.f, 1.f};  // the way the light travels
+  math::Color lightColor;                     // colour times intensity
+  bool fog = false;
+  engine::FogMode fogMode = engine::FogMode::ExponentialSquared;
+  math::Color fogColor;
+  float fogStart = 0.f, fogEnd = 300.f, fogDensity = 0.01f;
+};
+
+struct FramePacket {
+  int width = 0, height = 0;  // the screen in pixels
+  math::Color clearColor = math::Color::black();  // behind everything when no camera clears
+  Lighting lighting;
+  float renderScale = 1.f;
+  int msaaSamples = 4;
+  std::vector<CameraPass> cameras;
+  std::vector<MeshBatch> meshBatches;
+  std::vector<MeshInstance> instances;
+  std::vector<QuadVertex> worldVertices;
+  std::vector<QuadBatch> worldBatches;
+  std::vector<QuadVertex> uiVertices;
+  std::vector<QuadBatch> uiBatches;
+  // Textures the batches use, held for the frame.
+  std::vector<std::shared_ptr<const ui::Texture>> textures;
+
+  // Empties every list and keeps the capacity.
+  void clear();
+};
+
+}  // namespace render

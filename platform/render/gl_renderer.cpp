@@ -1,0 +1,731 @@
+#include "platform/render/gl_renderer.h"
+
+#include "platform/engine/log.h"
+#include "platform/render/driver_allocations.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/ui/graphic.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+
+namespace render {
+
+namespace {
+
+const char* kFogGlsl = R"(
+uniform int uFogMode;      // 0 off, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFogParams;   // start, end, density
+uniform vec3 uFogColor;
+float fogFactor(float d) {
+  d = max(d, 0.0);
+  float f = 1.0;
+  if (uFogMode == 1) {
+    float range = uFogParams.y - uFogParams.x;
+    f = range != 0.0 ? (uFogParams.y - d) / range : (d < uFogParams.y ? 1.0 : 0.0);
+  } else if (uFogMode == 2) {
+    f = exp(-uFogParams.z * d);
+  } else if (uFogMode == 3) {
+    float k = uFogParams.z * d;
+    f = exp(-k * k);
+  }
+  return clamp(f, 0.0, 1.0);
+}
+)";
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iOcclusionMin;
+layout(location = 9) in vec4 iOcclusionMax;
+uniform mat4 uView;
+uniform mat4 uProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vDepth;
+flat out vec4 vOcclusionMin;
+flat out vec4 vOcclusionMax;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec4 view = uView * world;
+  vWorld = world.xyz;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vColor = iColor;
+  vDepth = view.z;
+  vOcclusionMin = iOcclusionMin;
+  vOcclusionMax = iOcclusionMax;
+  gl_Position = uProjection * view;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in float vDepth;
+flat in vec4 vOcclusionMin;
+flat in vec4 vOcclusionMax;
+uniform int uLit;
+uniform int uHasLight;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+uniform float uSmoothness;
+out vec4 fragColor;
+void main() {
+  vec3 albedo = vColor.rgb;
+  vec3 color = albedo;
+  if (uLit == 1) {
+    vec3 n = normalize(vNormal);
+    color = albedo * uAmbient;
+    if (uHasLight == 1) {
+      vec3 l = -uLightDirection;
+      float diffuse = max(dot(n, l), 0.0);
+      vec3 v = normalize(uCameraPosition - vWorld);
+      vec3 h = normalize(l + v);
+      float shininess = mix(8.0, 96.0, uSmoothness);
+      float specular = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.6 * step(0.0, dot(n, l));
+      color += albedo * uLightColor * diffuse + uLightColor * specular;
+    }
+  }
+  if (vOcclusionMin.w > 0.0) {
+    vec3 nearest = clamp(vWorld, vOcclusionMin.xyz, vOcclusionMax.xyz);
+    float reach = max(vOcclusionMax.w, 1e-4);
+    float occlusion = vOcclusionMin.w * (1.0 - clamp(length(vWorld - nearest) / reach, 0.0, 1.0));
+    color *= 1.0 - occlusion;
+  }
+  color = mix(uFogColor, color, fogFactor(vDepth));
+  fragColor = vec4(color, vColor.a);
+}
+)";
+
+const char* kQuadVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+out float vDepth;
+void main() {
+  vec4 view = uView * vec4(aPosition, 1.0);
+  vUv = aUv;
+  vColor = aColor;
+  vDepth = view.z;
+  gl_Position = uProjection * view;
+}
+)";
+
+const char* kQuadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vDepth;
+uniform sampler2D uTexture;
+uniform int uDistanceField;
+out vec4 fragColor;
+void main() {
+  vec4 color;
+  if (uDistanceField == 1) {
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d) * 0.75, 1e-4);
+    color = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+  } else {
+    color = texture(uTexture, vUv) * vColor;
+  }
+  if (color.a <= 0.002) discard;
+  color.rgb = mix(uFogColor, color.rgb, fogFactor(vDepth));
+  fragColor = color;
+}
+)";
+
+GLuint compile(GLenum type, const std::string& source, std::string& error) {
+  const GLuint s = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vertex, const char* fragment, std::string& error) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + kFogGlsl + fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shaders do not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct Program {
+  GLuint id = 0;
+  GLint view = -1, projection = -1, fogMode = -1, fogParams = -1, fogColor = -1;
+  GLint lit = -1, hasLight = -1, lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1,
+        smoothness = -1;
+  GLint texture = -1, distanceField = -1;
+
+  void locate() {
+    view = glGetUniformLocation(id, "uView");
+    projection = glGetUniformLocation(id, "uProjection");
+    fogMode = glGetUniformLocation(id, "uFogMode");
+    fogParams = glGetUniformLocation(id, "uFogParams");
+    fogColor = glGetUniformLocation(id, "uFogColor");
+    lit = glGetUniformLocation(id, "uLit");
+    hasLight = glGetUniformLocation(id, "uHasLight");
+    lightDirection = glGetUniformLocation(id, "uLightDirection");
+    lightColor = glGetUniformLocation(id, "uLightColor");
+    ambient = glGetUniformLocation(id, "uAmbient");
+    cameraPosition = glGetUniformLocation(id, "uCameraPosition");
+    smoothness = glGetUniformLocation(id, "uSmoothness");
+    texture = glGetUniformLocation(id, "uTexture");
+    distanceField = glGetUniformLocation(id, "uDistanceField");
+  }
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  unsigned revision = 0;
+  long lastFrame = 0;
+};
+
+struct GpuTexture {
+  std::weak_ptr<const ui::Texture> source;
+  GLuint id = 0;
+  unsigned revision = 0;
+  long lastFrame = 0;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  Program mesh, quad;
+  GLuint instanceBuffer = 0;
+  std::size_t instanceCapacity = 0;
+  GLuint quadVao = 0, quadBuffer = 0;
+  std::size_t quadCapacity = 0;
+  GLuint white = 0;
+  GLuint glyphs = 0;
+  unsigned glyphRevision = 0;
+  std::unordered_map<std::uint64_t, GpuMesh> meshes;
+  std::unordered_map<const ui::Texture*, GpuTexture> textures;
+  long frame = 0;
+
+  // The picture: a multisampled target resolved into a plain one, or the plain one alone.
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  GLuint fbo = 0, color = 0, depth = 0;
+  int width = 0, height = 0, samples = 0;
+  bool hasPicture = false;
+
+  // State tracking, to count and skip repeated changes.
+  RenderStats* stats = nullptr;
+  GLuint boundProgram = 0, boundVao = 0, boundTexture = 0;
+  int blend = -1, depthTest = -1, depthWrite = -1, scissor = -1;
+
+  void useProgram(GLuint p) {
+    if (p == boundProgram) return;
+    glUseProgram(p);
+    boundProgram = p;
+    ++stats->stateChanges;
+  }
+  void bindVao(GLuint v) {
+    if (v == boundVao) return;
+    glBindVertexArray(v);
+    boundVao = v;
+    ++stats->stateChanges;
+  }
+  void bindTexture(GLuint t) {
+    if (t == boundTexture) return;
+    glBindTexture(GL_TEXTURE_2D, t);
+    boundTexture = t;
+    ++stats->stateChanges;
+  }
+  void toggle(GLenum cap, int& state, bool on) {
+    if (state == static_cast<int>(on)) return;
+    if (on) {
+      glEnable(cap);
+    } else {
+      glDisable(cap);
+    }
+    state = on;
+    ++stats->stateChanges;
+  }
+  void setDepthWrite(bool on) {
+    if (depthWrite == static_cast<int>(on)) return;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    depthWrite = on;
+    ++stats->stateChanges;
+  }
+  void resetState() {
+    boundProgram = boundVao = boundTexture = 0;
+    blend = depthTest = depthWrite = scissor = -1;
+  }
+
+  void releaseTarget() {
+    const GLuint fbos[] = {msFbo, fbo};
+    glDeleteFramebuffers(2, fbos);
+    const GLuint rbs[] = {msColor, msDepth, depth};
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &color);
+    msFbo = msColor = msDepth = fbo = color = depth = 0;
+    hasPicture = false;
+  }
+
+  bool ensureTarget(int w, int h, int wantSamples) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int s = std::clamp(wantSamples, 1, std::max(1, maxSamples));
+    if (w == width && h == height && s == samples && fbo) return true;
+    releaseTarget();
+    width = w, height = h, samples = s;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && s > 1) {
+      glGenFramebuffers(1, &msFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+      glGenRenderbuffers(1, &msColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+      glGenRenderbuffers(1, &msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      engine::logError("The renderer's framebuffer of {} x {} pixels cannot be made", w, h);
+      releaseTarget();
+      width = height = samples = 0;
+    }
+    return ok;
+  }
+
+  GLuint uploadTexture(const ui::Texture& t, GLuint existing) {
+    GLuint id = existing;
+    if (!id) glGenTextures(1, &id);
+    bindTexture(id);
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
+    const std::size_t n = std::min(t.pixels.size(), rgba.size() / 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      const math::Color& c = t.pixels[i];
+      rgba[i * 4 + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f + 0.5f);
+      rgba[i * 4 + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f + 0.5f);
+      rgba[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f + 0.5f);
+      rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.f, 1.f) * 255.f + 0.5f);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    const GLint filter = t.bilinear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = t.clampEdges ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (t.bilinear) glGenerateMipmap(GL_TEXTURE_2D);
+    return id;
+  }
+
+  GLuint textureFor(int index, const FramePacket& packet, GlyphAtlas& atlas) {
+    if (index == kWhiteTexture) return white;
+    if (index == kGlyphTexture) {
+      if (atlas.revision() != glyphRevision) {
+        bindTexture(glyphs);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, GlyphAtlas::kHeight, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.pixels().data());
+        glyphRevision = atlas.revision();
+      }
+      return glyphs;
+    }
+    const std::shared_ptr<const ui::Texture>& t = packet.textures[static_cast<size_t>(index)];
+    GpuTexture& g = textures[t.get()];
+    const bool same = !g.source.expired() && g.source.lock() == t;
+    if (!same || g.revision != t->revision || !g.id) {
+      g.id = uploadTexture(*t, g.id);
+      g.source = t;
+      g.revision = t->revision;
+    }
+    g.lastFrame = frame;
+    return g.id;
+  }
+
+  GpuMesh& meshFor(const engine::Mesh& m) {
+    GpuMesh& g = meshes[m.id()];
+    g.lastFrame = frame;
+    if (g.vao && g.revision == m.revision()) return g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    bindVao(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices().size() * sizeof(engine::Vertex)),
+                 m.vertices().data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices().size() * sizeof(std::uint32_t)),
+                 m.indices().data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(engine::Vertex),
+                          reinterpret_cast<void*>(offsetof(engine::Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(engine::Vertex),
+                          reinterpret_cast<void*>(offsetof(engine::Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(engine::Vertex),
+                          reinterpret_cast<void*>(offsetof(engine::Vertex, uv)));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint i = 0; i < 7; ++i) {
+      glEnableVertexAttribArray(3 + i);
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                            reinterpret_cast<void*>(static_cast<std::size_t>(i) * sizeof(math::Vec4)));
+      glVertexAttribDivisor(3 + i, 1);
+    }
+    g.indexCount = static_cast<GLsizei>(m.indices().size());
+    g.revision = m.revision();
+    return g;
+  }
+
+  void setFog(const Program& p, const Lighting& l, bool on) {
+    glUniform1i(p.fogMode, on && l.fog ? static_cast<int>(l.fogMode) : 0);
+    glUniform3f(p.fogParams, l.fogStart, l.fogEnd, l.fogDensity);
+    glUniform3f(p.fogColor, l.fogColor.r, l.fogColor.g, l.fogColor.b);
+  }
+
+  void drawQuads(const std::vector<QuadVertex>& vertices, const QuadBatch* batches, std::size_t count,
+                 const FramePacket& packet, GlyphAtlas& atlas, float clipScale) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const QuadBatch& b = batches[i];
+      if (b.vertexCount == 0) continue;
+      if (b.clip) {
+        toggle(GL_SCISSOR_TEST, scissor, true);
+        const math::Rect& c = *b.clip;
+        glScissor(static_cast<GLint>(c.x * clipScale), static_cast<GLint>(c.y * clipScale),
+                  static_cast<GLsizei>(std::max(0.f, c.width * clipScale + 0.5f)),
+                  static_cast<GLsizei>(std::max(0.f, c.height * clipScale + 0.5f)));
+        ++stats->stateChanges;
+      } else {
+        toggle(GL_SCISSOR_TEST, scissor, false);
+      }
+      bindTexture(textureFor(b.texture, packet, atlas));
+      glUniform1i(quad.distanceField, b.texture == kGlyphTexture ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+      ++stats->drawCalls;
+    }
+    (void)vertices;
+  }
+
+  void uploadQuads(const std::vector<QuadVertex>& vertices) {
+    bindVao(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    const std::size_t bytes = vertices.size() * sizeof(QuadVertex);
+    if (bytes > quadCapacity) {
+      quadCapacity = std::max(bytes, quadCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);  // orphan
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+    stats->vertices += static_cast<int>(vertices.size());
+  }
+
+  // Drops GPU copies that no frame has used for a while.
+  void evict() {
+    constexpr long kKeepFrames = 600;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (frame - it->second.lastFrame > kKeepFrames) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        if (boundVao == it->second.vao) boundVao = 0;
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (frame - it->second.lastFrame > kKeepFrames || it->second.source.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        if (boundTexture == it->second.id) boundTexture = 0;
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
+  const DriverAllocations driver;
+  std::unique_ptr<GlRenderer> r(new GlRenderer());
+  Impl& g = *r->impl_;
+  g.stats = &r->stats_;
+  g.mesh.id = link(kMeshVertex, kMeshFragment, error);
+  if (!g.mesh.id) return nullptr;
+  g.quad.id = link(kQuadVertex, kQuadFragment, error);
+  if (!g.quad.id) return nullptr;
+  g.mesh.locate();
+  g.quad.locate();
+  glGenBuffers(1, &g.instanceBuffer);
+  glGenVertexArrays(1, &g.quadVao);
+  glGenBuffers(1, &g.quadBuffer);
+  glBindVertexArray(g.quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.quadBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glBindVertexArray(0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &g.white);
+  glBindTexture(GL_TEXTURE_2D, g.white);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenTextures(1, &g.glyphs);
+  glBindTexture(GL_TEXTURE_2D, g.glyphs);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kWidth, GlyphAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  g.glyphRevision = ~0u;
+  if (glGetError() != GL_NO_ERROR) {
+    error = "the renderer's buffers and textures cannot be made";
+    return nullptr;
+  }
+  return r;
+}
+
+GlRenderer::~GlRenderer() {
+  Impl& g = *impl_;
+  for (auto& [id, m] : g.meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [p, t] : g.textures) glDeleteTextures(1, &t.id);
+  glDeleteTextures(1, &g.white);
+  glDeleteTextures(1, &g.glyphs);
+  glDeleteBuffers(1, &g.instanceBuffer);
+  glDeleteBuffers(1, &g.quadBuffer);
+  glDeleteVertexArrays(1, &g.quadVao);
+  glDeleteProgram(g.mesh.id);
+  glDeleteProgram(g.quad.id);
+  g.releaseTarget();
+}
+
+void GlRenderer::render(engine::Scene& scene, int width, int height) {
+  Impl& g = *impl_;
+  stats_ = {};
+  ++g.frame;
+  if (width <= 0 || height <= 0) return;
+  collector_.collect(scene, width, height, packet_);
+  const FramePacket& p = packet_;
+  const int w = std::max(1, static_cast<int>(static_cast<float>(width) * p.renderScale + 0.5f));
+  const int h = std::max(1, static_cast<int>(static_cast<float>(height) * p.renderScale + 0.5f));
+  const DriverAllocations driver;
+  if (!g.ensureTarget(w, h, p.msaaSamples)) return;
+  g.resetState();
+  glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);
+  glViewport(0, 0, w, h);
+  glDisable(GL_CULL_FACE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(p.clearColor.r, p.clearColor.g, p.clearColor.b, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glActiveTexture(GL_TEXTURE0);
+
+  // Instances of every camera in one upload; each batch points at its range.
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+  const std::size_t instanceBytes = p.instances.size() * sizeof(MeshInstance);
+  if (instanceBytes > g.instanceCapacity) g.instanceCapacity = std::max(instanceBytes, g.instanceCapacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(g.instanceCapacity, 64)), nullptr, GL_STREAM_DRAW);
+  if (instanceBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceBytes), p.instances.data());
+
+  // The world quads of every camera go up in one buffer; each camera draws its own batches.
+  if (!p.worldVertices.empty()) g.uploadQuads(p.worldVertices);
+
+  for (const CameraPass& pass : p.cameras) {
+    if (pass.clearFlags == engine::CameraClearFlags::SolidColor) {
+      g.setDepthWrite(true);
+      glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (pass.clearFlags == engine::CameraClearFlags::Depth) {
+      g.setDepthWrite(true);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    g.toggle(GL_DEPTH_TEST, g.depthTest, true);
+    const Lighting& l = p.lighting;
+    if (pass.meshBatchCount) {
+      g.useProgram(g.mesh.id);
+      glUniformMatrix4fv(g.mesh.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+      glUniformMatrix4fv(g.mesh.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
+      glUniform3f(g.mesh.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+      glUniform1i(g.mesh.hasLight, l.hasLight ? 1 : 0);
+      glUniform3f(g.mesh.lightDirection, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
+      glUniform3f(g.mesh.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
+      glUniform3f(g.mesh.cameraPosition, pass.position.x, pass.position.y, pass.position.z);
+      g.setFog(g.mesh, l, true);
+      for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
+        const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
+        const bool transparent = b.material->transparent();
+        g.toggle(GL_BLEND, g.blend, transparent);
+        g.setDepthWrite(!transparent);
+        GpuMesh& m = g.meshFor(*b.mesh);
+        g.bindVao(m.vao);
+        // Point the instance attributes at this batch's range.
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+        const std::size_t base = static_cast<std::size_t>(b.firstInstance) * sizeof(MeshInstance);
+        for (GLuint a = 0; a < 7; ++a) {
+          glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                                reinterpret_cast<void*>(base + static_cast<std::size_t>(a) * sizeof(math::Vec4)));
+        }
+        glUniform1i(g.mesh.lit, b.material->shader() == engine::ShaderKind::Lit ? 1 : 0);
+        glUniform1f(g.mesh.smoothness, b.material->smoothness());
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+        ++stats_.drawCalls;
+        stats_.instances += static_cast<int>(b.instanceCount);
+      }
+    }
+    if (pass.quadBatchCount) {
+      g.useProgram(g.quad.id);
+      glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+      glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
+      glUniform1i(g.quad.texture, 0);
+      g.setFog(g.quad, l, true);
+      g.toggle(GL_BLEND, g.blend, true);
+      g.setDepthWrite(false);
+      g.bindVao(g.quadVao);
+      g.drawQuads(p.worldVertices, &p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, collector_.glyphs(), 1.f);
+    }
+  }
+
+  if (!p.uiBatches.empty()) {
+    g.useProgram(g.quad.id);
+    const glm::mat4 identity(1.f);
+    const glm::mat4 ortho = glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
+    glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(ortho));
+    glUniform1i(g.quad.texture, 0);
+    g.setFog(g.quad, p.lighting, false);
+    g.toggle(GL_DEPTH_TEST, g.depthTest, false);
+    g.toggle(GL_BLEND, g.blend, true);
+    g.setDepthWrite(false);
+    g.uploadQuads(p.uiVertices);
+    g.bindVao(g.quadVao);
+    g.drawQuads(p.uiVertices, p.uiBatches.data(), p.uiBatches.size(), p, collector_.glyphs(),
+                static_cast<float>(w) / static_cast<float>(width));
+  }
+  g.toggle(GL_SCISSOR_TEST, g.scissor, false);
+  glDepthMask(GL_TRUE);
+
+  if (g.msFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  g.hasPicture = true;
+  if (g.frame % 120 == 0) g.evict();
+}
+
+bool GlRenderer::capture(Image& out) {
+  Impl& g = *impl_;
+  if (!g.hasPicture) return false;
+  out.width = g.width;
+  out.height = g.height;
+  out.pixels.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows run from the bottom; pictures from the top.
+  const std::size_t row = static_cast<size_t>(g.width) * 4;
+  std::vector<std::uint8_t> tmp(row);
+  for (int y = 0; y < g.height / 2; ++y) {
+    std::uint8_t* a = out.pixels.data() + static_cast<size_t>(y) * row;
+    std::uint8_t* b = out.pixels.data() + static_cast<size_t>(g.height - 1 - y) * row;
+    std::copy(a, a + row, tmp.data());
+    std::copy(b, b + row, a);
+    std::copy(tmp.data(), tmp.data() + row, b);
+  }
+  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  return true;
+}
+
+void GlRenderer::present(int drawableWidth, int drawableHeight) {
+  Impl& g = *impl_;
+  if (!g.hasPicture || drawableWidth <= 0 || drawableHeight <= 0) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glBlitFramebuffer(0, 0, g.width, g.height, 0, 0, drawableWidth, drawableHeight, GL_COLOR_BUFFER_BIT,
+                    g.width == drawableWidth && g.height == drawableHeight ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace render

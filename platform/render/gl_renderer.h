@@ -1,0 +1,49 @@
+#pragma once
+// The OpenGL 3.3 core renderer: the same code draws into an SDL window and offscreen. Every
+// frame goes into the renderer's own framebuffer object (multisampled when the render
+// pipeline asks for it), so pictures are read back from it the same way in both cases; a
+// window then shows it with present().
+//
+// Equal meshes with equal materials are drawn in one instanced call; sprites, particles,
+// world text and the UI stream through one vertex buffer, one draw call per run of quads that
+// share a texture (and, in the UI, a clip).
+//
+// Needs a current OpenGL 3.3 core context (see gl_context.h) for its whole life.
+#include "platform/render/frame_packet.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_collector.h"
+
+#include <memory>
+#include <string>
+
+namespace render {
+
+class GlRenderer final : public Renderer {
+ public:
+  // Null (with the reason in `error`) when the context lacks what the renderer needs.
+  static std::unique_ptr<GlRenderer> create(std::string& error);
+  ~GlRenderer() override;
+
+  std::string_view name() const override { return "gl"; }
+  void render(engine::Scene& scene, int width, int height) override;
+  bool capture(Image& out) override;
+  RenderStats stats() const override { return stats_; }
+
+  // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight.
+  void present(int drawableWidth, int drawableHeight);
+
+  // The frame's CPU side alone (what render() draws); for tests and benchmarks.
+  const FramePacket& lastPacket() const { return packet_; }
+  SceneCollector& collector() { return collector_; }
+
+  struct Impl;
+
+ private:
+  GlRenderer();
+  std::unique_ptr<Impl> impl_;
+  SceneCollector collector_;
+  FramePacket packet_;
+  RenderStats stats_;
+};
+
+}  // namespace render

@@ -1,0 +1,117 @@
+#include "platform/render/render_host.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/textures.h"
+
+#include <chrono>
+#include <thread>
+
+namespace render {
+
+RenderHost::RenderHost(engine::Engine& engine) : engine_(engine), router_(engine) {}
+
+std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const RenderHostOptions& options,
+                                               std::string& error) {
+  std::unique_ptr<RenderHost> host(new RenderHost(engine));
+  registerBuiltinSprites(engine.resources());
+  if (options.mode == RenderHostOptions::Mode::Null) {
+    host->renderer_ = std::make_unique<NullRenderer>();
+  } else {
+    WindowOptions window = options.window;
+    window.offscreen = options.mode == RenderHostOptions::Mode::Offscreen;
+    host->context_ = GlContext::create(window, error);
+    if (!host->context_) return nullptr;
+    std::unique_ptr<GlRenderer> gl = GlRenderer::create(error);
+    if (!gl) return nullptr;
+    host->gl_ = gl.get();
+    host->renderer_ = std::move(gl);
+    if (host->hasWindow()) host->followWindowSize();
+  }
+  engine::logInfo("Renderer: {}{}", host->renderer_->name(),
+                  options.mode == RenderHostOptions::Mode::Window      ? " in a window"
+                  : options.mode == RenderHostOptions::Mode::Offscreen ? " offscreen"
+                                                                        : "");
+  return host;
+}
+
+RenderHost::~RenderHost() {
+  renderer_.reset();  // GL objects go while the context is still current
+  context_.reset();
+}
+
+void RenderHost::renderFrame() {
+  const engine::Screen& screen = engine_.screen();
+  renderer_->render(engine_.scene(), screen.width(), screen.height());
+  if (hasWindow() && gl_) {
+    int w = 0, h = 0;
+    context_->drawableSize(w, h);
+    gl_->present(w, h);
+    context_->swap();
+  }
+}
+
+void RenderHost::followWindowSize() {
+  int w = 0, h = 0;
+  context_->drawableSize(w, h);
+  if (w > 0 && h > 0 && (w != engine_.screen().width() || h != engine_.screen().height())) {
+    engine_.screen().setSize(w, h);
+  }
+}
+
+void RenderHost::pumpEvents() {
+  if (!hasWindow()) return;
+  int ww = 0, wh = 0;
+  context_->windowSize(ww, wh);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (auto event = translateEvent(e, ww, wh, engine_.screen().width(), engine_.screen().height())) {
+      router_.route(*event);
+    }
+  }
+  followWindowSize();
+}
+
+long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
+  using clock = std::chrono::steady_clock;
+  auto next = clock::now();
+  long ran = 0;
+  while (!engine_.hasQuit() && (maxFrames < 0 || ran < maxFrames) && (!keepRunning || keepRunning())) {
+    pumpEvents();
+    if (closeRequested()) break;
+    if (engine_.paused()) {
+      if (hasWindow()) {
+        SDL_WaitEventTimeout(nullptr, 50);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      next = clock::now();
+      continue;
+    }
+    engine_.frame();
+    ++ran;
+    const int fps = engine_.targetFrameRate();
+    if (fps > 0) {
+      next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      const auto now = clock::now();
+      if (next < now) next = now;  // running late: do not rush to catch up
+      std::this_thread::sleep_until(next);
+    }
+  }
+  return ran;
+}
+
+bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
+  Image image;
+  if (!renderer_->capture(image)) {
+    engine::logError("No screenshot written to '{}': the {} renderer has drawn no picture", path.string(),
+                     renderer_->name());
+    return false;
+  }
+  if (!writePng(path, image)) return false;
+  engine::logInfo("Screenshot written to '{}' ({} x {})", path.string(), image.width, image.height);
+  return true;
+}
+
+}  // namespace render

@@ -1,0 +1,74 @@
+#pragma once
+// The renderer as the app runs it: picks the backend, draws a frame when asked (the app's
+// engine wiring calls renderFrame from the render stage), shows it in the window, feeds the window's events to the engine, paces the
+// window's frames and writes screenshots.
+//
+//   Mode::Null       headless, nothing drawn, no graphics API touched
+//   Mode::Offscreen  headless, the GL renderer through SDL's offscreen driver (screenshots)
+//   Mode::Window     a resizable SDL window; the screen follows the window's pixels
+//
+// Main thread only. The host must go before the engine it hooks into.
+#include "platform/render/gl_context.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window_events.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+
+class GlRenderer;
+
+struct RenderHostOptions {
+  enum class Mode { Null, Offscreen, Window };
+  Mode mode = Mode::Null;
+  WindowOptions window;  // size and title of the window (Mode::Window)
+};
+
+class RenderHost {
+ public:
+  // Null, with the reason in `error`, when the backend cannot start.
+  static std::unique_ptr<RenderHost> create(engine::Engine& engine, const RenderHostOptions& options, std::string& error);
+  ~RenderHost();
+  RenderHost(const RenderHost&) = delete;
+  RenderHost& operator=(const RenderHost&) = delete;
+
+  Renderer& renderer() { return *renderer_; }
+  // The GL renderer, null for the null backend.
+  GlRenderer* glRenderer() const { return gl_; }
+  bool hasWindow() const { return context_ && !context_->offscreen(); }
+
+  // Draws the engine's scene at the screen's size and, in a window, shows it.
+  void renderFrame();
+
+  // Feeds the window's pending events to the engine (nothing without a window).
+  void pumpEvents();
+  bool closeRequested() const { return router_.closeRequested(); }
+
+  // Runs frames until the engine quits, the window closes, maxFrames have run (negative: no
+  // limit) or keepRunning says stop; events are pumped before each frame, frames are paced to
+  // the engine's target frame rate, and while paused the loop only waits for events.
+  // Returns the number of frames run.
+  long run(long maxFrames, const std::function<bool()>& keepRunning);
+
+  // Writes the last frame drawn as a PNG; false (logged) when there is none.
+  bool writeScreenshot(const std::filesystem::path& path);
+
+ private:
+  explicit RenderHost(engine::Engine& engine);
+  void followWindowSize();
+
+  engine::Engine& engine_;
+  std::unique_ptr<GlContext> context_;
+  std::unique_ptr<Renderer> renderer_;
+  GlRenderer* gl_ = nullptr;
+  WindowEventRouter router_;
+};
+
+}  // namespace render

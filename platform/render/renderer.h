@@ -1,0 +1,63 @@
+#pragma once
+// The renderer interface and its null backend.
+//
+// A Renderer draws one frame of a scene (cameras, meshes, sprites, particles, world text, then
+// the UI canvases) into its own picture of the given size, and can hand that picture back.
+// Backends: GlRenderer (OpenGL 3.3 core; the same code in an SDL window and offscreen) and
+// NullRenderer (draws nothing, touches no graphics API: headless runs without a screenshot).
+// Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Scene;
+}
+
+namespace render {
+
+// An RGBA picture, 8 bits a channel, rows from the top.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4
+};
+
+// Writes the picture as a PNG; false (logged) when it cannot.
+bool writePng(const std::filesystem::path& path, const Image& image);
+// Reads a PNG into RGBA; false (logged) when it cannot.
+bool readPng(const std::filesystem::path& path, Image& image);
+
+// What the last frame cost the graphics API.
+struct RenderStats {
+  int drawCalls = 0;
+  int stateChanges = 0;  // program, vertex array, texture, blend, depth and scissor changes
+  int instances = 0;     // mesh instances drawn
+  int vertices = 0;      // quad vertices streamed
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  virtual std::string_view name() const = 0;
+  // Draws the scene into a picture of width x height pixels.
+  virtual void render(engine::Scene& scene, int width, int height) = 0;
+  // The last picture drawn; false when there is none (or the backend draws nothing).
+  virtual bool capture(Image& out) = 0;
+  virtual RenderStats stats() const { return {}; }
+};
+
+class NullRenderer final : public Renderer {
+ public:
+  std::string_view name() const override { return "null"; }
+  void render(engine::Scene&, int, int) override { ++frames_; }
+  bool capture(Image&) override { return false; }
+  long frames() const { return frames_; }
+
+ private:
+  long frames_ = 0;
+};
+
+}  // namespace render

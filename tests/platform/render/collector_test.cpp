@@ -1,0 +1,166 @@
+// The frame packet: instanced batches of equal meshes, per-renderer colours, layer culling,
+// back-to-front transparent quads, camera order, and UI quads for images, fills and labels.
+#include "platform/render/scene_collector.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
+#include "scene_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rendertest::SceneFixture;
+
+class CollectorTest : public ::testing::Test, public SceneFixture {
+ protected:
+  render::FramePacket& Collect() {
+    collector_.collect(scene(), 1080, 1920, packet_);
+    return packet_;
+  }
+  render::SceneCollector collector_;
+  render::FramePacket packet_;
+};
+
+TEST_F(CollectorTest, EqualMeshesAndMaterialsShareOneBatchAndKeepTheirOwnColours) {
+  AddCamera({0, 0, -20});
+  auto cube = engine::Mesh::RoundedCube();
+  auto box = engine::Mesh::Box();
+  auto lit = engine::Material::Lit({1, 1, 1, 1});
+  for (int i = 0; i < 150; ++i) {
+    auto& r = AddMesh(cube, lit, {static_cast<float>(i % 10), static_cast<float>(i / 10), 0});
+    if (i == 7) {
+      engine::MaterialPropertyBlock block;
+      block.SetColor("_BaseColor", {1, 0, 0, 1});
+      r.SetPropertyBlock(block);
+    }
+  }
+  AddMesh(box, lit, {0, 0, 5});
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.cameras.size(), 1u);
+  ASSERT_EQ(p.meshBatches.size(), 2u);
+  const render::MeshBatch& blocks = p.meshBatches[0].mesh == cube.get() ? p.meshBatches[0] : p.meshBatches[1];
+  EXPECT_EQ(blocks.instanceCount, 150u);
+  int red = 0;
+  for (std::uint32_t i = 0; i < blocks.instanceCount; ++i) {
+    const math::Vec4 c = p.instances[blocks.firstInstance + i].color;
+    if (c == math::Vec4(1, 0, 0, 1)) ++red;
+    else EXPECT_EQ(c, math::Vec4(1, 1, 1, 1));
+  }
+  EXPECT_EQ(red, 1);
+}
+
+TEST_F(CollectorTest, CamerasDrawOnlyTheirLayersInDepthOrder) {
+  auto& late = AddCamera({0, 0, -20});
+  late.setDepth(5);
+  late.setCullingMask(1u << 12);
+  auto& early = AddCamera({0, 0, -20});
+  early.setDepth(-1);
+  early.setCullingMask(1u << 0);
+  auto lit = engine::Material::Lit({1, 1, 1, 1});
+  AddMesh(engine::Mesh::Box(), lit, {0, 0, 0}).sceneObject().setLayer(12);
+  AddMesh(engine::Mesh::Quad(), lit, {0, 0, 0});
+  AddMesh(engine::Mesh::Plane(), lit, {0, 0, 0}).sceneObject().setActive(false);
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.cameras.size(), 2u);
+  EXPECT_EQ(p.cameras[0].background, early.backgroundColor());
+  ASSERT_EQ(p.cameras[0].meshBatchCount, 1u);
+  EXPECT_EQ(p.meshBatches[p.cameras[0].firstMeshBatch].mesh->name(), "Quad");
+  ASSERT_EQ(p.cameras[1].meshBatchCount, 1u);
+  EXPECT_EQ(p.meshBatches[p.cameras[1].firstMeshBatch].mesh->name(), "Box");
+}
+
+TEST_F(CollectorTest, TransparentQuadsGoFarthestFirst) {
+  AddCamera({0, 0, -10});
+  auto sprite = rendertest::CircleSprite();
+  AddSprite(sprite, {0, 0, 1}).setColor({0, 1, 0, 1});
+  AddSprite(sprite, {0, 0, 8}).setColor({1, 0, 0, 1});
+  AddSprite(sprite, {0, 0, 4}).setColor({0, 0, 1, 1});
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.worldVertices.size(), 18u);
+  EXPECT_EQ(p.worldVertices[0].color, math::Vec4(1, 0, 0, 1));
+  EXPECT_EQ(p.worldVertices[6].color, math::Vec4(0, 0, 1, 1));
+  EXPECT_EQ(p.worldVertices[12].color, math::Vec4(0, 1, 0, 1));
+  ASSERT_EQ(p.worldBatches.size(), 1u) << "one texture: one batch";
+  // A 100-pixel sprite at 100 pixels per unit is one unit wide, centred on its object.
+  EXPECT_FLOAT_EQ(p.worldVertices[0].position.x, -0.5f);
+  EXPECT_FLOAT_EQ(p.worldVertices[1].position.x, 0.5f);
+}
+
+TEST_F(CollectorTest, RenderSettingsReachThePacket) {
+  engine::RenderSettings& s = engine::RenderSettings::current();
+  s.ambientLight = {0.1f, 0.2f, 0.3f, 1};
+  s.fog = true;
+  s.fogMode = engine::FogMode::Linear;
+  s.fogStartDistance = 3;
+  s.fogEndDistance = 9;
+  AddLight({90, 0, 0}).setIntensity(2);
+  const render::FramePacket& p = Collect();
+  EXPECT_EQ(p.lighting.ambient, s.ambientLight);
+  EXPECT_TRUE(p.lighting.fog);
+  EXPECT_EQ(p.lighting.fogMode, engine::FogMode::Linear);
+  EXPECT_FLOAT_EQ(p.lighting.fogEnd, 9);
+  ASSERT_TRUE(p.lighting.hasLight);
+  EXPECT_NEAR(p.lighting.lightDirection.y, -1.f, 1e-5f);  // pitched 90 degrees: straight down
+  EXPECT_FLOAT_EQ(p.lighting.lightColor.r, 2.f);
+}
+
+class UiCollectorTest : public CollectorTest {
+ protected:
+  UiCollectorTest() {
+    auto& root = ui::createUiObject(scene(), "Canvas", nullptr);
+    auto& canvas = root.sceneObject().addComponent<ui::Canvas>();
+    canvas.setScreenSize(math::Vec2(1080, 1920));
+    root_ = &root.sceneObject();
+  }
+  ui::RectTransform& Child(math::Vec2 size) {
+    auto& rt = ui::createUiObject(scene(), "Child", root_);
+    rt.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rt.setSizeDelta(size);
+    return rt;
+  }
+  engine::SceneObject* root_ = nullptr;
+};
+
+TEST_F(UiCollectorTest, RadialFillCoversItsShareOfTheRectangle) {
+  struct Case {
+    ui::Image::FillMethod method;
+    float amount;
+    float share;
+  };
+  for (const Case& c : {Case{ui::Image::FillMethod::Radial360, 1.f, 1.f}, Case{ui::Image::FillMethod::Radial360, 0.25f, 0.25f},
+                        Case{ui::Image::FillMethod::Radial180, 0.5f, 0.5f}, Case{ui::Image::FillMethod::Radial90, 0.5f, 0.5f},
+                        Case{ui::Image::FillMethod::Radial90, 0.f, 0.f}}) {
+    SCOPED_TRACE(static_cast<int>(c.method) * 100 + static_cast<int>(c.amount * 100));
+    auto& rt = Child({200, 100});
+    auto& image = rt.sceneObject().addComponent<ui::Image>();
+    image.setType(ui::Image::Type::Filled);
+    image.setFillMethod(c.method);
+    image.setFillAmount(c.amount);
+    const render::FramePacket& p = Collect();
+    double area = 0.0;
+    for (std::size_t i = 0; i + 2 < p.uiVertices.size(); i += 3) {
+      const math::Vec3 a = p.uiVertices[i].position, b = p.uiVertices[i + 1].position, d = p.uiVertices[i + 2].position;
+      area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5;
+    }
+    EXPECT_NEAR(area / (200.0 * 100.0), c.share, 0.01);
+    scene().destroyImmediate(&rt.sceneObject());
+  }
+}
+
+TEST_F(UiCollectorTest, LabelsDrawTheirGlyphsWithTheGroupAlpha) {
+  auto& rt = Child({600, 100});
+  auto& group = rt.sceneObject().addComponent<ui::CanvasGroup>();
+  group.setAlpha(0.5f);
+  auto& label = rt.sceneObject().addComponent<ui::Label>();
+  label.setText("Hi <color=#FF0000>there</color>");
+  label.setColor({1, 1, 1, 1});
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.uiVertices.size(), 7u * 6u) << "one quad per visible character";
+  EXPECT_EQ(p.uiBatches.size(), 1u);
+  EXPECT_EQ(p.uiBatches[0].texture, render::kGlyphTexture);
+  EXPECT_FLOAT_EQ(p.uiVertices[0].color.a, 0.5f);
+  EXPECT_EQ(p.uiVertices.back().color, math::Vec4(1, 0, 0, 0.5f));
+}
+
+}  // namespace
