@@ -28,7 +28,7 @@ void CameraView::ApplyTheme(const IThemeConfig* theme) {
   if (const auto color = ThemeCameraBackgroundColor(*theme)) Camera->setBackgroundColor(*color);
 }
 
-std::optional<math::Color> ThemeCameraBackgroundColor(const IThemeConfig&) { return std::nullopt; }
+std::optional<math::Color> ThemeCameraBackgroundColor(const IThemeConfig& theme) { return theme.CameraBackgroundColor(); }
 
 void InitAppCameraSystem::Initialize() {
   engine::SceneObject* object = Assets::Instantiate(false, "App Camera");

@@ -183,6 +183,8 @@ TEST_F(AppRunTest, FramesMustBeADecimalNumberInRange) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
   EXPECT_EQ(Run("--headless --frames 0 --data-dir '" + (dir / "data").string() + "'"), 0) << ReadFile(dir / "out.txt");
+}
+
 TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndAMissingTemplateOneLine) {
   const std::filesystem::path data = dir / "data";
   ASSERT_EQ(Run("--headless --frames 120 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");

@@ -1,6 +1,7 @@
 // The app camera, the camera view's theme listener, and the renderer helpers: the property
 // block applied to many renderers and the occlusion sample behaviour's shader properties.
 #include "entity/game/contexts.h"
+#include "frame/facades/config_fakes.h"
 #include "frame/view/assets.h"
 #include "frame/view/camera_view.h"
 #include "frame/util/renderer_extensions.h"
@@ -58,10 +59,12 @@ TEST_F(CameraViewTest, ALinkedViewListensForThemesUntilItsEntityIsDestroyed) {
     }
   }
   EXPECT_TRUE(heard);
-  // Themes carry no camera colour yet: the camera keeps its own.
-  contexts_.config().ReplaceThemeConfig(std::make_shared<IThemeConfig>());
+  // A theme paints the camera's background.
+  auto theme = std::make_shared<facade_test::FakeTheme>();
+  theme->setCameraBackgroundColor(math::Color(0.9f, 0.8f, 0.7f, 1));
+  contexts_.config().ReplaceThemeConfig(theme);
   view.OnAnyThemeConfig(nullptr, contexts_.config().themeConfig().value);
-  EXPECT_EQ(camera.backgroundColor(), math::Color(0.1f, 0.2f, 0.3f, 1));
+  EXPECT_EQ(camera.backgroundColor(), math::Color(0.9f, 0.8f, 0.7f, 1));
   const int withTheme = contexts_.config().count();
   view.OnDestroyed(entity);
   EXPECT_EQ(contexts_.config().count(), withTheme - 1) << "the listener entity goes with the view";

@@ -30,6 +30,7 @@ const T& Empty() {
 class FakeTheme final : public IThemeConfig {
  public:
   FakeTheme(float fadeIn, math::Color banner) : fadeIn_(fadeIn), banner_(banner) {}
+  FakeTheme() : FakeTheme(0.f, math::Color{}) {}
   float AsyncLoadingFadeInDuration() const override { return fadeIn_; }
   math::Color BannerBackgroundColor() const override { return banner_; }
   const std::string& Id() const override { return id_; }
@@ -37,7 +38,8 @@ class FakeTheme final : public IThemeConfig {
   math::Color AsyncLoadingOuterColor() const override { return {}; }
   const ThemeSound& Music() const override { return Empty<ThemeSound>(); }
   const UiBottomUiButtonStyleContent& BottomUiButton() const override { return Empty<UiBottomUiButtonStyleContent>(); }
-  math::Color CameraBackgroundColor() const override { return {}; }
+  math::Color CameraBackgroundColor() const override { return camera_; }
+  void setCameraBackgroundColor(math::Color color) { camera_ = color; }
   math::Color SplashScreenLogoColor() const override { return {}; }
   const UiBackgroundStyleContent& Background() const override { return Empty<UiBackgroundStyleContent>(); }
   const UiBackgroundStyleContent& GdprBackground() const override { return Empty<UiBackgroundStyleContent>(); }
