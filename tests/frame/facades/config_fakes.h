@@ -95,6 +95,7 @@ class FakeTheme final : public IThemeConfig {
  private:
   float fadeIn_;
   math::Color banner_;
+  math::Color camera_{};
   std::string id_ = "Test";
 };
 
