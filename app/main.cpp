@@ -5,6 +5,8 @@
 #include "frame/app/app_controller.h"
 #include "frame/app/logging_system.h"
 #include "frame/app/startup_gate_log.h"
+#include "frame/config/user_settings.h"
+#include "frame/localization/localization_feature.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
@@ -21,8 +23,10 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifndef TWINSPOT_ASSETS_DIR
 #define TWINSPOT_ASSETS_DIR "assets"
@@ -63,7 +67,13 @@ engine::IoLogSink EngineLogSink() {
   };
 }
 
-int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
+// Screen and safe area given on the command line (the window would report its own).
+struct ScreenOptions {
+  std::vector<int> size;      // width, height
+  std::vector<float> safeArea;  // x, y, width, height in pixels, origin bottom left
+};
+
+int Run(bool headless, long frames, const std::filesystem::path& dataDir, const ScreenOptions& screen) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   if (ec) {
@@ -83,6 +93,10 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
     options.assetsRoot = TWINSPOT_ASSETS_DIR;
     engine::Engine engine(options);
     engine.device().setInfo(engine::detectDesktopDevice(dataDir));
+    if (screen.size.size() == 2) engine.screen().setSize(screen.size[0], screen.size[1]);
+    if (screen.safeArea.size() == 4)
+      engine.screen().setSafeArea({screen.safeArea[0], screen.safeArea[1], screen.safeArea[2], screen.safeArea[3]});
+    UserSettings::Use(&settings);
     engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
     WebRequestHelper::Use(&web, &engine.routines());
 
@@ -98,6 +112,7 @@ int Run(bool headless, long frames, const std::filesystem::path& dataDir) {
     }
     engine.quit();
     WebRequestHelper::Use(nullptr, nullptr);
+    UserSettings::Use(nullptr);
     settings.save();
     engine::logInfo("twinspot stopped after {} frames", engine.time().frameCount());
   }
@@ -120,7 +135,16 @@ int main(int argc, char** argv) {
                  "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot)");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  ScreenOptions screen;
+  cli.add_option("--screen", screen.size, "Screen size in pixels: WIDTH HEIGHT")->expected(2);
+  cli.add_option("--safe-area", screen.safeArea,
+                 "Safe area of the screen in pixels, origin at the bottom left: X Y WIDTH HEIGHT")
+      ->expected(4);
+  std::string regionLookupUrl;
+  cli.add_option("--region-lookup-url", regionLookupUrl,
+                 "Scheme and host of the region-lookup service (replaces the app configuration's)");
   CLI11_PARSE(cli, argc, argv);
+  if (!regionLookupUrl.empty()) LocalizationSystem::OverrideRegionLookupUrl(regionLookupUrl);
 
   const LogLevels levels = ParseLogLevel(logLevel);
   engine::Log::setMinLevel(levels.engine);
@@ -130,7 +154,7 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path dir =
         dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
-    status = Run(headless, frames, dir);
+    status = Run(headless, frames, dir, screen);
   } catch (const std::exception& e) {
     engine::logError("twinspot failed: {}", engine::describeException(e));
   }

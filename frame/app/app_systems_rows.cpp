@@ -8,6 +8,10 @@
 #include "frame/app/target_frame_rate_system.h"
 #include "frame/app/time_system.h"
 #include "frame/hosting/app_rows.h"
+#include "frame/config/config_systems.h"
+#include "frame/localization/localization_feature.h"
+#include "frame/ui/safe_area.h"
+#include "frame/ui/theme_systems.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Audio.h"
@@ -94,6 +98,14 @@ bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
+// A row whose system takes the contexts only.
+template <class S>
+AppSystemsRows::Builder MakeWithContexts() {
+  return [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<S>(env.contexts);
+  };
+}
+
 template <class S, class... Args>
 AppSystemsRows::Builder Make(Args... args) {
   return [=](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
@@ -132,8 +144,14 @@ AppSystemsRows AppSystemsRows::Defaults() {
   rows.Set("TimeFeature", Make<TimeFeature>());
   rows.Set("QueueOnMainThreadSystem", Make<QueueOnMainThreadSystem>());
   rows.Set("LoggingSystem", Make<LoggingSystem>());
+  rows.Set("InitAppConfigSystem", MakeWithContexts<InitAppConfigSystem>());
   rows.Set("InitRandomSystem", Make<InitRandomSystem>());
+  rows.Set("InitServiceConfigSystem", MakeWithContexts<InitServiceConfigSystem>());
   rows.Set("TargetFrameRateSystem", Make<TargetFrameRateSystem>());
+  rows.Set("LocalizationFeature", MakeWithContexts<LocalizationFeature>());
+  rows.Set("SafeAreaSystem", MakeWithContexts<SafeAreaSystem>());
+  rows.Set("InitThemesSystem", MakeWithContexts<InitThemesSystem>());
+  rows.Set("ThemeUserDataSystem", MakeWithContexts<ThemeUserDataSystem>());
   rows.Set("GoBackSystem", Make<GoBackSystem>());
   rows.Set("AllPreServicesInitializedSystem", Make<AllPreServicesInitializedSystem>());
   rows.Set("AllServicesInitializedSystem", Make<AllServicesInitializedSystem>());
