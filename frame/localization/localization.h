@@ -50,8 +50,7 @@ class Localization {
   static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& ArgumentKeys();
 
  private:
-  std::string Fill(std::string_view key,
-                   std::initializer_list<std::pair<std::string_view, const std::string*>> replacements) const;
+  std::string Fill(std::string_view key, std::initializer_list<const std::string*> arguments) const;
 
   PropertiesTable base_;
   PropertiesTable strings_;

@@ -2,7 +2,10 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
+#include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -87,4 +90,37 @@ int SafeAreaUtil::CalculatePhysicalHeight(int height) { return CalculatePhysical
 int SafeAreaUtil::CalculatePhysicalHeight(float height) {
   auto& f = Contexts::sharedInstance().app().safeAreaFactor();
   return SafeAreaMath::PhysicalHeight({f.BorderScreenSize, f.BorderCanvasSize, f.RequiredCanvasSize}, height);
+}
+
+void AbstractSafeArea::start() {
+  _contexts = &Contexts::sharedInstance();
+  AppContext& app = _contexts->app();
+  _appListener = ListenerContextExtension::CreateListenerEntity(app, this);
+  _appListener->AddAnySafeAreaListener(
+      std::make_shared<std::vector<IAnySafeAreaListener*>>(1, static_cast<IAnySafeAreaListener*>(this)));
+  if (!app.hasSafeArea()) return;  // the safe-area row has not run: the event applies it later
+  const auto& s = app.safeArea();
+  OnAnySafeArea(app.safeAreaEntity(), s.Top, s.Bottom, s.Left, s.Right);
+}
+
+void AbstractSafeArea::onDestroy() {
+  ListenerContextExtension::DestroyListenerEntity(_appListener, this);
+  _appListener = nullptr;
+}
+
+math::Rect AbstractSafeArea::CalculateSafeAreaRect(int top, int bottom, int left, int right) const {
+  engine::Engine* eng = engine();
+  const int w = eng ? eng->screen().width() : 0;
+  const int h = eng ? eng->screen().height() : 0;
+  return SafeAreaMath::SafeAreaRect(top, bottom, left, right, w, h);
+}
+
+void SafeAreaCanvas::OnAnySafeArea(AppEntity*, std::int32_t top, std::int32_t bottom, std::int32_t left,
+                                   std::int32_t right) {
+  if (auto* scaler = sceneObject().getComponent<ui::CanvasScaler>())
+    scaler->setReferenceResolution(_contexts->app().safeAreaFactor().RequiredCanvasSize);
+  if (Top) Top->preferredHeight = static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight(top));
+  if (Bottom) Bottom->preferredHeight = static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight(bottom));
+  if (Left) Left->preferredWidth = static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight(left));
+  if (Right) Right->preferredWidth = static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight(right));
 }

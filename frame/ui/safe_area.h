@@ -5,6 +5,8 @@
 // single precision, in the order written (this file's translation unit is built without
 // floating-point contraction).
 #include "entity/app/generated/AppEntity.h"
+#include "entity/app/generated/AppListeners.h"
+#include "platform/engine/behaviour.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 
@@ -62,4 +64,35 @@ class SafeAreaUtil {
   // Screen pixels into canvas units through the App unique SafeAreaFactor (which must exist).
   static int CalculatePhysicalHeight(int height);
   static int CalculatePhysicalHeight(float height);
+};
+
+namespace ui {
+class LayoutElement;
+}
+
+// A scene component that applies the safe area: at start it registers for AnySafeArea and
+// applies the current insets at once; when destroyed it drops its listener entity.
+class AbstractSafeArea : public engine::Behaviour, public IAnySafeAreaListener {
+ public:
+  void start() override;
+  void onDestroy() override;
+  // The safe rectangle of the insets on the engine's screen, in screen pixels.
+  math::Rect CalculateSafeAreaRect(int top, int bottom, int left, int right) const;
+
+ protected:
+  Contexts* _contexts = nullptr;
+  AppEntity* _appListener = nullptr;
+};
+
+// On a canvas root: gives the canvas scaler the required reference resolution and the spacer
+// strips their heights (widths for the sides) in canvas units. The spacers are optional.
+class SafeAreaCanvas : public AbstractSafeArea {
+ public:
+  ui::LayoutElement* Top = nullptr;
+  ui::LayoutElement* Bottom = nullptr;
+  ui::LayoutElement* Left = nullptr;
+  ui::LayoutElement* Right = nullptr;
+
+  void OnAnySafeArea(AppEntity* entity, std::int32_t top, std::int32_t bottom, std::int32_t left,
+                     std::int32_t right) override;
 };

@@ -11,6 +11,8 @@
 #include "entity/game/contexts_extensions.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,23 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   EXPECT_EQ(contexts.app().safeArea().Bottom, 40);
   EXPECT_EQ(contexts.app().safeAreaFactor().BorderScreenSize, math::Vec2(0.f, 120.f));
   EXPECT_EQ(SafeAreaUtil::CalculatePhysicalHeight(150), 125);
+
+  // A canvas with spacers takes the values when it starts.
+  auto& root = engine.scene().create("Canvas");
+  auto& scaler = root.addComponent<ui::CanvasScaler>();
+  auto& top = engine.scene().create("Top", &root).addComponent<ui::LayoutElement>();
+  auto& bottom = engine.scene().create("Bottom", &root).addComponent<ui::LayoutElement>();
+  auto& canvas = root.addComponent<SafeAreaCanvas>();
+  canvas.Top = &top;
+  canvas.Bottom = &bottom;
+  engine.frame();
+  EXPECT_EQ(scaler.referenceResolution(), contexts.app().safeAreaFactor().RequiredCanvasSize);
+  EXPECT_EQ(top.preferredHeight, 67.f);
+  EXPECT_EQ(bottom.preferredHeight, 33.f);
+  EXPECT_EQ(canvas.CalculateSafeAreaRect(80, 40, 0, 0), math::Rect(0.f, 40.f, 1080.f, 2280.f));
+  engine.scene().destroy(&root);
+  engine.frame();
+  EXPECT_EQ(contexts.app().GetGroup(AppMatcher::AnySafeAreaListener()).count(), 0);
   Contexts::sharedInstance(nullptr);
 }
 
