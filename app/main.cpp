@@ -1,32 +1,20 @@
-// The twinspot executable: reads the command line, prepares the data directory (settings
-// database and log file), builds the engine and the app controller, and runs frames until
+// The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
-#include "entity/game/contexts.h"
-#include "frame/app/app_controller.h"
-#include "frame/app/logging_system.h"
-#include "frame/app/startup_gate_log.h"
-#include "frame/config/user_settings.h"
-#include "frame/localization/localization_feature.h"
-#include "frame/util/web_request_helper.h"
+#include "app/data_dir.h"
+#include "app/frame_count.h"
+#include "app/sdk_options.h"
+#include "app/wiring.h"
 #include "platform/ecs/logging.h"
-#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
-#include "platform/engine/web.h"
 
 #include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <limits>
-#include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #ifndef TWINSPOT_ASSETS_DIR
 #define TWINSPOT_ASSETS_DIR "assets"
@@ -51,90 +39,30 @@ LogLevels ParseLogLevel(const std::string& name) {
   return {engine::LogLevel::Info, ecs::LogLevel::Info};
 }
 
-engine::IoLogSink EngineLogSink() {
-  return [](engine::IoLogLevel level, std::string_view message) {
-    switch (level) {
-      case engine::IoLogLevel::Error:
-        engine::Log::write(engine::LogLevel::Error, message);
-        break;
-      case engine::IoLogLevel::Warning:
-        engine::Log::write(engine::LogLevel::Warning, message);
-        break;
-      default:
-        engine::Log::write(engine::LogLevel::Info, message);
-        break;
-    }
-  };
-}
-
-// Screen and safe area given on the command line (the window would report its own).
-struct ScreenOptions {
-  std::vector<int> size;      // width, height
-  std::vector<float> safeArea;  // x, y, width, height in pixels, origin bottom left
-};
-
-int Run(bool headless, long frames, const std::filesystem::path& dataDir, const ScreenOptions& screen) {
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    engine::logError("Cannot create the data directory {}: {}", dataDir.string(), ec.message());
-    return 1;
-  }
-  engine::Log::setFile(dataDir / "twinspot.log");
-  LoggingSystem::Install();
-  engine::logInfo("twinspot starting; data directory {}", dataDir.string());
-  if (!headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
-
-  {
-    engine::SqliteSettingsStore settings(dataDir / "settings.sqlite3", EngineLogSink());
-    engine::WebClient web(engine::WebClientSettings{}, EngineLogSink());
-
-    engine::EngineOptions options;
-    options.assetsRoot = TWINSPOT_ASSETS_DIR;
-    engine::Engine engine(options);
-    engine.device().setInfo(engine::detectDesktopDevice(dataDir));
-    if (screen.size.size() == 2) engine.screen().setSize(screen.size[0], screen.size[1]);
-    if (screen.safeArea.size() == 4)
-      engine.screen().setSafeArea({screen.safeArea[0], screen.safeArea[1], screen.safeArea[2], screen.safeArea[3]});
-    UserSettings::Use(&settings);
-    engine.addHook(engine::Stage::Input, [&web] { web.poll(); });
-    WebRequestHelper::Use(&web, &engine.routines());
-
-    AppController& controller = AppController::Create(engine);
-    StartupGateLog gates(controller.contexts()->app());
-
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    if (frames >= 0) {
-      for (long i = 0; i < frames && !engine.hasQuit() && !gStopRequested.load(); ++i) engine.frame();
-    } else {
-      engine.run([] { return !gStopRequested.load(); });
-    }
-    engine.quit();
-    WebRequestHelper::Use(nullptr, nullptr);
-    UserSettings::Use(nullptr);
-    settings.save();
-    engine::logInfo("twinspot stopped after {} frames", engine.time().frameCount());
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Twinspot: a 3D tile-matching puzzle"};
   bool headless = false;
-  long frames = -1;
+  std::string framesText;
   std::string dataDir;
   std::string logLevel = "info";
   cli.add_flag("--headless", headless, "Run without a window or sound device");
-  cli.add_option("--frames", frames, "Stop after this many frames (default: run until quit)")
-      ->check(CLI::Range(0L, std::numeric_limits<long>::max()));
+  cli.add_option("--frames", framesText, "Stop after this many frames (default: run until quit)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            std::string error;
+            return ParseFrameCount(text, &error) ? std::string() : error;
+          },
+          "N"));
   cli.add_option("--data-dir", dataDir,
                  "Directory for settings, logs and analytics output "
-                 "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot)");
+                 "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot); one instance "
+                 "at a time: a second exits with code 75");
   cli.add_option("--log-level", logLevel, "Least severity that is logged")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  SdkOptions sdkOptions;
+  AddSdkOptions(cli, sdkOptions);
   ScreenOptions screen;
   cli.add_option("--screen", screen.size, "Screen size in pixels: WIDTH HEIGHT")->expected(2);
   cli.add_option("--safe-area", screen.safeArea,
@@ -144,22 +72,35 @@ int main(int argc, char** argv) {
   cli.add_option("--region-lookup-url", regionLookupUrl,
                  "Scheme and host of the region-lookup service (replaces the app configuration's)");
   CLI11_PARSE(cli, argc, argv);
-  if (!regionLookupUrl.empty()) LocalizationSystem::OverrideRegionLookupUrl(regionLookupUrl);
+  const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
 
   const LogLevels levels = ParseLogLevel(logLevel);
   engine::Log::setMinLevel(levels.engine);
   ecs::SetGlobalLogLevel(levels.facade);
 
+  AppOptions options;
+  options.headless = headless;
+  options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.sdk = sdkOptions;
+  options.screen = screen;
+  options.regionLookupUrl = regionLookupUrl;
   int status = 1;
   try {
-    const std::filesystem::path dir =
-        dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
-    status = Run(headless, frames, dir, screen);
+    options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
+    // Held until the run ends: a second instance on the directory stops here, untouched.
+    const DataDirectory data = DataDirectory::Open(options.dataDir);
+    if (!data.ready()) {
+      engine::logError("{}", data.error());
+      return data.exitCode();
+    }
+    AppRun run(options);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    run.Run(frames, [] { return !gStopRequested.load(); });
+    run.Finish();
+    status = 0;
   } catch (const std::exception& e) {
     engine::logError("twinspot failed: {}", engine::describeException(e));
   }
-  // The shared registry goes before static destruction, while the tables its contexts point
-  // at still exist.
-  Contexts::sharedInstance(nullptr);
   return status;
 }

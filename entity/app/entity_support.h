@@ -4,6 +4,7 @@
 // generated accessors, not these.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,23 @@ E* Holder(E* entity, std::string_view context, std::string_view component) {
                                   std::string(component) + "!");
   }
   return entity;
+}
+
+// The key function of an entity index: the key field of the component the group reports.
+// Anything but a component of the key class is refused.
+template <class E, class Comp, class Key>
+std::function<Key(E*, ecs::IComponent*)> IndexKey(std::string_view index, std::string_view className,
+                                                 Key Comp::*field) {
+  return [index = std::string(index), className = std::string(className), field](
+             E* entity, ecs::IComponent* component) -> Key {
+    auto* typed = dynamic_cast<Comp*>(component);
+    if (typed == nullptr) {
+      throw ecs::EntityIndexError(
+          "Index '" + index + "' reads its key from " + className + "!",
+          "The component reported for " + entity->Describe() + " is missing or of another class.");
+    }
+    return typed->*field;
+  };
 }
 
 [[noreturn]] void ThrowSecondHolder(std::string_view context, std::string_view component,

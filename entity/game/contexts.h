@@ -11,32 +11,19 @@
 #include <string_view>
 
 #include "entity/game/generated.h"
+#include "entity/game/generated/EntityIndices.h"
 
 namespace ecs {
 class ContextBase;
 }
 
-class Contexts {
+// The index names (Contexts::SkinId, ...) come from ContextsIndexNames, generated from the
+// catalogues' `index` marks.
+class Contexts : public ContextsIndexNames {
  public:
-  // Index names. "GameTag" names one index in each of five contexts.
-  static constexpr std::string_view BoostType = "BoostType";
-  static constexpr std::string_view CanPurchaseTheme = "CanPurchaseTheme";
-  static constexpr std::string_view Game = "Game";
-  static constexpr std::string_view GameTag = "GameTag";
-  static constexpr std::string_view ModalStack = "ModalStack";
-  static constexpr std::string_view ObjectPool = "ObjectPool";
-  static constexpr std::string_view PendingInitialization = "PendingInitialization";
-  static constexpr std::string_view PendingPreInitialization = "PendingPreInitialization";
-  static constexpr std::string_view SkinCost = "SkinCost";
-  static constexpr std::string_view SkinId = "SkinId";
-  static constexpr std::string_view SkinPreviousSelected = "SkinPreviousSelected";
-  static constexpr std::string_view SkinSelected = "SkinSelected";
-  static constexpr std::string_view TargetFlyingParticles = "TargetFlyingParticles";
-  static constexpr std::string_view Theme = "Theme";
-  static constexpr std::string_view UnseenThemes = "UnseenThemes";
-
   // One entity index as the registry declares it; InitializeEntityIndices creates them in
-  // the order of entityIndexDeclarations().
+  // the order of entityIndexDeclarations() (generated: by name, then the registry's context
+  // order Game, GameState, Input, Config, Audio, App).
   struct EntityIndexDeclaration {
     std::string_view name;
     std::string_view context;

@@ -4,8 +4,8 @@
 
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
-#include "frame/app/time_service.h"
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/core/time_service.h"
+#include "frame/view/view_game_context_extension.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "entity/game/generated.h"
-#include "frame/hosting/entity_view.h"
+#include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"

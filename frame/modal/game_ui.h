@@ -8,7 +8,7 @@
 
 #include "entity/app/feature.h"
 #include "entity/game/generated.h"
-#include "frame/hosting/entity_view.h"
+#include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
 
 class Contexts;

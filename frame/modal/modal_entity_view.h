@@ -9,7 +9,7 @@
 // then calls onComplete with the view. Main thread only.
 #include <functional>
 
-#include "frame/hosting/entity_view.h"
+#include "frame/view/entity_view.h"
 
 class ModalEntityView : public EntityView, public ITopModalListener, public ITopModalRemovedListener {
  public:

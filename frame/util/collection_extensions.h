@@ -1,6 +1,6 @@
 #pragma once
 // List, array, sequence and map helpers shared by the frame, the game and the meta features.
-#include "frame/app/random_service.h"
+#include "frame/util/random_service.h"
 #include "frame/util/int_extensions.h"
 
 #include <algorithm>

@@ -2,14 +2,23 @@
 // Components: plain data classes that derive from IComponent. A context's component types
 // table tells the framework each class's name and how to make a new, empty object of it.
 
+#include <cstddef>
 #include <string>
 #include <typeinfo>
 
+#include "platform/ecs/block_allocator.h"
+
 namespace ecs {
 
+// Component objects come from blocks of their size (see block_allocator.h), so the objects
+// of one component type lie side by side in memory. Make and free them on the main thread,
+// like every other entity operation.
 class IComponent {
  public:
   virtual ~IComponent() = default;
+
+  static void* operator new(std::size_t size) { return detail::BlockAllocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { detail::BlockFree(block, size); }
 };
 
 namespace detail {

@@ -80,8 +80,8 @@ ContextBase::~ContextBase() {
   };
   std::unordered_set<IComponent*> doomed;
   for (auto& e : allEntities_) {
-    for (std::size_t i = 0; i < e->components_.size(); ++i)
-      if (e->components_[i] && !shared(i)) doomed.insert(e->components_[i]);
+    for (int i = 0; i < e->totalComponents_; ++i)
+      if (e->slots_[i] && !shared(static_cast<std::size_t>(i))) doomed.insert(e->slots_[i]);
   }
   for (std::size_t i = 0; i < pools_.size(); ++i)
     if (!shared(i))
@@ -101,7 +101,9 @@ Entity* ContextBase::CreateEntityBase() {
     reusable_.pop_back();
     e->Reactivate(nextCreationIndex_++);
   } else {
+    Entity::ReserveSlotsForNextEntity(totalComponents_);
     auto made = entityFactory_();
+    Entity::ReserveSlotsForNextEntity(0);  // unused when the factory made it another way
     if (!made) throw ContextInfoError("The entity factory of context " + info_.name + " made no entity!");
     e = made.get();
     allEntities_.push_back(std::move(made));

@@ -29,13 +29,64 @@ std::string OwnerText(const void* owner, std::string_view ownerName) {
 
 }  // namespace
 
-Entity::Entity() = default;
+namespace {
+
+// Handed from the context through operator new to the entity's constructor: a new-expression
+// allocates and then constructs, with nothing in between.
+thread_local int tSlotsForNext = 0;
+thread_local IComponent** tPendingSlots = nullptr;
+thread_local int tPendingSlotCount = 0;
+
+// An entity block: [slots, rounded up to 16 bytes][size of the block, size of the slots][object].
+// The slots sit right before the object, so a component read touches the entity's first
+// cache lines only (for a context of few components).
+constexpr std::size_t kEntityHeader = 16;
+static_assert(kEntityHeader >= 2 * sizeof(std::size_t) && kEntityHeader % alignof(std::max_align_t) == 0);
+
+}  // namespace
+
+void Entity::ReserveSlotsForNextEntity(int count) noexcept { tSlotsForNext = count > 0 ? count : 0; }
+
+void* Entity::operator new(std::size_t size) {
+  const std::size_t slots = static_cast<std::size_t>(tSlotsForNext);
+  tSlotsForNext = 0;
+  const std::size_t slotBytes = (slots * sizeof(IComponent*) + 15) / 16 * 16;
+  const std::size_t total = slotBytes + kEntityHeader + size;
+  char* block = static_cast<char*>(detail::BlockAllocate(total));
+  auto* header = reinterpret_cast<std::size_t*>(block + slotBytes);
+  header[0] = total;
+  header[1] = slotBytes;
+  tPendingSlots = slots ? reinterpret_cast<IComponent**>(block) : nullptr;
+  tPendingSlotCount = static_cast<int>(slots);
+  return block + slotBytes + kEntityHeader;
+}
+
+void Entity::operator delete(void* object) noexcept {
+  if (object == nullptr) return;
+  const auto* header = reinterpret_cast<const std::size_t*>(static_cast<char*>(object) - kEntityHeader);
+  const std::size_t total = header[0];
+  char* block = static_cast<char*>(object) - kEntityHeader - header[1];
+  detail::BlockFree(block, total);
+}
+
+Entity::Entity() : slotCapacity_(tPendingSlotCount), inlineSlots_(tPendingSlots) {
+  tPendingSlots = nullptr;
+  tPendingSlotCount = 0;
+}
+
 Entity::~Entity() = default;
 
 void Entity::Initialize(ContextBase* context, int totalComponents, int creationIndex) {
   context_ = context;
   pools_ = context->pools_.data();
-  components_.assign(static_cast<std::size_t>(totalComponents), nullptr);
+  totalComponents_ = totalComponents;
+  if (inlineSlots_ != nullptr && slotCapacity_ >= totalComponents) {
+    slots_ = inlineSlots_;
+  } else {
+    ownSlots_ = std::make_unique<IComponent*[]>(static_cast<std::size_t>(totalComponents));
+    slots_ = ownSlots_.get();
+  }
+  for (int i = 0; i < totalComponents; ++i) slots_[i] = nullptr;
   componentCount_ = 0;
   creationIndex_ = creationIndex;
   enabled_ = true;
@@ -80,7 +131,7 @@ std::vector<int> Entity::GetComponentIndices() const {
 void Entity::GetComponentIndices(std::vector<int>& out) const {
   out.clear();
   for (int i = 0; i < totalComponents(); ++i)
-    if (components_[static_cast<std::size_t>(i)]) out.push_back(i);
+    if (slots_[i]) out.push_back(i);
 }
 
 std::vector<IComponent*>& Entity::ComponentPool(int index) { return PoolAt(index); }
@@ -103,7 +154,7 @@ IComponent* Entity::CreateComponent(int index) {
 // A component the entity does not take (refused by a failed call) goes to the pool, so the
 // call changes nothing and loses nothing.
 void Entity::ReleaseComponent(int index, IComponent* component) {
-  if (component != nullptr && component != components_[static_cast<std::size_t>(index)])
+  if (component != nullptr && component != slots_[index])
     pools_[index].push_back(component);
 }
 
@@ -120,7 +171,7 @@ void Entity::AddComponent(int index, IComponent* component) {
     ReleaseComponent(index, component);
     ThrowNotEnabled("add", index);
   }
-  auto& slot = components_[static_cast<std::size_t>(index)];
+  auto& slot = slots_[index];
   if (slot != nullptr) {
     ReleaseComponent(index, component);
     throw EntityAlreadyHasComponentError(
@@ -141,7 +192,7 @@ void Entity::ReplaceComponent(int index, IComponent* component) {
     ReleaseComponent(index, component);
     ThrowNotEnabled("replace", index);
   }
-  auto& slot = components_[static_cast<std::size_t>(index)];
+  auto& slot = slots_[index];
   IComponent* previous = slot;
   if (previous == nullptr) {
     slot = component;
@@ -160,7 +211,7 @@ void Entity::ReplaceComponent(int index, IComponent* component) {
 void Entity::RemoveComponent(int index) {
   CheckIndex(index);
   if (!enabled_) ThrowNotEnabled("remove", index);
-  auto& slot = components_[static_cast<std::size_t>(index)];
+  auto& slot = slots_[index];
   IComponent* previous = slot;
   if (previous == nullptr) {
     throw EntityDoesNotHaveComponentError(
@@ -175,7 +226,7 @@ void Entity::RemoveComponent(int index) {
 }
 
 void Entity::RemoveAllComponents(std::exception_ptr& firstError) {
-  IComponent** slots = components_.data();  // fixed size: handlers cannot move it
+  IComponent** slots = slots_;  // fixed size: handlers cannot move it
   const int n = totalComponents();
   int i = 0;
   while (componentCount_ > 0) {
@@ -239,7 +290,7 @@ std::string Entity::ToString() const {
   const auto* types = context_ ? context_->contextInfo().componentTypes : nullptr;
   bool first = true;
   for (int i = 0; i < totalComponents(); ++i) {
-    if (!components_[static_cast<std::size_t>(i)]) continue;
+    if (!slots_[i]) continue;
     if (!first) out += ", ";
     first = false;
     if (types && !(*types)[static_cast<std::size_t>(i)].name.empty())

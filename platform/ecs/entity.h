@@ -12,7 +12,9 @@
 // Shared flag instances (SharedInstance) are never deleted.
 
 #include <cstdint>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,10 +37,17 @@ class Entity {
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
 
+  // An entity made by its context carries its component slots in its own allocation, right
+  // before the object, and the entities of a context come from contiguous blocks; so a walk
+  // over a group reads the entity and its slot in one place. (An entity made another way
+  // gets a slot array of its own.)
+  static void* operator new(std::size_t size);
+  static void operator delete(void* object) noexcept;
+
   // --- component slots -------------------------------------------------------------------
-  int totalComponents() const noexcept { return static_cast<int>(components_.size()); }
+  int totalComponents() const noexcept { return totalComponents_; }
   bool HasComponent(int index) const noexcept {
-    return index >= 0 && index < totalComponents() && components_[index] != nullptr;
+    return index >= 0 && index < totalComponents_ && slots_[index] != nullptr;
   }
   bool HasComponents(std::span<const int> indices) const noexcept {
     for (int i : indices)
@@ -52,8 +61,8 @@ class Entity {
   }
   // Throws EntityDoesNotHaveComponentError naming the component and the entity.
   IComponent& GetComponent(int index) const {
-    if (index >= 0 && index < totalComponents()) {
-      if (IComponent* c = components_[static_cast<std::size_t>(index)]) return *c;
+    if (index >= 0 && index < totalComponents_) {
+      if (IComponent* c = slots_[index]) return *c;
     }
     ThrowGetFailed(index);
   }
@@ -139,6 +148,8 @@ class Entity {
   friend class ContextBase;
   friend class GroupBase;
 
+  // The context says how many slots the next entity it makes needs (operator new reads it).
+  static void ReserveSlotsForNextEntity(int count) noexcept;
   void Initialize(ContextBase* context, int totalComponents, int creationIndex);
   void Reactivate(int creationIndex);
   void RemoveAllComponents(std::exception_ptr& firstError);
@@ -157,7 +168,11 @@ class Entity {
 
   ContextBase* context_ = nullptr;
   std::vector<IComponent*>* pools_ = nullptr;  // the context's pools, one per index
-  std::vector<IComponent*> components_;
+  IComponent** slots_ = nullptr;               // totalComponents_ slots
+  int totalComponents_ = 0;
+  int slotCapacity_ = 0;                        // slots in the entity's own block (0: none)
+  IComponent** inlineSlots_ = nullptr;
+  std::unique_ptr<IComponent*[]> ownSlots_;     // when the trailing slots do not fit
   int componentCount_ = 0;
   int creationIndex_ = 0;
   bool enabled_ = false;

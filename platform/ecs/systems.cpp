@@ -4,12 +4,15 @@
 
 namespace ecs {
 
+Systems::~Systems() = default;
+
 Systems& Systems::Add(std::shared_ptr<ISystem> system) {
   if (!system) return *this;
-  if (auto s = std::dynamic_pointer_cast<IInitializeSystem>(system)) initialize_.push_back(std::move(s));
-  if (auto s = std::dynamic_pointer_cast<IExecuteSystem>(system)) execute_.push_back(std::move(s));
-  if (auto s = std::dynamic_pointer_cast<ICleanupSystem>(system)) cleanup_.push_back(std::move(s));
-  if (auto s = std::dynamic_pointer_cast<ITearDownSystem>(system)) tearDown_.push_back(std::move(s));
+  if (auto* s = dynamic_cast<IInitializeSystem*>(system.get())) initialize_.emplace_back(s);
+  if (auto* s = dynamic_cast<IExecuteSystem*>(system.get())) execute_.emplace_back(s);
+  if (auto* s = dynamic_cast<ICleanupSystem*>(system.get())) cleanup_.emplace_back(s);
+  if (auto* s = dynamic_cast<ITearDownSystem*>(system.get())) tearDown_.emplace_back(s);
+  owned_.push_back(std::move(system));
   return *this;
 }
 
@@ -18,8 +21,8 @@ namespace {
 // While a phase runs, a removed member leaves a hole (so no other member is skipped); the
 // holes close when the outermost run ends.
 template <class T>
-void EraseSystem(std::vector<std::shared_ptr<T>>& list, const ISystem& system, bool running) {
-  auto same = [&](const std::shared_ptr<T>& s) { return s && static_cast<const ISystem*>(s.get()) == &system; };
+void EraseSystem(std::vector<SystemRef<T>>& list, const ISystem& system, bool running) {
+  auto same = [&](const SystemRef<T>& s) { return s && static_cast<const ISystem*>(s.get()) == &system; };
   if (!running) {
     std::erase_if(list, same);
     return;
@@ -36,31 +39,49 @@ Systems& Systems::Remove(const ISystem& system) {
   EraseSystem(execute_, system, running);
   EraseSystem(cleanup_, system, running);
   EraseSystem(tearDown_, system, running);
-  if (running) holes_ = true;
+  // Ownership ends last: the system may be what is running now, or its destructor may call
+  // back into this list.
+  std::vector<std::shared_ptr<ISystem>> dropped;
+  for (auto it = owned_.begin(); it != owned_.end();) {
+    if (it->get() == &system) {
+      dropped.push_back(std::move(*it));
+      it = owned_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (running) {
+    holes_ = true;
+    for (auto& s : dropped) removed_.push_back(std::move(s));
+  }
   return *this;
 }
 
-// Runs a phase by position; the member is held while it runs, so removing it from inside
-// its own step is safe. Members added during the run run in it too.
+void Systems::EndRun() noexcept {
+  if (--running_ != 0 || !holes_) return;
+  auto empty = [](const auto& s) { return !s; };
+  std::erase_if(initialize_, empty);
+  std::erase_if(execute_, empty);
+  std::erase_if(cleanup_, empty);
+  std::erase_if(tearDown_, empty);
+  holes_ = false;
+  // Destructors may touch this list again; let them see it settled.
+  std::vector<std::shared_ptr<ISystem>> gone = std::move(removed_);
+  removed_.clear();
+  gone.clear();
+}
+
+// Runs a phase by position; a member removed from inside its own step stays alive until the
+// outermost run ends. Members added during the run run in it too.
 template <class T, class F>
-void Systems::RunPhase(const std::vector<std::shared_ptr<T>>& list, F step) {
+void Systems::RunPhase(const std::vector<SystemRef<T>>& list, F step) {
   ++running_;
   struct End {
     Systems& self;
-    ~End() {
-      if (--self.running_ == 0 && self.holes_) {
-        auto empty = [](const auto& s) { return !s; };
-        std::erase_if(self.initialize_, empty);
-        std::erase_if(self.execute_, empty);
-        std::erase_if(self.cleanup_, empty);
-        std::erase_if(self.tearDown_, empty);
-        self.holes_ = false;
-      }
-    }
+    ~End() { self.EndRun(); }
   } end{*this};
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::shared_ptr<T> s = list[i];
-    if (s) step(*s);
+    if (T* s = list[i].get()) step(*s);
   }
 }
 

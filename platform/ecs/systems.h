@@ -46,6 +46,24 @@ class IReactiveSystem : public IExecuteSystem {
   virtual void Clear() = 0;       // forgets what it has gathered
 };
 
+// A non-owning member of a phase list. The list owns its members through the shared
+// pointers it was given; the phase lists hold plain pointers so that running a phase costs
+// no reference-count traffic.
+template <class T>
+class SystemRef {
+ public:
+  SystemRef() = default;
+  explicit SystemRef(T* system) noexcept : system_(system) {}
+  T* get() const noexcept { return system_; }
+  T& operator*() const noexcept { return *system_; }
+  T* operator->() const noexcept { return system_; }
+  explicit operator bool() const noexcept { return system_ != nullptr; }
+  void reset() noexcept { system_ = nullptr; }
+
+ private:
+  T* system_ = nullptr;
+};
+
 class Systems : public IInitializeSystem,
                 public IExecuteSystem,
                 public ICleanupSystem,
@@ -54,6 +72,7 @@ class Systems : public IInitializeSystem,
   Systems() = default;
   Systems(const Systems&) = delete;
   Systems& operator=(const Systems&) = delete;
+  ~Systems() override;
 
   // Appends the system to each phase list whose interface it has; returns this list.
   Systems& Add(std::shared_ptr<ISystem> system);
@@ -61,7 +80,9 @@ class Systems : public IInitializeSystem,
   Systems& Add(std::unique_ptr<S> system) {
     return Add(std::shared_ptr<ISystem>(std::move(system)));
   }
-  // Takes the system out of every phase list that holds it.
+  // Takes the system out of every phase list that holds it. While a phase of this list
+  // runs, the list keeps the system alive (so a system may remove itself from inside its own
+  // step) until the outermost run ends.
   Systems& Remove(const ISystem& system);
 
   void Initialize() override;
@@ -75,24 +96,23 @@ class Systems : public IInitializeSystem,
   void DeactivateReactiveSystems();
   void ClearReactiveSystems();
 
-  // The phase lists (a removed member shows as an empty pointer while a phase runs).
-  const std::vector<std::shared_ptr<IInitializeSystem>>& initializeSystems() const noexcept {
-    return initialize_;
-  }
-  const std::vector<std::shared_ptr<IExecuteSystem>>& executeSystems() const noexcept { return execute_; }
-  const std::vector<std::shared_ptr<ICleanupSystem>>& cleanupSystems() const noexcept { return cleanup_; }
-  const std::vector<std::shared_ptr<ITearDownSystem>>& tearDownSystems() const noexcept {
-    return tearDown_;
-  }
+  // The phase lists (a removed member shows as an empty reference while a phase runs).
+  const std::vector<SystemRef<IInitializeSystem>>& initializeSystems() const noexcept { return initialize_; }
+  const std::vector<SystemRef<IExecuteSystem>>& executeSystems() const noexcept { return execute_; }
+  const std::vector<SystemRef<ICleanupSystem>>& cleanupSystems() const noexcept { return cleanup_; }
+  const std::vector<SystemRef<ITearDownSystem>>& tearDownSystems() const noexcept { return tearDown_; }
 
  private:
   template <class T, class F>
-  void RunPhase(const std::vector<std::shared_ptr<T>>& list, F step);
+  void RunPhase(const std::vector<SystemRef<T>>& list, F step);
+  void EndRun() noexcept;
 
-  std::vector<std::shared_ptr<IInitializeSystem>> initialize_;
-  std::vector<std::shared_ptr<IExecuteSystem>> execute_;
-  std::vector<std::shared_ptr<ICleanupSystem>> cleanup_;
-  std::vector<std::shared_ptr<ITearDownSystem>> tearDown_;
+  std::vector<SystemRef<IInitializeSystem>> initialize_;
+  std::vector<SystemRef<IExecuteSystem>> execute_;
+  std::vector<SystemRef<ICleanupSystem>> cleanup_;
+  std::vector<SystemRef<ITearDownSystem>> tearDown_;
+  std::vector<std::shared_ptr<ISystem>> owned_;    // one entry per Add
+  std::vector<std::shared_ptr<ISystem>> removed_;  // removed while a phase ran; freed at its end
   int running_ = 0;     // phases running now (nested runs count)
   bool holes_ = false;  // members removed during a run, to be closed up
 };

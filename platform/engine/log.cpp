@@ -1,11 +1,16 @@
 #include "platform/engine/log.h"
 
+#include "platform/engine/io_log.h"
+
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -19,7 +24,7 @@ struct LogState {
   std::mutex mutex;
   LogLevel minLevel = LogLevel::Info;
   bool toStderr = true;
-  std::ofstream file;
+  int file = -1;  // appended to; opened without following links
   std::vector<std::pair<Log::ListenerId, Log::Listener>> listeners;
   Log::ListenerId nextId = 1;
 };
@@ -65,9 +70,16 @@ void Log::write(LogLevel level, std::string_view message) {
         std::fprintf(stderr, "[%.*s] %.*s\n", int(logLevelName(level).size()),
                      logLevelName(level).data(), int(message.size()), message.data());
       }
-      if (s.file.is_open()) {
-        s.file << utcStamp() << " [" << logLevelName(level) << "] " << message << '\n';
-        s.file.flush();
+      if (s.file >= 0) {
+        const std::string line =
+            fmt::format("{} [{}] {}\n", utcStamp(), logLevelName(level), message);
+        // One write per line: with O_APPEND a line is never split by another writer.
+        for (std::size_t done = 0; done < line.size();) {
+          const ssize_t wrote = ::write(s.file, line.data() + done, line.size() - done);
+          if (wrote < 0 && errno == EINTR) continue;
+          if (wrote <= 0) break;
+          done += static_cast<std::size_t>(wrote);
+        }
       }
     }
     if (tDispatching) return;
@@ -103,13 +115,22 @@ void Log::setStderr(bool enabled) {
 bool Log::setFile(const std::filesystem::path& path) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.file.is_open()) s.file.close();
+  if (s.file >= 0) ::close(s.file);
+  s.file = -1;
   if (path.empty()) return true;
   std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  s.file.open(path, std::ios::app);
-  if (!s.file.is_open()) {
-    std::fprintf(stderr, "[Error] cannot open log file %s\n", path.string().c_str());
+  if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec) &&
+      std::filesystem::create_directories(path.parent_path(), ec))
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
+  s.file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (s.file < 0) {
+    const int error = errno;
+    const std::string shown = logSafe(path.string());
+    if (error == ELOOP)
+      std::fprintf(stderr, "[Error] the log file %s is a symbolic link; refused, nothing is logged to a file\n",
+                   shown.c_str());
+    else
+      std::fprintf(stderr, "[Error] cannot open log file %s: %s\n", shown.c_str(), std::strerror(error));
     return false;
   }
   return true;

@@ -29,8 +29,9 @@ class Log {
   static void setMinLevel(LogLevel level);
   static LogLevel minLevel();
   static void setStderr(bool enabled);
-  // Appends to the file from now on; an empty path closes it. False when it cannot be opened
-  // (the failure is also written to stderr).
+  // Appends to the file from now on; an empty path closes it. A new file is readable by its
+  // owner only, and a symbolic link in the file's place is refused. False when it cannot be
+  // opened (the failure is also written to stderr).
   static bool setFile(const std::filesystem::path& path);
 
   static ListenerId addListener(Listener listener);

@@ -2,8 +2,13 @@
 
 #include "platform/engine/log.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
 
 namespace engine {
 
@@ -76,28 +81,67 @@ bool Resources::registerText(std::string_view name, std::string text) {
   return registerAsset(name, std::make_shared<TextAsset>(TextAsset{std::string(name), std::move(text)}));
 }
 
+namespace {
+
+struct FileHandle {
+  int fd;
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 std::optional<std::string> Resources::readFile(std::string_view name, std::string_view extension) const {
   namespace fs = std::filesystem;
   const fs::path path = root_ / (std::string(name) + std::string(extension));
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  // Opened first and checked after: the checks are about the file that will be read.
+  const FileHandle file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) logError("Cannot read resource file {}", path.string());
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
   // A link inside the assets folder must not lead out of it.
-  const fs::path realRoot = fs::weakly_canonical(root_, ec);
-  const fs::path realPath = fs::weakly_canonical(path, ec);
-  if (ec) return std::nullopt;
-  const auto rel = realPath.lexically_relative(realRoot);
+  char opened[PATH_MAX];
+  const std::string fdLink = "/proc/self/fd/" + std::to_string(file.fd);
+  const ssize_t length = ::readlink(fdLink.c_str(), opened, sizeof opened - 1);
+  std::error_code ec;
+  const fs::path realRoot = fs::canonical(root_, ec);
+  if (length <= 0 || ec) {
+    logError("Resource \"{}\": cannot tell where its file lies; refused", name);
+    return std::nullopt;
+  }
+  const auto rel = fs::path(std::string(opened, static_cast<std::size_t>(length))).lexically_relative(realRoot);
   if (rel.empty() || *rel.begin() == "..") {
     logError("Resource \"{}\" leads outside the assets folder; refused", name);
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    logError("Cannot read resource file {}", path.string());
+
+  const auto tooLarge = [&] {
+    logError("Resource \"{}\" is larger than {} bytes; refused", name, maxFileBytes_);
     return std::nullopt;
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxFileBytes_) return tooLarge();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  // One byte past the cap tells a file that grew since it was measured.
+  const std::size_t limit = maxFileBytes_ + (maxFileBytes_ < SIZE_MAX ? 1 : 0);
+  char chunk[65536];
+  while (text.size() < limit) {
+    const ssize_t got = ::read(file.fd, chunk, std::min(sizeof chunk, limit - text.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      logError("Cannot read resource file {}", path.string());
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  if (text.size() > maxFileBytes_) return tooLarge();
+  return text;
 }
 
 std::shared_ptr<TextAsset> Resources::loadTextFile(std::string_view name) const {

@@ -12,6 +12,10 @@
 // or NUL. A refused name is a logged error and a null result; an unknown one a logged
 // warning and a null result.
 //
+// A file is checked after it is opened: what was opened must be a plain file inside the
+// assets root (links that stay inside are fine), and no larger than the size cap; a swapped
+// link cannot slip another file in between a check and the open.
+//
 // File assets stay loaded while anyone holds them; unloadUnused drops those only the
 // registry still holds. Assets registered in code stay until unregistered.
 #include "platform/engine/log.h"
@@ -63,6 +67,11 @@ class Resources {
 
   const std::filesystem::path& assetsRoot() const { return root_; }
   void setAssetsRoot(std::filesystem::path root);
+
+  static constexpr std::size_t kDefaultMaxFileBytes = 16 * 1024 * 1024;
+  // The largest file a load reads; a larger one is a logged error and a null result.
+  std::size_t maxFileBytes() const { return maxFileBytes_; }
+  void setMaxFileBytes(std::size_t bytes) { maxFileBytes_ = bytes; }
 
   // --- registered in code ----------------------------------------------------------------
   template <class T>
@@ -143,6 +152,7 @@ class Resources {
   std::shared_ptr<nlohmann::json> loadJsonFile(std::string_view name) const;
 
   std::filesystem::path root_;
+  std::size_t maxFileBytes_ = kDefaultMaxFileBytes;
   std::map<Key, Entry> entries_;
 };
 

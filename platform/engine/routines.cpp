@@ -129,9 +129,21 @@ bool Routines::running(Id id) const {
 }
 
 void Routines::step() {
-  // Ids are stable while steps start and stop other routines; each is looked up afresh.
-  std::vector<Id> ids;
-  ids.reserve(entries_.size());
+  // Ids are stable while steps start and stop other routines; each is looked up afresh. A
+  // step run from inside a step takes a list of its own.
+  std::vector<Id> nested;
+  std::vector<Id>& ids = inStep_ ? nested : stepIds_;
+  struct Done {
+    Routines& self;
+    std::vector<Id>& ids;
+    bool outer;
+    ~Done() {
+      ids.clear();
+      if (outer) self.inStep_ = false;
+    }
+  } done{*this, ids, !inStep_};
+  inStep_ = true;
+  ids.clear();
   for (const auto& e : entries_) ids.push_back(e.id);
   for (Id id : ids) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });

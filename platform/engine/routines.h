@@ -94,6 +94,8 @@ class Routines {
   Id nextId_ = 1;
   Id stepping_ = 0;            // the routine whose step is running
   bool stopStepping_ = false;  // it asked to be stopped during that step
+  std::vector<Id> stepIds_;    // step's list of ids, kept so a steady frame allocates nothing
+  bool inStep_ = false;
 };
 
 }  // namespace engine

@@ -86,6 +86,8 @@ class Scene {
   Engine* engine_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Handle<Object>> pending_;
+  std::vector<Handle<Behaviour>> liveBuffer_;  // runUpdates' list, kept between frames
+  bool updating_ = false;
   std::size_t objectCount_ = 0;
 };
 

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +31,10 @@ constexpr const char* kSchema =
 struct OpenFailure {
   bool unreadable = false;  // the file is not a usable database: move it aside
   std::string message;
+  bool readOnly = false;    // the file can be read but not written
 };
+
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 
 bool isUnreadableCode(int rc) {
   const int primary = rc & 0xff;
@@ -53,6 +60,37 @@ std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_
   std::filesystem::path result = file;
   result += std::string(suffix);
   return result;
+}
+
+bool isSymlink(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Readies the file for opening: refuses links (the store would write through them),
+// creates a missing file readable by its owner only (SQLite gives its log files the same
+// mode), and makes log files the owner can no longer write writable again, so a run that
+// left them read-only does not break the store after the file is writable again. Returns
+// why the file must not be opened, or nothing.
+std::string prepareFile(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const auto path = withSuffix(file, suffix);
+    if (isSymlink(path)) return "it or its log file " + path.filename().string() + " is a symbolic link";
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  if (::access(file.c_str(), W_OK) != 0) return {};
+  for (const char* suffix : kSideSuffixes) {
+    const auto path = withSuffix(file, suffix);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::access(path.c_str(), W_OK) != 0)
+      ::chmod(path.c_str(), 0600);
+  }
+  return {};
 }
 
 }  // namespace
@@ -111,19 +149,40 @@ struct SqliteSettingsStore::Impl {
     return result;
   }
 
-  std::optional<OpenFailure> open(const std::string& target, bool inMemory) {
-    int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+  // Opens the file, or with inMemory a database in memory that starts as a copy of seed
+  // (when given).
+  std::optional<OpenFailure> open(const std::string& target, bool inMemory, sqlite3* seed = nullptr) {
+    if (!inMemory) {
+      if (std::string refused = prepareFile(target); !refused.empty())
+        return OpenFailure{false, "refused: " + refused};
+    }
+    int rc = sqlite3_open_v2(target.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_busy_timeout(db, 2000);
+    if (seed) {
+      sqlite3_backup* copy = sqlite3_backup_init(db, "main", seed, "main");
+      if (!copy) return failure(sqlite3_errcode(db));
+      sqlite3_backup_step(copy, -1);
+      rc = sqlite3_backup_finish(copy);
+      if (rc != SQLITE_OK) return failure(rc);
+    }
 
     std::string text;
     // Checked before anything writes to the file, so an unreadable file is moved aside as it was.
     if (auto f = singleText("PRAGMA quick_check", text)) return f;
     if (text != "ok") return OpenFailure{true, "integrity check failed: " + text};
     if (!inMemory) {
+      // SQLite opens a file it cannot write read-only without a word; every write would fail.
+      if (sqlite3_db_readonly(db, "main") == 1) return OpenFailure{false, "the file is read-only", true};
       if (auto f = singleText("PRAGMA journal_mode=WAL", text)) return f;
       if (text != "wal") return OpenFailure{false, "write-ahead logging is not available"};
+      // A write lock proves the log files are writable too.
+      if (auto f = exec("BEGIN IMMEDIATE")) {
+        f->readOnly = (sqlite3_errcode(db) & 0xff) == SQLITE_READONLY;
+        return f;
+      }
+      if (auto f = exec("ROLLBACK")) return f;
     }
     if (auto f = exec("PRAGMA synchronous=FULL")) return f;
     if (auto f = exec(kSchema)) return f;
@@ -154,7 +213,7 @@ struct SqliteSettingsStore::Impl {
       target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
     std::filesystem::rename(file, target, ec);
     if (ec) return ec;
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kSideSuffixes) {
       const auto from = withSuffix(file, suffix);
       std::error_code sideEc;
       if (std::filesystem::exists(from, sideEc))
@@ -174,22 +233,29 @@ struct SqliteSettingsStore::Impl {
       if (std::filesystem::create_directories(file.parent_path(), ec))
         std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
     }
+    const std::string shown = logSafe(file.string());
 
     std::optional<OpenFailure> failed = open(file.string(), false);
     if (!failed) {
       persistent = true;
       return;
     }
+    // A read-only file still holds the values of earlier runs: they seed the memory copy.
+    sqlite3* readOnlySource = nullptr;
+    if (failed->readOnly) {
+      readOnlySource = db;
+      db = nullptr;
+    }
     close();
     if (failed->unreadable) {
-      const std::string reason = failed->message;
+      const std::string reason = logSafe(failed->message);
       if (std::error_code moveEc = moveAside()) {
-        report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be read (" + reason +
+        report(IoLogLevel::Error, "Settings file " + shown + " cannot be read (" + reason +
                                       ") and could not be moved aside (" + moveEc.message() +
                                       "); it is left untouched");
       } else {
-        report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be read (" + reason +
-                                      "); moved it to " + movedAside.string() +
+        report(IoLogLevel::Error, "Settings file " + shown + " cannot be read (" + reason +
+                                      "); moved it to " + logSafe(movedAside.string()) +
                                       " and started a fresh one");
         failed = open(file.string(), false);
         if (!failed) {
@@ -200,13 +266,23 @@ struct SqliteSettingsStore::Impl {
       }
     }
     if (failed && !failed->unreadable)
-      report(IoLogLevel::Error, "Settings file " + file.string() + " cannot be opened (" +
-                                    failed->message + ")");
-    report(IoLogLevel::Error, "Settings are kept in memory for this run only");
-    if (auto f = open(":memory:", true)) {
-      report(IoLogLevel::Error, "In-memory settings failed too (" + f->message + ")");
+      report(IoLogLevel::Error, "Settings file " + shown + " cannot be opened for writing (" +
+                                    logSafe(failed->message) + ")");
+    report(IoLogLevel::Error, readOnlySource
+                                  ? "Settings are read from it, and changes kept in memory for this run only"
+                                  : "Settings are kept in memory for this run only");
+    std::optional<OpenFailure> memory = open(":memory:", true, readOnlySource);
+    if (memory && readOnlySource) {
+      report(IoLogLevel::Error, "The stored settings could not be copied (" + logSafe(memory->message) +
+                                    "); this run starts without them");
+      close();
+      memory = open(":memory:", true);
+    }
+    if (memory) {
+      report(IoLogLevel::Error, "In-memory settings failed too (" + logSafe(memory->message) + ")");
       close();
     }
+    if (readOnlySource) sqlite3_close_v2(readOnlySource);
   }
 
   // Looks a key up; calls read with the row's kind and statement when the key exists.
@@ -218,7 +294,7 @@ struct SqliteSettingsStore::Impl {
     if (rc == SQLITE_ROW)
       read(static_cast<Kind>(sqlite3_column_int(select, 0)), select);
     else if (rc != SQLITE_DONE)
-      report(IoLogLevel::Error, "Could not read setting \"" + std::string(key) + "\": " + lastError());
+      report(IoLogLevel::Error, "Could not read setting \"" + logSafe(key) + "\": " + lastError());
     sqlite3_reset(select);
     sqlite3_clear_bindings(select);
   }
@@ -237,7 +313,7 @@ struct SqliteSettingsStore::Impl {
     bindText(upsert, 1, key);
     sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
     bindValue(upsert);
-    run(upsert, "store setting \"" + std::string(key) + "\"");
+    run(upsert, "store setting \"" + logSafe(key) + "\"");
   }
 };
 
@@ -309,7 +385,7 @@ bool SqliteSettingsStore::hasKey(std::string_view key) const {
 void SqliteSettingsStore::deleteKey(std::string_view key) {
   if (!impl_->erase) return;
   bindText(impl_->erase, 1, key);
-  impl_->run(impl_->erase, "delete setting \"" + std::string(key) + "\"");
+  impl_->run(impl_->erase, "delete setting \"" + logSafe(key) + "\"");
 }
 
 void SqliteSettingsStore::deleteAll() { impl_->run(impl_->eraseAll, "delete all settings"); }
@@ -320,7 +396,7 @@ void SqliteSettingsStore::save() {
       sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     impl_->report(IoLogLevel::Error, "Could not fold the settings log into " +
-                                         impl_->file.string() + ": " + impl_->lastError());
+                                         logSafe(impl_->file.string()) + ": " + impl_->lastError());
 }
 
 const std::filesystem::path& SqliteSettingsStore::file() const { return impl_->file; }

@@ -1,19 +1,26 @@
 // The executable end to end: a short headless run passes the start-up gates that have no
 // holders, says so in its log, and keeps its settings database in the data directory.
+#include "platform/engine/settings_store.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+using ::testing::Not;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -91,6 +98,127 @@ TEST_F(AppRunTest, WithoutALookupServerTheRegionFallsBackToTheDevice) {
   const std::string log = ReadFile(data / "twinspot.log");
   EXPECT_NE(log.find("Region: "), std::string::npos) << log;
   EXPECT_EQ(log.find("Region: DE"), std::string::npos) << log;
+}
+
+// A twinspot started in the background, its standard output and error read through a pipe.
+class RunningApp {
+ public:
+  explicit RunningApp(const std::filesystem::path& dataDir) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      ::dup2(fds[1], 2);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~RunningApp() {
+    if (pid_ > 0) stop();
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // Reads its output until a line holds text; false when it ended first.
+  bool waitFor(const std::string& text) {
+    char buffer[4096];
+    while (said_.find(text) == std::string::npos) {
+      const ssize_t got = ::read(out_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      said_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+  // Asks it to stop as a terminal would and gives its exit code (-1 when it did not exit).
+  int stop() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    waitFor("\x01");  // the rest of its output, up to the end
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& said() const { return said_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string said_;
+};
+
+TEST_F(AppRunTest, ASecondInstanceOnTheSameDataDirectoryStopsAndTheFirstLosesNothing) {
+  const std::filesystem::path data = dir / "data";
+  {
+    engine::SqliteSettingsStore seed(data / "settings.sqlite3");
+    seed.setString("Velmar.Locale.Region", "FR");
+  }
+  RunningApp first(data);
+  // The gates open in frames, after it has taken the directory and set up its signals.
+  ASSERT_TRUE(first.waitFor("Start-up gate open: AppInitialized")) << first.said();
+
+  EXPECT_EQ(Run("--headless --frames 3 --data-dir '" + data.string() + "'"), 75);
+  const std::string second = ReadFile(dir / "out.txt");
+  EXPECT_THAT(second, ::testing::HasSubstr("Another twinspot is already running with the data directory"));
+
+  EXPECT_EQ(first.stop(), 0) << first.said();
+  const std::string log = ReadFile(data / "twinspot.log");
+  std::size_t starts = 0;
+  for (std::size_t at = log.find("twinspot starting"); at != std::string::npos;
+       at = log.find("twinspot starting", at + 1))
+    ++starts;
+  EXPECT_EQ(starts, 1u) << "the second instance wrote nothing\n" << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("twinspot stopped after"));
+  for (const char* trouble : {"Settings file", "Settings are", "Could not", "Another twinspot", "device id"})
+    EXPECT_THAT(log, Not(::testing::HasSubstr(trouble))) << log;
+  engine::SqliteSettingsStore after(data / "settings.sqlite3");
+  EXPECT_TRUE(after.persistent());
+  EXPECT_EQ(after.getString("Velmar.Locale.Region"), "FR");
+  EXPECT_EQ(Run("--headless --frames 1 --data-dir '" + data.string() + "'"), 0)
+      << "the directory is free again";
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST_F(AppRunTest, TheDataDirectoryIsTheUsersOnly) {
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
+  EXPECT_EQ(ModeOf(data), 0700u);
+  for (const char* file : {"settings.sqlite3", "twinspot.log", "device-id"}) EXPECT_EQ(ModeOf(data / file), 0600u) << file;
+}
+
+TEST_F(AppRunTest, LinksPlantedInTheDataDirectoryAreNotWrittenThrough) {
+  const std::filesystem::path data = dir / "data";
+  std::filesystem::create_directories(data);
+  const char* files[] = {"settings.sqlite3", "twinspot.log", "device-id"};
+  for (const char* file : files) {
+    std::ofstream(dir / (std::string(file) + ".target")) << "precious";
+    std::filesystem::create_symlink(dir / (std::string(file) + ".target"), data / file);
+  }
+  EXPECT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0);
+  const std::string said = ReadFile(dir / "out.txt");
+  for (const char* file : files) {
+    EXPECT_EQ(ReadFile(dir / (std::string(file) + ".target")), "precious") << file;
+    EXPECT_TRUE(std::filesystem::is_symlink(data / file)) << file;
+  }
+  EXPECT_THAT(said, ::testing::HasSubstr("symbolic link")) << said;
+}
+
+TEST_F(AppRunTest, FramesMustBeADecimalNumberInRange) {
+  for (const char* value : {"0x10", "99999999999999999999", "9223372036854775808", "1e3", "+5", "-2"}) {
+    EXPECT_NE(Run(std::string("--headless --frames '") + value + "' --data-dir '" + (dir / "data").string() + "'"), 0)
+        << value;
+    EXPECT_THAT(ReadFile(dir / "out.txt"), ::testing::HasSubstr("--frames takes a decimal whole number")) << value;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
+  EXPECT_EQ(Run("--headless --frames 0 --data-dir '" + (dir / "data").string() + "'"), 0) << ReadFile(dir / "out.txt");
 }
 
 TEST_F(AppRunTest, BadArgumentsAreRefused) {

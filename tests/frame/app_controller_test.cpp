@@ -1,9 +1,10 @@
 // The controller driven by the engine: frames, pause and resume, the main-thread queue and
 // the back key.
-#include "frame/app/app_controller.h"
+#include "frame/core/app_controller.h"
+#include "frame/frame_rows.h"
 
 #include "app_test_support.h"
-#include "frame/app/time_service.h"
+#include "frame/core/time_service.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/engine.h"
 
@@ -53,7 +54,7 @@ class AppControllerTest : public ::testing::Test {
 };
 
 TEST_F(AppControllerTest, CreationBuildsTheListAndFramesRunIt) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   std::shared_ptr<RecordingRow> probe;
   Record(rows, "TapticFeedbackSystem", journal, &probe);
   AppController& controller = Start(std::move(rows));
@@ -73,7 +74,7 @@ TEST_F(AppControllerTest, CreationBuildsTheListAndFramesRunIt) {
 }
 
 TEST_F(AppControllerTest, PauseRunsExactlyOneExtraFrameAndResumeNone) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   std::shared_ptr<RecordingRow> probe;
   Record(rows, "TapticFeedbackSystem", journal, &probe);
   Start(std::move(rows));
@@ -98,7 +99,7 @@ TEST_F(AppControllerTest, PauseRunsExactlyOneExtraFrameAndResumeNone) {
 }
 
 TEST_F(AppControllerTest, APauseBeforeTheFirstFrameRunsNothingUninitialised) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   Record(rows, "TapticFeedbackSystem", journal);
   Start(std::move(rows));
   engine->pause();
@@ -110,7 +111,7 @@ TEST_F(AppControllerTest, APauseBeforeTheFirstFrameRunsNothingUninitialised) {
 }
 
 TEST_F(AppControllerTest, AListThatFailsToBuildLeavesAnInertController) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   rows.Set("AdsFeature", [](const AppSystemsEnvironment&) -> std::shared_ptr<ecs::ISystem> {
     throw std::runtime_error("ad SDK configuration missing");
   });
@@ -125,7 +126,7 @@ TEST_F(AppControllerTest, AListThatFailsToBuildLeavesAnInertController) {
 }
 
 TEST_F(AppControllerTest, WorkerActionsQueuedAroundAPauseRunOnTheFirstFrameAfterResume) {
-  Start(AppSystemsRows::Defaults());
+  Start(FrameRows());
   Frame();
   ASSERT_TRUE(app().hasMainThreadDispatcher());
   std::shared_ptr<ecs::MainThreadDispatcher> dispatcher = app().mainThreadDispatcher().Value;
@@ -147,7 +148,7 @@ TEST_F(AppControllerTest, WorkerActionsQueuedAroundAPauseRunOnTheFirstFrameAfter
 }
 
 TEST_F(AppControllerTest, AThrowingQueuedActionDoesNotCostTheFrame) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   std::shared_ptr<RecordingRow> probe;
   Record(rows, "TapticFeedbackSystem", journal, &probe);  // a row after the queue
   Start(std::move(rows));
@@ -164,7 +165,7 @@ TEST_F(AppControllerTest, AThrowingQueuedActionDoesNotCostTheFrame) {
 }
 
 TEST_F(AppControllerTest, BackKeyInvokesOnlyTheLastAction) {
-  Start(AppSystemsRows::Defaults());
+  Start(FrameRows());
   Frame();
   ASSERT_TRUE(app().hasGoBackActions());
   int first = 0, second = 0;
@@ -196,7 +197,7 @@ TEST_F(AppControllerTest, BackKeyInvokesOnlyTheLastAction) {
 }
 
 TEST_F(AppControllerTest, AnActionThatRemovesItselfIsSafe) {
-  Start(AppSystemsRows::Defaults());
+  Start(FrameRows());
   Frame();
   auto list = app().goBackActions().Value;
   int closed = 0;
@@ -211,7 +212,7 @@ TEST_F(AppControllerTest, AnActionThatRemovesItselfIsSafe) {
 }
 
 TEST_F(AppControllerTest, QuitTearsDownOnceAndRemovesTheDispatcher) {
-  AppSystemsRows rows = AppSystemsRows::Defaults();
+  AppSystemsRows rows = FrameRows();
   Record(rows, "TapticFeedbackSystem", journal);
   Start(std::move(rows));
   Frame();
@@ -229,7 +230,7 @@ TEST_F(AppControllerTest, LowMemoryUnloadsWhatNobodyHolds) {
   std::ofstream(root / "held.txt") << "kept";
   std::ofstream(root / "dropped.txt") << "gone";
   engine->resources().setAssetsRoot(root);
-  Start(AppSystemsRows::Defaults());
+  Start(FrameRows());
   Frame();
 
   auto held = engine->resources().load<engine::TextAsset>("held");

@@ -1,5 +1,6 @@
 // The main list: its row order in every phase, the early-built features and the barriers.
-#include "frame/app/app_systems.h"
+#include "frame/core/app_systems.h"
+#include "frame/frame_rows.h"
 
 #include "app_test_support.h"
 #include "platform/engine/engine.h"
@@ -100,11 +101,11 @@ TEST_F(AppSystemsTest, UnknownRowNamesAreRefused) {
   AppSystemsRows rows;
   EXPECT_THROW(rows.Set("NoSuchFeature", {}), std::invalid_argument);
   EXPECT_TRUE(AppSystemsRows::IsRow("GameSwitcherFeature"));
-  EXPECT_TRUE(AppSystemsRows::Defaults().HasBuilder("AppInitializedSystem"));
+  EXPECT_TRUE(FrameRows().HasBuilder("AppInitializedSystem"));
 }
 
 TEST_F(AppSystemsTest, DefaultListRunsAFrameWithPlaceholders) {
-  AppSystems systems(contexts, std::this_thread::get_id(), engine);
+  AppSystems systems(contexts, std::this_thread::get_id(), engine, FrameRows());
   systems.Initialize();
   systems.Execute();
   systems.Cleanup();

@@ -3,7 +3,7 @@
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
-#include "frame/app/app_systems_rows.h"
+#include "frame/core/app_systems_rows.h"
 
 #include <functional>
 #include <memory>

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "frame/app/go_back_system.h"
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/core/frame_systems.h"
+#include "frame/view/view_game_context_extension.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"
 #include "hosting_support.h"

@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated.h"
-#include "frame/hosting/add_view_from_resources_system.h"
-#include "frame/hosting/assets.h"
-#include "frame/hosting/entity_view.h"
+#include "frame/view/view_systems.h"
+#include "frame/view/assets.h"
+#include "frame/view/entity_view.h"
 #include "frame/hosting/game_switcher_service.h"
 #include "frame/hosting/game_switcher_systems.h"
 #include "frame/modal/game_ui.h"
 #include "frame/modal/modal_entity_view.h"
 #include "frame/modal/modal_service.h"
 #include "frame/modal/modal_systems.h"
-#include "frame/ui/safe_canvas_view.h"
+#include "frame/view/safe_canvas_view.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
@@ -109,7 +110,6 @@ class Host {
   Host() {
     tween::resetDefaultManager();
     Assets::ClearCaches();
-    engine_.addHook(engine::Stage::Tween, [] { tween::defaultManager().update(1.f / 60.f, 1.f / 60.f); });
     RegisterCanvases();
     AppContext& app = contexts_->app();
     root_ = std::make_shared<Feature>("AppSystems");
@@ -219,6 +219,7 @@ class Host {
   std::unique_ptr<Contexts> contexts_ = std::make_unique<Contexts>();
   std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
   engine::Engine engine_{engine::EngineOptions{clock_, "assets"}};
+  EngineWiring wiring_{engine_, {}};
   std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
   std::vector<std::shared_ptr<ecs::ISystem>> early_;
   std::shared_ptr<Feature> root_;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "frame/app/app_systems.h"
+#include "frame/core/app_systems.h"
+#include "frame/frame_rows.h"
 #include "frame/hosting/game_registry.h"
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
 
 namespace {
@@ -377,7 +378,7 @@ TEST(NestedSwitchPassTest, TheBackKeyActsOnceInTheEngineFrameOfASwitch) {
     engine::Engine engine{engine::EngineOptions{clock, "assets"}};
     FakeGame<kFake>::hostContexts = contexts.get();
     RegisterGame<FakeGame<kFake>> registration;
-    auto systems = std::make_shared<AppSystems>(*contexts, std::this_thread::get_id(), engine);
+    auto systems = std::make_shared<AppSystems>(*contexts, std::this_thread::get_id(), engine, FrameRows());
     contexts->app().ReplaceAppSystems(systems);
     systems->Initialize();
     auto frame = [&] {

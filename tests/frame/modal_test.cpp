@@ -2,7 +2,7 @@
 // and close.
 #include <gtest/gtest.h>
 
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
 
 namespace {

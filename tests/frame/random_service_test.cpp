@@ -1,6 +1,6 @@
 // The random streams: exact sequences of the subtractive generator and the ranges of the
 // derived draws.
-#include "frame/app/random_service.h"
+#include "frame/util/random_service.h"
 #include "frame/util/collection_extensions.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // Start-up gates on the real main list, with stand-in holders in the rows of the systems
 // that hold them in the full app.
-#include "frame/app/startup_gates.h"
+#include "frame/core/startup_gates.h"
+#include "frame/frame_rows.h"
 
-#include "frame/app/app_systems.h"
-#include "frame/app/startup_gate_log.h"
-#include "frame/app/time_service.h"
+#include "frame/core/app_systems.h"
+#include "frame/core/startup_gates.h"
+#include "frame/core/time_service.h"
 #include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 
@@ -49,7 +50,7 @@ class StartupGatesTest : public ::testing::Test {
 
   // Builds the default list with holders in the named rows.
   void Build(const std::map<std::string, Stage>& holderRows) {
-    AppSystemsRows rows = AppSystemsRows::Defaults();
+    AppSystemsRows rows = FrameRows();
     for (const auto& [row, stage] : holderRows) {
       rows.Set(row, [this, row, stage](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
         auto h = std::make_shared<HolderRow>(env.contexts.app(), stage);

@@ -1,4 +1,4 @@
-#include "frame/app/time_service.h"
+#include "frame/core/time_service.h"
 
 #include <gtest/gtest.h>
 

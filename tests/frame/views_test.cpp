@@ -1,10 +1,10 @@
 // Views from templates and pools, the asset caches, the canvases and view requests.
 #include <gtest/gtest.h>
 
-#include "frame/hosting/canvas_systems.h"
-#include "frame/hosting/entity_link.h"
-#include "frame/hosting/resetable_object_pool.h"
-#include "frame/hosting/view_game_context_extension.h"
+#include "frame/view/view_systems.h"
+#include "frame/view/entity_link.h"
+#include "frame/view/resetable_object_pool.h"
+#include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
 #include "platform/ui/event_system.h"
 

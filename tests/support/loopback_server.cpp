@@ -6,12 +6,17 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <openssl/pem.h>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace test_support {
@@ -24,8 +29,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// A TLS server with a throw-away key and a self-signed certificate naming 127.0.0.1.
-std::unique_ptr<httplib::Server> selfSignedServer() {
+// A TLS server with a throw-away key and a self-signed certificate naming 127.0.0.1; the
+// certificate's PEM text goes to pem.
+std::unique_ptr<httplib::Server> selfSignedServer(std::string& pem) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
   if (!key || !cert) throw std::runtime_error("could not make a test certificate");
@@ -46,6 +52,13 @@ std::unique_ptr<httplib::Server> selfSignedServer() {
     X509_EXTENSION_free(alt);
   }
   X509_sign(cert, key, EVP_sha256());
+  if (BIO* out = BIO_new(BIO_s_mem())) {
+    PEM_write_bio_X509(out, cert);
+    char* text = nullptr;
+    const long length = BIO_get_mem_data(out, &text);
+    pem.assign(text, static_cast<std::size_t>(length));
+    BIO_free(out);
+  }
   auto server = std::make_unique<httplib::SSLServer>(cert, key);
   X509_free(cert);
   EVP_PKEY_free(key);
@@ -130,7 +143,7 @@ struct LoopbackServer::Impl {
 
 LoopbackServer::LoopbackServer(Transport transport)
     : impl_(std::make_unique<Impl>()), tls_(transport == Transport::SelfSignedTls) {
-  impl_->serverPtr = tls_ ? selfSignedServer() : std::make_unique<httplib::Server>();
+  impl_->serverPtr = tls_ ? selfSignedServer(certificatePem_) : std::make_unique<httplib::Server>();
   httplib::Server& server = *impl_->serverPtr;
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     impl_->handle(request, response);
@@ -221,6 +234,93 @@ RefusingPort::~RefusingPort() { ::close(fd_); }
 
 std::string RefusingPort::url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+RawLoopbackServer::RawLoopbackServer(std::string answer, std::size_t maxConnections,
+                                     std::chrono::milliseconds lifetime) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("no socket for a raw loopback server");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listenFd_, 8) != 0 ||
+      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("raw loopback server could not listen on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread(&RawLoopbackServer::serve, this, std::move(answer), maxConnections, lifetime);
+}
+
+RawLoopbackServer::~RawLoopbackServer() {
+  const char stop = 's';
+  if (::write(wakeFds_[1], &stop, 1) != 1) {
+    // The thread still ends when its lifetime passes.
+  }
+  thread_.join();
+  ::close(listenFd_);
+  ::close(wakeFds_[0]);
+  ::close(wakeFds_[1]);
+}
+
+std::string RawLoopbackServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::size_t RawLoopbackServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return served_;
+}
+
+void RawLoopbackServer::serve(std::string answer, std::size_t maxConnections,
+                              std::chrono::milliseconds lifetime) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + lifetime;
+  // Waits for fd to be readable; false when stopped or out of time.
+  auto waitFor = [&](int fd, Clock::time_point until) {
+    until = std::min(until, end);
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+      const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || (fds[1].revents & POLLIN)) return false;
+      return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
+  };
+  for (std::size_t n = 0; n < maxConnections; ++n) {
+    if (!waitFor(listenFd_, end)) return;
+    const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    // The request's head, bounded: the answer does not depend on it.
+    const auto connectionEnd = Clock::now() + std::chrono::seconds(5);
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 &&
+           waitFor(connection, connectionEnd)) {
+      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::size_t sent = 0;
+    while (sent < answer.size()) {
+      const ssize_t wrote = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+      if (wrote <= 0) break;
+      sent += static_cast<std::size_t>(wrote);
+    }
+    ::shutdown(connection, SHUT_WR);
+    // Let the client read everything and close first, so no reset cuts the answer short.
+    while (waitFor(connection, connectionEnd) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(connection);
+    std::lock_guard lock(mutex_);
+    ++served_;
+  }
 }
 
 }  // namespace test_support

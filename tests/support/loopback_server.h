@@ -60,6 +60,9 @@ class LoopbackServer {
   int port() const { return port_; }
   // "http://127.0.0.1:<port>" (https for TLS) followed by the path.
   std::string url(std::string_view path) const;
+  // The TLS server's certificate in PEM form, for a client that is to trust it; empty for
+  // a plain server.
+  const std::string& certificatePem() const { return certificatePem_; }
 
   // Scripts the answer to a method ("GET", "POST", "DELETE", ...) and a path without query.
   void route(std::string method, std::string path, ScriptedResponse response);
@@ -81,6 +84,35 @@ class LoopbackServer {
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
   bool tls_ = false;
+  std::string certificatePem_;
+};
+
+// A loopback server that answers every connection with the same raw bytes, for answers no
+// HTTP library would send (garbage, trailers, folded header lines). It reads the request's
+// head, writes the answer, and closes. It serves at most maxConnections connections and
+// stops by itself after them, after its lifetime has passed, or when destroyed.
+class RawLoopbackServer {
+ public:
+  explicit RawLoopbackServer(std::string answer, std::size_t maxConnections = 4,
+                             std::chrono::milliseconds lifetime = std::chrono::seconds(30));
+  ~RawLoopbackServer();
+  RawLoopbackServer(const RawLoopbackServer&) = delete;
+  RawLoopbackServer& operator=(const RawLoopbackServer&) = delete;
+
+  int port() const { return port_; }
+  std::string url(std::string_view path) const;
+  // Connections served so far.
+  std::size_t connections() const;
+
+ private:
+  void serve(std::string answer, std::size_t maxConnections, std::chrono::milliseconds lifetime);
+
+  int listenFd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::size_t served_ = 0;
+  std::thread thread_;
 };
 
 // A loopback port with nothing listening on it, held for the object's lifetime: connections

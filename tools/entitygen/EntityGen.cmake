@@ -26,7 +26,8 @@ function(entitygen_context)
   endif()
 
   set(gen_dir "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
-  set(gen_sources "${gen_dir}/entitygen.py" "${gen_dir}/catalogue.py" "${gen_dir}/emit.py")
+  set(gen_sources "${gen_dir}/entitygen.py" "${gen_dir}/catalogue.py" "${gen_dir}/emit.py"
+                  "${gen_dir}/registry.py")
   set(root "${PROJECT_BINARY_DIR}/generated")
   set(out_dir "${root}/${G_INCLUDE_PREFIX}")
   set(stamp "${out_dir}/${G_CONTEXT}.stamp")
@@ -65,5 +66,52 @@ function(entitygen_context)
   # without it they build in about half the time and keep line tables and stacks.
   set_source_files_properties(${sources} TARGET_DIRECTORY ${G_TARGET} PROPERTIES
     COMPILE_OPTIONS "$<$<CONFIG:Debug>:-fno-var-tracking-assignments>")
+  target_include_directories(${G_TARGET} PUBLIC "${root}")
+endfunction()
+
+# entitygen_registry(TARGET <library> INCLUDE_PREFIX <path> [INCLUDES <header>...]
+#                    CATALOGUES <Context>=<file.toml>...)
+#
+# Generates the registry's entity-index table and lookups (EntityIndices.h/.cpp) from the
+# catalogues of all contexts, after checking that every shared class is declared alike in
+# each context. Indices are ordered by name, then by the order of the contexts given.
+function(entitygen_registry)
+  cmake_parse_arguments(G "" "TARGET;INCLUDE_PREFIX" "INCLUDES;CATALOGUES" ${ARGN})
+  if(NOT G_TARGET OR NOT G_INCLUDE_PREFIX OR NOT G_CATALOGUES)
+    message(FATAL_ERROR "entitygen_registry: TARGET, INCLUDE_PREFIX and CATALOGUES are required")
+  endif()
+  set(gen_dir "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+  set(gen_sources "${gen_dir}/entitygen.py" "${gen_dir}/catalogue.py" "${gen_dir}/emit.py"
+                  "${gen_dir}/registry.py")
+  set(root "${PROJECT_BINARY_DIR}/generated")
+  set(out_dir "${root}/${G_INCLUDE_PREFIX}")
+  set(stamp "${out_dir}/EntityIndices.stamp")
+  set(args "")
+  set(files "")
+  foreach(item IN LISTS G_CATALOGUES)
+    string(FIND "${item}" "=" eq)
+    if(eq LESS 1)
+      message(FATAL_ERROR "entitygen_registry: '${item}' is not <Context>=<file.toml>")
+    endif()
+    string(SUBSTRING "${item}" 0 ${eq} ctx)
+    math(EXPR rest "${eq} + 1")
+    string(SUBSTRING "${item}" ${rest} -1 cat)
+    get_filename_component(abs "${cat}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args "${ctx}=${abs}")
+    list(APPEND files "${abs}")
+  endforeach()
+  set(includes "")
+  foreach(inc IN LISTS G_INCLUDES)
+    list(APPEND includes --include "${inc}")
+  endforeach()
+  set(outputs "${out_dir}/EntityIndices.h" "${out_dir}/EntityIndices.cpp")
+  add_custom_command(
+    OUTPUT ${stamp} ${outputs}
+    COMMAND "${ENTITYGEN_PYTHON}" "${gen_dir}/entitygen.py" --registry --out "${out_dir}"
+            --include-prefix "${G_INCLUDE_PREFIX}" ${includes} --stamp "${stamp}" ${args}
+    DEPENDS ${gen_sources} ${files}
+    COMMENT "entitygen: entity-index registry"
+    VERBATIM)
+  target_sources(${G_TARGET} PRIVATE ${outputs})
   target_include_directories(${G_TARGET} PUBLIC "${root}")
 endfunction()

@@ -338,7 +338,8 @@ class Emitter:
     # --- context -------------------------------------------------------------------------
     def context_h(self) -> str:
         out = [self.header, "#pragma once", "", '#include "entity/app/entity_errors.h"',
-               '#include "platform/ecs/context.h"', self.inc(f"{self.ctx}Entity.h"), "",
+               '#include "platform/ecs/context.h"', '#include "platform/ecs/entity_index.h"',
+               self.inc(f"{self.ctx}Entity.h"), "",
                f"// The {self.ctx} context, with the accessors of its unique components. Every",
                "// accessor finds the holder through the component's group, so each fails while",
                "// two or more entities hold the component.",
@@ -357,8 +358,28 @@ class Emitter:
                 out += [f"  {c.cls}& {c.lname}();", f"  bool has{c.name}();",
                         f"  {self.E}* Set{c.name}({p});", f"  void Replace{c.name}({p});",
                         "  // Destroys the holder with all it holds.", f"  void Remove{c.name}();"]
+        indexed = self.indexed()
+        if indexed:
+            out += ["", "  // Entity indices, keyed by the first field of their component. Add<Name>Index",
+                    "  // installs one (once); <name>Index() is the installed index, held typed so a",
+                    "  // lookup does not search the context's indices by name.",
+                    "  // ContextEntityIndexDoesNotExistError before it is installed."]
+            for c in indexed:
+                out += [f"  using {c.name}Index = {self.index_type(c)};",
+                        f"  void Add{c.name}Index();",
+                        f"  {c.name}Index& {c.lname}Index() const;"]
+            out += ["", " private:"]
+            out += [f"  {c.name}Index* _{c.lname}Index = nullptr;" for c in indexed]
         out += ["};", ""]
         return "\n".join(out)
+
+    def indexed(self) -> list[Component]:
+        return [c for c in self.m.components if c.entity_index]
+
+    def index_type(self, c: Component) -> str:
+        kind = "PrimaryEntityIndex" if c.entity_index == "primary" else "EntityIndex"
+        key = c.fields[0].cpp.text
+        return f"ecs::{kind}<{self.E}, {key}>"
 
     def untag(self, c: Component) -> list[str]:
         if not (c.app_scoped and self.game_tag and c.name != "GameTag"):
@@ -402,6 +423,17 @@ class Emitter:
                     f"    entity->Replace{c.name}({a});", "  } else {",
                     f"    Set{c.name}({a});", "  }", "}", "",
                     f"void {C}::Remove{c.name}() {{ entitygen::Holder({c.lname}Entity(), {where})->Destroy(); }}", ""]
+        for c in self.indexed():
+            key = c.fields[0]
+            out += [f"void {C}::Add{c.name}Index() {{",
+                    f"  auto index = std::make_shared<{c.name}Index>(",
+                    f'      "{c.name}", GetGroup({self.M}::{c.name}()),',
+                    f'      entitygen::IndexKey<{E}, {c.cls}>("{c.name}", "{c.cls}", &{c.cls}::{key.name}));',
+                    "  AddEntityIndex(index);",
+                    f"  _{c.lname}Index = index.get();", "}", "",
+                    f"{C}::{c.name}Index& {C}::{c.lname}Index() const {{",
+                    f"  if (_{c.lname}Index == nullptr) return GetEntityIndex<{c.name}Index>(\"{c.name}\");",
+                    f"  return *_{c.lname}Index;", "}", ""]
         return "\n".join(out)
 
     # --- event systems -------------------------------------------------------------------
@@ -468,8 +500,11 @@ class Emitter:
             call_args = ["entity"]
             fetch = []
             if not d.removed and c.fields:
+                # Copies, so every listener gets the values as they were at delivery, even
+                # when one replaces the component (whose old object the pool then reuses).
                 fetch = [f"    const {c.cls}& component = entity->{c.lname}();"]
-                call_args += [f"component.{f.name}" for f in c.fields]
+                fetch += [f"    const {f.cpp.text} {f.arg_name}Value = component.{f.name};" for f in c.fields]
+                call_args += [f"{f.arg_name}Value" for f in c.fields]
             call = f"listener->{d.callback}({', '.join(call_args)});"
             body = [f"void {d.system}::ExecuteEntities(std::vector<{E}*>& entities) {{",
                     "  // A callback that runs this system again gets buffers of its own.",

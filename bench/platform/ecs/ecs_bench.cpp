@@ -41,11 +41,11 @@ void BM_ReplaceInTwoCollectedGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceInTwoCollectedGroups);
 
-// Walk a group of 10,000 entities, reading one component of each. Reported per entity.
-void BM_IterateGroup10k(benchmark::State& state) {
+// Walk a group of N entities, reading one component of each. Reported per entity.
+void BM_IterateGroup(benchmark::State& state) {
   TestContext ctx;
-  constexpr int kCount = 10000;
-  for (int i = 0; i < kCount; ++i) {
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
     TestEntity* e = ctx.CreateEntity();
     e->AddScore(i);
     if (i % 3 == 0) e->AddAdId("x");
@@ -56,12 +56,50 @@ void BM_IterateGroup10k(benchmark::State& state) {
     for (TestEntity* e : group) sum += e->score().Value;
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * count);
   state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_IterateGroup10k);
+BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
+
+// Baseline of the walk: a plain contiguous array of the entity pointers of the same group,
+// reading the same component through each.
+void BM_IteratePlainArray(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(i);
+    if (i % 3 == 0) e->AddAdId("x");
+  }
+  const std::vector<TestEntity*> plain = ctx.GetGroup(TestMatcher::Score()).GetEntities();
+  for (auto _ : state) {
+    long sum = 0;
+    for (TestEntity* e : plain) sum += e->score().Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IteratePlainArray)->Arg(10000)->Arg(100000);
+
+// For scale: the values alone in a contiguous array (no entities at all).
+void BM_SumValueArray(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<int> values(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = i;
+  for (auto _ : state) {
+    long sum = 0;
+    for (int v : values) sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SumValueArray)->Arg(10000)->Arg(100000);
 
 // The same walk through a reused snapshot buffer, the form cleanup systems use.
 void BM_SnapshotGroup10k(benchmark::State& state) {

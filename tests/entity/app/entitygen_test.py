@@ -79,6 +79,131 @@ class Errors(unittest.TestCase):
             self.assertIn("not 'App'", r.stderr)
 
 
+def run_registry(pairs, out):
+    return subprocess.run([sys.executable, str(GEN), "--registry", "--out", str(out),
+                           "--include-prefix", "gen", *[f"{c}={p}" for c, p in pairs]],
+                          capture_output=True, text=True)
+
+
+class Places(unittest.TestCase):
+    """Where a mistake is: file:line, the first of a duplicate, every mistake at once."""
+
+    def test_messages_give_the_line_of_the_mistake(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text(textwrap.dedent("""\
+                context = "T"
+
+                [[component]]
+                name = "Fine"
+                kind = "flag"
+
+                [[component]]
+                name = "Bad"
+                kind = "data"
+                fields = [ { name = "Value", type = "int16" } ]
+                """))
+            r = run("T", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("t.toml:10: component 'Bad'", r.stderr)
+            self.assertIn("unknown field type 'int16'", r.stderr)
+
+    def test_a_duplicate_names_where_the_first_one_is(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = Path(tmp) / "a.toml", Path(tmp) / "b.toml"
+            a.write_text('context = "T"\n\n[[component]]\nname = "Twice"\nkind = "flag"\n')
+            b.write_text('context = "T"\n[[component]]\nname = "Other"\nkind = "flag"\n'
+                         '[[component]]\nname = "twice"\nkind = "flag"\n')
+            r = run("T", [a, b], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("b.toml:5", r.stderr)
+            self.assertIn("declared at a.toml:3", r.stderr)
+
+    def test_every_mistake_is_reported_not_only_the_first(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text('context = "T"\n'
+                           '[[component]]\nname = "A"\nkind = "flug"\n'
+                           '[[component]]\nname = "B"\nkind = "flag"\nuniq = true\n'
+                           '[[component]]\nname = "C"\nkind = "data"\n')
+            r = run("T", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            lines = [l for l in r.stderr.splitlines() if l.startswith("entitygen: error:")]
+            self.assertEqual(len(lines), 3, r.stderr)
+            self.assertIn("t.toml:4: component 'A'", lines[0])
+            self.assertIn("t.toml:5: component 'B'", lines[1])
+            self.assertIn("t.toml:9: component 'C'", lines[2])
+
+    def test_an_unknown_enumeration_is_refused_with_its_field(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            (Path(tmp) / "kinds.h").write_text("#pragma once\nenum class Known : int { A = 0 };\n")
+            cat = Path(tmp) / "t.toml"
+            cat.write_text('context = "T"\nincludes = ["kinds.h"]\n'
+                           '[[component]]\nname = "Good"\nkind = "data"\n'
+                           'fields = [ { name = "Value", type = "enum:Known" } ]\n'
+                           '[[component]]\nname = "Wrong"\nkind = "data"\n'
+                           'fields = [ { name = "Value", type = "list:enum:Unknwn" } ]\n')
+            r = run("T", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("t.toml:7: component 'Wrong', field 'Value': unknown enumeration 'Unknwn'",
+                          r.stderr)
+            self.assertNotIn("'Good'", r.stderr)
+
+    def test_a_shared_class_declared_differently_in_two_contexts_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = Path(tmp) / "a.toml", Path(tmp) / "b.toml"
+            shared = '[[component]]\nname = "Tag"\nkind = "data"\ncontexts = ["A", "B"]\n'
+            a.write_text('context = "A"\n' + shared + 'fields = [ { name = "Value", type = "string" } ]\n')
+            b.write_text('context = "B"\n' + shared + 'fields = [ { name = "Value", type = "int32" } ]\n')
+            for label, catalogue in (("a", a), ("b", b)):
+                with self.subTest(label):  # each context alone passes
+                    self.assertEqual(run(label.upper(), [catalogue], Path(tmp) / label).returncode, 0)
+            r = run_registry([("A", a), ("B", b)], Path(tmp) / "reg")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("b.toml:2: shared component 'Tag'", r.stderr)
+            self.assertIn("Value: int32", r.stderr)
+            self.assertIn("at a.toml:2 in context A", r.stderr)
+
+    def test_a_shared_class_missing_from_a_context_it_names_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = Path(tmp) / "a.toml", Path(tmp) / "b.toml"
+            a.write_text('context = "A"\n[[component]]\nname = "Tag"\nkind = "flag"\ncontexts = ["A", "B"]\n')
+            b.write_text('context = "B"\n')
+            r = run_registry([("A", a), ("B", b)], Path(tmp) / "reg")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("shared with context 'B', whose catalogues do not declare it", r.stderr)
+
+    def test_index_marks_become_the_registry_table_and_typed_lookups(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = Path(tmp) / "a.toml", Path(tmp) / "b.toml"
+            tag = ('[[component]]\nname = "Tag"\nkind = "data"\nindex = "multi"\ncontexts = ["A", "B"]\n'
+                   'fields = [ { name = "Value", type = "string" } ]\n')
+            a.write_text('context = "A"\n' + tag + '[[component]]\nname = "Id"\nkind = "data"\n'
+                         'index = "primary"\nfields = [ { name = "Key", type = "object" } ]\n')
+            b.write_text('context = "B"\n' + tag)
+            r = run_registry([("B", b), ("A", a)], Path(tmp) / "reg")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            cpp = (Path(tmp) / "reg" / "EntityIndices.cpp").read_text()
+            order = [cpp.index(t) for t in ('{"Id", "A", true', '{"Tag", "B", false', '{"Tag", "A", false')]
+            self.assertEqual(order, sorted(order))
+            self.assertIn("return context.idIndex().GetEntity(Key);", cpp)
+            self.assertEqual(run("A", [a], Path(tmp) / "a").returncode, 0)
+            ctx = (Path(tmp) / "a" / "AContext.h").read_text()
+            self.assertIn("using IdIndex = ecs::PrimaryEntityIndex<AEntity, const void*>;", ctx)
+            self.assertIn("using TagIndex = ecs::EntityIndex<AEntity, std::string>;", ctx)
+
+    def test_an_index_needs_a_key_field_of_a_key_type(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cat = Path(tmp) / "t.toml"
+            cat.write_text('context = "T"\n[[component]]\nname = "F"\nkind = "flag"\nindex = "primary"\n'
+                           '[[component]]\nname = "V"\nkind = "data"\nindex = "multi"\n'
+                           'fields = [ { name = "P", type = "vec3" } ]\n')
+            r = run("T", [cat], Path(tmp) / "out")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("t.toml:5: component 'F': an index is keyed by the first field", r.stderr)
+            self.assertIn("t.toml:9: component 'V': an index key", r.stderr)
+
+
 class Rewriting(unittest.TestCase):
     def test_unchanged_catalogue_keeps_files_and_a_change_renumbers(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -142,8 +142,8 @@ TEST(EntityAppGolden, OnlyTheMuteSwitchAndRemoteValuesAreAppScoped) {
 }
 
 // The members of one phase list are exactly Ts, in this order.
-template <class... Ts, class Member>
-void ExpectOrder(const std::vector<std::shared_ptr<Member>>& members) {
+template <class... Ts, class Members>
+void ExpectOrder(const Members& members) {
   ASSERT_EQ(members.size(), sizeof...(Ts));
   std::size_t i = 0;
   auto check = [&](bool isExpected, const char* expected) {

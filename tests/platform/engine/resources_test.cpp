@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
 using engine::LogLevel;
 using engine::Resources;
 using engine::SceneObject;
@@ -152,6 +157,62 @@ TEST_F(ResourcesTest, LinkOutOfTheAssetsFolderIsRefused) {
   std::filesystem::create_symlink(dir.path() / "secret.txt", dir.path() / "assets" / "leak.txt");
   EXPECT_EQ(res.load<TextAsset>("leak"), nullptr);
   EXPECT_EQ(logs.count(LogLevel::Error, {"leak", "outside the assets folder"}), 1u);
+}
+
+TEST_F(ResourcesTest, LinksThatStayInsideAreFollowed) {
+  std::filesystem::create_symlink("Levels/First.json", dir.path() / "assets" / "Alias.json");
+  std::filesystem::create_symlink("Levels", dir.path() / "assets" / "Stages");
+  ASSERT_TRUE(res.load<LevelConfig>("Alias"));
+  EXPECT_EQ(res.load<LevelConfig>("Alias")->title, "One");
+  ASSERT_TRUE(res.load<LevelConfig>("Stages/First"));
+  EXPECT_EQ(logs.count(LogLevel::Error), 0u);
+}
+
+// A link swapped between an inside and an outside target while loads run: whatever a load
+// opens is what it checks, so no load ever gives the outside file.
+TEST_F(ResourcesTest, ALinkSwappedDuringLoadsNeverLeadsOutside) {
+  namespace fs = std::filesystem;
+  const fs::path assets = dir.path() / "assets";
+  const fs::path link = assets / "swap.txt";
+  const fs::path staged = assets / "swap.staged";
+  dir.write("assets/inside.txt", "inside");
+  fs::create_symlink(assets / "inside.txt", link);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (std::size_t n = 0; !stop.load(); ++n) {
+      std::error_code ec;
+      fs::remove(staged, ec);
+      fs::create_symlink(n % 2 ? assets / "inside.txt" : dir.path() / "secret.txt", staged, ec);
+      fs::rename(staged, link, ec);  // atomic: the name always holds one of the two links
+    }
+  });
+  std::size_t inside = 0, outside = 0;
+  for (int n = 0; n < 4000; ++n) {
+    auto text = res.load<TextAsset>("swap");
+    if (text) (text->text == "outside" ? outside : inside) += 1;
+    text.reset();
+    res.unloadUnused();
+  }
+  stop.store(true);
+  swapper.join();
+  EXPECT_EQ(outside, 0u);
+  EXPECT_GT(inside, 0u) << "the swap let no load through at all";
+}
+
+TEST_F(ResourcesTest, FilesPastTheSizeCapAreRefused) {
+  res.setMaxFileBytes(32);
+  dir.write("assets/big.txt", std::string(33, 'x'));
+  dir.write("assets/fits.txt", std::string(32, 'x'));
+  EXPECT_EQ(res.load<TextAsset>("big"), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"big", "larger than 32 bytes"}), 1u);
+  ASSERT_TRUE(res.load<TextAsset>("fits"));
+  EXPECT_EQ(res.load<TextAsset>("fits")->text.size(), 32u);
+  EXPECT_EQ(Resources().maxFileBytes(), Resources::kDefaultMaxFileBytes);
+}
+
+TEST_F(ResourcesTest, AFifoInTheAssetsFolderDoesNotBlockALoad) {
+  ASSERT_EQ(::mkfifo((dir.path() / "assets" / "pipe.txt").c_str(), 0600), 0);
+  EXPECT_EQ(res.load<TextAsset>("pipe"), nullptr);
 }
 
 TEST_F(ResourcesTest, TemplatesBuildFreshTreesUnderAParent) {

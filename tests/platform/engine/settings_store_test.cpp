@@ -3,9 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <optional>
+#include <sstream>
 
 #include <climits>
 #include <cmath>
@@ -461,6 +467,148 @@ TEST(SqliteSettingsStore, CreatesMissingDataDirectory) {
   }
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(SqliteSettingsStore(file).getInt("x"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links, file modes and read-only files.
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(SqliteSettingsStore, NewFilesAreTheOwnersOnly) {
+  TempDir dir;
+  const fs::path file = dir.path() / "data" / "settings.sqlite3";
+  SqliteSettingsStore store(file);
+  ASSERT_TRUE(store.persistent());
+  store.setInt("x", 1);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::path path = file;
+    path += suffix;
+    if (fs::exists(path)) EXPECT_EQ(modeOf(path), 0600u) << path;
+  }
+}
+
+class SqliteSettingsStoreLinks : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SqliteSettingsStoreLinks, ALinkInTheFilesPlaceIsRefusedAndItsTargetUntouched) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  const fs::path target = dir.path() / "precious";
+  writeFile(target, "keep me");
+  fs::path link = file;
+  link += GetParam();
+  fs::create_symlink(target, link);
+
+  RecordingLog log;
+  SqliteSettingsStore store(file, log.sink());
+  store.setString("Velmar.Locale.Region", "FR");
+
+  EXPECT_FALSE(store.persistent());
+  EXPECT_EQ(store.getString("Velmar.Locale.Region"), "FR") << "values live in memory";
+  EXPECT_TRUE(store.movedAsideTo().empty());
+  EXPECT_EQ(readFile(target), "keep me");
+  EXPECT_TRUE(fs::is_symlink(link));
+  ASSERT_GE(log.errors(), 1u);
+  EXPECT_THAT(log.records.front().message, ::testing::HasSubstr("symbolic link"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreLinks, ::testing::Values("", "-wal", "-shm", "-journal"),
+                         [](const auto& info) {
+                           return std::string(*info.param ? info.param + 1 : "Database");
+                         });
+
+// Runs body in a child process as the user "nobody" (root ignores file modes) and gives what
+// it reported: empty when everything held. None when no such user can be had.
+std::optional<std::string> asUnprivilegedUser(const fs::path& dir, const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == 0) return std::nullopt;
+  if (::chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return std::nullopt;
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string report;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+      report = "\x01cannot drop privileges";
+    else
+      report = body();
+    const bool sent = ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (report.starts_with("\x01")) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    report += "\nthe child ended with status " + std::to_string(status);
+  return report;
+}
+
+// What failed, one line each; empty when all held.
+struct Failures {
+  std::ostringstream text;
+  void check(bool held, const std::string& what) {
+    if (!held) text << what << "\n";
+  }
+};
+
+TEST(SqliteSettingsStoreReadOnly, KeepsChangesInMemoryAndRecoversOnceWritable) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  const std::optional<std::string> failures = asUnprivilegedUser(dir.path(), [&] {
+    Failures f;
+    {
+      SqliteSettingsStore store(file);
+      f.check(store.persistent(), "the first store is persistent");
+      store.setString("Velmar.Locale.Region", "FR");
+    }
+    ::chmod(file.c_str(), 0444);
+    const std::string before = readFile(file);
+    {
+      RecordingLog log;
+      SqliteSettingsStore store(file, log.sink());
+      f.check(!store.persistent(), "a read-only file does not make the store persistent");
+      bool said = false;
+      for (const auto& r : log.records) said = said || r.message.find("read-only") != std::string::npos;
+      f.check(said, "the log says the file is read-only");
+      f.check(store.getString("Velmar.Locale.Region") == "FR", "stored values are still read");
+      store.setString("Velmar.Locale.Region", "DE");
+      store.setInt("Velmar.Session.TotalSessions", 4);
+      f.check(store.getString("Velmar.Locale.Region") == "DE", "a change is seen in this run");
+      f.check(store.getInt("Velmar.Session.TotalSessions") == 4, "a new key is seen in this run");
+    }
+    f.check(readFile(file) == before, "the read-only file is unchanged");
+    // A store that found the file read-only may leave a log file just as read-only.
+    fs::path shm = file;
+    shm += "-shm";
+    if (!fs::exists(shm)) writeFile(shm, "");
+    ::chmod(shm.c_str(), 0444);
+    ::chmod(file.c_str(), 0600);
+    {
+      RecordingLog log;
+      SqliteSettingsStore store(file, log.sink());
+      f.check(store.persistent(), "writable again: the store is persistent");
+      f.check(log.errors() == 0, "writable again: no errors");
+      f.check(store.getString("Velmar.Locale.Region") == "FR", "the file's value is back");
+      store.setString("Velmar.Locale.Region", "IT");
+    }
+    SqliteSettingsStore reopened(file);
+    f.check(reopened.getString("Velmar.Locale.Region") == "IT", "a write after recovery is kept");
+    return f.text.str();
+  });
+  if (!failures) GTEST_SKIP() << "no unprivileged user to run as (root ignores file modes)";
+  EXPECT_EQ(*failures, "");
 }
 
 TEST(UserDataDirectory, FollowsXdgThenHome) {

@@ -1,6 +1,7 @@
 #include "platform/engine/web.h"
 
 #include "support/loopback_server.h"
+#include "web_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace webtest;
 using engine::HttpMethod;
 using engine::IoLogLevel;
 using engine::WebClient;
@@ -32,50 +34,6 @@ template <class Case>
   requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
-}
-
-struct RecordingLog {
-  std::vector<std::string> messages;
-  engine::IoLogSink sink() {
-    return [this](IoLogLevel, std::string_view message) { messages.emplace_back(message); };
-  }
-  std::string all() const {
-    std::string text;
-    for (const auto& m : messages) text += m + "\n";
-    return text;
-  }
-};
-
-WebRequest request(HttpMethod method, std::string url) {
-  WebRequest r;
-  r.method = method;
-  r.url = std::move(url);
-  return r;
-}
-
-ScriptedResponse stalling() {
-  ScriptedResponse script;
-  script.stall = true;
-  return script;
-}
-
-// Polls until the request completes. The bound only keeps a broken client from hanging the run.
-WebResult runToEnd(WebClient& client, WebRequest r) {
-  std::optional<WebResult> result;
-  int completions = 0;
-  client.send(std::move(r), [&](WebResult done) {
-    ++completions;
-    result = std::move(done);
-  });
-  const auto giveUp = std::chrono::steady_clock::now() + 20s;
-  while (!result && std::chrono::steady_clock::now() < giveUp) client.poll(50ms);
-  if (!result) {
-    ADD_FAILURE() << "the request never completed";
-    return {};
-  }
-  client.poll();
-  EXPECT_EQ(completions, 1);
-  return *result;
 }
 
 class WebClientTest : public ::testing::Test {
@@ -191,6 +149,15 @@ TEST_F(WebClientTest, DeleteSendsItsBodyAndHeaders) {
   EXPECT_EQ(received[0].header("Content-Type"), "application/json");
   EXPECT_EQ(received[0].header("x-api-key"), "key-123");
   EXPECT_EQ(received[0].header("x-api-version"), "2");
+}
+
+TEST_F(WebClientTest, TabAndHighBytesInHeaderValuesAreSent) {
+  server.route("GET", "/t", {200, {}, "", "text/plain"});
+  WebRequest r = request(HttpMethod::Get, server.url("/t"));
+  r.headers.add("X-Trace", "a\tb \xc3\xa9");
+  EXPECT_TRUE(runToEnd(client, r).ok());
+  ASSERT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(server.requests()[0].header("X-Trace"), "a\tb \xc3\xa9");
 }
 
 TEST_F(WebClientTest, BodyWithoutContentTypeGetsNoFormType) {
@@ -338,7 +305,15 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"HeaderValueInjection", "{server}/x", {{"x-api-key", "k\r\nX-Evil: 1"}}, std::nullopt},
         InvalidCase{"HeaderNameWithSpace", "{server}/x", {{"x api key", "k"}}, std::nullopt},
         InvalidCase{"HeaderNameEmpty", "{server}/x", {{"", "k"}}, std::nullopt},
-        InvalidCase{"ZeroTimeout", "{server}/x", {}, 0ms}),
+        InvalidCase{"ZeroTimeout", "{server}/x", {}, 0ms},
+        // Headers that frame the message would let a caller put a second request on the wire.
+        InvalidCase{"CallerContentLength", "{server}/x", {{"Content-Length", "0"}}, std::nullopt},
+        InvalidCase{"CallerTransferEncoding", "{server}/x", {{"transfer-encoding", "chunked"}}, std::nullopt},
+        InvalidCase{"CallerHost", "{server}/x", {{"HOST", "other.example"}}, std::nullopt},
+        InvalidCase{"EscapeInHeaderValue", "{server}/x", {{"X-Trace", "a\x1b[2Jb"}}, std::nullopt},
+        InvalidCase{"BellInHeaderValue", "{server}/x", {{"X-Trace", "a\x07"}}, std::nullopt},
+        InvalidCase{"DeleteInHeaderValue", "{server}/x", {{"X-Trace", "a\x7f"}}, std::nullopt},
+        InvalidCase{"UnreadableUrl", "http://[::1/x", {}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 // --- cancellation, shutdown, completions -----------------------------------------------------
@@ -434,6 +409,41 @@ TEST_F(WebClientTest, FailuresAreLoggedWithoutSecrets) {
   for (const char* secret : {"s3cret-key", "person@example.com", "t0ken", "pw@", "frag"})
     EXPECT_THAT(logged, Not(HasSubstr(secret))) << secret;
 }
+
+struct ForgeryCase {
+  std::string name;
+  std::string url;
+  std::vector<std::string> absent;  // pieces the log must not hold
+};
+
+class WebLogForgery : public WebClientTest, public ::testing::WithParamInterface<ForgeryCase> {};
+
+TEST_P(WebLogForgery, LoggedUrlsAreEscapedCappedAndStripped) {
+  const ForgeryCase& c = GetParam();
+  const WebResult result = runToEnd(client, request(HttpMethod::Get, c.url));
+  EXPECT_FALSE(result.ok());
+  ASSERT_EQ(log.messages.size(), 1u);
+  const std::string& line = log.messages.front();
+  EXPECT_LT(line.size(), 2 * engine::kLogSafeMaxBytes) << "one bounded line";
+  for (char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "control character " << int(u) << " in: " << line;
+  }
+  for (const std::string& piece : c.absent) EXPECT_THAT(line, Not(HasSubstr(piece))) << piece;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, WebLogForgery,
+    ::testing::Values(
+        ForgeryCase{"LineBreak", "http://127.0.0.1:1/x\n[Warning] forged line", {"\n["}},
+        ForgeryCase{"TerminalEscape", "ftp://127.0.0.1/\x1b]0;owned\x07\x1b[2J", {"\x1b"}},
+        ForgeryCase{"OneMegabyte", "ftp://127.0.0.1/" + std::string(1 << 20, 'a'), {}},
+        ForgeryCase{"PasswordWithSlash", "http://player:Sw0rd/fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
+        ForgeryCase{"PasswordWithQuestionMark", "http://player:Sw0rd?fish@127.0.0.1:1/x",
+                    {"Sw0rd", "fish"}},
+        ForgeryCase{"PasswordWithHash", "http://player:Sw0rd#fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
+        ForgeryCase{"NoScheme", "player:Sw0rdfish@127.0.0.1/x", {"Sw0rdfish", "player"}}),
+    [](const auto& info) { return info.param.name; });
 
 // --- blocking requests -----------------------------------------------------------------------
 

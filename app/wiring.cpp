@@ -1,0 +1,149 @@
+#include "app/wiring.h"
+
+#include "entity/game/contexts.h"
+#include "frame/core/app_controller.h"
+#include "frame/core/logging_system.h"
+#include "frame/core/startup_gates.h"
+#include "frame/config/user_settings.h"
+#include "frame/frame_rows.h"
+#include "frame/localization/localization_feature.h"
+#include "frame/util/web_request_helper.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings_store.h"
+#include "platform/engine/web.h"
+#include "platform/tween/tween.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace {
+
+engine::IoLogSink EngineLogSink() {
+  return [](engine::IoLogLevel level, std::string_view message) {
+    switch (level) {
+      case engine::IoLogLevel::Error:
+        engine::Log::write(engine::LogLevel::Error, message);
+        break;
+      case engine::IoLogLevel::Warning:
+        engine::Log::write(engine::LogLevel::Warning, message);
+        break;
+      default:
+        engine::Log::write(engine::LogLevel::Info, message);
+        break;
+    }
+  };
+}
+
+}  // namespace
+
+// --- EngineWiring --------------------------------------------------------------------------
+
+EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(engine) {
+  LoggingSystem::Install();
+  if (options.web != nullptr) {
+    engine::WebClient* web = options.web;
+    hooks_.push_back(engine.addHook(engine::Stage::Input, [web] { web->poll(); }));
+    WebRequestHelper::Use(web, &engine.routines());
+    usesWeb_ = true;
+  }
+  // Physics steps here, before the tweens, once the physics world joins.
+  hooks_.push_back(engine.addHook(engine::Stage::Tween, [&engine] {
+    tween::defaultManager().update(engine.time().deltaTime(), engine.time().unscaledDeltaTime());
+  }));
+  // Audio and rendering hook in at Stage::Render once their backends join.
+}
+
+EngineWiring::~EngineWiring() {
+  for (engine::CallbackId id : hooks_) engine_.removeHook(id);
+  if (usesWeb_) WebRequestHelper::Use(nullptr, nullptr);
+}
+
+// --- AppRows -------------------------------------------------------------------------------
+
+AppSystemsRows AppRows(const AppServices& services) {
+  AppSystemsRows rows = FrameRows();
+  rows.services() = services;
+  // The rows of the layers above the frame (services, meta, the hosted game) are set here.
+  return rows;
+}
+
+// --- AppRun --------------------------------------------------------------------------------
+
+AppRun::AppRun(const AppOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataDir, ec);
+  if (ec)
+    throw std::runtime_error("Cannot create the data directory " + engine::logSafe(options.dataDir.string()) +
+                             ": " + ec.message());
+  engine::Log::setFile(options.dataDir / "twinspot.log");
+  LoggingSystem::Install();
+  engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
+  if (!options.headless) engine::logWarning("The windowed mode comes with the renderer; running headless");
+
+  settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", EngineLogSink());
+  web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, EngineLogSink());
+
+  engine::EngineOptions engineOptions;
+  engineOptions.clock = options.clock;
+  engineOptions.assetsRoot = options.assetsRoot;
+  engine_ = std::make_unique<engine::Engine>(engineOptions);
+  engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
+  const ScreenOptions& screen = options.screen;
+  if (screen.size.size() == 2) engine_->screen().setSize(screen.size[0], screen.size[1]);
+  if (screen.safeArea.size() == 4)
+    engine_->screen().setSafeArea({screen.safeArea[0], screen.safeArea[1], screen.safeArea[2], screen.safeArea[3]});
+  UserSettings::Use(settings_.get());
+  LocalizationSystem::OverrideRegionLookupUrl(
+      options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
+  wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{web_.get()});
+  // The SDKs are in place before the controller, so its first frame's systems find them;
+  // their answers are pumped at the start of every frame. No window is shown yet, so the
+  // advert overlays run as they do headless.
+  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, /*windowed=*/false, *engine_);
+
+  AppServices services;
+  services.settings = settings_.get();
+  services.web = web_.get();
+  services.dataDir = options.dataDir;
+  controller_ = &AppController::Create(*engine_, AppRows(services));
+  gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
+}
+
+AppRun::~AppRun() {
+  Finish();
+  // The shared registry goes before static destruction, while the tables its contexts
+  // point at still exist.
+  Contexts::sharedInstance(nullptr);
+}
+
+Contexts& AppRun::contexts() { return *controller_->contexts(); }
+
+void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
+  if (frames < 0) {
+    engine_->run(keepRunning);
+    return;
+  }
+  for (long i = 0; i < frames && !engine_->hasQuit(); ++i) {
+    if (keepRunning && !keepRunning()) break;
+    engine_->frame();
+  }
+}
+
+void AppRun::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  engine_->quit();
+  gateLog_.reset();
+  const auto frames = engine_->time().frameCount();
+  wiring_.reset();
+  sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
+  engine_.reset();
+  UserSettings::Use(nullptr);
+  LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
+  settings_->save();
+  engine::logInfo("twinspot stopped after {} frames", frames);
+  engine::Log::setFile({});
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The app's wiring, shared by the twinspot executable and the tests that run what it runs:
+//  - EngineWiring hooks the frame's per-frame work into an engine (web poll, tween clock
+//    and delayed calls, the web helper's routines, log routing);
+//  - AppRows is the main list as the app builds it (the frame's rows, then the rows of the
+//    layers above the frame);
+//  - AppRun is one run of the app: data directory, log file, settings, web client, engine,
+//    wiring, the SDK sandboxes and controller, stepped frame by frame or run until stopped.
+// main.cpp only reads the command line and hands an AppOptions to AppRun.
+#include "app/sdk_options.h"
+#include "frame/core/app_systems_rows.h"
+#include "platform/engine/callbacks.h"
+#include "platform/engine/clock.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppController;
+class Contexts;
+class StartupGateLog;
+namespace engine {
+class Engine;
+class SqliteSettingsStore;
+class WebClient;
+}  // namespace engine
+
+// Hooks the frame's per-frame work into the engine for as long as it lives. One frame then
+// runs, after the input and the behaviours (the app controller's pass): the tween clock and
+// the delayed calls, then the timed routines (web requests among them).
+class EngineWiring {
+ public:
+  struct Options {
+    engine::WebClient* web = nullptr;  // polled at the start of every frame when set
+  };
+
+  EngineWiring(engine::Engine& engine, Options options);
+  ~EngineWiring();  // removes the hooks and unsets the web helper
+  EngineWiring(const EngineWiring&) = delete;
+  EngineWiring& operator=(const EngineWiring&) = delete;
+
+ private:
+  engine::Engine& engine_;
+  std::vector<engine::CallbackId> hooks_;
+  bool usesWeb_ = false;
+};
+
+// The main list's rows as the app runs them, over the given app-wide services.
+AppSystemsRows AppRows(const AppServices& services);
+
+// Screen and safe area given on the command line (the window would report its own); each is
+// used only when complete.
+struct ScreenOptions {
+  std::vector<int> size;        // width, height
+  std::vector<float> safeArea;  // x, y, width, height in pixels, origin bottom left
+};
+
+struct AppOptions {
+  bool headless = true;
+  std::filesystem::path dataDir;      // created when missing
+  std::filesystem::path assetsRoot = "assets";
+  std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
+  SdkOptions sdk;                        // script, remote configuration, injected links and messages
+  ScreenOptions screen;
+  std::string regionLookupUrl;  // empty: the app configuration's region-lookup host
+};
+
+// One run of the app. Construction prepares the data directory (failure: std::runtime_error
+// with the reason), opens the log file and the settings, and creates the engine with its
+// wiring and the app controller; the first frame initialises the main list.
+class AppRun {
+ public:
+  explicit AppRun(const AppOptions& options);
+  ~AppRun();  // Finish, then the shared contexts go
+  AppRun(const AppRun&) = delete;
+  AppRun& operator=(const AppRun&) = delete;
+
+  engine::Engine& engine() { return *engine_; }
+  Contexts& contexts();
+  AppController& controller() { return *controller_; }
+  // The run's SDK sandboxes (current for the app's code while the run lives).
+  sdk::Sandboxes& sdks() { return sdks_->sandboxes(); }
+
+  // Runs frames < 0: until quit or until keepRunning says no (paced by the target frame
+  // rate); else at most that many frames, stopping early on quit or when keepRunning says no.
+  void Run(long frames, const std::function<bool()>& keepRunning = {});
+  // Quits the engine (the list tears down), saves the settings, logs the frame count and
+  // closes the log file. Once only; the destructor calls it when nobody did.
+  void Finish();
+
+ private:
+  std::unique_ptr<engine::SqliteSettingsStore> settings_;
+  std::unique_ptr<engine::WebClient> web_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<EngineWiring> wiring_;
+  std::unique_ptr<SdkSandboxRun> sdks_;
+  AppController* controller_ = nullptr;
+  std::unique_ptr<StartupGateLog> gateLog_;
+  bool finished_ = false;
+};

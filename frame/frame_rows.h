@@ -1,0 +1,19 @@
+#pragma once
+// The frame's top wiring: the one place that sets the builders of every main-list row the
+// frame's pieces own, piece by piece, the way a scene layer registers all its types at
+// once. The pieces below know nothing of each other's rows; only this file sees them all.
+#include "frame/core/app_systems_rows.h"
+
+// The main list's rows with the frame's own builders; every other row is a placeholder that
+// the app's wiring (or a test) may set.
+AppSystemsRows FrameRows();
+
+// The builders of one piece, for FrameRows and for tests that want a piece's rows alone.
+void SetCoreRows(AppSystemsRows& rows);
+void SetConfigRows(AppSystemsRows& rows);
+void SetViewRows(AppSystemsRows& rows);
+void SetLocalizationRows(AppSystemsRows& rows);
+void SetUiRows(AppSystemsRows& rows);
+void SetModalRows(AppSystemsRows& rows);
+void SetHostingRows(AppSystemsRows& rows);
+void SetEntityEventRows(AppSystemsRows& rows);

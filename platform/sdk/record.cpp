@@ -1,0 +1,122 @@
+#include "platform/sdk/record.h"
+
+#include "platform/engine/log.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace sdk {
+
+std::string_view TypeName(const Value& value) {
+  switch (value.index()) {
+    case 0: return "text";
+    case 1: return "integer";
+    case 2: return "double";
+    case 3: return "boolean";
+    default: return "secret";
+  }
+}
+
+nlohmann::ordered_json ToJson(const Params& params) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const Param& p : params) {
+    nlohmann::ordered_json item;
+    item["key"] = p.key;
+    item["type"] = TypeName(p.value);
+    std::visit(
+        [&item](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, Secret>) {
+            item["value"] = v.present ? "present" : "absent";
+          } else {
+            item["value"] = v;
+          }
+        },
+        p.value);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Recorder::Recorder(std::filesystem::path directory, std::size_t memoryLinesPerStream)
+    : directory_(std::move(directory)), memoryLines_(memoryLinesPerStream) {
+  if (directory_.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(directory_, ec);
+  // Open every known stream now so a file left by an earlier run never passes for this one.
+  for (std::string_view name : streams::kAll) StreamFor(name);
+}
+
+std::filesystem::path Recorder::FilePath(const std::filesystem::path& directory, std::string_view stream) {
+  return directory / (std::string(stream) + ".jsonl");
+}
+
+Recorder::Stream& Recorder::StreamFor(std::string_view name) {
+  auto it = streams_.find(name);
+  if (it != streams_.end()) return it->second;
+  Stream& stream = streams_[std::string(name)];
+  if (!directory_.empty()) {
+    const auto path = FilePath(directory_, name);
+    stream.file.open(path, std::ios::out | std::ios::trunc);
+    if (!stream.file) {
+      stream.failed = true;
+      engine::logError("Cannot write the SDK recording {}; its lines are kept in memory only", path.string());
+    }
+  }
+  return stream;
+}
+
+std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind, std::string_view name,
+                              const Params& params, const nlohmann::ordered_json& extra) {
+  nlohmann::ordered_json line;
+  std::lock_guard lock(mutex_);
+  const std::int64_t seq = ++sequence_;
+  line["seq"] = seq;
+  line["kind"] = kind;
+  line["name"] = name;
+  line["params"] = ToJson(params);
+  if (extra.is_object()) {
+    for (const auto& [key, value] : extra.items()) line[key] = value;
+  }
+  Stream& stream = StreamFor(streamName);
+  if (stream.file.is_open() && !stream.failed) {
+    // Flushed per line: a run that ends abruptly keeps everything it sent.
+    stream.file << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    stream.file.flush();
+    if (!stream.file) {
+      stream.failed = true;
+      engine::logError("Writing the SDK recording {} failed; later lines are kept in memory only",
+                       std::string(streamName));
+    }
+  }
+  if (memoryLines_ > 0) {
+    if (stream.lines.size() >= memoryLines_) stream.lines.pop_front();
+    stream.lines.push_back(std::move(line));
+  }
+  return seq;
+}
+
+std::vector<nlohmann::ordered_json> Recorder::Lines(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = streams_.find(name);
+  if (it == streams_.end()) return {};
+  return {it->second.lines.begin(), it->second.lines.end()};
+}
+
+std::vector<nlohmann::ordered_json> Recorder::AllLines() const {
+  std::vector<nlohmann::ordered_json> all;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, stream] : streams_) all.insert(all.end(), stream.lines.begin(), stream.lines.end());
+  }
+  std::sort(all.begin(), all.end(),
+            [](const auto& a, const auto& b) { return a["seq"].template get<std::int64_t>() < b["seq"].template get<std::int64_t>(); });
+  return all;
+}
+
+std::int64_t Recorder::LastSequence() const {
+  std::lock_guard lock(mutex_);
+  return sequence_;
+}
+
+}  // namespace sdk

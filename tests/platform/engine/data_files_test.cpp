@@ -1,0 +1,127 @@
+// The files the engine writes into the data directory (the device id and the log): readable
+// by their owner only, never written through a link planted in their place.
+#include "engine_test_util.h"
+
+#include "platform/engine/device.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+using enginetest::LogCapture;
+using enginetest::TempDir;
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+struct WriterCase {
+  std::string name;
+  std::string file;  // in the data directory
+  // Writes the file in dataDir the way the app does; false when the writer refused.
+  std::function<bool(const fs::path& dataDir)> write;
+};
+
+bool writeDeviceId(const fs::path& dataDir) {
+  return engine::detectDesktopDevice(dataDir).uniqueId.size() == 32;
+}
+
+bool writeLogLine(const fs::path& dataDir) {
+  const bool opened = engine::Log::setFile(dataDir / "twinspot.log");
+  engine::Log::write(LogLevel::Error, "a line for the file");
+  engine::Log::setFile({});
+  return opened;
+}
+
+class DataFiles : public ::testing::TestWithParam<WriterCase> {
+ protected:
+  TempDir dir;
+  LogCapture logs;
+  fs::path data = dir.path() / "data";
+};
+
+TEST_P(DataFiles, NewFilesAndTheDirectoryAreTheOwnersOnly) {
+  ASSERT_TRUE(GetParam().write(data));
+  EXPECT_EQ(modeOf(data), 0700u);
+  EXPECT_EQ(modeOf(data / GetParam().file), 0600u);
+  EXPECT_FALSE(readFile(data / GetParam().file).empty());
+}
+
+TEST_P(DataFiles, APlantedLinkIsRefusedAndItsTargetUntouched) {
+  fs::create_directories(data);
+  const fs::path target = dir.path() / "precious.txt";
+  std::ofstream(target) << "keep me";
+  fs::create_symlink(target, data / GetParam().file);
+
+  GetParam().write(data);
+  GetParam().write(data);
+
+  EXPECT_EQ(readFile(target), "keep me");
+  EXPECT_TRUE(fs::is_symlink(data / GetParam().file)) << "the link is left for the user to see";
+  EXPECT_EQ(modeOf(target), 0644u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, DataFiles,
+    ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId},
+                      WriterCase{"Log", "twinspot.log", writeLogLine}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DeviceIdFile, ALinkIsReportedAndTheIdChangesEachRun) {
+  TempDir dir;
+  LogCapture logs;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  std::ofstream(dir.path() / "elsewhere") << "0123456789abcdef0123456789abcdef\n";
+  fs::create_symlink(dir.path() / "elsewhere", data / "device-id");
+
+  const auto first = engine::detectDesktopDevice(data);
+  const auto second = engine::detectDesktopDevice(data);
+
+  EXPECT_NE(first.uniqueId, "0123456789abcdef0123456789abcdef") << "a link's target is not read";
+  EXPECT_NE(first.uniqueId, second.uniqueId);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"device-id", "symbolic link"}), 2u);
+}
+
+TEST(DeviceIdFile, ALeftOverPartialWriteDoesNotStopTheNextOne) {
+  TempDir dir;
+  LogCapture logs;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "device-id.new") << "0123";  // a crash between writing and renaming
+
+  const auto first = engine::detectDesktopDevice(data);
+
+  EXPECT_EQ(readFile(data / "device-id"), first.uniqueId + "\n");
+  EXPECT_FALSE(fs::exists(data / "device-id.new"));
+  EXPECT_EQ(engine::detectDesktopDevice(data).uniqueId, first.uniqueId);
+  EXPECT_EQ(logs.count(LogLevel::Warning) + logs.count(LogLevel::Error), 0u);
+}
+
+TEST(LogFile, ALinkInTheLogsPlaceIsReported) {
+  TempDir dir;
+  fs::create_symlink(dir.path() / "target", dir.path() / "twinspot.log");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine::Log::setFile(dir.path() / "twinspot.log"));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, ::testing::HasSubstr("symbolic link"));
+  EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+}  // namespace

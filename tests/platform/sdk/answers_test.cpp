@@ -1,0 +1,174 @@
+// The answer modes (at once, after N frames, from a worker thread, never) as every sandbox
+// that answers asynchronously gives them, and the script's own checks.
+#include "sdk_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+using sdktest::SandboxFixture;
+
+struct Call {
+  const char* name;
+  const char* section;  // the script path, as JSON around the answer: {"a":{"b":ANSWER}}
+  const char* key;
+  // Makes the call; the callback records where it arrived.
+  std::function<void(sdk::Sandboxes&, std::function<void()>)> make;
+};
+
+const Call kCalls[] = {
+    {"social init", "facebook", "init", [](sdk::Sandboxes& s, std::function<void()> done) { s.social().Init(done); }},
+    {"ads initialise", "ads", "initialize",
+     [](sdk::Sandboxes& s, std::function<void()> done) {
+       s.ads().SetSdkInitializedHandler([done](const sdk::AdSdkConfiguration&) { done(); });
+       s.ads().InitializeSdk();
+     }},
+    {"dependency check", "firebase", "dependencies",
+     [](sdk::Sandboxes& s, std::function<void()> done) {
+       s.firebaseApp().CheckAndFixDependenciesAsync([done](sdk::DependencyStatus) { done(); });
+     }},
+    {"remote config defaults", "firebase", "setDefaults",
+     [](sdk::Sandboxes& s, std::function<void()> done) { s.remoteConfig().SetDefaultsAsync({{"config", "{}"}}, done); }},
+};
+
+class AnswerModeTest : public SandboxFixture, public ::testing::WithParamInterface<Call> {
+ protected:
+  std::atomic<int> delivered{0};
+  std::optional<std::thread::id> thread;
+  std::optional<long> frame;  // frames begun when it arrived
+
+  void Start(const std::string& answer) {
+    const Call& call = GetParam();
+    Make(std::string("{\"") + call.section + "\":{\"" + call.key + "\":" + answer + "}}");
+    call.make(*sandboxes, [this] {
+      thread = std::this_thread::get_id();
+      frame = static_cast<long>(sandboxes->scheduler().frame());
+      ++delivered;
+    });
+  }
+};
+
+TEST_P(AnswerModeTest, ImmediateAnswersBeforeTheCallReturnsOnTheCallingThread) {
+  Start(R"({"answer":"immediate"})");
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(thread, std::this_thread::get_id());
+  EXPECT_EQ(frame, 0);
+}
+
+TEST_P(AnswerModeTest, FramesAnswerOnTheMainThreadAtTheScriptedFrame) {
+  Start(R"({"answer":"frames","frames":3})");
+  Frames(2);
+  EXPECT_EQ(delivered, 0);
+  Frames(1);
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(thread, std::this_thread::get_id());
+  EXPECT_EQ(frame, 3);
+  Frames(5);
+  EXPECT_EQ(delivered, 1) << "answered once";
+}
+
+TEST_P(AnswerModeTest, WorkerAnswersOnAnotherThreadAndHasArrivedByTheNextFrame) {
+  Start(R"({"answer":"worker"})");
+  Frames(1);  // the pump waits for the worker answers given before it
+  EXPECT_EQ(delivered, 1);
+  ASSERT_TRUE(thread.has_value());
+  EXPECT_NE(*thread, std::this_thread::get_id());
+  const auto lines = sandboxes->recorder().AllLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["kind"], "callback");
+  EXPECT_EQ(lines.back()["thread"], "worker");
+}
+
+TEST_P(AnswerModeTest, NeverIsNeverAnswered) {
+  Start(R"({"answer":"never"})");
+  Frames(200);
+  sandboxes->scheduler().JoinWorkers();
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(sandboxes->scheduler().neverAnswered(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(SchedulerTest, WorkerAnswersRunInOrderAndMayGiveFurtherWorkerAnswers) {
+  sdk::Scheduler scheduler;
+  std::vector<int> order;
+  std::mutex mutex;
+  auto push = [&](int v) {
+    std::lock_guard lock(mutex);
+    order.push_back(v);
+  };
+  for (int i = 0; i < 3; ++i) {
+    scheduler.Deliver(sdk::Answer::Worker(), "test", [&, i] {
+      push(i);
+      // An answer given on the worker thread joins the queue instead of waiting for itself.
+      if (i == 0) scheduler.Deliver(sdk::Answer::Worker(), "chained", [&] { push(10); });
+    });
+  }
+  scheduler.JoinWorkers();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 10}));
+}
+
+TEST(SchedulerTest, AThrowingAnswerIsLoggedAndTheOthersStillRun) {
+  sdk::Scheduler scheduler;
+  int ran = 0;
+  scheduler.Deliver(sdk::Answer::AfterFrames(1), "throws", [] { throw std::runtime_error("boom"); });
+  scheduler.Deliver(sdk::Answer::AfterFrames(1), "runs", [&] { ++ran; });
+  scheduler.Deliver(sdk::Answer::Worker(), "throws on the worker", [] { throw std::runtime_error("boom"); });
+  scheduler.BeginFrame();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(ScriptTest, ListsAreTakenInOrderAndTheLastRepeats) {
+  std::string error;
+  const sdk::Script script = sdk::Script::Parse(
+      R"({"ads":{"interstitial":{"load":[{"result":"failed","code":-1},{"result":"loaded","answer":"immediate"}]}}})", &error);
+  ASSERT_EQ(error, "");
+  sdk::AnswerList list = script.Answers({"ads", "interstitial", "load"}, sdk::Answer::AfterFrames(7));
+  const sdk::Answer first = list.Next();
+  EXPECT_EQ(first.Get<std::string>("result", ""), "failed");
+  EXPECT_EQ(first.mode, sdk::AnswerMode::AfterFrames) << "no \"answer\": the default's mode";
+  EXPECT_EQ(first.frames, 7);
+  for (int i = 0; i < 3; ++i) {
+    const sdk::Answer next = list.Next();
+    EXPECT_EQ(next.Get<std::string>("result", ""), "loaded");
+    EXPECT_EQ(next.mode, sdk::AnswerMode::Immediate);
+  }
+  sdk::AnswerList missing = script.Answers({"ads", "rewarded", "load"}, sdk::Answer::Worker());
+  EXPECT_EQ(missing.Next().mode, sdk::AnswerMode::Worker);
+}
+
+TEST(ScriptTest, FaultyScriptsSayWhatIsWrongAndLeaveEveryDefault) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"{", "not valid JSON"},
+      {"[1,2]", "must be a JSON object"},
+      {R"({"ads":{"initialize":{"answer":"soon"}}})", "ads.initialize: unknown answer \"soon\""},
+      {R"({"ads":{"interstitial":{"load":[{"frames":-2}]}}})", "ads.interstitial.load[0]: \"frames\" must be"},
+      {R"({"facebook":{"init":{"answer":3}}})", "facebook.init: \"answer\" must be a text"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const sdk::Script script = sdk::Script::Parse(c.text, &error);
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " gave: " << error;
+    EXPECT_TRUE(script.json().empty()) << c.text;
+  }
+}
+
+}  // namespace
