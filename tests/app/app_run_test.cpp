@@ -115,7 +115,9 @@ class RunningApp {
       ::dup2(fds[1], 2);
       ::close(fds[0]);
       ::close(fds[1]);
-      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), nullptr);
+      // The region lookup goes to a closed local port: the run stays off the network.
+      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-lookup-url",
+              "http://127.0.0.1:1", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
