@@ -116,7 +116,7 @@ class RunningApp {
       ::close(fds[0]);
       ::close(fds[1]);
       // The region lookup goes to a closed local port: the run stays off the network.
-      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-lookup-url",
+      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-host",
               "http://127.0.0.1:1", nullptr);
       ::_exit(127);
     }
