@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   AddSdkOptions(cli, sdkOptions);
   ScreenOptionsText screenText;
   AddScreenOptions(cli, screenText);
+  std::string regionLookupUrl;
+  cli.add_option("--region-host", regionLookupUrl,
+                 "Scheme and host of the region-lookup service (replaces the app configuration's)");
   CLI11_PARSE(cli, argc, argv);
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
   const ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   options.screen = screen.options;
   options.assetsRoot = TWINSPOT_ASSETS_DIR;
   options.sdk = sdkOptions;
+  options.regionLookupUrl = regionLookupUrl;
   int status = 1;
   try {
     options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);

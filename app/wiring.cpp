@@ -8,7 +8,9 @@
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
+#include "frame/config/user_settings.h"
 #include "frame/frame_rows.h"
+#include "frame/localization/localization_feature.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -16,7 +18,9 @@
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 // --- EngineWiring --------------------------------------------------------------------------
@@ -85,6 +89,9 @@ AppRun::AppRun(const AppOptions& options) {
   wiringOptions.headless = options.headless;
   wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
   wiringOptions.render = &renderer_->host();
+  UserSettings::Use(settings_.get());
+  LocalizationSystem::OverrideRegionLookupUrl(
+      options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. The window does not draw the
@@ -134,6 +141,8 @@ void AppRun::Finish() {
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   renderer_.reset();
   engine_.reset();
+  UserSettings::Use(nullptr);
+  LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);
   engine::Log::setFile({});

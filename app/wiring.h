@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AppController;
@@ -70,6 +71,7 @@ struct AppOptions {
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
   SdkOptions sdk;                        // script, remote configuration, injected links and messages
+  std::string regionLookupUrl;  // empty: the app configuration's region-lookup host
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error

@@ -8,16 +8,20 @@
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
 #include "frame/audio/audio_systems.h"
+#include "frame/config/config_systems.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"
 #include "frame/hosting/game_switcher_systems.h"
-#include "frame/session/session_systems.h"
+#include "frame/localization/localization_feature.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/game_ui.h"
 #include "frame/modal/modal_systems.h"
+#include "frame/session/session_systems.h"
+#include "frame/ui/safe_area.h"
+#include "frame/ui/theme_systems.h"
 #include "frame/view/camera_view.h"
 #include "frame/view/view_systems.h"
 #include "platform/engine/engine.h"
@@ -55,7 +59,10 @@ AppSystemsRows FrameRows() {
   AppSystemsRows rows;
   // Bottom up along the chain of pieces. A new piece adds its Set<Piece>Rows call here.
   SetCoreRows(rows);
+  SetConfigRows(rows);
   SetViewRows(rows);
+  SetLocalizationRows(rows);
+  SetUiRows(rows);
   SetAudioRows(rows);
   SetModalRows(rows);
   SetHostingRows(rows);
@@ -74,6 +81,21 @@ void SetCoreRows(AppSystemsRows& rows) {
   rows.Set(AppRow::AllPreServicesInitializedSystem, FromEnvironment<AllPreServicesInitializedSystem>());
   rows.Set(AppRow::AllServicesInitializedSystem, FromEnvironment<AllServicesInitializedSystem>());
   rows.Set(AppRow::AppInitializedSystem, FromEnvironment<AppInitializedSystem>());
+}
+
+void SetConfigRows(AppSystemsRows& rows) {
+  rows.Set(AppRow::InitAppConfigSystem, FromContexts<InitAppConfigSystem>());
+  rows.Set(AppRow::InitServiceConfigSystem, FromContexts<InitServiceConfigSystem>());
+}
+
+void SetLocalizationRows(AppSystemsRows& rows) {
+  rows.Set(AppRow::LocalizationFeature, FromContexts<LocalizationFeature>());
+}
+
+void SetUiRows(AppSystemsRows& rows) {
+  rows.Set(AppRow::SafeAreaSystem, FromContexts<SafeAreaSystem>());
+  rows.Set(AppRow::InitThemesSystem, FromContexts<InitThemesSystem>());
+  rows.Set(AppRow::ThemeUserDataSystem, FromContexts<ThemeUserDataSystem>());
 }
 
 void SetViewRows(AppSystemsRows& rows) {

@@ -11,7 +11,10 @@ AppSystemsRows FrameRows();
 
 // The builders of one piece, for FrameRows and for tests that want a piece's rows alone.
 void SetCoreRows(AppSystemsRows& rows);
+void SetConfigRows(AppSystemsRows& rows);
 void SetViewRows(AppSystemsRows& rows);
+void SetLocalizationRows(AppSystemsRows& rows);
+void SetUiRows(AppSystemsRows& rows);
 void SetAudioRows(AppSystemsRows& rows);
 void SetModalRows(AppSystemsRows& rows);
 void SetHostingRows(AppSystemsRows& rows);

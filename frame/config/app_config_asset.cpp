@@ -116,4 +116,5 @@ void from_json(const nlohmann::json& j, AppConfigAsset& asset) {
 #define APP_CONFIG_READ(Type, Property, field, remote) ReadAsset(j, #field, asset._##field);
   APP_CONFIG_PROPERTIES(APP_CONFIG_READ)
 #undef APP_CONFIG_READ
+  asset.regionLookupUrl_ = j.value("regionLookupUrl", std::string());
 }

@@ -76,10 +76,19 @@ class AppConfigAsset final : public SearchableAsset, public IAppConfig {
   // The same against a given dictionary (null: no remote value yet).
   void UpdateFrom(const nlohmann::json* remote);
 
+  // The deletion API key is not shipped in the asset: the start-up sets it from outside the
+  // repository (see InitAppConfigSystem).
+  void SetGdprDeleteDataKey(std::string key) { _gdprDeleteDataKey = std::move(key); }
+
+  // The region-lookup service (scheme and host, no path): a deployment setting of the asset
+  // ("regionLookupUrl") beside the interface's settings.
+  const std::string& RegionLookupUrl() const { return regionLookupUrl_; }
+
   friend void from_json(const nlohmann::json& j, AppConfigAsset& asset);
 
  private:
 #define APP_CONFIG_FIELD(Type, Property, field, remote) Type _##field{};
   APP_CONFIG_PROPERTIES(APP_CONFIG_FIELD)
 #undef APP_CONFIG_FIELD
+  std::string regionLookupUrl_;
 };

@@ -102,6 +102,8 @@ WebResponse WebResponse::Failed(std::string error) {
   return r;
 }
 
+engine::WebClient* WebRequestHelper::Client() { return gClient; }
+
 void WebRequestHelper::Use(engine::WebClient* client, engine::Routines* routines) {
   gClient = client;
   gRoutines = routines;

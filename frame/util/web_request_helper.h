@@ -46,6 +46,8 @@ class WebRequestHelper {
   // The client and the routine runner the helper works with; the app sets them at start-up
   // (tests set their own). Without a runner the current engine's routines are used.
   static void Use(engine::WebClient* client, engine::Routines* routines);
+  // The client set with Use, or null.
+  static engine::WebClient* Client();
 
   // method is "GET", "POST" or "DELETE". Returns at once.
   static void SendWebRequest(const std::string& url, const std::string& method, BuildRequest buildRequest,

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/loopback_server.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +66,43 @@ TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
   EXPECT_NE(log.find("stopped after 10 frames"), std::string::npos) << log;
 }
 
+// The start loads the configuration, the themes and the device's language, asks the region
+// lookup, and misses no asset.
+TEST_F(AppRunTest, StartLoadsTheShippedDataAndStoresTheLookedUpRegion) {
+  test_support::LoopbackServer server;
+  test_support::ScriptedResponse answer;
+  answer.headers = {{"x-client-region", "DE"}};
+  server.route("GET", "/b.txt", answer);
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 5 --screen 1080x2400 --safe-area 80,40 --data-dir '" + data.string() +
+                "' --region-host '" + server.url("") + "'"),
+            0)
+      << ReadFile(dir / "out.txt");
+  const std::string log = ReadFile(data / "twinspot.log");
+  EXPECT_NE(log.find("Region: DE"), std::string::npos) << log;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const bool missing = line.find("not found") != std::string::npos || line.find("was null") != std::string::npos ||
+                         line.find("not a valid") != std::string::npos;
+    if (!missing) continue;
+    for (const char* ours : {"App Config", "Service Config", "Themes Config", "Localization/", "UI/"})
+      EXPECT_EQ(line.find(ours), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("No theme"), std::string::npos) << log;
+  EXPECT_EQ(log.find("are not used"), std::string::npos) << log;  // no text resource was refused
+  EXPECT_NE(log.find("Theme: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Language: "), std::string::npos) << log;
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(AppRunTest, WithoutALookupServerTheRegionFallsBackToTheDevice) {
+  const std::filesystem::path data = dir / "data";
+  ASSERT_EQ(Run("--headless --frames 3 --data-dir '" + data.string() + "' --region-host http://127.0.0.1:1"), 0);
+  const std::string log = ReadFile(data / "twinspot.log");
+  EXPECT_NE(log.find("Region: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Region: DE"), std::string::npos) << log;
+}
+
 // A twinspot started in the background, its standard output and error read through a pipe.
 class RunningApp {
  public:
@@ -76,7 +115,9 @@ class RunningApp {
       ::dup2(fds[1], 2);
       ::close(fds[0]);
       ::close(fds[1]);
-      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), nullptr);
+      // The region lookup goes to a closed local port: the run stays off the network.
+      ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-host",
+              "http://127.0.0.1:1", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);

@@ -1,10 +1,9 @@
 // The small frame systems: logging into the engine log, time, random seeds.
+#include "frame/config/app_config_asset.h"
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
-#include "frame/util/random_service.h"
-#include "frame/core/frame_systems.h"
 #include "frame/core/time_service.h"
-#include "frame/config/app_config_asset.h"
+#include "frame/util/random_service.h"
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"

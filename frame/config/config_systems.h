@@ -1,0 +1,56 @@
+#pragma once
+// The start-up systems that load the shipped configuration assets into the Config context,
+// and the game configuration template.
+#include <memory>
+#include <string>
+
+#include "entity/app/config_types.h"
+#include "frame/config/searchable.h"
+#include "platform/ecs/systems.h"
+
+class Contexts;
+class AppConfigAsset;
+
+// Row 6: loads "App Config" (uncached) and sets it as the Config unique AppConfig. The
+// deletion API key is a secret kept out of the shipped asset: it comes from the environment
+// variable TWINSPOT_GDPR_DELETE_DATA_KEY, or from the file named by
+// TWINSPOT_GDPR_DELETE_DATA_KEY_FILE (its first line); without either it stays empty, and
+// the deletion request is then refused by its sender.
+class InitAppConfigSystem final : public ecs::IInitializeSystem {
+ public:
+  static constexpr const char* AssetName = "App Config";
+  static constexpr const char* KeyVariable = "TWINSPOT_GDPR_DELETE_DATA_KEY";
+  static constexpr const char* KeyFileVariable = "TWINSPOT_GDPR_DELETE_DATA_KEY_FILE";
+
+  explicit InitAppConfigSystem(Contexts& contexts) : contexts_(contexts) {}
+  void Initialize() override;
+
+  // The key from the environment as described above; empty when there is none.
+  static std::string SecretDeleteDataKey();
+
+ private:
+  Contexts& contexts_;
+};
+
+// Row 8: loads "Service Config" (uncached) and sets it as the Config unique ServiceConfig.
+class InitServiceConfigSystem final : public ecs::IInitializeSystem {
+ public:
+  static constexpr const char* AssetName = "Service Config";
+
+  explicit InitServiceConfigSystem(Contexts& contexts) : contexts_(contexts) {}
+  void Initialize() override;
+
+ private:
+  Contexts& contexts_;
+};
+
+// The hosted game's configuration: the audio-source template the pool of audio sources clones.
+class GameConfigTemplate : public SearchableBehaviour, public IGameConfig {
+ public:
+  explicit GameConfigTemplate(std::string pooledAudioSource = {}) : _pooledAudioSource(std::move(pooledAudioSource)) {}
+  // The template's name.
+  const std::string& PooledAudioSource() const { return _pooledAudioSource; }
+
+ private:
+  std::string _pooledAudioSource;
+};

@@ -1,0 +1,217 @@
+#include "frame/ui/theme_config.h"
+
+#include <stdexcept>
+
+#include "platform/engine/engine.h"
+#include "platform/ui/assets.h"
+#include "platform/ui/font.h"
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::invalid_argument(what); }
+
+const json& Field(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end()) Fail(std::string("\"") + key + "\" is missing");
+  return *it;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void Read(const json& v, math::Color& out) {
+  const std::string text = v.get<std::string>();
+  if ((text.size() != 7 && text.size() != 9) || text[0] != '#') Fail("\"" + text + "\" is no colour #RRGGBB[AA]");
+  float channels[4] = {0, 0, 0, 1};
+  for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
+    const int hi = HexDigit(text[1 + i * 2]), lo = HexDigit(text[2 + i * 2]);
+    if (hi < 0 || lo < 0) Fail("\"" + text + "\" is no colour #RRGGBB[AA]");
+    channels[i] = static_cast<float>(hi * 16 + lo) / 255.f;
+  }
+  out = {channels[0], channels[1], channels[2], channels[3]};
+}
+void Read(const json& v, float& out) { out = v.get<float>(); }
+void Read(const json& v, std::string& out) { out = v.get<std::string>(); }
+void Read(const json& v, tween::Ease& out) {
+  const auto ease = tween::parseEase(v.get<std::string>());
+  if (!ease) Fail("\"" + v.get<std::string>() + "\" is no ease");
+  out = *ease;
+}
+void Read(const json& v, ThemeSprite& out) {
+  const std::string name = v.get<std::string>();
+  if (name.empty()) return out.reset();
+  engine::Engine* engine = engine::Engine::current();
+  if (engine) out = ui::loadSprite(engine->resources(), name);
+  if (!out) Fail("sprite \"" + name + "\" cannot be loaded");
+}
+void Read(const json& v, ThemeFont& out) {
+  const std::string name = v.get<std::string>();
+  out = name == "Default" ? ui::Font::defaultFont() : ui::Font::make(name, std::make_shared<ui::FixedMetrics>());
+}
+void Read(const json& v, ThemeFontMaterial& out) {
+  out = std::make_shared<ui::FontMaterial>(ui::FontMaterial{v.get<std::string>()});
+}
+void Read(const json& v, UiLabelStyle& out) {
+  // Any number is kept: the label-style lookup falls back to Copy for unknown ones.
+  out = static_cast<UiLabelStyle>(v.get<std::int32_t>());
+}
+
+void Read(const json& v, UiButtonStyleContent& out);
+void Read(const json& v, UiImageButtonStyleContent& out);
+void Read(const json& v, UiBottomUiButtonStyleContent& out);
+void Read(const json& v, UiBackgroundStyleContent& out);
+void Read(const json& v, UiThemeableImageStyleContent& out);
+void Read(const json& v, UiLabelStyleContent& out);
+void Read(const json& v, WorldLabelStyleContent& out);
+void Read(const json& v, UiLabelFontOverwrite& out);
+void Read(const json& v, WorldLabelFontOverwrite& out);
+template <class T>
+void Read(const json& v, std::vector<T>& out);
+
+template <class T>
+void ReadField(const json& j, const char* key, T& out) {
+  try {
+    Read(Field(j, key), out);
+  } catch (const json::exception& e) {
+    Fail(std::string("\"") + key + "\": " + e.what());
+  }
+}
+
+void Read(const json& v, UiButtonStyleContent& out) {
+  ReadField(v, "Sprite", out.Sprite);
+  ReadField(v, "UpColor", out.UpColor);
+  ReadField(v, "DownColor", out.DownColor);
+  ReadField(v, "DisabledColor", out.DisabledColor);
+  ReadField(v, "LabelStyle", out.LabelStyle);
+  ReadField(v, "Sound", out.Sound);
+  ReadField(v, "Pitch", out.Pitch);
+}
+void Read(const json& v, UiImageButtonStyleContent& out) {
+  ReadField(v, "UpColor", out.UpColor);
+  ReadField(v, "DownColor", out.DownColor);
+  ReadField(v, "DisabledColor", out.DisabledColor);
+  ReadField(v, "Sound", out.Sound);
+  ReadField(v, "Pitch", out.Pitch);
+}
+void Read(const json& v, UiBottomUiButtonStyleContent& out) {
+  ReadField(v, "Sound", out.Sound);
+  ReadField(v, "BorderColor", out.BorderColor);
+  ReadField(v, "IconColor", out.IconColor);
+  ReadField(v, "LabelColor", out.LabelColor);
+  ReadField(v, "AlphaOnPress", out.AlphaOnPress);
+  ReadField(v, "AlphaOnDisable", out.AlphaOnDisable);
+}
+void Read(const json& v, UiBackgroundStyleContent& out) {
+  ReadField(v, "Sprite", out.Sprite);
+  ReadField(v, "Color", out.Color);
+}
+void Read(const json& v, UiThemeableImageStyleContent& out) { ReadField(v, "Color", out.Color); }
+void Read(const json& v, UiLabelStyleContent& out) {
+  ReadField(v, "Font", out.Font);
+  ReadField(v, "Color", out.Color);
+  ReadField(v, "MaxSize", out.MaxSize);
+}
+void Read(const json& v, WorldLabelStyleContent& out) {
+  ReadField(v, "Font", out.Font);
+  ReadField(v, "Material", out.Material);
+  ReadField(v, "Color", out.Color);
+  ReadField(v, "MaxSize", out.MaxSize);
+}
+void Read(const json& v, UiLabelFontOverwrite& out) {
+  ReadField(v, "Font", out.Font);
+  ReadField(v, "Language", out.Language);
+}
+void Read(const json& v, WorldLabelFontOverwrite& out) {
+  ReadField(v, "Font", out.Font);
+  ReadField(v, "Material", out.Material);
+  ReadField(v, "Language", out.Language);
+}
+template <class T>
+void Read(const json& v, std::vector<T>& out) {
+  if (!v.is_array()) Fail("a list is expected");
+  out.clear();
+  for (const json& item : v) Read(item, out.emplace_back());
+}
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, ThemeConfigTemplate& theme) {
+  if (!j.is_object()) Fail("a theme must be a JSON object");
+#define THEME_CONFIG_READ(Type, Property, field) ReadField(j, #field, theme._##field);
+  THEME_CONFIG_PROPERTIES(THEME_CONFIG_READ)
+#undef THEME_CONFIG_READ
+  if (theme._id.empty()) Fail("a theme needs an id");
+}
+
+void from_json(const nlohmann::json& j, ThemesConfigAsset& asset) {
+  const json& themes = Field(j, "themes");
+  if (!themes.is_array()) Fail("\"themes\" must be a list");
+  asset._themes.clear();
+  for (std::size_t i = 0; i < themes.size(); ++i) {
+    auto theme = std::make_shared<ThemeConfigTemplate>();
+    try {
+      from_json(themes[i], *theme);
+    } catch (const std::exception& e) {
+      Fail("theme " + std::to_string(i) + ": " + e.what());
+    }
+    asset._themes.push_back(std::move(theme));
+  }
+}
+
+const UiButtonStyleContent& ButtonStyleOf(const IThemeConfig& theme, UiButtonStyle style) {
+  switch (style) {
+    case UiButtonStyle::Accent1: return theme.Accent1Button();
+    case UiButtonStyle::Decline: return theme.DeclineButton();
+    case UiButtonStyle::Subtle: return theme.SubtleButton();
+    case UiButtonStyle::Light: return theme.LightButton();
+    case UiButtonStyle::Accent2: return theme.Accent2Button();
+    case UiButtonStyle::Reward: return theme.RewardButton();
+    default: return theme.Button();
+  }
+}
+
+const UiLabelStyleContent& LabelStyleOf(const IThemeConfig& theme, UiLabelStyle style) {
+  switch (style) {
+    case UiLabelStyle::Title: return theme.Title();
+    case UiLabelStyle::PopupCopy: return theme.PopupCopy();
+    case UiLabelStyle::PopupTitle: return theme.PopupTitle();
+    case UiLabelStyle::GdprCopy: return theme.GdprCopy();
+    case UiLabelStyle::GdprTitle: return theme.GdprTitle();
+    case UiLabelStyle::ButtonText: return theme.ButtonText();
+    case UiLabelStyle::AccentButtonText: return theme.AccentButtonText();
+    case UiLabelStyle::DeclineButtonText: return theme.DeclineButtonText();
+    case UiLabelStyle::SubtleButtonText: return theme.SubtleButtonText();
+    case UiLabelStyle::LightButtonText: return theme.LightButtonText();
+    case UiLabelStyle::InputFieldPopup: return theme.InputFieldPopup();
+    case UiLabelStyle::InputFieldPlaceholderPopup: return theme.InputFieldPlaceholderPopup();
+    default: return theme.Copy();
+  }
+}
+
+const UiBackgroundStyleContent& BackgroundStyleOf(const IThemeConfig& theme, UiBackgroundStyle style) {
+  switch (style) {
+    case UiBackgroundStyle::GdprBackground: return theme.GdprBackground();
+    case UiBackgroundStyle::PopupBackground: return theme.PopupBackground();
+    case UiBackgroundStyle::AsyncLoadingBackground: return theme.AsyncLoadingBackground();
+    default: return theme.Background();
+  }
+}
+
+const UiImageButtonStyleContent& ImageButtonStyleOf(const IThemeConfig& theme, UiImageButtonStyle) {
+  return theme.UiImageButton();
+}
+const UiThemeableImageStyleContent& ThemeableImageStyleOf(const IThemeConfig& theme, UiThemeableImageStyle) {
+  return theme.UiThemeableImage();
+}
+const UiBottomUiButtonStyleContent& BottomUiButtonStyleOf(const IThemeConfig& theme, UiBottomUiButtonStyle) {
+  return theme.BottomUiButton();
+}
+const WorldLabelStyleContent& WorldLabelStyleOf(const IThemeConfig& theme, WorldLabelStyle) {
+  return theme.WorldText();
+}

@@ -1,0 +1,55 @@
+#include "frame/ui/theme_systems.h"
+
+#include <stdexcept>
+
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
+#include "frame/config/user_settings.h"
+#include "frame/ui/theme_config.h"
+#include "platform/ecs/errors.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+void InitThemesSystem::Initialize() {
+  engine::Engine* engine = engine::Engine::current();
+  auto asset = engine ? engine->resources().load<ThemesConfigAsset>(AssetName) : nullptr;
+  if (!asset) {
+    engine::logError("Loaded {} but was null", AssetName);
+    return;
+  }
+  for (const auto& theme : asset->Themes()) {
+    if (ContextsExtensions::GetEntityWithTheme(contexts_.app(), theme->Id())) {
+      engine::logError("Theme \"{}\" is listed twice in {}; the first one is kept", theme->Id(), AssetName);
+      continue;
+    }
+    contexts_.app().CreateEntity()->AddTheme(theme->Id(), theme);
+  }
+}
+
+ThemeUserDataSystem::ThemeUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<ConfigEntity>(contexts.config().CreateCollector(ConfigMatcher::ThemeConfig().Added())),
+      contexts_(contexts) {}
+
+std::string ThemeUserDataSystem::CurrentThemeId() {
+  return UserSettings::Store().getString(Key, DefaultThemeId);
+}
+
+void ThemeUserDataSystem::Initialize() {
+  AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), CurrentThemeId());
+  if (!entity) entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), DefaultThemeId);
+  if (!entity)
+    throw std::runtime_error(std::string("No theme \"") + DefaultThemeId + "\" in \"" +
+                             InitThemesSystem::AssetName + "\": the app cannot start without it");
+  contexts_.config().ReplaceThemeConfig(entity->theme().Value);
+  engine::logInfo("Theme: {}", entity->theme().Id);
+}
+
+bool ThemeUserDataSystem::Filter(ConfigEntity* entity) { return entity->hasThemeConfig(); }
+
+void ThemeUserDataSystem::ExecuteEntities(std::vector<ConfigEntity*>&) {
+  ConfigContext& config = contexts_.config();
+  if (config.hasThemeConfig() && config.themeConfig().value)
+    UserSettings::Store().setString(Key, config.themeConfig().value->Id());
+}

@@ -1,0 +1,206 @@
+// The app configuration: loading the shipped assets and the remote refresh of AppConfigAsset.
+#include "frame/config/app_config_asset.h"
+#include "frame/config/config_systems.h"
+#include "frame/config/service_config_asset.h"
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// Collects the engine's error lines while alive.
+class ErrorLog {
+ public:
+  ErrorLog() {
+    id_ = engine::Log::addListener([this](engine::LogLevel level, std::string_view m) {
+      if (level == engine::LogLevel::Error) lines.emplace_back(m);
+    });
+  }
+  ~ErrorLog() { engine::Log::removeListener(id_); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::vector<std::string> lines;
+
+ private:
+  engine::Log::ListenerId id_;
+};
+
+const char* const kRemoteFields[] = {
+    "firstAdFreeSeconds", "adFreeSeconds", "adFreeSkips", "consentAlertShowPreConsent", "consentAlertShowOnAppStart",
+    "consentAlertShowBeforeAd", "consentAlertShowAfterLevel", "consentAlertLevel", "consentAlertPopupType",
+    "gdprDeleteDataUrl", "gdprDeleteDataKey", "gdprDeleteDataVersion", "ltvPredictionUrlPattern",
+    "conversionValueTimeWindow", "useReachability"};
+
+AppConfigAsset Shipped() {
+  engine::Engine engine;  // the tests run in the source tree: "assets" is the shipped folder
+  auto asset = engine.resources().load<AppConfigAsset>("App Config");
+  EXPECT_TRUE(asset);
+  return asset ? *asset : AppConfigAsset{};
+}
+
+TEST(AppConfigAssetTest, TheShippedAssetHoldsADeploymentsValues) {
+  const AppConfigAsset config = Shipped();
+  EXPECT_EQ(config.TargetFrameRate(), 60);
+  EXPECT_EQ(config.ReferenceResolution(), math::Vec2(1080.f, 1920.f));
+  EXPECT_TRUE(config.UseRemoteConfig());
+  ASSERT_TRUE(config.GdprDeleteDataUrl());
+  EXPECT_EQ(config.GdprDeleteDataUrl()->rfind("https://", 0), 0u);
+  EXPECT_FALSE(config.GdprDeleteDataKey());  // the secret is not shipped
+  ASSERT_TRUE(config.LtvPredictionUrlPattern());
+  EXPECT_NE(config.LtvPredictionUrlPattern()->find("${api_version}"), std::string::npos);
+  EXPECT_EQ(config.RegionLookupUrl().rfind("https://", 0), 0u);
+  EXPECT_GT(config.ReachabilityOnlineInterval(), 0.f);
+  EXPECT_GT(config.ReachabilityOfflineInterval(), 0.f);
+}
+
+TEST(AppConfigAssetTest, AKeyOfTheWrongTypeFailsTheLoad) {
+  EXPECT_THROW(json({{"targetFrameRate", "sixty"}}).get<AppConfigAsset>(), std::exception);
+  EXPECT_THROW(json({{"useRemoteConfig", 1}}).get<AppConfigAsset>(), std::exception);
+  EXPECT_THROW(json({{"referenceResolution", {1080}}}).get<AppConfigAsset>(), std::exception);
+}
+
+struct RemoteCase {
+  const char* name;
+  json remote;
+  // Checks on the refreshed asset.
+  std::function<void(const AppConfigAsset&)> check;
+  std::vector<std::string> erroredFields;  // fields that must log their error
+  std::vector<std::string> quietFields;    // fields that must not
+};
+
+class AppConfigRemoteTest : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(AppConfigRemoteTest, RefreshesEachKeyOnItsOwn) {
+  const RemoteCase& c = GetParam();
+  AppConfigAsset config = Shipped();
+  const AppConfigAsset before = config;
+  ErrorLog errors;
+  config.UpdateFrom(&c.remote);
+  c.check(config);
+  EXPECT_EQ(config.TargetFrameRate(), before.TargetFrameRate());
+  EXPECT_EQ(config.ReferenceResolution(), before.ReferenceResolution());
+  for (const auto& field : c.erroredFields) EXPECT_TRUE(errors.Has(AppConfigAsset::RemoteError(field))) << field;
+  for (const auto& field : c.quietFields) EXPECT_FALSE(errors.Has(AppConfigAsset::RemoteError(field))) << field;
+}
+
+std::vector<std::string> AllRemoteFieldsBut(const std::string& except) {
+  std::vector<std::string> out;
+  for (const char* f : kRemoteFields)
+    if (f != except) out.emplace_back(f);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppConfigRemoteTest,
+    ::testing::Values(
+        RemoteCase{"OneKey", json{{"App.AdFreeSeconds", 45}},
+                   [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 45); },
+                   AllRemoteFieldsBut("adFreeSeconds"), {"adFreeSeconds"}},
+        RemoteCase{"Fraction", json{{"App.AdFreeSeconds", 45.5}},
+                   [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); },  // shipped value
+                   {"adFreeSeconds"}, {}},
+        RemoteCase{"Text", json{{"App.AdFreeSeconds", "45"}},
+                   [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); }, {"adFreeSeconds"}, {}},
+        RemoteCase{"LowBitsOfAWideInteger", json{{"App.AdFreeSkips", (std::int64_t{1} << 32) + 45},
+                                                 {"App.ConsentAlertLevel", -1}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_EQ(c.AdFreeSkips(), 45);
+                     EXPECT_EQ(c.ConsentAlertLevel(), -1);
+                   },
+                   {}, {"adFreeSkips", "consentAlertLevel"}},
+        RemoteCase{"NullStoresNull", json{{"App.GdprDeleteDataUrl", nullptr}, {"App.GdprDeleteDataVersion", nullptr}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_FALSE(c.GdprDeleteDataUrl());
+                     EXPECT_FALSE(c.GdprDeleteDataVersion());
+                   },
+                   {}, {"gdprDeleteDataUrl", "gdprDeleteDataVersion"}},
+        RemoteCase{"BooleansAndTexts", json{{"App.UseReachability", false}, {"App.GdprDeleteDataKey", "k-123"},
+                                            {"App.ConsentAlertShowBeforeAd", 1}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_FALSE(c.UseReachability());
+                     EXPECT_EQ(c.GdprDeleteDataKey(), std::optional<std::string>("k-123"));
+                     EXPECT_FALSE(c.ConsentAlertShowBeforeAd());  // 1 is no boolean
+                   },
+                   {"consentAlertShowBeforeAd"}, {"useReachability", "gdprDeleteDataKey"}},
+        RemoteCase{"UnlistedKeysAreIgnored", json{{"App.TargetFrameRate", 10}, {"App.ReferenceResolution", 5},
+                                                  {"App.UseRemoteConfig", false}},
+                   [](const AppConfigAsset& c) { EXPECT_TRUE(c.UseRemoteConfig()); }, {}, {}},
+        RemoteCase{"HttpsEndpointsAreTaken",
+                   json{{"App.GdprDeleteDataUrl", "https://other.example/delete"},
+                        {"App.LtvPredictionUrlPattern", "https://ltv.example/${api_version}"}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_EQ(c.GdprDeleteDataUrl(), std::optional<std::string>("https://other.example/delete"));
+                     EXPECT_EQ(c.LtvPredictionUrlPattern(), std::optional<std::string>("https://ltv.example/${api_version}"));
+                   },
+                   {}, {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"}},
+        RemoteCase{"OtherEndpointsKeepTheOldValue",
+                   json{{"App.GdprDeleteDataUrl", "http://plain.example/delete"},
+                        {"App.LtvPredictionUrlPattern", "file:///etc/passwd"}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_EQ(c.GdprDeleteDataUrl(), Shipped().GdprDeleteDataUrl());
+                     EXPECT_EQ(c.LtvPredictionUrlPattern(), Shipped().LtvPredictionUrlPattern());
+                   },
+                   {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppConfigRemoteTest, WithoutARemoteValueEveryKeyLogsAndKeepsItsValue) {
+  Contexts::sharedInstance(std::make_unique<Contexts>());
+  AppConfigAsset config = Shipped();
+  ErrorLog errors;
+  config.Update();  // no RemoteConfig in the shared contexts yet
+  EXPECT_EQ(errors.lines.size(), std::size(kRemoteFields));
+  EXPECT_TRUE(errors.Has("adFreeSeconds could not be loaded from Firebase. Did you update RemoteConfig in the "
+                         "Firebase dashboard?"));
+
+  Contexts::sharedInstance().config().SetRemoteConfig(std::make_shared<const json>(json{{"App.AdFreeSeconds", 7}}));
+  config.Update();
+  EXPECT_EQ(config.AdFreeSeconds(), 7);
+  Contexts::sharedInstance(nullptr);
+}
+
+TEST(ConfigSystemsTest, StartLoadsBothAssetsAndTakesTheKeyFromOutsideTheRepository) {
+  engine::Engine engine;
+  Contexts contexts;
+  setenv(InitAppConfigSystem::KeyVariable, "secret-from-env", 1);
+  InitAppConfigSystem(contexts).Initialize();
+  unsetenv(InitAppConfigSystem::KeyVariable);
+  InitServiceConfigSystem(contexts).Initialize();
+  ASSERT_TRUE(contexts.config().hasAppConfig());
+  EXPECT_EQ(contexts.config().app()->GdprDeleteDataKey(), std::optional<std::string>("secret-from-env"));
+  ASSERT_TRUE(contexts.config().hasServiceConfig());
+  const IServiceConfig& service = *contexts.config().service();
+  EXPECT_EQ(service.BannerPosition(), BannerPosition::Bottom);
+  EXPECT_EQ(service.AdjustLogLevel(), AdjustLogLevel::Warn);
+  ASSERT_EQ(service.XpromoEntries().size(), 1u);
+  EXPECT_EQ(service.XpromoEntries()[0].GooglePlayAppId, "com.quarrybell.cubelore");
+}
+
+TEST(ConfigSystemsTest, TheKeyFileGivesItsFirstLine) {
+  const std::string path = ::testing::TempDir() + "/delete-key.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("file-secret\r\nsecond line\n", f);
+  std::fclose(f);
+  setenv(InitAppConfigSystem::KeyFileVariable, path.c_str(), 1);
+  EXPECT_EQ(InitAppConfigSystem::SecretDeleteDataKey(), "file-secret");
+  unsetenv(InitAppConfigSystem::KeyFileVariable);
+  EXPECT_EQ(InitAppConfigSystem::SecretDeleteDataKey(), "");
+}
+
+TEST(ServiceConfigAssetTest, AnEnumerationOutOfRangeFailsTheLoad) {
+  EXPECT_THROW(json({{"bannerPosition", 2}}).get<ServiceConfigAsset>(), std::exception);
+  EXPECT_THROW(json({{"adjustLogLevel", 0}}).get<ServiceConfigAsset>(), std::exception);
+  EXPECT_EQ(json({{"adjustLogLevel", 7}}).get<ServiceConfigAsset>().AdjustLogLevel(), AdjustLogLevel::Suppress);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Themes (loading, choosing, remembering, style lookups) and the safe-area arithmetic.
+#include "frame/config/app_config_asset.h"
+#include "frame/config/user_settings.h"
+#include "frame/ui/safe_area.h"
+#include "frame/ui/theme_config.h"
+#include "frame/ui/theme_systems.h"
+
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/settings_store.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class ThemeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UserSettings::Use(&store_); }
+  void TearDown() override { UserSettings::Use(nullptr); }
+
+  // Runs the two theme rows as the main list does: both initialise steps, then one frame.
+  std::string Start() {
+    InitThemesSystem themes(contexts_);
+    ThemeUserDataSystem userData(contexts_);
+    themes.Initialize();
+    userData.Initialize();
+    userData.Execute();
+    return contexts_.config().theme()->Id();
+  }
+
+  engine::Engine engine_;  // reads the shipped "Themes Config"
+  engine::MemorySettingsStore store_;
+  Contexts contexts_;
+};
+
+TEST_F(ThemeTest, TheStoredThemeOrDefaultBecomesActiveAndIsStored) {
+  struct Case {
+    const char* stored;  // null: nothing stored
+    const char* active;
+  };
+  for (const Case& c : {Case{nullptr, "Default"}, Case{"Dark", "Dark"}, Case{"Retired", "Default"},
+                        Case{"../../etc", "Default"}}) {
+    contexts_.app().DestroyAllEntities();
+    contexts_.config().DestroyAllEntities();
+    store_.deleteAll();
+    if (c.stored) store_.setString(ThemeUserDataSystem::Key, c.stored);
+    EXPECT_EQ(Start(), c.active);
+    EXPECT_EQ(store_.getString(ThemeUserDataSystem::Key), c.active);
+  }
+}
+
+TEST_F(ThemeTest, EveryShippedThemeIsCompleteAndDistinct) {
+  Start();
+  AppEntity* light = ContextsExtensions::GetEntityWithTheme(contexts_.app(), "Default");
+  AppEntity* dark = ContextsExtensions::GetEntityWithTheme(contexts_.app(), "Dark");
+  ASSERT_TRUE(light && dark);
+  for (AppEntity* e : {light, dark}) {
+    const IThemeConfig& t = *e->theme().Value;
+    EXPECT_TRUE(t.PopupSprite() && t.ScrollbarSprite() && t.SwitchKnobSprite() && t.Button().Sprite);
+    EXPECT_TRUE(t.Copy().Font && t.WorldText().Material);
+    EXPECT_GT(t.PopupAnimationDuration(), 0.f);
+    EXPECT_EQ(t.PopupAnimationEase(), tween::Ease::OutBack);
+  }
+  EXPECT_NE(light->theme().Value->CameraBackgroundColor(), dark->theme().Value->CameraBackgroundColor());
+}
+
+TEST_F(ThemeTest, ADuplicateIdIsRefusedAndAThemeWithoutDefaultFailsTheStart) {
+  Start();
+  EXPECT_NO_THROW(InitThemesSystem(contexts_).Initialize());  // every id again: refused, logged
+  EXPECT_EQ(contexts_.app().GetGroup(AppMatcher::Theme()).count(), 2u);
+
+  Contexts empty;
+  EXPECT_THROW(ThemeUserDataSystem(empty).Initialize(), std::runtime_error);
+}
+
+TEST_F(ThemeTest, StyleValuesOutsideTheirListsSelectTheFirstRecord) {
+  Start();
+  const IThemeConfig& t = *contexts_.config().theme();
+  EXPECT_EQ(&ButtonStyleOf(t, static_cast<UiButtonStyle>(9)), &t.Button());
+  EXPECT_EQ(&ButtonStyleOf(t, UiButtonStyle::Reward), &t.RewardButton());
+  EXPECT_EQ(&LabelStyleOf(t, static_cast<UiLabelStyle>(20)), &t.Copy());
+  EXPECT_EQ(&LabelStyleOf(t, UiLabelStyle::InputFieldPlaceholderPopup), &t.InputFieldPlaceholderPopup());
+  EXPECT_EQ(&BackgroundStyleOf(t, static_cast<UiBackgroundStyle>(-1)), &t.Background());
+  EXPECT_EQ(&BackgroundStyleOf(t, UiBackgroundStyle::AsyncLoadingBackground), &t.AsyncLoadingBackground());
+  EXPECT_EQ(&ImageButtonStyleOf(t, static_cast<UiImageButtonStyle>(5)), &t.UiImageButton());
+}
+
+TEST(ThemeConfigTest, AMissingPropertyOrABadValueFailsTheLoad) {
+  engine::Engine engine;
+  auto asset = engine.resources().load<nlohmann::json>("Themes Config");
+  ASSERT_TRUE(asset);
+  nlohmann::json theme = (*asset)["themes"][0];
+  EXPECT_NO_THROW(theme.get<ThemeConfigTemplate>());
+  for (const char* key : {"popupAnimationEase", "switchKnobColor", "button", "id"}) {
+    nlohmann::json broken = theme;
+    broken.erase(key);
+    EXPECT_THROW(broken.get<ThemeConfigTemplate>(), std::exception) << key;
+  }
+  nlohmann::json badColour = theme;
+  badColour["popupColor"] = "#12345";
+  EXPECT_THROW(badColour.get<ThemeConfigTemplate>(), std::exception);
+}
+
+// --- safe area ---------------------------------------------------------------------------
+
+TEST(SafeAreaMathTest, TheWorkedExample) {
+  const SafeAreaInsets insets = SafeAreaMath::Measure({0.f, 40.f, 1080.f, 2280.f}, 2400);
+  EXPECT_EQ(insets.Top, 80);
+  EXPECT_EQ(insets.Bottom, 40);
+  const SafeAreaFactors f = SafeAreaMath::Derive(insets, 1080, 2400, {1080.f, 1920.f});
+  EXPECT_EQ(f.BorderScreenSize, math::Vec2(0.f, 120.f));
+  const float required = 1920.f * (2520.f / 2400.f);
+  EXPECT_EQ(f.RequiredCanvasSize, math::Vec2(1080.f, required));
+  EXPECT_LT(f.RequiredCanvasSize.y, 2016.f);
+  EXPECT_EQ(f.BorderCanvasSize.x, 0.f);
+  EXPECT_LT(f.BorderCanvasSize.y, 100.8f);
+  EXPECT_GT(f.BorderCanvasSize.y, 100.79f);
+  struct Case {
+    int height, expected;
+  };
+  for (const Case c : {Case{80, 67}, Case{40, 33}, Case{150, 125}, Case{20, 16}, Case{120, 100}})
+    EXPECT_EQ(SafeAreaMath::PhysicalHeight(f, static_cast<float>(c.height)), c.expected) << c.height;
+
+  const SafeAreaMath::CameraFit fit = SafeAreaMath::FitCamera(80, 40, 0, 0, 1080, 2400, 8.f);
+  EXPECT_FLOAT_EQ(fit.OrthographicSize, 10.f);
+  EXPECT_FLOAT_EQ(fit.OffsetY, 10.f / 2400.f * 40.f);
+}
+
+TEST(SafeAreaMathTest, TheTopCapAndAScreenWithoutInsets) {
+  EXPECT_EQ(SafeAreaMath::Measure({0.f, 0.f, 1080.f, 2099.f}, 2400).Top, 0);    // 301 px: dropped
+  EXPECT_EQ(SafeAreaMath::Measure({0.f, 0.f, 1080.f, 2100.f}, 2400).Top, 300);  // 300 px: kept
+  const SafeAreaFactors none = SafeAreaMath::Derive({}, 1080, 1920, {1080.f, 1920.f});
+  EXPECT_EQ(none.BorderScreenSize, math::Vec2(0.f, 0.f));
+  EXPECT_EQ(none.BorderCanvasSize, math::Vec2(0.f, 0.f));
+  EXPECT_EQ(none.RequiredCanvasSize, math::Vec2(1080.f, 1920.f));
+  EXPECT_EQ(SafeAreaMath::PhysicalHeight(none, 150.f), 150);
+  const auto wide = SafeAreaMath::FitCamera(0, 0, 0, 0, 1200, 1920, 5.f);  // wider than 9:16
+  EXPECT_FLOAT_EQ(wide.OrthographicSize, 5.f);
+  EXPECT_FLOAT_EQ(wide.OffsetY, 0.f);
+  const auto narrow = SafeAreaMath::FitCamera(0, 0, 0, 0, 1080, 2400, 5.f);
+  EXPECT_FLOAT_EQ(narrow.OrthographicSize, 2400.f / (1080.f / 0.5625f) * 5.f);
+}
+
+TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
+  engine::Engine engine;
+  engine.screen().setSize(1080, 2400);
+  engine.screen().setSafeArea({0.f, 40.f, 1080.f, 2280.f});
+  Contexts::sharedInstance(std::make_unique<Contexts>());
+  Contexts& contexts = Contexts::sharedInstance();
+  contexts.config().SetAppConfig(std::make_shared<AppConfigAsset>(
+      nlohmann::json{{"referenceResolution", {1080, 1920}}}.get<AppConfigAsset>()));
+  SafeAreaSystem system(contexts);
+  system.Initialize();
+  system.Execute();
+  EXPECT_EQ(contexts.app().safeArea().Top, 80);
+  EXPECT_EQ(contexts.app().safeArea().Bottom, 40);
+  EXPECT_EQ(contexts.app().safeAreaFactor().BorderScreenSize, math::Vec2(0.f, 120.f));
+  EXPECT_EQ(SafeAreaUtil::CalculatePhysicalHeight(150), 125);
+
+  // A canvas with spacers takes the values when it starts.
+  auto& root = engine.scene().create("Canvas");
+  auto& scaler = root.addComponent<ui::CanvasScaler>();
+  auto& top = engine.scene().create("Top", &root).addComponent<ui::LayoutElement>();
+  auto& bottom = engine.scene().create("Bottom", &root).addComponent<ui::LayoutElement>();
+  auto& canvas = root.addComponent<SafeAreaCanvas>();
+  canvas.Top = &top;
+  canvas.Bottom = &bottom;
+  engine.frame();
+  EXPECT_EQ(scaler.referenceResolution(), contexts.app().safeAreaFactor().RequiredCanvasSize);
+  EXPECT_EQ(top.preferredHeight, 67.f);
+  EXPECT_EQ(bottom.preferredHeight, 33.f);
+  EXPECT_EQ(canvas.CalculateSafeAreaRect(80, 40, 0, 0), math::Rect(0.f, 40.f, 1080.f, 2280.f));
+  engine.scene().destroy(&root);
+  engine.frame();
+  EXPECT_EQ(contexts.app().GetGroup(AppMatcher::AnySafeAreaListener()).count(), 0);
+  Contexts::sharedInstance(nullptr);
+}
+
+}  // namespace
