@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_near.h"
+
 #include <stdexcept>
 
 namespace {
@@ -15,11 +17,7 @@ using geometry::Bezier;
 using math::Vec2;
 using math::Vec3;
 
-void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+void expectNear(const Vec3& a, const Vec3& b) { geometry_test::expectNear(a, b, 1e-5f); }
 
 const Vec3 q0{0, 0, 0}, q1{1, 2, 0}, q2{2, 0, 1};
 const Vec3 c0{0, 0, 0}, c1{1, 3, 0}, c2{3, 3, 2}, c3{4, 0, 0};

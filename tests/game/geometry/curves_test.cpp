@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_near.h"
+
 namespace {
 
 using geometry::Bezier;
@@ -14,11 +16,7 @@ using geometry::BezierControlPointMode;
 using geometry::BezierSpline;
 using math::Vec3;
 
-void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using geometry_test::expectNear;
 
 class SplineTest : public testing::Test {
  protected:
