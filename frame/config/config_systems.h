@@ -44,13 +44,13 @@ class InitServiceConfigSystem final : public ecs::IInitializeSystem {
   Contexts& contexts_;
 };
 
-// The hosted game's configuration: the audio-source template the pool of audio sources clones.
+// The hosted game's configuration: the audio source the pool of audio sources copies.
 class GameConfigTemplate : public SearchableBehaviour, public IGameConfig {
  public:
-  explicit GameConfigTemplate(std::string pooledAudioSource = {}) : _pooledAudioSource(std::move(pooledAudioSource)) {}
-  // The template's name.
-  const std::string& PooledAudioSource() const { return _pooledAudioSource; }
+  explicit GameConfigTemplate(std::shared_ptr<audio::AudioSource> pooledAudioSource = nullptr)
+      : _pooledAudioSource(std::move(pooledAudioSource)) {}
+  std::shared_ptr<audio::AudioSource> PooledAudioSource() const override { return _pooledAudioSource; }
 
  private:
-  std::string _pooledAudioSource;
+  std::shared_ptr<audio::AudioSource> _pooledAudioSource;
 };
