@@ -270,6 +270,8 @@ TEST_F(AppRunTest, LaunchesAMomentApartDrawDifferentAppNumbers) {
     firstDraws.push_back(app.Int());
   }
   EXPECT_NE(firstDraws[0], firstDraws[1]);
+}
+
 TEST_F(AppRunTest, HeadlessRunOpensNoSoundDeviceAndSetsUpItsSources) {
   const std::filesystem::path data = dir / "data";
   ASSERT_EQ(Run("--headless --frames 5 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
