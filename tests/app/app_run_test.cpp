@@ -280,6 +280,8 @@ TEST_F(AppRunTest, HeadlessRunOpensNoSoundDeviceAndSetsUpItsSources) {
   EXPECT_EQ(log.find("sound device open"), std::string::npos) << log;
   // Both long-lived sources came from their templates.
   EXPECT_EQ(log.find("has no audio source"), std::string::npos) << log;
+}
+
 // Sessions are stored in the settings database, and the advertising facade, created with no
 // ad SDK attached, sets up its pacing once the app is initialised.
 TEST_F(AppRunTest, RunsCountSessionsAndKeepTheInstallDate) {
