@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sdk {
 
@@ -292,7 +293,8 @@ void AdsSandbox::Frame(double deltaSeconds) {
   bool grantReward = false;
   bool click = false;
   bool close = false;
-  Overlay snapshot;
+  // Taken only while an advert shows: an idle frame makes no copy (and allocates nothing).
+  std::optional<Overlay> snapshot;
   {
     std::lock_guard lock(mutex_);
     if (overlay_ && overlay_->state.visible) {
@@ -317,11 +319,11 @@ void AdsSandbox::Frame(double deltaSeconds) {
       bannerClicked_ = true;
     }
   }
-  if (grantReward) {
-    const AdReward reward = snapshot.rewardValue;
-    const AdInfo info = snapshot.info;
-    const std::string unit = snapshot.state.adUnitId;
-    Emit(snapshot.answer, "rewarded reward", [this, reward, info, unit] {
+  if (grantReward && snapshot) {
+    const AdReward reward = snapshot->rewardValue;
+    const AdInfo info = snapshot->info;
+    const std::string unit = snapshot->state.adUnitId;
+    Emit(snapshot->answer, "rewarded reward", [this, reward, info, unit] {
       std::function<void(const std::string&, const AdReward&, const AdInfo&)> onReward;
       {
         std::lock_guard lock(mutex_);
