@@ -1,12 +1,12 @@
 // The executable end to end: a short headless run passes the start-up gates that have no
 // holders, says so in its log, and keeps its settings database in the data directory.
+#include "app/run_support.h"
 #include "frame/util/random_service.h"
 #include "platform/engine/settings_store.h"
+#include "support/loopback_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "support/loopback_server.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -25,30 +25,11 @@ namespace {
 
 using ::testing::Not;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using apptest::ReadFile;
 
-class AppRunTest : public ::testing::Test {
+class AppRunTest : public apptest::ExecutableTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  int Run(const std::string& args) {
-    const std::string command = std::string("'") + TWINSPOT_EXE + "' " + args + " > '" + (dir / "out.txt").string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::filesystem::path dir;
+  int Run(const std::string& args) { return RunShell(std::string("'") + TWINSPOT_EXE + "' " + args); }
 };
 
 TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
