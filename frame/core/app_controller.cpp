@@ -62,29 +62,7 @@ void AppController::onDestroy() {
     lowMemoryListener_ = 0;
   }
   if (!appSystems_) return;
-  // The uniques that hold the list and its features go first, emptied in place because a
-  // removed component object waits in its pool with its values: the systems must not
-  // outlive this controller into the destruction of the contexts they watch.
-  AppContext& app = contexts_->app();
-  if (app.hasAppSystems()) {
-    app.appSystems().value.reset();
-    app.RemoveAppSystems();
-  }
-  if (app.hasAppSystemsViewBarrier()) {
-    app.appSystemsViewBarrier().Value.reset();
-    app.RemoveAppSystemsViewBarrier();
-  }
-  if (app.hasAppSystemsAfterEventsBarrier()) {
-    app.appSystemsAfterEventsBarrier().Value.reset();
-    app.RemoveAppSystemsAfterEventsBarrier();
-  }
-  if (app.hasDynamicLinkSystems()) {
-    app.dynamicLinkSystems().value.reset();
-    app.RemoveDynamicLinkSystems();
-  }
-  if (app.hasNotificationSystems()) {
-    app.notificationSystems().value.reset();
-    app.RemoveNotificationSystems();
-  }
+  // The uniques that hold the list and its features go first.
+  ReleaseAppSystemsUniques(contexts_->app());
   appSystems_.reset();
 }

@@ -71,3 +71,26 @@ void RunAppSystemsPass(Contexts& contexts) {
   root->Execute();
   root->Cleanup();
 }
+
+void ReleaseAppSystemsUniques(AppContext& app) {
+  if (app.hasAppSystems()) {
+    app.appSystems().value.reset();
+    app.RemoveAppSystems();
+  }
+  if (app.hasAppSystemsViewBarrier()) {
+    app.appSystemsViewBarrier().Value.reset();
+    app.RemoveAppSystemsViewBarrier();
+  }
+  if (app.hasAppSystemsAfterEventsBarrier()) {
+    app.appSystemsAfterEventsBarrier().Value.reset();
+    app.RemoveAppSystemsAfterEventsBarrier();
+  }
+  if (app.hasDynamicLinkSystems()) {
+    app.dynamicLinkSystems().value.reset();
+    app.RemoveDynamicLinkSystems();
+  }
+  if (app.hasNotificationSystems()) {
+    app.notificationSystems().value.reset();
+    app.RemoveNotificationSystems();
+  }
+}

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+class AppContext;
+
 // The deep-link handlers; built early, run after the views are made.
 class DynamicLinkSystems : public Feature {
  public:
@@ -29,3 +31,9 @@ class AppSystems : public Feature {
 // One Execute and Cleanup of the App unique AppSystems, when it exists: the nested pass of a
 // game switch.
 void RunAppSystemsPass(Contexts& contexts);
+
+// Empties and removes the App uniques that hold the list and its stored features (AppSystems,
+// the two barriers, the deep-link and notification lists), so that no system outlives its
+// owner into the destruction of the contexts it watches. A removed component object waits in
+// its pool with its values, hence emptied in place first.
+void ReleaseAppSystemsUniques(AppContext& app);

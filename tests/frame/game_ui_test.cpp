@@ -92,8 +92,8 @@ class OverlayTest : public ::testing::Test {
       view.CloseButton = &button.addComponent<ui::Button>();
       view.Style.FadeInDuration = 0.f;
     });
-    host.AddEarly(std::make_shared<GoBackSystem>(host.contexts(), host.engine().input()));
-    host.AddEarly(std::make_shared<AsyncLoadingSystem>(host.contexts()));
+    host.Use(AppRow::GoBackSystem);
+    host.Use(AppRow::AsyncLoadingSystem);
     host.Start();
     host.app().goBackActions().Value->push_back(Action(this, "Back", [this] { ++backs; }));
   }

@@ -1,18 +1,22 @@
 #pragma once
-// A small host for the hosting, view and modal tests: an engine on a manual clock, its own
-// Contexts, and a main list holding the rows those tests need in their order (view barrier,
-// modal stacks, game-UI blockers, view creation, event systems, cleanups, late barrier, game
-// switcher). Recording views write what they hear into a journal.
+// A small host for the hosting, view and modal tests: an engine on a manual clock with the
+// app's engine wiring, its own Contexts, and the app's main list (AppRows) cut down to the
+// rows those tests need, in the app's order: view barrier, modal stacks, game-UI blockers,
+// view creation, the entity event and cleanup lists, late barrier, game switcher. A test
+// adds more of the app's rows with Use. Recording views write what they hear into a journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated.h"
+#include "frame/core/app_systems.h"
 #include "frame/view/view_systems.h"
 #include "frame/view/assets.h"
 #include "frame/view/entity_view.h"
@@ -107,27 +111,35 @@ class LogLines {
 
 class Host {
  public:
+  // The app's rows every host runs.
+  static constexpr AppRow kRows[] = {
+      AppRow::ViewBarrier,         AppRow::ModalFeature,           AppRow::GameUiFeature,
+      AppRow::AddViewFromResourcesSystem, AppRow::AppEventSystems, AppRow::ConfigEventSystems,
+      AppRow::GameStateEventSystems, AppRow::AudioEventSystems,     AppRow::GameEventSystems,
+      AppRow::AppCleanupSystems,   AppRow::GameCleanupSystems,     AppRow::GameStateCleanupSystems,
+      AppRow::AudioCleanupSystems, AppRow::InputCleanupSystems,    AppRow::AfterEventsBarrier,
+      AppRow::GameSwitcherFeature};
+  // The host's pass counter stands in the first row, which it does not otherwise run.
+  static constexpr AppRow kPassCounterRow = AppRow::TimeFeature;
+
   Host() {
     tween::resetDefaultManager();
     Assets::ClearCaches();
     RegisterCanvases();
-    AppContext& app = contexts_->app();
-    root_ = std::make_shared<Feature>("AppSystems");
-    viewBarrier_ = std::make_shared<Feature>("ViewBarrier");
-    afterEventsBarrier_ = std::make_shared<Feature>("AfterEventsBarrier");
-    app.ReplaceAppSystemsViewBarrier(viewBarrier_);
-    app.ReplaceAppSystemsAfterEventsBarrier(afterEventsBarrier_);
   }
 
   ~Host() {
-    for (Feature* barrier : {viewBarrier_.get(), afterEventsBarrier_.get()}) {
-      const auto members = barrier->executeSystems();
-      for (const auto& m : members)
-        if (m) barrier->Remove(*m);
+    AppContext& app = contexts_->app();
+    if (app.hasAppSystemsViewBarrier() || app.hasAppSystemsAfterEventsBarrier()) {
+      for (Feature* barrier : {&viewBarrier(), &afterEventsBarrier()}) {
+        const auto members = barrier->executeSystems();
+        for (const auto& m : members)
+          if (m) barrier->Remove(*m);
+      }
     }
+    // The uniques that hold the list go before the list, as the app controller does it.
+    ReleaseAppSystemsUniques(app);
     root_.reset();
-    viewBarrier_.reset();
-    afterEventsBarrier_.reset();
     ModalService::Instance.reset();
     GameSwitcherService::Instance.reset();
     tween::resetDefaultManager();
@@ -139,37 +151,32 @@ class Host {
   GameContext& game() { return contexts_->game(); }
   engine::Engine& engine() { return engine_; }
   Feature& root() { return *root_; }
-  Feature& viewBarrier() { return *viewBarrier_; }
-  Feature& afterEventsBarrier() { return *afterEventsBarrier_; }
+  Feature& viewBarrier() { return *contexts_->app().appSystemsViewBarrier().Value; }
+  Feature& afterEventsBarrier() { return *contexts_->app().appSystemsAfterEventsBarrier().Value; }
   const std::shared_ptr<Journal>& journal() const { return journal_; }
 
-  // The rows before the view barrier (row 44), for a test's own systems.
-  void AddEarly(std::shared_ptr<ecs::ISystem> system) { early_.push_back(std::move(system)); }
+  // One more of the app's rows (GoBackSystem, InitAppCanvasSystem, ...), built as the app
+  // builds it, at its place in the list. Before Start.
+  void Use(AppRow row) { used_.push_back(row); }
 
-  // Builds the list in row order and runs Initialize.
+  // Builds the list from the app's rows and runs Initialize.
   void Start() {
-    for (auto& s : early_) root_->Add(s);
-    root_->Add(viewBarrier_);
-    root_->Add(std::make_shared<ModalFeature>(
-        *contexts_, std::initializer_list<ModalCategory>{ModalCategory::Screen, ModalCategory::Popup,
-                                                         ModalCategory::ModalPopup}));
-    root_->Add(std::make_shared<GameUiFeature>(*contexts_));
-    root_->Add(std::make_shared<AddViewFromResourcesSystem>(*contexts_));
-    root_->Add(std::make_shared<AppEventSystems>(contexts_->app()));
-    root_->Add(std::make_shared<GameStateEventSystems>(contexts_->gameState()));
-    root_->Add(std::make_shared<GameEventSystems>(contexts_->game()));
-    root_->Add(std::make_shared<AppCleanupSystems>(contexts_->app()));
-    root_->Add(std::make_shared<GameCleanupSystems>(contexts_->game()));
-    root_->Add(std::make_shared<GameStateCleanupSystems>(contexts_->gameState()));
-    root_->Add(afterEventsBarrier_);
-    root_->Add(std::make_shared<GameSwitcherFeature>(
-        *contexts_, [this] { Pass(); }, &engine_.resources()));
+    AppSystemsRows rows = AppRows(AppServices{});
+    for (const AppRowInfo& info : AppSystemsRows::Rows()) {
+      const bool kept = std::find(std::begin(kRows), std::end(kRows), info.row) != std::end(kRows) ||
+                        std::find(used_.begin(), used_.end(), info.row) != used_.end();
+      if (!kept) rows.Set(info.row, {});
+    }
+    rows.Set(kPassCounterRow, [this](const AppSystemsEnvironment&) -> std::shared_ptr<ecs::ISystem> {
+      return std::make_shared<PassCounter>(passes_);
+    });
+    root_ = std::make_shared<AppSystems>(*contexts_, std::this_thread::get_id(), engine_, rows);
+    contexts_->app().ReplaceAppSystems(root_);
     root_->Initialize();
   }
 
-  // One pass of the main list.
+  // One pass of the main list, as the app controller runs it every frame.
   void Pass() {
-    ++passes_;
     root_->Execute();
     root_->Cleanup();
   }
@@ -205,6 +212,16 @@ class Host {
   }
 
  private:
+  // Counts the passes of the list, the nested pass of a game switch among them.
+  class PassCounter final : public ecs::IExecuteSystem {
+   public:
+    explicit PassCounter(int& passes) : passes_(passes) {}
+    void Execute() override { ++passes_; }
+
+   private:
+    int& passes_;
+  };
+
   void RegisterCanvases() {
     for (const char* name : {"Safe App Canvas", "Safe Game Canvas"}) {
       engine_.resources().registerTemplate(name, [](engine::SceneObject& root) {
@@ -221,12 +238,9 @@ class Host {
   engine::Engine engine_{engine::EngineOptions{clock_, "assets"}};
   EngineWiring wiring_{engine_, {}};
   std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
-  std::vector<std::shared_ptr<ecs::ISystem>> early_;
-  std::shared_ptr<Feature> root_;
-  std::shared_ptr<Feature> viewBarrier_;
-  std::shared_ptr<Feature> afterEventsBarrier_;
+  std::vector<AppRow> used_;
+  std::shared_ptr<AppSystems> root_;
   int passes_ = 0;
-  std::vector<AppEntity*> games_;
 };
 
 }  // namespace hostingtest

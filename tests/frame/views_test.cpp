@@ -31,8 +31,8 @@ class ViewsTest : public ::testing::Test {
     host.RegisterView<BrokenView>("Broken");
     host.engine().resources().registerTemplate("EventSystem",
                                                [](engine::SceneObject& root) { root.addComponent<ui::EventSystem>(); });
-    host.AddEarly(std::make_shared<InitAppCanvasSystem>(host.contexts()));
-    host.AddEarly(std::make_shared<InitGameCanvasSystem>(host.contexts()));
+    host.Use(AppRow::InitAppCanvasSystem);
+    host.Use(AppRow::InitGameCanvasSystem);
     host.Start();
   }
   GameEntity* Request(const std::string& name, std::shared_ptr<IView> parent, bool pooled) {
