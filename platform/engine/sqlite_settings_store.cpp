@@ -299,10 +299,17 @@ struct SqliteSettingsStore::Impl {
     sqlite3_clear_bindings(select);
   }
 
-  void run(sqlite3_stmt* stmt, std::string_view what) {
+  // Runs a prepared statement and readies it for the next use. The message ("Could not
+  // <what> \"<key>\": ...", or without the key when it is null) is built only on failure, so
+  // a steady write allocates nothing of its own.
+  void run(sqlite3_stmt* stmt, std::string_view what, const std::string_view* key = nullptr) {
     if (!stmt) return;
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) report(IoLogLevel::Error, "Could not " + std::string(what) + ": " + lastError());
+    if (rc != SQLITE_DONE) {
+      std::string message = "Could not " + std::string(what);
+      if (key) message += " \"" + logSafe(*key) + "\"";
+      report(IoLogLevel::Error, message + ": " + lastError());
+    }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
   }
@@ -313,7 +320,7 @@ struct SqliteSettingsStore::Impl {
     bindText(upsert, 1, key);
     sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
     bindValue(upsert);
-    run(upsert, "store setting \"" + logSafe(key) + "\"");
+    run(upsert, "store setting", &key);
   }
 };
 
@@ -385,7 +392,7 @@ bool SqliteSettingsStore::hasKey(std::string_view key) const {
 void SqliteSettingsStore::deleteKey(std::string_view key) {
   if (!impl_->erase) return;
   bindText(impl_->erase, 1, key);
-  impl_->run(impl_->erase, "delete setting \"" + logSafe(key) + "\"");
+  impl_->run(impl_->erase, "delete setting", &key);
 }
 
 void SqliteSettingsStore::deleteAll() { impl_->run(impl_->eraseAll, "delete all settings"); }

@@ -53,11 +53,11 @@ TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
       }
     };
     frames(630);  // start-up gates, first frames, buffers and pools warm
-    // The session length is stored once per whole second through the settings database,
-    // which allocates; the frames counted here (10.5 s to 10.83 s) stay inside one second.
+    // Five seconds of frames: the session length is written to the settings database once a
+    // second, so the window holds five of those writes.
     const long before = gAllocations.load();
-    frames(20);
-    EXPECT_EQ(gAllocations.load() - before, 0) << "heap allocations in 20 steady frames";
+    frames(300);
+    EXPECT_EQ(gAllocations.load() - before, 0) << "heap allocations in 300 steady frames (5 s)";
   }
   tween::resetDefaultManager();
   std::error_code ec;
