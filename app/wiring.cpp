@@ -8,12 +8,13 @@
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
-#include "frame/config/user_settings.h"
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
+#include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
@@ -82,14 +83,14 @@ AppRun::AppRun(const AppOptions& options) {
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
-  RegisterAppCameraTemplate(engine_->resources());
+  // The app camera keeps its picture fitted to the screen's safe rectangle.
+  RegisterAppCameraTemplate(engine_->resources(), [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
   wiringOptions.headless = options.headless;
   wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
   wiringOptions.render = &renderer_->host();
-  UserSettings::Use(settings_.get());
   LocalizationSystem::OverrideRegionLookupUrl(
       options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
@@ -141,7 +142,6 @@ void AppRun::Finish() {
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   renderer_.reset();
   engine_.reset();
-  UserSettings::Use(nullptr);
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);

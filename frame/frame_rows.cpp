@@ -89,13 +89,17 @@ void SetConfigRows(AppSystemsRows& rows) {
 }
 
 void SetLocalizationRows(AppSystemsRows& rows) {
-  rows.Set(AppRow::LocalizationFeature, FromContexts<LocalizationFeature>());
+  rows.Set(AppRow::LocalizationFeature, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<LocalizationFeature>(env.contexts, env.services.settings);
+  });
 }
 
 void SetUiRows(AppSystemsRows& rows) {
   rows.Set(AppRow::SafeAreaSystem, FromContexts<SafeAreaSystem>());
   rows.Set(AppRow::InitThemesSystem, FromContexts<InitThemesSystem>());
-  rows.Set(AppRow::ThemeUserDataSystem, FromContexts<ThemeUserDataSystem>());
+  rows.Set(AppRow::ThemeUserDataSystem, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<ThemeUserDataSystem>(env.contexts, env.services.settings);
+  });
 }
 
 void SetViewRows(AppSystemsRows& rows) {

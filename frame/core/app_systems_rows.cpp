@@ -1,5 +1,7 @@
 #include "frame/core/app_systems_rows.h"
 
+#include "platform/engine/settings_store.h"
+
 #include <stdexcept>
 
 namespace {
@@ -125,4 +127,10 @@ std::shared_ptr<ecs::ISystem> AppSystemsRows::Build(AppRow row, const AppSystems
   }
   if (info.kind == RowKind::System) return std::make_shared<PlaceholderSystem>(info.name);
   return std::make_shared<PlaceholderFeature>(info.name);
+}
+
+engine::SettingsStore& SettingsOrInMemory(engine::SettingsStore* settings, std::shared_ptr<engine::SettingsStore>& own) {
+  if (settings) return *settings;
+  if (!own) own = std::make_shared<engine::MemorySettingsStore>();
+  return *own;
 }

@@ -119,6 +119,11 @@ struct AppServices {
   std::filesystem::path dataDir;
 };
 
+// The store a system keeps its settings in: `settings` (the app's, from AppServices), or, for
+// a run without one (tests, tools), a new store in memory that `own` keeps alive; nothing
+// in it outlives the run.
+engine::SettingsStore& SettingsOrInMemory(engine::SettingsStore* settings, std::shared_ptr<engine::SettingsStore>& own);
+
 // What a row's builder gets.
 struct AppSystemsEnvironment {
   Contexts& contexts;

@@ -4,13 +4,14 @@
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
-#include "frame/config/user_settings.h"
+#include "frame/core/app_systems_rows.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/locale_service.h"
 #include "frame/localization/localization.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings_store.h"
 
 namespace {
 
@@ -46,9 +47,10 @@ std::shared_ptr<engine::TextAsset> LoadText(const std::string& name, bool requir
 
 }  // namespace
 
-LanguageUserDataSystem::LanguageUserDataSystem(Contexts& contexts)
+LanguageUserDataSystem::LanguageUserDataSystem(Contexts& contexts, engine::SettingsStore* settings)
     : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(AppMatcher::Language().Added())),
-      app_(contexts.app()) {}
+      app_(contexts.app()),
+      store_(SettingsOrInMemory(settings, ownStore_)) {}
 
 void LanguageUserDataSystem::Initialize() {
   engine::Engine* engine = engine::Engine::current();
@@ -59,12 +61,13 @@ void LanguageUserDataSystem::Initialize() {
 bool LanguageUserDataSystem::Filter(AppEntity* entity) { return entity->hasLanguage(); }
 
 void LanguageUserDataSystem::ExecuteEntities(std::vector<AppEntity*>&) {
-  if (app_.hasLanguage()) UserSettings::Store().setString(Key, app_.language().Value);
+  if (app_.hasLanguage()) store_.setString(Key, app_.language().Value);
 }
 
-LocalizationSystem::LocalizationSystem(Contexts& contexts)
+LocalizationSystem::LocalizationSystem(Contexts& contexts, engine::SettingsStore* settings)
     : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(AppMatcher::Language().Added())),
-      contexts_(contexts) {}
+      contexts_(contexts),
+      store_(SettingsOrInMemory(settings, ownStore_)) {}
 
 void LocalizationSystem::OverrideRegionLookupUrl(std::optional<std::string> url) {
   RegionLookupOverride() = std::move(url);
@@ -78,7 +81,7 @@ void LocalizationSystem::Initialize() {
   engine::WebClient* web = WebRequestHelper::Client();
   std::optional<engine::WebClient> ownClient;
   if (!web) web = &ownClient.emplace();
-  LocaleService::Instance = std::make_shared<LocaleService>(settings, *web, UserSettings::Store(), deviceCountry);
+  LocaleService::Instance = std::make_shared<LocaleService>(settings, *web, store_, deviceCountry);
   engine::logInfo("Region: {}", LocaleService::Instance->CountryCode().empty() ? std::string("(none)")
                                                                                 : LocaleService::Instance->CountryCode());
 }
@@ -104,7 +107,7 @@ void LocalizationSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   }
 }
 
-LocalizationFeature::LocalizationFeature(Contexts& contexts) {
-  Add(std::make_shared<LanguageUserDataSystem>(contexts));
-  Add(std::make_shared<LocalizationSystem>(contexts));
+LocalizationFeature::LocalizationFeature(Contexts& contexts, engine::SettingsStore* settings) {
+  Add(std::make_shared<LanguageUserDataSystem>(contexts, settings));
+  Add(std::make_shared<LocalizationSystem>(contexts, settings));
 }

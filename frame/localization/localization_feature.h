@@ -2,6 +2,7 @@
 // LocalizationFeature (row 10): the device's language into the App unique Language, the
 // region lookup at start, and the texts of the current language into the App unique
 // Localization whenever Language is set or replaced.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,9 @@
 
 class Contexts;
 class AppContext;
+namespace engine {
+class SettingsStore;
+}
 
 // Sets Language to the device's language at start; stores every new value under
 // "Velmar.Localization.Language" (written, never read: each start follows the device).
@@ -18,13 +22,16 @@ class LanguageUserDataSystem final : public ecs::ReactiveSystem<AppEntity>, publ
  public:
   static constexpr const char* Key = "Velmar.Localization.Language";
 
-  explicit LanguageUserDataSystem(Contexts& contexts);
+  // settings: the app's store (AppServices); null keeps the value in memory for the run.
+  LanguageUserDataSystem(Contexts& contexts, engine::SettingsStore* settings);
   void Initialize() override;
   bool Filter(AppEntity* entity) override;
   void ExecuteEntities(std::vector<AppEntity*>& entities) override;
 
  private:
   AppContext& app_;
+  std::shared_ptr<engine::SettingsStore> ownStore_;
+  engine::SettingsStore& store_;
 };
 
 // Creates LocaleService::Instance at start (the region lookup blocks up to its time-out), and
@@ -35,7 +42,9 @@ class LocalizationSystem final : public ecs::ReactiveSystem<AppEntity>, public e
  public:
   static constexpr const char* BaseResource = "base";
 
-  explicit LocalizationSystem(Contexts& contexts);
+  // settings: the app's store (AppServices), where the region lookup keeps its last good
+  // answer; null keeps it in memory for the run.
+  LocalizationSystem(Contexts& contexts, engine::SettingsStore* settings);
   void Initialize() override;
   bool Filter(AppEntity* entity) override;
   void ExecuteEntities(std::vector<AppEntity*>& entities) override;
@@ -46,9 +55,12 @@ class LocalizationSystem final : public ecs::ReactiveSystem<AppEntity>, public e
 
  private:
   Contexts& contexts_;
+  std::shared_ptr<engine::SettingsStore> ownStore_;
+  engine::SettingsStore& store_;
 };
 
 class LocalizationFeature final : public Feature {
  public:
-  explicit LocalizationFeature(Contexts& contexts);
+  // settings: the app's store (AppServices::settings); null for a run without one.
+  LocalizationFeature(Contexts& contexts, engine::SettingsStore* settings);
 };

@@ -23,9 +23,7 @@ TrackingService* Tracking() { return TrackingService::Instance.get(); }
 
 // The app's settings store, or a store in memory kept in `own` for a run that has none.
 engine::SettingsStore& StoreOf(const AppSystemsEnvironment& environment, std::shared_ptr<engine::SettingsStore>& own) {
-  if (environment.services.settings) return *environment.services.settings;
-  own = std::make_shared<engine::MemorySettingsStore>();
-  return *own;
+  return SettingsOrInMemory(environment.services.settings, own);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
-#include "frame/config/user_settings.h"
+#include "frame/core/app_systems_rows.h"
 #include "frame/ui/theme_config.h"
 #include "platform/ecs/errors.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings_store.h"
 
 void InitThemesSystem::Initialize() {
   engine::Engine* engine = engine::Engine::current();
@@ -28,13 +29,12 @@ void InitThemesSystem::Initialize() {
   }
 }
 
-ThemeUserDataSystem::ThemeUserDataSystem(Contexts& contexts)
+ThemeUserDataSystem::ThemeUserDataSystem(Contexts& contexts, engine::SettingsStore* settings)
     : ecs::ReactiveSystem<ConfigEntity>(contexts.config().CreateCollector(ConfigMatcher::ThemeConfig().Added())),
-      contexts_(contexts) {}
+      contexts_(contexts),
+      store_(SettingsOrInMemory(settings, ownStore_)) {}
 
-std::string ThemeUserDataSystem::CurrentThemeId() {
-  return UserSettings::Store().getString(Key, DefaultThemeId);
-}
+std::string ThemeUserDataSystem::CurrentThemeId() const { return store_.getString(Key, DefaultThemeId); }
 
 void ThemeUserDataSystem::Initialize() {
   AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), CurrentThemeId());
@@ -51,5 +51,5 @@ bool ThemeUserDataSystem::Filter(ConfigEntity* entity) { return entity->hasTheme
 void ThemeUserDataSystem::ExecuteEntities(std::vector<ConfigEntity*>&) {
   ConfigContext& config = contexts_.config();
   if (config.hasThemeConfig() && config.themeConfig().value)
-    UserSettings::Store().setString(Key, config.themeConfig().value->Id());
+    store_.setString(Key, config.themeConfig().value->Id());
 }

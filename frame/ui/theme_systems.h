@@ -2,6 +2,7 @@
 // Row 15: InitThemesSystem turns every theme of "Themes Config" into an App entity Theme.
 // Row 16: ThemeUserDataSystem chooses the stored theme (else "Default") into the Config
 // unique ThemeConfig, and stores the active theme's id whenever ThemeConfig is set.
+#include <memory>
 #include <string>
 
 #include "entity/app/generated/ConfigEntity.h"
@@ -9,6 +10,9 @@
 
 class Contexts;
 class ConfigContext;
+namespace engine {
+class SettingsStore;
+}
 
 class InitThemesSystem final : public ecs::IInitializeSystem {
  public:
@@ -28,9 +32,10 @@ class ThemeUserDataSystem final : public ecs::ReactiveSystem<ConfigEntity>, publ
   static constexpr const char* DefaultThemeId = "Default";
   static constexpr const char* Key = "Velmar.Theme.Id";
 
-  explicit ThemeUserDataSystem(Contexts& contexts);
+  // settings: the app's store (AppServices); null keeps the id in memory for the run.
+  ThemeUserDataSystem(Contexts& contexts, engine::SettingsStore* settings);
   // The stored id, or "Default".
-  static std::string CurrentThemeId();
+  std::string CurrentThemeId() const;
 
   // Throws std::runtime_error when neither the stored theme nor "Default" exists: the app
   // cannot show any view without a theme.
@@ -40,4 +45,6 @@ class ThemeUserDataSystem final : public ecs::ReactiveSystem<ConfigEntity>, publ
 
  private:
   Contexts& contexts_;
+  std::shared_ptr<engine::SettingsStore> ownStore_;
+  engine::SettingsStore& store_;
 };

@@ -40,12 +40,15 @@ void InitAppCameraSystem::Initialize() {
   contexts_.app().ReplaceAppCamera(std::shared_ptr<engine::Camera>(view->Camera, [](engine::Camera*) {}));
 }
 
-void RegisterAppCameraTemplate(engine::Resources& resources) {
-  resources.registerTemplate("App Camera", [](engine::SceneObject& root) {
+void RegisterAppCameraTemplate(engine::Resources& resources, std::function<void(engine::SceneObject&)> extend) {
+  resources.registerTemplate("App Camera", [extend = std::move(extend)](engine::SceneObject& root) {
     root.markSurvivesSceneLoads();
     root.setPosition({0.f, 0.f, -10.f});
     auto& camera = root.addComponent<engine::Camera>();
+    camera.setOrthographic(true);
+    camera.setOrthographicSize(kAppCameraOrthographicSize);
     camera.setBackgroundColor(kAppCameraBackground);
     root.addComponent<CameraView>().Camera = &camera;
+    if (extend) extend(root);
   });
 }

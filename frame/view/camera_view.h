@@ -6,19 +6,21 @@
 //
 // InitAppCameraSystem builds "App Camera" (uncached) at start and stores its camera as the App
 // unique AppCamera. RegisterAppCameraTemplate puts the frame's "App Camera" template into the
-// engine's resources: a perspective camera that clears to the app's background colour.
+// engine's resources: an orthographic camera that clears to the app's background colour.
 #include "entity/game/generated.h"
 #include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 #include "platform/render/camera.h"
 
+#include <functional>
 #include <optional>
 
 class Contexts;
 namespace engine {
 class Resources;
-}
+class SceneObject;
+}  // namespace engine
 
 class CameraView : public EntityView, public IAnyThemeConfigListener {
  public:
@@ -48,4 +50,8 @@ class InitAppCameraSystem final : public ecs::IInitializeSystem {
 };
 
 inline constexpr math::Color kAppCameraBackground{0.38f, 0.62f, 0.93f, 1.f};
-void RegisterAppCameraTemplate(engine::Resources& resources);
+inline constexpr float kAppCameraOrthographicSize = 5.f;
+// `extend` adds the components of the pieces above (the app's wiring gives it the safe-area
+// fit) to the camera's object.
+void RegisterAppCameraTemplate(engine::Resources& resources,
+                               std::function<void(engine::SceneObject&)> extend = {});

@@ -1,6 +1,5 @@
 // Localisation: the properties reader, substitution, the look-up chain, the key getters, the
 // language names, the shipped text resources and the feature's two systems.
-#include "frame/config/user_settings.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/localization.h"
 #include "frame/localization/localization_feature.h"
@@ -171,12 +170,10 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
 class LocalizationFeatureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UserSettings::Use(&store_);
     LocalizationSystem::OverrideRegionLookupUrl("http://127.0.0.1:1");  // nothing listens: the lookup fails
   }
   void TearDown() override {
     LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
-    UserSettings::Use(nullptr);
     LocaleService::Instance.reset();
   }
   engine::MemorySettingsStore store_;
@@ -193,7 +190,7 @@ TEST_F(LocalizationFeatureTest, StartsFromTheDeviceLanguageAndFallsBackToTheBase
     engine.device().info().systemLanguage = c.device;
     engine.device().info().country = "FR";
     Contexts contexts;
-    LocalizationFeature feature(contexts);
+    LocalizationFeature feature(contexts, &store_);
     feature.Initialize();
     ASSERT_TRUE(LocaleService::Instance);
     EXPECT_EQ(LocaleService::Instance->CountryCode(), "FR");  // no lookup answer: the device's country

@@ -1,7 +1,7 @@
 // Themes (loading, choosing, remembering, style lookups) and the safe-area arithmetic.
 #include "frame/config/app_config_asset.h"
-#include "frame/config/user_settings.h"
 #include "frame/ui/safe_area.h"
+#include "frame/ui/safe_area_camera.h"
 #include "frame/ui/theme_config.h"
 #include "frame/ui/theme_systems.h"
 
@@ -11,6 +11,7 @@
 #include "entity/game/contexts_extensions.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
@@ -23,13 +24,10 @@ namespace {
 
 class ThemeTest : public ::testing::Test {
  protected:
-  void SetUp() override { UserSettings::Use(&store_); }
-  void TearDown() override { UserSettings::Use(nullptr); }
-
   // Runs the two theme rows as the main list does: both initialise steps, then one frame.
   std::string Start() {
     InitThemesSystem themes(contexts_);
-    ThemeUserDataSystem userData(contexts_);
+    ThemeUserDataSystem userData(contexts_, &store_);
     themes.Initialize();
     userData.Initialize();
     userData.Execute();
@@ -78,7 +76,7 @@ TEST_F(ThemeTest, ADuplicateIdIsRefusedAndAThemeWithoutDefaultFailsTheStart) {
   EXPECT_EQ(contexts_.app().GetGroup(AppMatcher::Theme()).count(), 2u);
 
   Contexts empty;
-  EXPECT_THROW(ThemeUserDataSystem(empty).Initialize(), std::runtime_error);
+  EXPECT_THROW(ThemeUserDataSystem(empty, &store_).Initialize(), std::runtime_error);
 }
 
 TEST_F(ThemeTest, StyleValuesOutsideTheirListsSelectTheFirstRecord) {
@@ -182,6 +180,53 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   engine.frame();
   EXPECT_EQ(contexts.app().GetGroup(AppMatcher::AnySafeAreaListener()).count(), 0);
   Contexts::sharedInstance(nullptr);
+}
+
+TEST(SafeAreaCameraTest, FitsAnOrthographicCameraToTheSafeRectangleAtStart) {
+  struct Case {
+    const char* what;
+    int width, height;
+    math::Rect safeArea;
+    float size, raised;  // expected orthographic size and rise from an initial size of 8
+  };
+  const Case cases[] = {
+      {"worked example", 1080, 2400, {0.f, 40.f, 1080.f, 2280.f}, 10.f, 10.f / 2400.f * 40.f},
+      {"wider than 9:16, no insets", 1200, 1920, {0.f, 0.f, 1200.f, 1920.f}, 8.f, 0.f},
+      {"narrower, no insets", 1080, 2400, {0.f, 0.f, 1080.f, 2400.f}, 2400.f / (1080.f / 0.5625f) * 8.f, 0.f},
+      {"top inset above 300 px dropped", 1080, 2400, {0.f, 40.f, 1080.f, 2000.f}, 10.f, 10.f / 2400.f * -40.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Engine engine;
+    engine.screen().setSize(c.width, c.height);
+    engine.screen().setSafeArea(c.safeArea);
+    Contexts::sharedInstance(std::make_unique<Contexts>());
+    Contexts& contexts = Contexts::sharedInstance();
+    SafeAreaSystem system(contexts);
+    AppEventSystems events(contexts.app());
+    system.Initialize();
+
+    auto& object = engine.scene().create("Camera");
+    object.setPosition({0.f, 1.f, -10.f});
+    auto& camera = object.addComponent<engine::Camera>();
+    camera.setOrthographic(true);
+    camera.setOrthographicSize(8.f);
+    object.addComponent<SafeAreaCamera>();
+    engine.frame();
+    EXPECT_FLOAT_EQ(camera.orthographicSize(), c.size);
+    EXPECT_FLOAT_EQ(object.position().y, 1.f + c.raised);
+    EXPECT_FLOAT_EQ(object.position().x, 0.f);
+    EXPECT_FLOAT_EQ(object.position().z, -10.f);
+
+    // The first frame's AnySafeArea event applies the same values again, from the start values.
+    system.Execute();
+    events.Execute();
+    EXPECT_FLOAT_EQ(camera.orthographicSize(), c.size);
+    EXPECT_FLOAT_EQ(object.position().y, 1.f + c.raised);
+    engine.scene().destroy(&object);
+    engine.frame();
+    Contexts::sharedInstance(nullptr);
+  }
 }
 
 }  // namespace
