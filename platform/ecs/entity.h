@@ -31,6 +31,11 @@ class ContextBase;
 class GroupBase;
 
 class Entity {
+  // The two fields a component read needs come first, right after the object's start: with
+  // the slots just before the object (operator new) a read touches one or two cache lines.
+  IComponent** slots_ = nullptr;  // totalComponents_ slots
+  int totalComponents_ = 0;
+
  public:
   Entity();
   virtual ~Entity();
@@ -168,8 +173,6 @@ class Entity {
 
   ContextBase* context_ = nullptr;
   std::vector<IComponent*>* pools_ = nullptr;  // the context's pools, one per index
-  IComponent** slots_ = nullptr;               // totalComponents_ slots
-  int totalComponents_ = 0;
   int slotCapacity_ = 0;                        // slots in the entity's own block (0: none)
   IComponent** inlineSlots_ = nullptr;
   std::unique_ptr<IComponent*[]> ownSlots_;     // when the trailing slots do not fit
