@@ -12,6 +12,7 @@
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/util/web_request_helper.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
@@ -83,6 +84,7 @@ AppRun::AppRun(const AppOptions& options) {
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   RegisterAppCameraTemplate(engine_->resources());
+  RegisterSkinViewTemplates(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
