@@ -52,6 +52,7 @@ TEST(BlockSkinGalleryTest, EveryShippedSkinHasASilhouetteOfItsOwn) {
   auto& camera = f.AddCamera({0.f, 0.f, -20.f}, true);
   camera.setOrthographicSize(1.5f * rows / 2.f * 1.f);
   camera.setBackgroundColor(background);
+  camera.setAspect(static_cast<float>(kColumns) / static_cast<float>(rows));
   f.AddLight({40, -30, 0}).setColor({1, 0.97f, 0.9f, 1});
   auto lit = engine::Material::Lit({1, 1, 1, 1});
   const math::Color palette[] = {{0.95f, 0.35f, 0.3f, 1},

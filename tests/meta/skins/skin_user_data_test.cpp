@@ -164,6 +164,7 @@ TEST(SkinUnlockTimeTest, ATimeSkinUnlocksItsDelayAfterTheFirstStartAlsoAcrossRes
   world.time->utc = first + std::chrono::seconds(60);
   world.Frame();
   EXPECT_TRUE(world.Skin("t")->isSkinUnlocked());
+  world.Frame();  // the time rule runs after the store of the unlocked set: stored a frame later
   EXPECT_EQ(SkinIdSet::Read(store.getString("Twinspot.Skin.Unlocked")), (Ids{"classic", "t"}));
 }
 
