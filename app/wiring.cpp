@@ -12,6 +12,7 @@
 #include "frame/localization/localization_feature.h"
 #include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -85,6 +86,7 @@ AppRun::AppRun(const AppOptions& options) {
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   // The app camera keeps its picture fitted to the screen's safe rectangle.
   RegisterAppCameraTemplate(engine_->resources(), [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
+  RegisterSkinViewTemplates(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();

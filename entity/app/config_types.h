@@ -64,7 +64,45 @@ class IAppConfig : public IRemoteConfig {
   virtual math::Vec2 ReferenceResolution() const = 0;
 };
 class ILevelConfig : public IRemoteConfig {};     // level-flow settings
-class ISkinConfig : public IRemoteConfig {};      // skin economy, chests, progress skin
+
+// Defined by the skins layer (meta/skins); the interfaces below only name them.
+struct SkinScreenViewConfig;  // skin-screen tile template per unlock type
+struct SkinIconMaterial;      // how a skin icon is drawn (locked, unlocked, claimable)
+class SkinData;               // one catalogue skin
+class SkinPageList;           // the skin screen's pages
+namespace Twinspot {
+class BlockSkinData;
+}
+namespace audio {
+class AudioClip;
+}
+
+// Skin economy, progress skin and chests, in slot order. The values come from the shipped
+// template "Twinspot SkinConfig"; twelve of them have a remote key ("Skin." + the property
+// name) and may be replaced by the remote values while the app runs.
+class ISkinConfig : public IRemoteConfig {
+ public:
+  virtual std::int32_t AdReward() const = 0;           // coins of the skin screen's advert button
+  virtual std::int32_t BaseThemeCost() const = 0;      // theme cost with one Money skin unlocked
+  virtual std::int32_t ThemeCostIncrease() const = 0;  // cost step per further Money skin
+  virtual std::int32_t SkinUnlockLevel() const = 0;    // level from which the skin button shows
+  virtual math::Color TileBackgroundColor() const = 0;
+  virtual const std::string& SkinUnlockOrder() const = 0;  // comma-separated skin ids
+  virtual const std::vector<std::int32_t>& SpecificThemeCost() const = 0;
+  virtual const std::vector<SkinScreenViewConfig>& SelectionTemplates() const = 0;
+  virtual std::shared_ptr<const SkinIconMaterial> SkinProgressLockedIcon() const = 0;
+  virtual std::shared_ptr<const SkinIconMaterial> SkinProgressUnlockedIcon() const = 0;
+  virtual std::shared_ptr<const SkinIconMaterial> SkinProgressUnlockableIcon() const = 0;
+  virtual std::int32_t MinLevelForProgressSkin() const = 0;
+  virtual std::int32_t MinProgress() const = 0;  // least progress per won level (inclusive)
+  virtual std::int32_t MaxProgress() const = 0;  // bound of progress per won level (exclusive)
+  virtual std::shared_ptr<audio::AudioClip> SkinFull() const = 0;
+  virtual bool ChestWithoutSkinsEnabled() const = 0;
+  virtual std::int32_t ChestLevelStart() const = 0;
+  virtual std::int32_t ChestLevelInterval() const = 0;
+  virtual std::int32_t ChestMinCurrency() const = 0;  // inclusive
+  virtual std::int32_t ChestMaxCurrency() const = 0;  // exclusive
+};
 class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins
 
 // The attribution SDK's logging threshold.
@@ -131,7 +169,6 @@ class IServiceConfig {
    public:                            \
     virtual ~Name() = default;        \
   };
-ENTITY_CONFIG_INTERFACE(ISkinsConfig)     // skin catalogue
 ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
 ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
 ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings
@@ -148,7 +185,18 @@ class IGameConfig {
   virtual std::shared_ptr<audio::AudioSource> PooledAudioSource() const = 0;
 };
 
-class ITwinspotSkinsConfig : public ISkinsConfig {};  // adds the block skins
+// The skin catalogue: the skins in catalogue order and the skin screen's pages.
+class ISkinsConfig {
+ public:
+  virtual ~ISkinsConfig() = default;
+  virtual std::vector<std::shared_ptr<SkinData>> GetSkins() const = 0;
+  virtual const SkinPageList& SkinPages() const = 0;
+};
+// The puzzle's catalogue: its skins are all block skins.
+class ITwinspotSkinsConfig : public ISkinsConfig {
+ public:
+  virtual const std::vector<std::shared_ptr<Twinspot::BlockSkinData>>& BlockSkins() const = 0;
+};
 
 // The range of scene indices to preload.
 class ISceneConfig {

@@ -1,0 +1,127 @@
+#include "meta/skins/skin_config.h"
+
+#include <stdexcept>
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
+
+namespace {
+
+ecs::Logger& Log() {
+  static ecs::Logger& logger = ecs::GetLogger("SkinConfigTemplate");
+  return logger;
+}
+
+// A remote integer: any 64-bit integer, of which the low 32 bits are kept.
+bool ReadRemoteInt(const nlohmann::json& value, std::int32_t& field) {
+  if (!value.is_number_integer()) return false;
+  const auto wide =
+      value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
+  field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
+  return true;
+}
+// The remote unlock order: a text; a JSON null clears it.
+bool ReadRemoteText(const nlohmann::json& value, std::string& field) {
+  if (value.is_null()) {
+    field.clear();
+    return true;
+  }
+  if (!value.is_string()) return false;
+  field = value.get<std::string>();
+  return true;
+}
+
+math::Color ReadColor(const nlohmann::json& j, const char* key) {
+  if (!j.is_array() || j.size() != 4) throw std::invalid_argument(std::string(key) + " must be [r, g, b, a]");
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}
+
+std::shared_ptr<const SkinIconMaterial> ReadMaterial(const nlohmann::json& j, const char* key) {
+  if (!j.is_object()) throw std::invalid_argument(std::string(key) + " must be an object");
+  auto material = std::make_shared<SkinIconMaterial>();
+  material->name = j.value("name", std::string(key));
+  if (auto it = j.find("tint"); it != j.end()) material->tint = ReadColor(*it, key);
+  return material;
+}
+
+void ReadInt(const nlohmann::json& j, const char* key, std::int32_t& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (!it->is_number_integer()) throw std::invalid_argument(std::string(key) + " must be an integer");
+  field = it->get<std::int32_t>();
+}
+
+}  // namespace
+
+std::string SkinConfigTemplate::RemoteError(const std::string& field) {
+  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
+}
+
+std::shared_ptr<audio::AudioClip> SkinConfigTemplate::SkinFull() const {
+  if (!skinFullClip_ && !_skinFull.empty()) {
+    if (engine::Engine* engine = engine::Engine::current())
+      skinFullClip_ = audio::AudioBackend::of(engine).loadClip(_skinFull);
+  }
+  return skinFullClip_;
+}
+
+std::string SkinConfigTemplate::SelectionTemplate(SkinUnlockType type) const {
+  for (const auto& entry : _selectionTemplates)
+    if (entry.Type == type) return entry._base;
+  return {};
+}
+
+void SkinConfigTemplate::Update() {
+  auto& config = Contexts::sharedInstance().config();
+  RemoteConfigValues values;
+  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
+  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
+}
+
+void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
+  const auto refresh = [remote](const char* key, const char* fieldName, auto& field, auto read) {
+    bool ok = false;
+    if (remote) {
+      if (auto it = remote->find(key); it != remote->end()) ok = read(*it, field);
+    }
+    if (!ok) Log().Error(RemoteError(fieldName));
+  };
+#define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, _##field, ReadRemoteInt);
+  SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_REFRESH)
+  refresh("Skin.SkinUnlockOrder", "skinUnlockOrder", _skinUnlockOrder, ReadRemoteText);
+  SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_REFRESH)
+#undef SKIN_CONFIG_REFRESH
+}
+
+void from_json(const nlohmann::json& j, SkinConfigTemplate& config) {
+  if (!j.is_object()) throw std::invalid_argument("the skin configuration must be a JSON object");
+#define SKIN_CONFIG_READ(Property, field, remote) ReadInt(j, #field, config._##field);
+  SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_READ)
+  SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_READ)
+#undef SKIN_CONFIG_READ
+  if (auto it = j.find("tileBackgroundColor"); it != j.end())
+    config._tileBackgroundColor = ReadColor(*it, "tileBackgroundColor");
+  config._skinUnlockOrder = j.value("skinUnlockOrder", std::string());
+  config._specificThemeCost = j.value("specificThemeCost", std::vector<std::int32_t>());
+  if (auto it = j.find("selectionTemplates"); it != j.end()) {
+    for (const auto& entry : *it) {
+      SkinScreenViewConfig view;
+      view.Type = static_cast<SkinUnlockType>(entry.at("type").get<std::int32_t>());
+      view._base = entry.at("base").get<std::string>();
+      config._selectionTemplates.push_back(std::move(view));
+    }
+  }
+  const auto material = [&j](const char* key) -> std::shared_ptr<const SkinIconMaterial> {
+    auto it = j.find(key);
+    return it == j.end() ? std::make_shared<SkinIconMaterial>() : ReadMaterial(*it, key);
+  };
+  config._skinProgressLockedIcon = material("skinProgressLockedIcon");
+  config._skinProgressUnlockedIcon = material("skinProgressUnlockedIcon");
+  config._skinProgressUnlockableIcon = material("skinProgressUnlockableIcon");
+  config._skinFull = j.value("skinFull", std::string());
+  config._chestWithoutSkinsEnabled = j.value("chestWithoutSkinsEnabled", false);
+}

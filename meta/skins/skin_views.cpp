@@ -1,0 +1,274 @@
+#include "meta/skins/skin_views.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "frame/audio/audio_requests.h"
+#include "frame/localization/localization.h"
+#include "meta/skins/skin_config.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/tweens.h"
+
+namespace {
+
+ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Vec2 size) {
+  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
+  rt.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rt.setAnchoredPosition(position);
+  rt.setSizeDelta(size);
+  return rt;
+}
+
+ui::Image& ImageOn(ui::RectTransform& rt, math::Color color) {
+  auto& image = rt.sceneObject().addComponent<ui::Image>();
+  image.setColor(color);
+  image.setRaycastTarget(false);
+  return image;
+}
+
+ui::Label& LabelOn(ui::RectTransform& rt, float size, math::Color color) {
+  auto& label = rt.sceneObject().addComponent<ui::Label>();
+  label.setFontSize(size);
+  label.setColor(color);
+  label.setRaycastTarget(false);
+  return label;
+}
+
+ui::Button& ButtonAt(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Color color,
+                     ui::Label** label) {
+  ui::RectTransform& rt = Child(parent, name, position, {300.f, 110.f});
+  auto& image = rt.sceneObject().addComponent<ui::Image>();
+  image.setColor(color);
+  auto& button = rt.sceneObject().addComponent<ui::Button>();
+  ui::RectTransform& text = ui::createUiObject(parent.scene(), "Label", &rt.sceneObject());
+  text.stretchToParent();
+  *label = &LabelOn(text, 40.f, math::Color::white());
+  return button;
+}
+
+void SetActive(engine::SceneObject* object, bool active) {
+  if (object) object->setActive(active);
+}
+
+const Localization* Texts(Contexts* contexts) {
+  if (!contexts || !contexts->app().hasLocalization()) return nullptr;
+  return contexts->app().localization().value.get();
+}
+
+}  // namespace
+
+// --- SkinProgressView ------------------------------------------------------------------------
+
+SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
+  ui::RectTransform& root = Child(parent, TemplateName, {0.f, 0.f}, {640.f, 520.f});
+  auto& view = root.sceneObject().addComponent<SkinProgressView>();
+
+  ui::RectTransform& group = Child(root.sceneObject(), "ImageGroup", {0.f, 130.f}, {240.f, 240.f});
+  view.ImageGroup = &group;
+  ui::RectTransform& flare = Child(group.sceneObject(), "Flare", {0.f, 0.f}, {300.f, 300.f});
+  ImageOn(flare, {1.f, 0.92f, 0.55f, 0.45f});
+  view.Flare = &flare.sceneObject();
+  ui::RectTransform& icon = Child(group.sceneObject(), "Icon", {0.f, 0.f}, {240.f, 240.f});
+  view.Icon = &ImageOn(icon, math::Color::white());
+  view.Icon->setPreserveAspect(true);
+
+  ui::RectTransform& frame = Child(root.sceneObject(), "Frame", {0.f, -40.f}, {520.f, 64.f});
+  view.Frame = &ImageOn(frame, {0.18f, 0.2f, 0.3f, 1.f});
+  ui::RectTransform& fill = ui::createUiObject(parent.scene(), "Fill", &frame.sceneObject());
+  fill.stretchToParent();
+  view.Fill = &ImageOn(fill, {1.f, 0.72f, 0.2f, 1.f});
+  view.Fill->setType(ui::Image::Type::Filled);
+  view.Fill->setFillMethod(ui::Image::FillMethod::Horizontal);
+  view.Fill->setFillAmount(0.f);
+  ui::RectTransform& text = ui::createUiObject(parent.scene(), "ProgressText", &frame.sceneObject());
+  text.stretchToParent();
+  view.ProgressTextCanvasGroup = &text.sceneObject().addComponent<ui::CanvasGroup>();
+  view.ProgressText = &LabelOn(text, 40.f, math::Color::white());
+
+  ui::RectTransform& choice = Child(root.sceneObject(), "ShowOnComplete", {0.f, -180.f}, {640.f, 120.f});
+  view.ShowOnComplete = &choice.sceneObject().addComponent<ui::CanvasGroup>();
+  view.GetSkinButton =
+      &ButtonAt(choice.sceneObject(), "GetSkinButton", {-160.f, 0.f}, {0.3f, 0.75f, 0.35f, 1.f}, &view.ButtonLabel);
+  ui::Label* loseLabel = nullptr;
+  view.LoseSkinButton =
+      &ButtonAt(choice.sceneObject(), "LoseSkinButton", {160.f, 0.f}, {0.55f, 0.58f, 0.66f, 1.f}, &loseLabel);
+  loseLabel->setText(std::string(Localization::KeySkinProgressLoseButton));
+  SetActive(&choice.sceneObject(), false);
+  SetActive(view.Flare, false);
+  return view;
+}
+
+void SkinProgressView::Setup(Contexts& contexts) {
+  contexts_ = &contexts;
+  KillTweens();
+  controller_ = std::make_unique<SkinProgressController>(contexts, MakeLook());
+  if (GetSkinButton) {
+    GetSkinButton->onClick().clear();
+    GetSkinButton->onClick().add([this] { controller_->GetSkin(); });
+  }
+  if (LoseSkinButton) {
+    LoseSkinButton->onClick().clear();
+    LoseSkinButton->onClick().add([this] { controller_->LoseSkin(); });
+    if (const Localization* texts = Texts(contexts_))
+      if (auto* label = LoseSkinButton->sceneObject().getComponentInChildren<ui::Label>())
+        label->setText(texts->SkinProgressLoseButton());
+  }
+  controller_->Setup();
+}
+
+void SkinProgressView::Show(float delay, std::function<void()> onComplete) {
+  if (!controller_) {
+    if (onComplete) onComplete();
+    return;
+  }
+  controller_->Show(delay, std::move(onComplete));
+}
+
+void SkinProgressView::KillTweens() {
+  if (_progressTween) _progressTween.kill();
+  for (auto& t : effects_)
+    if (t) t.kill();
+  effects_.clear();
+}
+
+void SkinProgressView::onDestroy() {
+  if (controller_) controller_->Stop();
+  KillTweens();
+}
+
+SkinProgressController::Look SkinProgressView::MakeLook() {
+  SkinProgressController::Look look;
+  look.setVisible = [this](bool visible) { sceneObject().setActive(visible); };
+  look.setIcon = [this](const std::shared_ptr<const ui::Sprite>& sprite,
+                        const std::shared_ptr<const SkinIconMaterial>& material) {
+    if (!Icon) return;
+    Icon->setSprite(sprite);
+    Icon->setColor(material ? material->tint : math::Color::white());
+    Icon->rectTransform()->setLocalScale({1.f, 1.f, 1.f});
+  };
+  look.resetLook = [this] {
+    SetActive(Frame ? &Frame->sceneObject() : nullptr, true);
+    SetActive(Icon ? &Icon->sceneObject() : nullptr, true);
+    SetActive(Fill ? &Fill->sceneObject() : nullptr, true);
+    SetActive(Flare, false);
+    if (ShowOnComplete) {
+      ShowOnComplete->setAlpha(0.f);
+      ShowOnComplete->sceneObject().setActive(false);
+    }
+    if (ImageGroup) ImageGroup->setLocalScale({1.f, 1.f, 1.f});
+  };
+  look.showProgress = [this](int progress) {
+    const Localization* texts = Texts(contexts_);
+    if (ProgressText)
+      ProgressText->setText(texts ? texts->SkinProgressProgressLabel(std::to_string(progress))
+                                  : std::to_string(progress) + "%");
+    if (Fill) Fill->setFillAmount(static_cast<float>(progress) / 100.f);
+  };
+  look.animateBar = [this](int from, int to, float delay, std::function<void(float)> update,
+                           std::function<void()> done) {
+    barValue_ = static_cast<float>(from);
+    _progressTween = tween::defaultManager()
+                         .to<float>([this] { return barValue_; },
+                                    [this, update](const float& v) {
+                                      barValue_ = v;
+                                      update(v);
+                                    },
+                                    static_cast<float>(to), SkinProgressController::BarDuration)
+                         .setDelay(delay)
+                         .onComplete(std::move(done));
+  };
+  look.stopBar = [this](bool complete) {
+    if (_progressTween) _progressTween.kill(complete);
+  };
+  look.playFull = [this] {
+    if (!contexts_ || !contexts_->config().hasSkinConfig()) return;
+    if (auto clip = contexts_->config().skinConfig().value->SkinFull())
+      GameAudioContextExtenstion::CreateGameAudio(contexts_->audio(), clip);
+  };
+  look.setButtonsInteractable = [this](bool interactable) {
+    if (GetSkinButton) GetSkinButton->setInteractable(interactable);
+    if (LoseSkinButton) LoseSkinButton->setInteractable(interactable);
+  };
+  look.showChoice = [this](const std::string& label) {
+    if (ButtonLabel) ButtonLabel->setText(label);
+    if (ShowOnComplete) {
+      ShowOnComplete->sceneObject().setActive(true);
+      effects_.push_back(ui::tweenAlpha(*ShowOnComplete, 1.f, 0.5f));
+    }
+    if (ImageGroup)
+      effects_.push_back(ui::tweenLocalScale(*ImageGroup, {1.1f, 1.1f, 1.1f}, 1.f).setEase(tween::Ease::OutElastic));
+  };
+  look.hideChoice = [this](std::function<void()> hidden) {
+    if (!ShowOnComplete) {
+      if (hidden) hidden();
+      return;
+    }
+    effects_.push_back(ui::tweenAlpha(*ShowOnComplete, 0.f, 0.5f).onComplete([this, hidden] {
+      ShowOnComplete->sceneObject().setActive(false);
+      if (hidden) hidden();
+    }));
+  };
+  look.showUnlocked = [this](const std::string& label) {
+    if (ProgressText) {
+      ProgressText->setText(label);
+      effects_.push_back(ui::tweenLocalScale(*ProgressText->rectTransform(), {1.1f, 1.1f, 1.1f}, 1.f)
+                             .setEase(tween::Ease::OutElastic));
+    }
+    if (Icon)
+      effects_.push_back(
+          ui::tweenLocalScale(*Icon->rectTransform(), {1.1f, 1.1f, 1.1f}, 1.f).setEase(tween::Ease::OutElastic));
+    SetActive(Flare, true);
+  };
+  look.showLost = [this](const std::string& label) {
+    if (!ProgressTextCanvasGroup) return;
+    effects_.push_back(ui::tweenAlpha(*ProgressTextCanvasGroup, 0.f, 0.5f).onComplete([this, label] {
+      if (ProgressText) ProgressText->setText(label);
+      effects_.push_back(ui::tweenAlpha(*ProgressTextCanvasGroup, 1.f, 0.5f));
+    }));
+  };
+  return look;
+}
+
+// --- SkinRewardView and BackgroundView -----------------------------------------------------------
+
+SkinRewardView& SkinRewardView::Build(engine::SceneObject& parent) {
+  ui::RectTransform& root = Child(parent, TemplateName, {0.f, 0.f}, {200.f, 200.f});
+  auto& view = root.sceneObject().addComponent<SkinRewardView>();
+  view.Icon = &ImageOn(root, math::Color::white());
+  view.Icon->setPreserveAspect(true);
+  return view;
+}
+
+void SkinRewardView::SetActive(bool active) { sceneObject().setActive(active); }
+
+void SkinRewardView::SetIcon(std::shared_ptr<const ui::Sprite> sprite) {
+  if (Icon) Icon->setSprite(std::move(sprite));
+}
+
+BackgroundView& BackgroundView::AddTo(ui::Image& image) {
+  auto& view = image.sceneObject().addComponent<BackgroundView>();
+  view.Image = &image;
+  return view;
+}
+
+void BackgroundView::start() {
+  ConfigContext& config = Contexts::sharedInstance().config();
+  if (Image && config.hasSkinConfig() && config.skinConfig().value)
+    Image->setColor(config.skinConfig().value->TileBackgroundColor());
+}
+
+void RegisterSkinViewTemplates(engine::Resources& resources) {
+  resources.registerTemplate(SkinProgressView::TemplateName,
+                             [](engine::SceneObject& root) { SkinProgressView::Build(root); });
+  resources.registerTemplate(SkinRewardView::TemplateName,
+                             [](engine::SceneObject& root) { SkinRewardView::Build(root); });
+}
