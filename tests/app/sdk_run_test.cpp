@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,27 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
   }
   tween::resetDefaultManager();
   EXPECT_EQ(Lines("facebook").size(), 2u) << "Init and its answer, in the data directory";
+}
+
+// What the app tracks today reaches the trackers' SDKs once the services are up: the session
+// start of every tracker that reports one, the first screen, and the debug tracker's lines
+// in the log at debug level.
+TEST_F(SdkRunTest, ARunTracksItsSessionAndScreenThroughEveryTracker) {
+  ASSERT_EQ(Run("--frames 10 --log-level debug"), 0) << ReadText(dir / "out.txt");
+  auto names = [this](const char* stream) {
+    std::vector<std::string> out;
+    for (const auto& line : Lines(stream))
+      if (line["kind"] == "event") out.push_back(line["name"].get<std::string>());
+    return out;
+  };
+  const auto firebase = names("firebase-analytics");
+  EXPECT_NE(std::find(firebase.begin(), firebase.end(), "login"), firebase.end());
+  EXPECT_NE(std::find(firebase.begin(), firebase.end(), "screen_view"), firebase.end());
+  EXPECT_EQ(names("facebook"), std::vector<std::string>{"session_start"});
+  EXPECT_EQ(names("engine-analytics"), std::vector<std::string>{"session_start"});
+  const std::string log = ReadText(data / "twinspot.log");
+  EXPECT_NE(log.find("DebugTracker: TrackSessionStart"), std::string::npos) << log;
+  EXPECT_NE(log.find("DebugTracker: TrackScreen Game:  Screen: game"), std::string::npos) << log;
 }
 
 }  // namespace
