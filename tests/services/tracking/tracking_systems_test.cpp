@@ -187,7 +187,9 @@ TEST_P(DeepLinkTest, ReportsTheLinkId) {
   app().ReplaceDynamicLink(GetParam().link);
   system.Execute();
   EXPECT_EQ(journal, GetParam().journal);
-  if (GetParam().journal.empty()) EXPECT_EQ(log.Of("TrackingSystems").size(), 1u);
+  if (GetParam().journal.empty()) {
+    EXPECT_EQ(log.Of("TrackingSystems").size(), 1u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
