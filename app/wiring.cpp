@@ -19,6 +19,7 @@
 #include "platform/engine/settings_store.h"
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
+#include "services/tracking/tracking_rows.h"
 
 #include <optional>
 #include <stdexcept>
@@ -59,8 +60,12 @@ AppSystemsRows AppRows(const AppServices& services) {
   AppSystemsRows rows = FrameRows();
   rows.services() = services;
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
-  // The tracking and advertising facades, with no tracker and no ad SDK attached yet.
+  // The tracking and advertising facades, with no ad SDK attached yet.
   SetFacadeRows(rows);
+  // The analytics: the facade over the five trackers (row "InitTrackingSystem"), the
+  // consent switch, the screen tracking in the modal feature, and the link and message
+  // reports; the trackers reach the SDKs of the run (the sandboxes) as the current set.
+  SetTrackingRows(rows);
   return rows;
 }
 

@@ -116,7 +116,30 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
     EXPECT_EQ(sdk::Sdks::Current(), nullptr) << "the run takes its set away when it ends";
   }
   tween::resetDefaultManager();
-  EXPECT_EQ(Lines("facebook").size(), 2u) << "Init and its answer, in the data directory";
+  // The app's own session start adds its app events; the test's Init is the rest.
+  std::vector<std::string> initLines;
+  for (const auto& line : Lines("facebook"))
+    if (line["kind"] != "event" && line["name"] != "ActivateApp") initLines.push_back(line["name"]);
+  EXPECT_EQ(initLines.size(), 2u) << "Init and its answer, in the data directory";
+}
+
+// What the app tracks today reaches the trackers' SDKs once the services are up: the session
+// start of every tracker that reports one, and the debug tracker's line in the log at debug
+// level. The first screen is reported before the services are up, so no tracker gets it.
+TEST_F(SdkRunTest, ARunTracksItsSessionStartThroughEveryTracker) {
+  ASSERT_EQ(Run("--frames 10 --log-level debug"), 0) << ReadText(dir / "out.txt");
+  auto names = [this](const char* stream) {
+    std::vector<std::string> out;
+    for (const auto& line : Lines(stream))
+      if (line["kind"] == "event") out.push_back(line["name"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(names("firebase-analytics"), std::vector<std::string>{"login"});
+  EXPECT_EQ(names("facebook"), std::vector<std::string>{"session_start"});
+  EXPECT_EQ(names("engine-analytics"), std::vector<std::string>{"session_start"});
+  const std::string log = ReadText(data / "twinspot.log");
+  EXPECT_NE(log.find("[Debug] DebugTracker: TrackSessionStart"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DebugTracker: TrackScreen"), std::string::npos) << log;
 }
 
 }  // namespace
