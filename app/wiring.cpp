@@ -17,6 +17,9 @@
 #include "platform/engine/settings_store.h"
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
+#include "services/misc/sdk_startup.h"
+#include "services/notifications/notifications.h"
+#include "services/reachability/reachability.h"
 
 #include <optional>
 #include <stdexcept>
@@ -59,6 +62,15 @@ AppSystemsRows AppRows(const AppServices& services) {
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
   // The tracking and advertising facades, with no tracker and no ad SDK attached yet.
   SetFacadeRows(rows);
+  // Notifications, reachability, the rating and vibration settings, the store page and
+  // haptics.
+  SetNotificationRows(rows);
+  SetReachabilityRows(rows);
+  SetDeviceServiceRows(rows);
+  // The SDK start-ups hold the service gate until the consent stage sets
+  // InitializeServices; a list without that stage would never open the gate, so they join
+  // only with it.
+  if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
   return rows;
 }
 
@@ -92,6 +104,9 @@ AppRun::AppRun(const AppOptions& options) {
   UserSettings::Use(settings_.get());
   LocalizationSystem::OverrideRegionLookupUrl(
       options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
+  ReachabilityService::OverrideHost(
+      options.reachabilityUrl.empty() ? std::nullopt : std::optional<std::string>(options.reachabilityUrl));
+  RegisterAdjustTemplate(*engine_);
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. The window does not draw the
@@ -143,6 +158,7 @@ void AppRun::Finish() {
   engine_.reset();
   UserSettings::Use(nullptr);
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
+  ReachabilityService::OverrideHost(std::nullopt);
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);
   engine::Log::setFile({});
