@@ -241,9 +241,9 @@ TEST_F(SdkStartupTest, ASocialSdkThatNeverAnswersIsGivenUpOnAfterItsTimeOut) {
   Build();
   contexts.app().doInitializeServices(true);
   Execute();
-  Frame(InitFacebookSystem::InitTimeoutSeconds - 0.5);
+  for (int i = 0; i < 95; ++i) Frame(0.1);  // 9.5 s
   EXPECT_TRUE(Holds(facebook.get()));
-  Frame(1.0);
+  for (int i = 0; i < 10; ++i) Frame(0.1);
   EXPECT_FALSE(Holds(facebook.get())) << "the gate opens after the time-out";
   EXPECT_EQ(journal.calls.back(), "audience.DataProcessing[]") << "its settings are applied";
   const auto warnings = log.Of("InitFacebookSystem");
@@ -261,13 +261,13 @@ TEST_F(SdkStartupTest, TheAdIdIsReadOncePerSecondUntilTheSdkHasOne) {
   contexts.app().areAllServicesInitialized(true);
   poll.Execute();
   EXPECT_EQ(attribution.adidReads, 1);
-  Frame(0.5);
+  for (int i = 0; i < 5; ++i) Frame(0.1);
   EXPECT_EQ(attribution.adidReads, 1);
-  for (int i = 0; i < 3; ++i) Frame(1.0);
+  for (int i = 0; i < 30; ++i) Frame(0.1);
   EXPECT_EQ(attribution.adidReads, 4);
   ASSERT_TRUE(contexts.app().hasAdId());
   EXPECT_EQ(contexts.app().adId().Value, "adid-42");
-  Frame(5.0);
+  for (int i = 0; i < 50; ++i) Frame(0.1);
   EXPECT_EQ(attribution.adidReads, 4) << "the poll stops once it has the id";
 }
 
