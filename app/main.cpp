@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
   std::string regionLookupUrl;
   cli.add_option("--region-host", regionLookupUrl,
                  "Scheme and host of the region-lookup service (replaces the app configuration's)");
+  std::string reachabilityUrl;
+  cli.add_option("--reachability-host", reachabilityUrl,
+                 "URL of the connectivity probe (replaces the app configuration's reachability host)");
   CLI11_PARSE(cli, argc, argv);
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
   const ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
   options.assetsRoot = TWINSPOT_ASSETS_DIR;
   options.sdk = sdkOptions;
   options.regionLookupUrl = regionLookupUrl;
+  options.reachabilityUrl = reachabilityUrl;
   int status = 1;
   try {
     options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);

@@ -20,6 +20,9 @@
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
 #include "services/tracking/tracking_rows.h"
+#include "services/misc/sdk_startup.h"
+#include "services/notifications/notifications.h"
+#include "services/reachability/reachability.h"
 
 #include <optional>
 #include <stdexcept>
@@ -66,6 +69,15 @@ AppSystemsRows AppRows(const AppServices& services) {
   // consent switch, the screen tracking in the modal feature, and the link and message
   // reports; the trackers reach the SDKs of the run (the sandboxes) as the current set.
   SetTrackingRows(rows);
+  // Notifications, reachability, the rating and vibration settings, the store page and
+  // haptics.
+  SetNotificationRows(rows);
+  SetReachabilityRows(rows);
+  SetDeviceServiceRows(rows);
+  // The SDK start-ups hold the service gate until the consent stage sets
+  // InitializeServices; a list without that stage would never open the gate, so they join
+  // only with it.
+  if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
   return rows;
 }
 
@@ -100,6 +112,9 @@ AppRun::AppRun(const AppOptions& options) {
   wiringOptions.render = &renderer_->host();
   LocalizationSystem::OverrideRegionLookupUrl(
       options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
+  ReachabilityService::OverrideHost(
+      options.reachabilityUrl.empty() ? std::nullopt : std::optional<std::string>(options.reachabilityUrl));
+  RegisterAdjustTemplate(*engine_);
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. The window does not draw the
@@ -150,6 +165,7 @@ void AppRun::Finish() {
   renderer_.reset();
   engine_.reset();
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
+  ReachabilityService::OverrideHost(std::nullopt);
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);
   engine::Log::setFile({});

@@ -72,6 +72,7 @@ struct AppOptions {
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
   SdkOptions sdk;                        // script, remote configuration, injected links and messages
   std::string regionLookupUrl;  // empty: the app configuration's region-lookup host
+  std::string reachabilityUrl;  // empty: the app configuration's reachability host
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error
@@ -85,6 +86,7 @@ class AppRun {
   AppRun& operator=(const AppRun&) = delete;
 
   engine::Engine& engine() { return *engine_; }
+  engine::WebClient& web() { return *web_; }
   Contexts& contexts();
   AppController& controller() { return *controller_; }
   // The run's SDK sandboxes (current for the app's code while the run lives).

@@ -23,19 +23,21 @@ std::shared_ptr<T> LoadUncached(const char* name) {
 
 }  // namespace
 
-std::string InitAppConfigSystem::SecretDeleteDataKey() {
-  if (const char* key = std::getenv(KeyVariable); key && *key) return key;
-  const char* file = std::getenv(KeyFileVariable);
+std::string ReadDeploymentSecret(const char* variable, const char* fileVariable) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const char* file = std::getenv(fileVariable);
   if (!file || !*file) return {};
   std::ifstream in(file);
   std::string line;
   if (!in || !std::getline(in, line)) {
-    engine::logError("The deletion API key file named by {} cannot be read", KeyFileVariable);
+    engine::logError("The secret file named by {} cannot be read", fileVariable);
     return {};
   }
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
 }
+
+std::string InitAppConfigSystem::SecretDeleteDataKey() { return ReadDeploymentSecret(KeyVariable, KeyFileVariable); }
 
 void InitAppConfigSystem::Initialize() {
   auto asset = LoadUncached<AppConfigAsset>(AssetName);

@@ -11,6 +11,11 @@
 class Contexts;
 class AppConfigAsset;
 
+// A deployment secret kept out of the repository: the environment variable `variable`, or
+// the first line of the file named by `fileVariable`; empty when neither gives one (a file
+// that cannot be read is logged, naming the variable, never the value).
+std::string ReadDeploymentSecret(const char* variable, const char* fileVariable);
+
 // Row 6: loads "App Config" (uncached) and sets it as the Config unique AppConfig. The
 // deletion API key is a secret kept out of the shipped asset: it comes from the environment
 // variable TWINSPOT_GDPR_DELETE_DATA_KEY, or from the file named by

@@ -93,6 +93,7 @@ WebResponse WebResponse::FromResult(const engine::WebResult& result, bool hadDow
   if (!result.ok()) r.Error = result.errorText.empty() ? std::string(engine::toString(result.error)) : result.errorText;
   if (hadDownloadBuffer) r.Response = result.body;
   r.ResponseHeaders = result.headers;
+  r.ResponseCode = result.status;
   return r;
 }
 

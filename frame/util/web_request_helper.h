@@ -27,6 +27,8 @@ struct WebResponse {
   std::optional<std::string> Response;
   // The answer's headers as received (names found without regard to case).
   engine::HttpHeaders ResponseHeaders;
+  // The final answer's HTTP status; 0 when no answer arrived.
+  long ResponseCode = 0;
 
   static WebResponse FromResult(const engine::WebResult& result, bool hadDownloadBuffer);
   static WebResponse Failed(std::string error);
