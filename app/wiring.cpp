@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/sdk_overlay.h"
 #include "frame/view/camera_view.h"
 #include "platform/render/render_host.h"
 
@@ -12,6 +13,8 @@
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/util/web_request_helper.h"
+#include "services/ads/ads_feature.h"
+#include "services/ads/no_ads_available_popup_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
@@ -57,8 +60,11 @@ AppSystemsRows AppRows(const AppServices& services) {
   AppSystemsRows rows = FrameRows();
   rows.services() = services;
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
-  // The tracking and advertising facades, with no tracker and no ad SDK attached yet.
+  // The tracking facade, with no tracker attached yet.
   SetFacadeRows(rows);
+  // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
+  // with the player's consent, it starts at once.
+  SetAdsRows(rows, /*startProviderAtOnce=*/true);
   return rows;
 }
 
@@ -83,6 +89,7 @@ AppRun::AppRun(const AppOptions& options) {
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   RegisterAppCameraTemplate(engine_->resources());
+  RegisterNoAdsPopupTemplate(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
@@ -94,9 +101,12 @@ AppRun::AppRun(const AppOptions& options) {
       options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
-  // their answers are pumped at the start of every frame. The window does not draw the
-  // advert overlays yet, so they run as they do headless.
-  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, /*windowed=*/false, *engine_);
+  // their answers are pumped at the start of every frame. In a window the player closes the
+  // adverts; whatever draws a picture (the window, an offscreen screenshot) draws the SDKs'
+  // overlays over the app.
+  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, renderer_->windowed(), *engine_);
+  if (renderer_->host().glRenderer() != nullptr)
+    sdkOverlay_ = std::make_unique<SdkOverlay>(*engine_, renderer_->host(), sdks_->sandboxes());
 
   AppServices services;
   services.settings = settings_.get();
@@ -134,6 +144,7 @@ void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
   renderer_->Finish();  // the screenshot, while the scene is still there
+  sdkOverlay_.reset();
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
