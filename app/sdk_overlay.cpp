@@ -108,7 +108,8 @@ void SdkOverlay::Build() {
   adRing_->setType(ui::Image::Type::Simple);
   adCountdown_ = &Text(Part(ring.sceneObject(), "Seconds", {0, 0}, {1, 1}), 110, kText);
   const auto& close = sdk::AdOverlay::closeButton;
-  auto& closeRect = Part(*ad_, "Close", {close.x, 1.f - close.y - close.height}, {close.x + close.width, 1.f - close.y});
+  auto& closeRect =
+      Part(*ad_, "Close", {close.x, 1.f - close.y - close.height}, {close.x + close.width, 1.f - close.y});
   closeImage_ = &Fill(closeRect, {1, 1, 1, 0.9f}, resources, "UI/RoundedRect");
   closeLabel_ = &Text(Part(closeRect.sceneObject(), "X", {0, 0}, {1, 1}), 72, kAdBackground, "X");
   SetActive(ad_, false);

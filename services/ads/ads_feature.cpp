@@ -76,28 +76,30 @@ void AdCounterUserDataSystem::ExecuteEntities(std::vector<AppEntity*>&) {
 }
 
 TotalInterstitialsUserDataSystem::TotalInterstitialsUserDataSystem(Contexts& contexts, engine::SettingsStore& settings)
-    : AdCounterUserDataSystem(contexts, settings,
-                              {kKey, &AppMatcher::TotalInterstitials,
-                               [](AppEntity& e) { return e.hasTotalInterstitials(); },
-                               [](AppContext& a) { return a.hasTotalInterstitials() ? a.totalInterstitials().Value : 0; },
-                               [](AppContext& a, int v) { a.ReplaceTotalInterstitials(v); }}) {}
+    : AdCounterUserDataSystem(
+          contexts, settings,
+          {kKey, &AppMatcher::TotalInterstitials, [](AppEntity& e) { return e.hasTotalInterstitials(); },
+           [](AppContext& a) { return a.hasTotalInterstitials() ? a.totalInterstitials().Value : 0; },
+           [](AppContext& a, int v) { a.ReplaceTotalInterstitials(v); }}) {}
 
 TotalInterstitialsFirstSessionUserDataSystem::TotalInterstitialsFirstSessionUserDataSystem(
     Contexts& contexts, engine::SettingsStore& settings)
-    : AdCounterUserDataSystem(
-          contexts, settings,
-          {kKey, &AppMatcher::TotalInterstitialsFirstSession,
-           [](AppEntity& e) { return e.hasTotalInterstitialsFirstSession(); },
-           [](AppContext& a) { return a.hasTotalInterstitialsFirstSession() ? a.totalInterstitialsFirstSession().Value : 0; },
-           [](AppContext& a, int v) { a.ReplaceTotalInterstitialsFirstSession(v); }}) {}
+    : AdCounterUserDataSystem(contexts, settings,
+                              {kKey, &AppMatcher::TotalInterstitialsFirstSession,
+                               [](AppEntity& e) { return e.hasTotalInterstitialsFirstSession(); },
+                               [](AppContext& a) {
+                                 return a.hasTotalInterstitialsFirstSession() ? a.totalInterstitialsFirstSession().Value
+                                                                              : 0;
+                               },
+                               [](AppContext& a, int v) { a.ReplaceTotalInterstitialsFirstSession(v); }}) {}
 
 TotalRewardedVideosUserDataSystem::TotalRewardedVideosUserDataSystem(Contexts& contexts,
                                                                      engine::SettingsStore& settings)
-    : AdCounterUserDataSystem(contexts, settings,
-                              {kKey, &AppMatcher::TotalRewardedVideos,
-                               [](AppEntity& e) { return e.hasTotalRewardedVideos(); },
-                               [](AppContext& a) { return a.hasTotalRewardedVideos() ? a.totalRewardedVideos().Value : 0; },
-                               [](AppContext& a, int v) { a.ReplaceTotalRewardedVideos(v); }}) {}
+    : AdCounterUserDataSystem(
+          contexts, settings,
+          {kKey, &AppMatcher::TotalRewardedVideos, [](AppEntity& e) { return e.hasTotalRewardedVideos(); },
+           [](AppContext& a) { return a.hasTotalRewardedVideos() ? a.totalRewardedVideos().Value : 0; },
+           [](AppContext& a, int v) { a.ReplaceTotalRewardedVideos(v); }}) {}
 
 TotalRewardedVideosFirstSessionUserDataSystem::TotalRewardedVideosFirstSessionUserDataSystem(
     Contexts& contexts, engine::SettingsStore& settings)
@@ -105,14 +107,15 @@ TotalRewardedVideosFirstSessionUserDataSystem::TotalRewardedVideosFirstSessionUs
           contexts, settings,
           {kKey, &AppMatcher::TotalRewardedVideosFirstSession,
            [](AppEntity& e) { return e.hasTotalRewardedVideosFirstSession(); },
-           [](AppContext& a) { return a.hasTotalRewardedVideosFirstSession() ? a.totalRewardedVideosFirstSession().Value : 0; },
+           [](AppContext& a) {
+             return a.hasTotalRewardedVideosFirstSession() ? a.totalRewardedVideosFirstSession().Value : 0;
+           },
            [](AppContext& a, int v) { a.ReplaceTotalRewardedVideosFirstSession(v); }}) {}
 
 // --- banner and user id --------------------------------------------------------------------
 
 EnableBannerSystem::EnableBannerSystem(Contexts& contexts)
-    : ReactiveSystem(contexts.app().CreateCollector(AppMatcher::ActiveGame().AddedOrRemoved())),
-      app_(contexts.app()) {}
+    : ReactiveSystem(contexts.app().CreateCollector(AppMatcher::ActiveGame().AddedOrRemoved())), app_(contexts.app()) {}
 
 void EnableBannerSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (!AdService::Instance) return;
@@ -152,9 +155,10 @@ AdsFeature::AdsFeature(const AppSystemsEnvironment& environment, bool startAtOnc
 }
 
 void SetAdsRows(AppSystemsRows& rows, bool startProviderAtOnce) {
-  rows.Set(AppRow::AdsFeature, [startProviderAtOnce](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<AdsFeature>(env, startProviderAtOnce);
-  });
+  rows.Set(AppRow::AdsFeature,
+           [startProviderAtOnce](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+             return std::make_shared<AdsFeature>(env, startProviderAtOnce);
+           });
   rows.Set(AppRow::SetMaxUserIdSystem, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
     return std::make_shared<SetMaxUserIdSystem>(env.contexts);
   });

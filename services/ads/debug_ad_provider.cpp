@@ -43,8 +43,8 @@ void DebugAdProvider::ShowBanner() { Log().Debug("ShowBanner"); }
 
 void DebugAdProvider::SetBannerBackgroundColor(const math::Color& color) {
   // The colour in the form the engine prints a colour in.
-  Log().Debug(fmt::format("SetBannerBackgroundColor RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", color.r, color.g, color.b,
-                          color.a));
+  Log().Debug(
+      fmt::format("SetBannerBackgroundColor RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", color.r, color.g, color.b, color.a));
 }
 
 void DebugAdProvider::DestroyBanner() { Log().Debug("DestroyBanner"); }

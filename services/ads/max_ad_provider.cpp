@@ -102,7 +102,9 @@ void MaxAdProvider::OnSdkInitialized(const sdk::AdSdkConfiguration& configuratio
     InitializeInterstitialAds();
     Log().Debug("Initialize banners");
     sdk::BannerHandlers banner;
-    banner.clicked = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) { post([this] { OnBannerClicked(); }); };
+    banner.clicked = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
+      post([this] { OnBannerClicked(); });
+    };
     sdk_.SetBannerHandlers(std::move(banner));
   }
   Log().Debug("Initialize rewarded video");
@@ -128,7 +130,9 @@ void MaxAdProvider::InitializeInterstitialAds() {
       Track([&](TrackingService& t) { t.TrackInterstitialClick(interstitialTrigger_, lastFunnel_); });
     });
   };
-  h.hidden = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) { post([this] { OnInterstitialHidden(); }); };
+  h.hidden = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
+    post([this] { OnInterstitialHidden(); });
+  };
   h.loadFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error) {
     const int code = error.code;
     post([this, code] {
@@ -136,7 +140,8 @@ void MaxAdProvider::InitializeInterstitialAds() {
       OnInterstitialFailed(code);
     });
   };
-  h.displayFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error, const sdk::AdInfo&) {
+  h.displayFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error,
+                                                      const sdk::AdInfo&) {
     const int code = error.code;
     post([this, code] {
       Log().Debug("OnInterstitialAdFailedToDisplayEvent: " + std::to_string(code));
@@ -168,14 +173,17 @@ void MaxAdProvider::InitializeRewardedAds() {
       Track([&](TrackingService& t) { t.TrackRewardedVideoClick(rewardedVideoTrigger_, lastRewardedFunnel_); });
     });
   };
-  h.rewardReceived = [this, post = MainThreadPoster()](const std::string&, const sdk::AdReward& reward, const sdk::AdInfo&) {
+  h.rewardReceived = [this, post = MainThreadPoster()](const std::string&, const sdk::AdReward& reward,
+                                                       const sdk::AdInfo&) {
     const std::string text = reward.ToString();
     post([this, text] {
       Log().Debug("OnRewardedAdReceivedRewardEvent " + text);
       receivedReward_ = true;
     });
   };
-  h.hidden = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo& info) { post([this, info] { OnRewardedHidden(info); }); };
+  h.hidden = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo& info) {
+    post([this, info] { OnRewardedHidden(info); });
+  };
   h.loadFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error) {
     const int code = error.code;
     post([this, code] {
@@ -183,7 +191,8 @@ void MaxAdProvider::InitializeRewardedAds() {
       OnRewardedFailed(code);
     });
   };
-  h.displayFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error, const sdk::AdInfo&) {
+  h.displayFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error,
+                                                      const sdk::AdInfo&) {
     const int code = error.code;
     post([this, code] {
       Log().Debug("OnRewardedAdFailedToDisplayEvent " + std::to_string(code));

@@ -85,9 +85,10 @@ TEST_F(AdRunTest, ARewardedVideoAskedForInTheAppGrantsItsReward) {
     const auto names = AdCallbacks(run);
     const std::vector<std::string> show(std::find(names.begin(), names.end(), "ShowRewardedAd"), names.end());
     ASSERT_GE(show.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(show.begin(), show.begin() + 5),
-              (std::vector<std::string>{"ShowRewardedAd", "OnRewardedAdDisplayedEvent", "OnRewardedAdReceivedRewardEvent",
-                                        "OnRewardedAdHiddenEvent", "LoadRewardedAd"}));
+    EXPECT_EQ(
+        std::vector<std::string>(show.begin(), show.begin() + 5),
+        (std::vector<std::string>{"ShowRewardedAd", "OnRewardedAdDisplayedEvent", "OnRewardedAdReceivedRewardEvent",
+                                  "OnRewardedAdHiddenEvent", "LoadRewardedAd"}));
   }
   tween::resetDefaultManager();
   // The JSON lines in the data directory hold the SDK's start-up in order.

@@ -33,8 +33,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,7 +150,8 @@ TEST_P(StartUpTest, TheSdkStartsWithConsentAndRegistersItsHandlersInOrder) {
   contexts.app().areAdsDisabled(c.adsDisabled);
   Make(R"({"initialize": {"answer": "frames", "frames": 1}})");
   provider->SetConsent(c.consent);
-  EXPECT_EQ(SdkLines(), (std::vector<std::string>{"call SetSdkInitializedHandler", "call SetSdkKey", "call InitializeSdk"}));
+  EXPECT_EQ(SdkLines(),
+            (std::vector<std::string>{"call SetSdkInitializedHandler", "call SetSdkKey", "call InitializeSdk"}));
   EXPECT_EQ(initialized, 0) << "not before the SDK reports it is up";
   const std::size_t before = SdkLineCount();
   Frame();
@@ -163,29 +164,36 @@ TEST_P(StartUpTest, TheSdkStartsWithConsentAndRegistersItsHandlersInOrder) {
 }
 
 const std::vector<std::string> kAllHandlers = {"callback OnSdkInitializedEvent", "consent SetIsAgeRestrictedUser",
-                                               "consent SetHasUserConsent", "call SetInterstitialHandlers",
-                                               "call SetBannerHandlers", "call SetRewardedHandlers"};
-const std::vector<std::string> kFullLog = {"MaxAdProvider has consent: True", "Initialize", "Initialize interstitials",
-                                           "InitializeInterstitialAds", "Initialize banners",
-                                           "Initialize rewarded video", "InitializeRewardedAds"};
+                                               "consent SetHasUserConsent",      "call SetInterstitialHandlers",
+                                               "call SetBannerHandlers",         "call SetRewardedHandlers"};
+const std::vector<std::string> kFullLog = {"MaxAdProvider has consent: True",
+                                           "Initialize",
+                                           "Initialize interstitials",
+                                           "InitializeInterstitialAds",
+                                           "Initialize banners",
+                                           "Initialize rewarded video",
+                                           "InitializeRewardedAds"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpTest,
-    ::testing::Values(
-        StartCase{true, false, false, kAllHandlers, kFullLog},
-        StartCase{false, true, false,
-                  {"callback OnSdkInitializedEvent", "consent SetIsAgeRestrictedUser", "consent SetHasUserConsent",
-                   "consent SetDoNotSell", "call SetInterstitialHandlers", "call SetBannerHandlers",
-                   "call SetRewardedHandlers"},
-                  {"MaxAdProvider has consent: False", "Initialize", "Initialize interstitials",
-                   "InitializeInterstitialAds", "Initialize banners", "Initialize rewarded video",
-                   "InitializeRewardedAds"}},
-        StartCase{true, false, true,
-                  {"callback OnSdkInitializedEvent", "consent SetIsAgeRestrictedUser", "consent SetHasUserConsent",
-                   "call SetRewardedHandlers"},
-                  {"MaxAdProvider has consent: True", "Initialize",
-                   "Initialize interstitials and banners - Ignore because ads are disabled",
-                   "Initialize rewarded video", "InitializeRewardedAds"}}));
+    ::testing::Values(StartCase{true, false, false, kAllHandlers, kFullLog},
+                      StartCase{false,
+                                true,
+                                false,
+                                {"callback OnSdkInitializedEvent", "consent SetIsAgeRestrictedUser",
+                                 "consent SetHasUserConsent", "consent SetDoNotSell", "call SetInterstitialHandlers",
+                                 "call SetBannerHandlers", "call SetRewardedHandlers"},
+                                {"MaxAdProvider has consent: False", "Initialize", "Initialize interstitials",
+                                 "InitializeInterstitialAds", "Initialize banners", "Initialize rewarded video",
+                                 "InitializeRewardedAds"}},
+                      StartCase{true,
+                                false,
+                                true,
+                                {"callback OnSdkInitializedEvent", "consent SetIsAgeRestrictedUser",
+                                 "consent SetHasUserConsent", "call SetRewardedHandlers"},
+                                {"MaxAdProvider has consent: True", "Initialize",
+                                 "Initialize interstitials and banners - Ignore because ads are disabled",
+                                 "Initialize rewarded video", "InitializeRewardedAds"}}));
 
 TEST_F(AdsTest, ConsentValuesReachTheSdk) {
   contexts.app().isUserAffectedByCcpa(true);
@@ -303,9 +311,9 @@ TEST_F(AdsTest, AnInterstitialIsTrackedAtDisplayCompletesOnHiddenAndLoadsTheNext
     if (line.find("Interstitial") != std::string::npos) lines.push_back(line);
   ASSERT_GE(lines.size(), 6u);
   const std::vector<std::string> tail(lines.end() - 6, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"ShowInterstitial", "OnInterstitialDisplayedEvent",
-                                            "OnInterstitialClickedEvent", "OnInterstitialHiddenEvent",
-                                            "LoadInterstitial", "OnInterstitialLoadedEvent"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"ShowInterstitial", "OnInterstitialDisplayedEvent", "OnInterstitialClickedEvent",
+                                      "OnInterstitialHiddenEvent", "LoadInterstitial", "OnInterstitialLoadedEvent"}));
 }
 
 TEST_F(AdsTest, AnInterstitialThatIsNotReadyAnswersFalseAtOnceWithoutAnSdkCallOrTracking) {
@@ -389,17 +397,28 @@ INSTANTIATE_TEST_SUITE_P(
         RewardedCase{"Earned",
                      R"({"countryCode": "FR", "rewarded": {"revenue": 0.5, "seconds": 1, "reward": true,
                          "load": {"result": "loaded", "frames": 1}, "show": {"result": "displayed", "frames": 1}}})",
-                     1, 0, 0, 0.5,
+                     1,
+                     0,
+                     0,
+                     0.5,
                      {"t:TrackRewardedVideoShow(level_revive, {f})", "t:TrackLtv(0.5)",
                       "t:TrackRewardedVideoComplete(level_revive, 1, {f}, 0.5, FR, AppLovin, rewarded-unit)"}},
         RewardedCase{"ClosedEarly",
                      R"({"rewarded": {"revenue": 0.5, "seconds": 5, "load": {"result": "loaded", "frames": 1},
                          "show": {"result": "displayed", "frames": 1, "closeAfterFrames": 30}}})",
-                     0, 1, 0, 0.0, {"t:TrackRewardedVideoShow(level_revive, {f})"}},
+                     0,
+                     1,
+                     0,
+                     0.0,
+                     {"t:TrackRewardedVideoShow(level_revive, {f})"}},
         RewardedCase{"DisplayFailed",
                      R"({"rewarded": {"load": {"result": "loaded", "frames": 1},
                          "show": [{"result": "failed", "code": -23, "frames": 1}, {"result": "displayed", "frames": 1}]}})",
-                     0, 0, 1, 0.0, {"t:TrackRewardedVideoFail(level_revive, -23, {f})"}}),
+                     0,
+                     0,
+                     1,
+                     0.0,
+                     {"t:TrackRewardedVideoFail(level_revive, -23, {f})"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- mends over an SDK that stays ready --------------------------------------------------------
@@ -442,7 +461,8 @@ TEST_F(AdsTest, ASecondInterstitialWhileOneShowsAnswersTheFirstCallerWithFalse) 
   ready.SetConsent(true);
   std::vector<std::string> answers;
   ready.ShowInterstitial("first", [&](bool ok) { answers.push_back(std::string("first ") + (ok ? "true" : "false")); });
-  ready.ShowInterstitial("second", [&](bool ok) { answers.push_back(std::string("second ") + (ok ? "true" : "false")); });
+  ready.ShowInterstitial("second",
+                         [&](bool ok) { answers.push_back(std::string("second ") + (ok ? "true" : "false")); });
   EXPECT_EQ(answers, std::vector<std::string>{"first false"}) << "the first caller is answered, not dropped";
   sdk.inter.hidden("inter-unit", sdk::AdInfo{});
   EXPECT_EQ(answers, (std::vector<std::string>{"first false", "second true"}));
@@ -455,7 +475,8 @@ TEST_F(AdsTest, ARewardedDisplayFailureClearsBothCallbacks) {
   MaxAdProvider ready(contexts, sdk);
   ready.SetConsent(true);
   int rewarded = 0, failed = 0;
-  ready.ShowRewardedVideo("level_skip", [&](bool) { ++rewarded; }, [&] { ++failed; });
+  ready.ShowRewardedVideo(
+      "level_skip", [&](bool) { ++rewarded; }, [&] { ++failed; });
   sdk.rewarded.displayFailed("rewarded-unit", sdk::AdError{-23, "x"}, sdk::AdInfo{});
   sdk.rewarded.hidden("rewarded-unit", sdk::AdInfo{});  // a late hidden event of the failed show
   sdk.rewarded.loadFailed("rewarded-unit", sdk::AdError{-5001, "x"});
@@ -484,7 +505,8 @@ TEST_F(AdsTest, TheBannerShowsOnceAtItsPositionTakesColoursOnlyWhileShownAndTrac
   provider->SetBannerBackgroundColor(math::Color(0.2f, 0.4f, 0.6f, 1));
   provider->ShowBanner();  // a repeated request replaces the banner
   const auto lines = sandboxes->recorder().Lines(sdk::streams::kAds);
-  const auto create = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["name"] == "CreateBanner"; });
+  const auto create =
+      std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["name"] == "CreateBanner"; });
   ASSERT_NE(create, lines.end());
   EXPECT_EQ((*create)["params"][1]["value"], "BottomCenter");
   EXPECT_EQ(Count("CreateBanner"), 2);
@@ -492,7 +514,8 @@ TEST_F(AdsTest, TheBannerShowsOnceAtItsPositionTakesColoursOnlyWhileShownAndTrac
   EXPECT_TRUE(sandboxes->overlays().banner.visible);
   Frames(3);
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].rfind("t:TrackBannerClick(, ", 0), 0u) << "empty trigger before any interstitial: " << journal[0];
+  EXPECT_EQ(journal[0].rfind("t:TrackBannerClick(, ", 0), 0u)
+      << "empty trigger before any interstitial: " << journal[0];
   provider->DestroyBanner();
   EXPECT_FALSE(sandboxes->overlays().banner.visible);
   provider->SetBannerBackgroundColor(math::Color(1, 1, 1, 1));
