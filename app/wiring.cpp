@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/sdk_overlay.h"
 #include "frame/view/camera_view.h"
 #include "platform/render/render_host.h"
 
@@ -13,6 +14,8 @@
 #include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
 #include "meta/skins/skin_views.h"
+#include "services/ads/ads_feature.h"
+#include "services/ads/no_ads_available_popup_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -78,6 +81,9 @@ AppSystemsRows AppRows(const AppServices& services) {
   // InitializeServices; a list without that stage would never open the gate, so they join
   // only with it.
   if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
+  // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
+  // with the player's consent, it starts at once.
+  SetAdsRows(rows, /*startProviderAtOnce=*/true);
   return rows;
 }
 
@@ -104,6 +110,7 @@ AppRun::AppRun(const AppOptions& options) {
   // The app camera keeps its picture fitted to the screen's safe rectangle.
   RegisterAppCameraTemplate(engine_->resources(), [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
+  RegisterNoAdsPopupTemplate(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
@@ -117,9 +124,12 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterAdjustTemplate(*engine_);
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
-  // their answers are pumped at the start of every frame. The window does not draw the
-  // advert overlays yet, so they run as they do headless.
-  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, /*windowed=*/false, *engine_);
+  // their answers are pumped at the start of every frame. In a window the player closes the
+  // adverts; whatever draws a picture (the window, an offscreen screenshot) draws the SDKs'
+  // overlays over the app.
+  sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, renderer_->windowed(), *engine_);
+  if (renderer_->host().glRenderer() != nullptr)
+    sdkOverlay_ = std::make_unique<SdkOverlay>(*engine_, renderer_->host(), sdks_->sandboxes());
 
   AppServices services;
   services.settings = settings_.get();
@@ -157,6 +167,7 @@ void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
   renderer_->Finish();  // the screenshot, while the scene is still there
+  sdkOverlay_.reset();
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();

@@ -24,6 +24,7 @@
 
 class AppController;
 class AppRenderer;
+class SdkOverlay;
 class Contexts;
 class StartupGateLog;
 namespace engine {
@@ -106,6 +107,7 @@ class AppRun {
   std::unique_ptr<AppRenderer> renderer_;
   std::unique_ptr<EngineWiring> wiring_;
   std::unique_ptr<SdkSandboxRun> sdks_;
+  std::unique_ptr<SdkOverlay> sdkOverlay_;
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;
   bool finished_ = false;

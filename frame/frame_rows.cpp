@@ -161,6 +161,6 @@ void SetFacadeRows(AppSystemsRows& rows, TrackerFactory trackers, AdProviderFact
            });
   rows.Set(AppRow::AdsFeature, [provider = std::move(provider), startProviderAtOnce](
                                    const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<AdsFeature>(env, provider, startProviderAtOnce);
+    return std::make_shared<AdsFacadeFeature>(env, provider, startProviderAtOnce);
   });
 }

@@ -42,7 +42,8 @@ void InitAdsFacadeSystem::TearDown() {
   made_.reset();
 }
 
-AdsFeature::AdsFeature(const AppSystemsEnvironment& environment, const AdProviderFactory& provider, bool startAtOnce)
+AdsFacadeFeature::AdsFacadeFeature(const AppSystemsEnvironment& environment, const AdProviderFactory& provider,
+                                   bool startAtOnce)
     : Feature("AdsFeature") {
   Add(std::make_shared<InitAdsFacadeSystem>(environment, provider, startAtOnce));
 }

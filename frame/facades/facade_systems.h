@@ -1,6 +1,6 @@
 #pragma once
 // The start-up of the two facades: InitTrackingFacadeSystem creates TrackingService::Instance
-// (row "InitTrackingSystem"), AdsFeature creates AdService::Instance (row "AdsFeature"). The
+// (row "InitTrackingSystem"), AdsFacadeFeature creates AdService::Instance (row "AdsFeature"). The
 // service integrations attach their trackers and their ad back-end through the factories;
 // without them there is no tracker and the back-end is NullAdProvider, so every advert
 // request takes the "not ready" path.
@@ -59,8 +59,9 @@ class InitAdsFacadeSystem final : public ecs::IInitializeSystem, public ecs::ITe
   std::shared_ptr<AdService> made_;
 };
 
-// "AdsFeature": the advertising start-up; the service integrations add their ad systems.
-class AdsFeature final : public Feature {
+// The row "AdsFeature" with the facade alone (SetFacadeRows): the advertising start-up over a
+// given back-end, for runs and tests without the service integrations' AdsFeature.
+class AdsFacadeFeature final : public Feature {
  public:
-  AdsFeature(const AppSystemsEnvironment& environment, const AdProviderFactory& provider, bool startAtOnce);
+  AdsFacadeFeature(const AppSystemsEnvironment& environment, const AdProviderFactory& provider, bool startAtOnce);
 };

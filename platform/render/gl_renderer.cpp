@@ -717,13 +717,19 @@ bool GlRenderer::capture(Image& out) {
   return true;
 }
 
-void GlRenderer::present(int drawableWidth, int drawableHeight) {
+void GlRenderer::present(int drawableWidth, int drawableHeight, int offsetX, int offsetY) {
   Impl& g = *impl_;
   if (!g.hasPicture || drawableWidth <= 0 || drawableHeight <= 0) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableWidth, drawableHeight);
-  glBlitFramebuffer(0, 0, g.width, g.height, 0, 0, drawableWidth, drawableHeight, GL_COLOR_BUFFER_BIT,
+  if (offsetX != 0 || offsetY != 0) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, g.width, g.height, offsetX, offsetY, drawableWidth + offsetX, drawableHeight + offsetY,
+                    GL_COLOR_BUFFER_BIT,
                     g.width == drawableWidth && g.height == drawableHeight ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

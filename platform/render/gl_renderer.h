@@ -29,8 +29,9 @@ class GlRenderer final : public Renderer {
   bool capture(Image& out) override;
   RenderStats stats() const override { return stats_; }
 
-  // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight.
-  void present(int drawableWidth, int drawableHeight);
+  // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight,
+  // moved by (offsetX, offsetY) drawable pixels; the uncovered edge is black.
+  void present(int drawableWidth, int drawableHeight, int offsetX = 0, int offsetY = 0);
 
   // The frame's CPU side alone (what render() draws); for tests and benchmarks.
   const FramePacket& lastPacket() const { return packet_; }

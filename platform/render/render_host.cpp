@@ -47,7 +47,10 @@ void RenderHost::renderFrame() {
   if (hasWindow() && gl_) {
     int w = 0, h = 0;
     context_->drawableSize(w, h);
-    gl_->present(w, h);
+    const engine::Screen& shown = engine_.screen();
+    const float sx = shown.width() > 0 ? static_cast<float>(w) / static_cast<float>(shown.width()) : 1.f;
+    const float sy = shown.height() > 0 ? static_cast<float>(h) / static_cast<float>(shown.height()) : 1.f;
+    gl_->present(w, h, static_cast<int>(pictureOffset_.x * sx), static_cast<int>(pictureOffset_.y * sy));
     context_->swap();
   }
 }

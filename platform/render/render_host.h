@@ -50,6 +50,11 @@ class RenderHost {
   // Feeds the window's pending events to the engine (nothing without a window).
   void pumpEvents();
   bool closeRequested() const { return router_.closeRequested(); }
+  // See WindowEventRouter::setPressFilter.
+  void setPressFilter(WindowEventRouter::PressFilter filter) { router_.setPressFilter(std::move(filter)); }
+  // Shifts the picture shown in the window by this many screen pixels (a screen shake); the
+  // captured picture is not moved.
+  void setPictureOffset(math::Vec2 offset) { pictureOffset_ = offset; }
 
   // Runs frames until the engine quits, the window closes, maxFrames have run (negative: no
   // limit) or keepRunning says stop; events are pumped before each frame, frames are paced to
@@ -69,6 +74,7 @@ class RenderHost {
   std::unique_ptr<Renderer> renderer_;
   GlRenderer* gl_ = nullptr;
   WindowEventRouter router_;
+  math::Vec2 pictureOffset_{0.f};
 };
 
 }  // namespace render

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <optional>
 
 namespace engine {
@@ -35,15 +36,22 @@ std::optional<WindowEvent> translateEvent(const SDL_Event& event, int windowWidt
 
 class WindowEventRouter {
  public:
+  // Asked first about every press (screen pixels, origin bottom left); a press it takes
+  // (true), with its moves and its release, never reaches the engine.
+  using PressFilter = std::function<bool(math::Vec2 position)>;
+
   explicit WindowEventRouter(engine::Engine& engine) : engine_(engine) {}
   void route(const WindowEvent& event);
   bool closeRequested() const { return closeRequested_; }
+  void setPressFilter(PressFilter filter) { pressFilter_ = std::move(filter); }
 
  private:
   void updatePause();
 
   engine::Engine& engine_;
+  PressFilter pressFilter_;
   bool pressed_ = false;
+  bool filtered_ = false;  // the held press went to the filter
   bool minimized_ = false;
   bool focused_ = true;
   bool closeRequested_ = false;

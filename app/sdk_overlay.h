@@ -1,0 +1,69 @@
+#pragma once
+// What the SDK sandboxes put on the screen, drawn over everything through a UI canvas of its
+// own: the advert overlay (full screen, the countdown, the close button), the banner strip,
+// the notification toast, and the vibration's screen shake (moving the window's picture).
+// Presses in the window go to the sandboxes first; one they take never reaches the app.
+//
+// It refreshes from Sandboxes::overlays() once per frame, after the app's systems and before
+// the picture is drawn. Main thread only; it must go before the engine and the render host.
+#include "platform/engine/callbacks.h"
+#include "platform/math/math.h"
+
+namespace engine {
+class Engine;
+class SceneObject;
+}  // namespace engine
+namespace render {
+class RenderHost;
+}
+namespace sdk {
+class Sandboxes;
+struct SdkOverlays;
+}  // namespace sdk
+namespace ui {
+class Image;
+class Label;
+class RectTransform;
+}  // namespace ui
+
+class SdkOverlay {
+ public:
+  // Drawn above every other canvas.
+  static constexpr int kSortingOrder = 32000;
+
+  SdkOverlay(engine::Engine& engine, render::RenderHost& host, sdk::Sandboxes& sandboxes);
+  ~SdkOverlay();
+  SdkOverlay(const SdkOverlay&) = delete;
+  SdkOverlay& operator=(const SdkOverlay&) = delete;
+
+  // Copies the sandboxes' state into the canvas (the engine's hook calls it every frame).
+  void Refresh();
+  // A press at a screen point (pixels, origin bottom left); true when an overlay took it.
+  bool Press(math::Vec2 position);
+
+ private:
+  void Build();
+  void Show(const sdk::SdkOverlays& overlays);
+
+  engine::Engine& engine_;
+  render::RenderHost& host_;
+  sdk::Sandboxes& sandboxes_;
+  engine::CallbackId hook_ = 0;
+  engine::SceneObject* root_ = nullptr;
+  // The parts that change.
+  ui::RectTransform* banner_ = nullptr;
+  ui::Image* bannerImage_ = nullptr;
+  engine::SceneObject* ad_ = nullptr;
+  ui::Label* adTitle_ = nullptr;
+  ui::Label* adNetwork_ = nullptr;
+  ui::Label* adCountdown_ = nullptr;
+  ui::Label* adHint_ = nullptr;
+  ui::Image* adRing_ = nullptr;
+  ui::Image* closeImage_ = nullptr;
+  ui::Label* closeLabel_ = nullptr;
+  engine::SceneObject* toast_ = nullptr;
+  ui::Label* toastTitle_ = nullptr;
+  ui::Label* toastBody_ = nullptr;
+  int shownSeconds_ = -1;
+  double shakeTime_ = 0.0;
+};
