@@ -9,6 +9,7 @@
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
+#include "frame/config/user_settings.h"
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/ui/safe_area_camera.h"
@@ -117,6 +118,7 @@ AppRun::AppRun(const AppOptions& options) {
   wiringOptions.headless = options.headless;
   wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
   wiringOptions.render = &renderer_->host();
+  UserSettings::Use(settings_.get());
   LocalizationSystem::OverrideRegionLookupUrl(
       options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
   ReachabilityService::OverrideHost(
@@ -175,6 +177,7 @@ void AppRun::Finish() {
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   renderer_.reset();
   engine_.reset();
+  UserSettings::Use(nullptr);
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
   ReachabilityService::OverrideHost(std::nullopt);
   settings_->save();
