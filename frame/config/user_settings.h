@@ -2,8 +2,8 @@
 // UserSettings: the key-value store of the run, for the hosted game's and the meta layer's
 // systems, which the game's own lists build without the main list's `AppServices` (the
 // frame's rows take `AppServices::settings`). The app sets its store at start-up; tests set
-// their own. Without one, a store in memory
-// serves (nothing then outlives the run). Main thread only.
+// their own. Without one, a store in memory serves (nothing then outlives the run). Main
+// thread only.
 #include "platform/engine/settings_store.h"
 
 class UserSettings {
