@@ -134,8 +134,35 @@ class IServiceConfig {
 ENTITY_CONFIG_INTERFACE(ISkinsConfig)     // skin catalogue
 ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
 ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
-ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings
 #undef ENTITY_CONFIG_INTERFACE
+
+class BoostData;           // one configured boost (game/puzzle)
+class LevelDataContainer;  // one configured level (game/puzzle)
+// The puzzle's settings, in slot order. Icons are sprite names, sounds clip names (empty:
+// none).
+class ITwinspotConfig {
+ public:
+  virtual ~ITwinspotConfig() = default;
+  virtual const std::vector<std::string>& BlockIcons() const = 0;
+  virtual const std::vector<math::Color>& BlockColors() const = 0;
+  virtual const std::string& SameIcon() const = 0;
+  virtual math::Color SameColor() const = 0;
+  virtual const std::vector<std::shared_ptr<BoostData>>& Boosts() const = 0;
+  virtual float BoostCooldownInSeconds() const = 0;
+  virtual float ZAmount() const = 0;             // world units the board moves back per next level
+  virtual float TransitionDuration() const = 0;  // seconds of that move
+  virtual float BlockHeight() const = 0;         // z distance of two spawn layers
+  virtual math::Vec2 SpawnArea() const = 0;      // columns and rows of a spawn layer
+  virtual const std::vector<LevelDataContainer>& Levels() const = 0;
+  virtual const std::string& SelectSound() const = 0;
+  virtual const std::string& PlaceSound() const = 0;
+  virtual const std::string& MatchSound() const = 0;
+  virtual std::int32_t TileCount() const = 0;       // tray slots with a view
+  virtual float BonusTileDuration() const = 0;      // seconds the bonus slot stays open
+  virtual math::Color BonusActiveColor() const = 0;
+  virtual math::Color BonusDeactiveColor() const = 0;
+  virtual std::int32_t TutorialLevels() const = 0;
+};
 
 namespace audio {
 class AudioSource;
