@@ -63,7 +63,22 @@ class IAppConfig : public IRemoteConfig {
   // The UI's reference resolution (width, height).
   virtual math::Vec2 ReferenceResolution() const = 0;
 };
-class ILevelConfig : public IRemoteConfig {};     // level-flow settings
+// Level-flow settings, in slot order. Sounds are clip names (empty: none).
+class ILevelConfig : public IRemoteConfig {
+ public:
+  virtual std::int32_t RatePopupLevelStart() const = 0;     // remote key "Level.RatePopupLevelStart"
+  virtual std::int32_t RatePopupLevelInterval() const = 0;  // remote key "Level.RatePopupLevelInterval"
+  virtual std::int32_t MinLevelForAds() const = 0;
+  virtual std::int32_t MinLevelForBottomUi() const = 0;
+  virtual float RemovedLowerLevels() const = 0;  // share of the levels the repeat cycles leave out
+  virtual std::int32_t ShuffleGroups() const = 0;
+  virtual float WinAnimationDuration() const = 0;   // seconds
+  virtual float FailAnimationDuration() const = 0;  // seconds
+  virtual float WinParticlesDelay() const = 0;      // seconds
+  virtual const std::string& LevelCompleteSfx() const = 0;
+  virtual const std::string& LevelFailedSfx() const = 0;
+  virtual const std::string& LevelCompleteConfettiSfx() const = 0;
+};
 
 // Defined by the skins layer (meta/skins); the interfaces below only name them.
 struct SkinScreenViewConfig;  // skin-screen tile template per unlock type
@@ -169,10 +184,60 @@ class IServiceConfig {
    public:                            \
     virtual ~Name() = default;        \
   };
-ENTITY_CONFIG_INTERFACE(ILightingConfig)  // the game's lighting and fog
-ENTITY_CONFIG_INTERFACE(IPhysicsConfig)   // the game's gravity
-ENTITY_CONFIG_INTERFACE(ITwinspotConfig)  // the puzzle's settings
 #undef ENTITY_CONFIG_INTERFACE
+
+namespace engine {
+enum class FogMode;  // platform/render/render_settings.h
+}
+// The hosted game's lighting and fog, in slot order.
+class ILightingConfig {
+ public:
+  virtual ~ILightingConfig() = default;
+  virtual bool UseDirectionalLight() const = 0;
+  virtual math::Color AmbientColor() const = 0;
+  virtual bool Fog() const = 0;
+  virtual math::Color FogColor() const = 0;
+  virtual engine::FogMode FogMode() const = 0;
+  virtual float Density() const = 0;   // exponential modes
+  virtual float FogStart() const = 0;  // linear fog
+  virtual float FogEnd() const = 0;    // linear fog
+};
+
+// The hosted game's gravity.
+class IPhysicsConfig {
+ public:
+  virtual ~IPhysicsConfig() = default;
+  virtual math::Vec3 Gravity3D() const = 0;
+  virtual math::Vec2 Gravity2D() const = 0;
+};
+
+class BoostData;           // one configured boost (game/puzzle)
+class LevelDataContainer;  // one configured level (game/puzzle)
+// The puzzle's settings, in slot order. Icons are sprite names, sounds clip names (empty:
+// none).
+class ITwinspotConfig {
+ public:
+  virtual ~ITwinspotConfig() = default;
+  virtual const std::vector<std::string>& BlockIcons() const = 0;
+  virtual const std::vector<math::Color>& BlockColors() const = 0;
+  virtual const std::string& SameIcon() const = 0;
+  virtual math::Color SameColor() const = 0;
+  virtual const std::vector<std::shared_ptr<BoostData>>& Boosts() const = 0;
+  virtual float BoostCooldownInSeconds() const = 0;
+  virtual float ZAmount() const = 0;             // world units the board moves back per next level
+  virtual float TransitionDuration() const = 0;  // seconds of that move
+  virtual float BlockHeight() const = 0;         // z distance of two spawn layers
+  virtual math::Vec2 SpawnArea() const = 0;      // columns and rows of a spawn layer
+  virtual const std::vector<LevelDataContainer>& Levels() const = 0;
+  virtual const std::string& SelectSound() const = 0;
+  virtual const std::string& PlaceSound() const = 0;
+  virtual const std::string& MatchSound() const = 0;
+  virtual std::int32_t TileCount() const = 0;   // tray slots with a view
+  virtual float BonusTileDuration() const = 0;  // seconds the bonus slot stays open
+  virtual math::Color BonusActiveColor() const = 0;
+  virtual math::Color BonusDeactiveColor() const = 0;
+  virtual std::int32_t TutorialLevels() const = 0;
+};
 
 namespace audio {
 class AudioSource;

@@ -1,5 +1,6 @@
 #pragma once
 // The level builder of a hosted game, held by the Game component `LevelProvider`.
+#include <memory>
 
 class ILevelProvider {
  public:
@@ -16,4 +17,11 @@ class ILevelProvider {
   virtual void OnLevelStart(int level) = 0;
   virtual void OnLevelComplete(int level) = 0;
   virtual void OnLevelFailed(int level) = 0;
+};
+
+// A hosted game with levels: it supplies the level builder that the level flow drives.
+class ILevelBasedGame {
+ public:
+  virtual ~ILevelBasedGame() = default;
+  virtual std::shared_ptr<ILevelProvider> LevelProvider() = 0;
 };

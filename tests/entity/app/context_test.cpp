@@ -70,19 +70,18 @@ TEST_P(SecondHolder, SetFailsWithTheThreeLineTextAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Components, SecondHolder,
-    ::testing::Values(
-        SecondHolderCase{"AdId", [](AppContext& a) { a.SetAdId("id"); },
-                         "Could not set AdId!\nApp already has an entity with AdIdComponent!\n"
-                         "You should check if the context already has a adIdEntity before setting it "
-                         "or use context.ReplaceAdId()."},
-        SecondHolderCase{"AppCamera", [](AppContext& a) { a.SetAppCamera(nullptr); },
-                         "Could not set AppCamera!\nApp already has an entity with AppCameraComponent!\n"
-                         "You should check if the context already has a appCameraEntity before setting "
-                         "it or use context.ReplaceAppCamera()."},
-        SecondHolderCase{"SafeArea", [](AppContext& a) { a.SetSafeArea(1, 2, 3, 4); },
-                         "Could not set SafeArea!\nApp already has an entity with SafeAreaComponent!\n"
-                         "You should check if the context already has a safeAreaEntity before setting "
-                         "it or use context.ReplaceSafeArea()."}),
+    ::testing::Values(SecondHolderCase{"AdId", [](AppContext& a) { a.SetAdId("id"); },
+                                       "Could not set AdId!\nApp already has an entity with AdIdComponent!\n"
+                                       "You should check if the context already has a adIdEntity before setting it "
+                                       "or use context.ReplaceAdId()."},
+                      SecondHolderCase{"AppCamera", [](AppContext& a) { a.SetAppCamera(nullptr); },
+                                       "Could not set AppCamera!\nApp already has an entity with AppCameraComponent!\n"
+                                       "You should check if the context already has a appCameraEntity before setting "
+                                       "it or use context.ReplaceAppCamera()."},
+                      SecondHolderCase{"SafeArea", [](AppContext& a) { a.SetSafeArea(1, 2, 3, 4); },
+                                       "Could not set SafeArea!\nApp already has an entity with SafeAreaComponent!\n"
+                                       "You should check if the context already has a safeAreaEntity before setting "
+                                       "it or use context.ReplaceSafeArea()."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UniqueAccessors, SecondHolderKeepsTheFirstValue) {
@@ -100,8 +99,9 @@ TEST_F(UniqueAccessors, OtherContextsNameThemselves) {
                             "TotalLevelStartsComponent!")));
   AudioContext audio;
   audio.SetMusic(nullptr, nullptr);
-  EXPECT_THAT([&] { audio.SetMusic(nullptr, nullptr); },
-              ::testing::ThrowsMessage<UniqueComponentError>(HasSubstr("Audio already has an entity with MusicComponent!")));
+  EXPECT_THAT(
+      [&] { audio.SetMusic(nullptr, nullptr); },
+      ::testing::ThrowsMessage<UniqueComponentError>(HasSubstr("Audio already has an entity with MusicComponent!")));
 }
 
 TEST_F(UniqueAccessors, SeveralHoldersMakeEveryAccessorFail) {
@@ -177,9 +177,26 @@ TEST(AppScoped, RemoteConfigHolderIsNeverTagged) {
 
 struct FakeLevelConfig : ILevelConfig {
   void Update() override { ++updates; }
+  std::int32_t RatePopupLevelStart() const override { return 0; }
+  std::int32_t RatePopupLevelInterval() const override { return 0; }
+  std::int32_t MinLevelForAds() const override { return 0; }
+  std::int32_t MinLevelForBottomUi() const override { return 0; }
+  float RemovedLowerLevels() const override { return 0; }
+  std::int32_t ShuffleGroups() const override { return 0; }
+  float WinAnimationDuration() const override { return 0; }
+  float FailAnimationDuration() const override { return 0; }
+  float WinParticlesDelay() const override { return 0; }
+  const std::string& LevelCompleteSfx() const override { return sound; }
+  const std::string& LevelFailedSfx() const override { return sound; }
+  const std::string& LevelCompleteConfettiSfx() const override { return sound; }
   int updates = 0;
+  std::string sound;
 };
-struct FakePhysics : IPhysicsConfig {};  // a configuration that is no IRemoteConfig
+// A configuration that is no IRemoteConfig.
+struct FakePhysics : IPhysicsConfig {
+  math::Vec3 Gravity3D() const override { return {}; }
+  math::Vec2 Gravity2D() const override { return {}; }
+};
 
 TEST(ConfigShortcuts, ReadTheHoldersValueOrFail) {
   ConfigContext config;
@@ -216,8 +233,8 @@ TEST(ComponentFields, VisitsAFieldByItsExactName) {
   std::string seen;
   auto visit = [&](const char* name) {
     seen.clear();
-    return AppComponentFields::Visit(e->GetComponent(AppComponentsLookup::Game), AppComponentsLookup::Game,
-                                     name, [&](const auto& field) {
+    return AppComponentFields::Visit(e->GetComponent(AppComponentsLookup::Game), AppComponentsLookup::Game, name,
+                                     [&](const auto& field) {
                                        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
                                          seen = field;
                                      });

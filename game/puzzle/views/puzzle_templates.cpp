@@ -1,0 +1,255 @@
+#include "game/puzzle/views/puzzle_templates.h"
+
+#include "game/puzzle/views/block_view.h"
+#include "game/puzzle/views/block_visual.h"
+#include "game/puzzle/views/box_view.h"
+#include "game/puzzle/views/custom_camera_view.h"
+#include "game/puzzle/views/tile_view.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderers.h"
+#include "platform/ui/assets.h"
+#include "platform/ui/world_text.h"
+
+#include <tuple>
+
+namespace PuzzleTemplates {
+namespace {
+
+// Shared by every instance; per-object colours go through property blocks.
+std::shared_ptr<engine::Material> LitMaterial(const char* name, const math::Color& color, float smoothness) {
+  auto material = engine::Material::Lit(color, name);
+  material->setSmoothness(smoothness);
+  return material;
+}
+
+const std::shared_ptr<engine::Material>& BlockMaterial() {
+  static const auto material = LitMaterial("Block", math::Color::white(), 0.55f);
+  return material;
+}
+
+engine::MeshRenderer& AddMesh(engine::SceneObject& object, const std::shared_ptr<const engine::Mesh>& mesh,
+                              const std::shared_ptr<engine::Material>& material) {
+  object.addComponent<engine::MeshFilter>().setMesh(mesh);
+  auto& renderer = object.addComponent<engine::MeshRenderer>();
+  renderer.setMaterial(material);
+  return renderer;
+}
+
+engine::SceneObject& Child(engine::SceneObject& parent, const char* name, const math::Vec3& position) {
+  engine::SceneObject& child = parent.scene().create(name, &parent);
+  child.setLocalPosition(position);
+  return child;
+}
+
+// A solid slab: a scaled unit box with its collider.
+physics::BoxCollider& Slab(engine::SceneObject& object, const std::shared_ptr<engine::Material>& material) {
+  static const auto box = engine::Mesh::Box();
+  AddMesh(object, box, material);
+  return object.addComponent<physics::BoxCollider>();
+}
+
+void BuildBlock(engine::SceneObject& root) {
+  auto& body = root.addComponent<physics::Rigidbody>();
+  body.setMass(1.f);
+  body.setDrag(0.6f);
+  body.setAngularDrag(0.8f);
+  body.setIsKinematic(true);  // tutorial boards stay where they are placed
+  auto& collider = root.addComponent<physics::BoxCollider>(math::Vec3(0.96f));
+
+  // The tap target on layer 12, a trigger so it takes no part in collisions.
+  engine::SceneObject& tap = Child(root, "Tap", math::Vec3(0.f));
+  tap.setLayer(BlockView::kTapLayer);
+  auto& raycast = tap.addComponent<physics::BoxCollider>(math::Vec3(1.f));
+  raycast.setIsTrigger(true);
+
+  engine::SceneObject& visualObject = Child(root, "Visual", math::Vec3(0.f));
+  auto& visual = visualObject.addComponent<BlockVisual>();
+  visual.MeshFilter = &visualObject.addComponent<engine::MeshFilter>();
+  visual.MeshFilter->setMesh(BlockMesh());
+  visual.BaseMeshRenderer = &visualObject.addComponent<engine::MeshRenderer>();
+  visual.BaseMeshRenderer->setMaterial(BlockMaterial());
+  // Icon faces on the front (towards the camera) and the back.
+  engine::SceneObject& front = Child(visualObject, "Icon Front", {0.f, 0.f, -0.505f});
+  engine::SceneObject& back = Child(visualObject, "Icon Back", {0.f, 0.f, 0.505f});
+  back.setLocalEulerAngles({0.f, 180.f, 0.f});
+  for (engine::SceneObject* face : {&front, &back}) {
+    face->setLocalScale(math::Vec3(0.78f));
+    auto& sprite = face->addComponent<engine::SpriteRenderer>();
+    sprite.setSprite(Icon(0));
+    visual.SpriteRenderers.push_back(&sprite);
+  }
+
+  auto& view = root.addComponent<BlockView>();
+  view.BoxCollider = &collider;
+  view.RaycastCollider = &raycast;
+  view.BlockVisual = &visual;
+  view.Rigidbody = &body;
+}
+
+void BuildTile(engine::SceneObject& root) {
+  static const auto slotMesh = engine::Mesh::RoundedCube({0.94f, 0.94f, 0.24f}, 0.12f, 3);
+  static const auto slotMaterial = LitMaterial("Tray Slot", math::Color::white(), 0.2f);
+  const math::Color base{0.93f, 0.88f, 0.8f, 1.f};
+  engine::SceneObject& slot = Child(root, "Slot", {0.f, 0.f, 0.56f});
+  auto& renderer = AddMesh(slot, slotMesh, slotMaterial);
+  engine::MaterialPropertyBlock block;
+  block.SetColor(BlockVisual::BaseColor(), base);
+  renderer.SetPropertyBlock(block);
+
+  auto& collider = root.addComponent<physics::BoxCollider>(math::Vec3(1.f));
+  collider.setEnabled(false);
+
+  // The badge of the closed bonus slot: a green disc with a play sign and "AD".
+  engine::SceneObject& badge = Child(root, "Bonus", {0.f, 0.f, 0.36f});
+  badge.setLocalScale({1.f, 1.f, 3.f});
+  engine::SceneObject& disc = Child(badge, "Disc", {0.f, 0.f, -0.02f});
+  disc.setLocalScale(math::Vec3(0.8f));
+  auto& discSprite = disc.addComponent<engine::SpriteRenderer>();
+  auto circle = std::make_shared<ui::Sprite>();
+  circle->name = "UI/Circle";
+  circle->size = {100.f, 100.f};
+  circle->pivot = {50.f, 50.f};
+  discSprite.setSprite(circle);
+  discSprite.setColor({0.2f, 0.75f, 0.35f, 1.f});
+  engine::SceneObject& sign = Child(badge, "Sign", {0.f, 0.02f, -0.04f});
+  auto& signText = sign.addComponent<ui::WorldText>();
+  signText.setText("<b>+AD</b>");
+  signText.setFontSize(0.26f);
+  signText.setSize({0.9f, 0.4f});
+  signText.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  signText.setColor(math::Color::white());
+  badge.setActive(false);
+
+  engine::SceneObject& label = Child(root, "Remaining", {0.f, -0.68f, -0.1f});
+  auto& text = label.addComponent<ui::WorldText>();
+  text.setText("");
+  text.setFontSize(0.3f);
+  text.setSize({1.4f, 0.4f});
+  text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  text.setColor(math::Color::white());
+  label.setActive(false);
+
+  auto& view = root.addComponent<Twinspot::TileView>();
+  view.BaseMeshRenderer = &renderer;
+  view.Color = base;
+  view.BoxCollider = &collider;
+  view.BonusContainer = &badge;
+  view.BonusRemainingTime = &text;
+}
+
+// Four rounded bars around the play area and a panel under the tray.
+void BuildFrame(engine::SceneObject& frame, const math::Color& rim, const math::Color& tray) {
+  static const auto bar = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.2f, 3);
+  const auto rimMaterial = LitMaterial("Box Frame", rim, 0.35f);
+  struct Bar {
+    math::Vec3 position, scale;
+  };
+  for (const Bar& b : {Bar{{-6.4f, -1.9f, 1.6f}, {0.9f, 12.8f, 0.8f}}, Bar{{5.4f, -1.9f, 1.6f}, {0.9f, 12.8f, 0.8f}},
+                       Bar{{-0.5f, 4.5f, 1.6f}, {12.7f, 0.9f, 0.8f}}, Bar{{-0.5f, -8.75f, 1.6f}, {12.7f, 0.9f, 0.8f}},
+                       Bar{{-0.5f, -6.25f, 1.7f}, {11.0f, 0.35f, 0.6f}}}) {
+    engine::SceneObject& piece = Child(frame, "Bar", b.position);
+    piece.setLocalScale(b.scale);
+    AddMesh(piece, bar, rimMaterial);
+  }
+  engine::SceneObject& panel = Child(frame, "Tray Panel", {-0.5f, -7.5f, 1.95f});
+  panel.setLocalScale({11.0f, 2.1f, 0.1f});
+  AddMesh(panel, bar, LitMaterial("Tray Panel", tray, 0.1f));
+}
+
+void BuildBox(engine::SceneObject& root) {
+  const auto wallMaterial = LitMaterial("Box Wall", {0.36f, 0.52f, 0.8f, 1.f}, 0.2f);
+  const auto doorMaterial = LitMaterial("Box Door", {0.5f, 0.66f, 0.9f, 1.f}, 0.25f);
+  auto& view = root.addComponent<BoxView>();
+
+  auto wall = [&](const char* name, float x) -> physics::BoxCollider& {
+    engine::SceneObject& object = Child(root, name, {x, -0.9f, 0.25f});
+    object.setLocalScale({1.f, 10.8f, 3.5f});
+    return Slab(object, wallMaterial);
+  };
+  view.LeftWall = &wall("Left Wall", -5.75f);
+  view.RightWall = &wall("Right Wall", 4.75f);
+  // The board's far and near edges: the top rim and the rim between the board and the tray.
+  for (const auto& [name, y, thickness] : {std::tuple{"Top Wall", 4.6f, 0.5f}, std::tuple{"Bottom Wall", -6.3f, 0.3f}}) {
+    engine::SceneObject& object = Child(root, name, {-0.5f, y, 0.5f});
+    object.setLocalScale({12.f, thickness, 3.f});
+    Slab(object, wallMaterial);
+  }
+
+  // The door floors: big slabs that hold the finished board and slide apart for the next
+  // level. They start open, out of sight.
+  auto door = [&](const char* name, float x) -> engine::SceneObject& {
+    engine::SceneObject& object = Child(root, name, {x, -0.9f, 2.f});
+    engine::SceneObject& floor = Child(object, "Floor", {0.f, 0.f, 0.25f});
+    floor.setLocalScale({30.f, 16.f, 0.5f});
+    auto& collider = floor.addComponent<physics::BoxCollider>();
+    collider.setEnabled(false);
+    (x < 0 ? view.LeftDoorCollider : view.RightDoorCollider) = &collider;
+    return object;
+  };
+  view.LeftDoor = &door("Left Door", -22.5f);
+  view.RightDoor = &door("Right Door", 22.5f);
+
+  // The door leaves, hinged at the edges of the gap the doors open.
+  engine::SceneObject& leaves = Child(root, "Door Visuals", math::Vec3(0.f));
+  view.DoorVisualParent = &leaves;
+  auto leaf = [&](const char* name, float hingeX, float offset, float turned) -> engine::SceneObject& {
+    engine::SceneObject& hinge = Child(leaves, name, {hingeX, -0.9f, 1.98f});
+    hinge.setLocalEulerAngles({0.f, turned, 0.f});
+    engine::SceneObject& panel = Child(hinge, "Leaf", {offset, 0.f, 0.15f});
+    panel.setLocalScale({7.4f, 10.6f, 0.3f});
+    static const auto mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.1f, 2);
+    AddMesh(panel, mesh, doorMaterial);
+    return hinge;
+  };
+  view.LeftDoorVisual = &leaf("Left Leaf", -7.5f, 3.75f, -180.f);
+  view.RightDoorVisual = &leaf("Right Leaf", 7.5f, -3.75f, 180.f);
+
+  engine::SceneObject& frame1 = Child(root, "Frame", math::Vec3(0.f));
+  BuildFrame(frame1, {0.98f, 0.62f, 0.25f, 1.f}, {0.55f, 0.35f, 0.22f, 1.f});
+  engine::SceneObject& frame2 = Child(root, "Frame First Level", math::Vec3(0.f));
+  BuildFrame(frame2, {0.35f, 0.8f, 0.55f, 1.f}, {0.2f, 0.42f, 0.38f, 1.f});
+  frame1.setActive(false);
+  view.Frame1 = &frame1;
+  view.Frame2 = &frame2;
+
+  view.Boosters = &Child(root, "Boosters", {-0.5f, -9.6f, 1.5f});
+}
+
+void BuildGround(engine::SceneObject& root) {
+  engine::SceneObject& floor = Child(root, "Floor", {-0.5f, -1.f, 2.5f});
+  floor.setLocalScale({60.f, 40.f, 1.f});
+  Slab(floor, LitMaterial("Ground", {0.62f, 0.78f, 0.95f, 1.f}, 0.1f));
+}
+
+void BuildCamera(engine::SceneObject& root) {
+  engine::SceneObject& object = Child(root, "Camera", {0.f, 0.f, -16.f});
+  auto& camera = object.addComponent<engine::Camera>();
+  camera.setFieldOfView(50.f);
+  camera.setBackgroundColor({0.45f, 0.66f, 0.92f, 1.f});
+  root.addComponent<CustomCameraView>().Camera = &camera;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Mesh> BlockMesh() {
+  static const auto mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.2f, 4);
+  return mesh;
+}
+
+void Register(engine::Resources& resources) {
+  resources.registerTemplate("BlockView", BuildBlock);
+  resources.registerTemplate("TileView", BuildTile);
+  resources.registerTemplate("BoxView", BuildBox);
+  resources.registerTemplate("GroundView", BuildGround);
+  resources.registerTemplate("Twinspot Camera", BuildCamera);
+  for (int i = 0; i < kIconCount; ++i) resources.registerAsset<ui::Sprite>(IconName(i), IconAsset(i));
+  resources.registerAsset<ui::Sprite>(kSameIcon, SameIconAsset());
+}
+
+}  // namespace PuzzleTemplates

@@ -1,0 +1,38 @@
+#pragma once
+// The puzzle's view templates, built by code (no art ships with the app): "BlockView"
+// (a rounded cube with an icon face front and back), "TileView" (a tray slot with the bonus
+// badge and its countdown), "BoxView" (walls, door floors and leaves, two frames, the boost
+// holder), "GroundView" (the box's floor) and "Twinspot Camera" (the game camera with its
+// CustomCameraView). Also the block icons "Block Icon 0" ... "Block Icon 15" and the
+// Same-boost icon "Block Icon Same": distinct bright symbols on a white disc.
+#include <memory>
+#include <string>
+
+namespace engine {
+class Mesh;
+class Resources;
+}  // namespace engine
+namespace ui {
+struct Sprite;
+}
+
+namespace PuzzleTemplates {
+
+inline constexpr int kIconCount = 16;
+inline constexpr const char* kSameIcon = "Block Icon Same";
+
+// "Block Icon <index>".
+std::string IconName(int index);
+// The icon sprite of that index (0 to kIconCount - 1; others wrap), drawn on first use.
+std::shared_ptr<const ui::Sprite> Icon(int index);
+std::shared_ptr<const ui::Sprite> SameIcon();
+// The same sprites as the engine's resources hold them.
+std::shared_ptr<ui::Sprite> IconAsset(int index);
+std::shared_ptr<ui::Sprite> SameIconAsset();
+// The default block body: a rounded unit cube.
+std::shared_ptr<engine::Mesh> BlockMesh();
+
+// Registers every template and icon above into `resources`.
+void Register(engine::Resources& resources);
+
+}  // namespace PuzzleTemplates

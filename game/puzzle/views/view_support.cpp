@@ -1,0 +1,56 @@
+#include "game/puzzle/views/view_support.h"
+
+#include "entity/app/config_types.h"
+#include "entity/game/contexts.h"
+#include "frame/audio/audio_requests.h"
+#include "frame/view/assets.h"
+#include "game/puzzle/views/effect_request.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/ui/graphic.h"
+#include "platform/engine/scene_object.h"
+#include "platform/tween/tween.h"
+
+const ITwinspotConfig* TwinspotConfigOf(Contexts& contexts) {
+  ConfigContext& config = contexts.config();
+  return config.hasTwinspotConfig() ? config.twinspotConfig().value.get() : nullptr;
+}
+
+std::shared_ptr<const ui::Sprite> IconNamed(const std::string& name) {
+  if (name.empty()) return nullptr;
+  return Assets::Load<ui::Sprite>(true, name);
+}
+
+void PlayAppSound(Contexts& contexts, const std::string& name) {
+  if (name.empty()) return;
+  if (auto clip = Assets::Load<audio::AudioClip>(true, name)) AppAudioContextExtenstion::CreateAppAudio(contexts.audio(), clip);
+}
+
+void StartNextLevelSlide(engine::SceneObject& object, float zAmount, float duration, tween::Sequence& sequence) {
+  sequence.kill();
+  const float formerZ = object.localPosition().z;
+  math::Vec3 world = object.position();
+  world.z -= zAmount;
+  object.setPosition(world);
+  const float shiftedZ = object.localPosition().z;
+  engine::SceneObject* target = &object;
+  sequence = tween::sequence();
+  sequence.appendInterval(0.5f)
+      .append(tween::value<float>(shiftedZ, formerZ, duration,
+                                  [target](const float& z) {
+                                    math::Vec3 p = target->localPosition();
+                                    p.z = z;
+                                    target->setLocalPosition(p);
+                                  })
+                  .setEase(tween::Ease::Linear))
+      .setTarget(&object);
+}
+
+GameEntity* CreateEffectRequest(GameContext& game, const std::string& asset, const math::Vec3& position,
+                                const math::Color& color) {
+  GameEntity* entity = game.CreateEntity();
+  entity->AddAsset(asset);
+  entity->AddEffectPosition(position);
+  entity->AddEffectColor(color);
+  entity->isPooled(true);
+  return entity;
+}
