@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "frame/modal/canvas_templates.h"
 #include "frame/view/camera_view.h"
 #include "platform/render/render_host.h"
 
@@ -83,6 +84,7 @@ AppRun::AppRun(const AppOptions& options) {
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   RegisterAppCameraTemplate(engine_->resources());
+  RegisterCanvasTemplates(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();

@@ -107,7 +107,11 @@ class LogLines {
 
 class Host {
  public:
-  Host() {
+  // With sharedContexts the host's contexts are a fresh Contexts::sharedInstance(), for views
+  // and widgets that reach the contexts through it.
+  explicit Host(bool sharedContexts = false)
+      : owned_(sharedContexts ? nullptr : std::make_unique<Contexts>()),
+        contexts_(sharedContexts ? &FreshSharedContexts() : owned_.get()) {
     tween::resetDefaultManager();
     Assets::ClearCaches();
     RegisterCanvases();
@@ -156,6 +160,7 @@ class Host {
     root_->Add(std::make_shared<GameUiFeature>(*contexts_));
     root_->Add(std::make_shared<AddViewFromResourcesSystem>(*contexts_));
     root_->Add(std::make_shared<AppEventSystems>(contexts_->app()));
+    root_->Add(std::make_shared<ConfigEventSystems>(contexts_->config()));
     root_->Add(std::make_shared<GameStateEventSystems>(contexts_->gameState()));
     root_->Add(std::make_shared<GameEventSystems>(contexts_->game()));
     root_->Add(std::make_shared<AppCleanupSystems>(contexts_->app()));
@@ -216,7 +221,14 @@ class Host {
     }
   }
 
-  std::unique_ptr<Contexts> contexts_ = std::make_unique<Contexts>();
+  static Contexts& FreshSharedContexts() {
+    Contexts::sharedInstance(std::make_unique<Contexts>());
+    return Contexts::sharedInstance();
+  }
+
+  // Declared before the engine, so the scene goes first and its views still reach them.
+  std::unique_ptr<Contexts> owned_;
+  Contexts* contexts_;
   std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
   engine::Engine engine_{engine::EngineOptions{clock_, "assets"}};
   EngineWiring wiring_{engine_, {}};
