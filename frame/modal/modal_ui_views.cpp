@@ -1,7 +1,5 @@
 #include "frame/modal/modal_ui_views.h"
 
-#include <stdexcept>
-
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_transitions.h"
@@ -10,71 +8,10 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
-namespace {
-template <class T>
-T& Find(T*& cached, const engine::Behaviour& owner, const char* what) {
-  if (cached == nullptr) cached = owner.sceneObject().getComponent<T>();
-  if (cached == nullptr) throw std::logic_error("\"" + owner.sceneObject().name() + "\" has no " + what);
-  return *cached;
-}
-}  // namespace
-
-// --- ModalUiScreen ---------------------------------------------------------------------------
-
-UiScreen& ModalUiScreen::Screen() { return Find(screen_, *this, "UiScreen"); }
-
-void ModalUiScreen::Show(Completion onComplete) {
-  ModalEntityView::Show(nullptr);
-  Screen().Show([this, onComplete = std::move(onComplete)](UiScreen*) {
-    if (onComplete) onComplete(this);
-  });
-}
-
-void ModalUiScreen::Resume(Completion onComplete) {
-  ModalEntityView::Resume(nullptr);
-  Screen().Resume([this, onComplete = std::move(onComplete)](UiScreen*) {
-    if (onComplete) onComplete(this);
-  });
-}
-
-void ModalUiScreen::Hide(Completion onComplete) {
-  Screen().Hide([this, onComplete = std::move(onComplete)](UiScreen*) { ModalEntityView::Hide(onComplete); });
-}
-
-void ModalUiScreen::Suspend(Completion onComplete) {
-  Screen().Suspend([this, onComplete = std::move(onComplete)](UiScreen*) { ModalEntityView::Suspend(onComplete); });
-}
-
 void ModalUiScreen::Drag(float drag) {
   GameEntity* entity = LinkedEntity();
   if (entity == nullptr || !entity->hasModalState()) return;
   Screen().Drag(drag, entity->modalState().Value);
-}
-
-// --- ModalUiPopup ----------------------------------------------------------------------------
-
-UiPopup& ModalUiPopup::Popup() { return Find(popup_, *this, "UiPopup"); }
-
-void ModalUiPopup::Show(Completion onComplete) {
-  ModalEntityView::Show(nullptr);
-  Popup().Show([this, onComplete = std::move(onComplete)](UiPopup*) {
-    if (onComplete) onComplete(this);
-  });
-}
-
-void ModalUiPopup::Resume(Completion onComplete) {
-  ModalEntityView::Resume(nullptr);
-  Popup().Resume([this, onComplete = std::move(onComplete)](UiPopup*) {
-    if (onComplete) onComplete(this);
-  });
-}
-
-void ModalUiPopup::Hide(Completion onComplete) {
-  Popup().Hide([this, onComplete = std::move(onComplete)](UiPopup*) { ModalEntityView::Hide(onComplete); });
-}
-
-void ModalUiPopup::Suspend(Completion onComplete) {
-  Popup().Suspend([this, onComplete = std::move(onComplete)](UiPopup*) { ModalEntityView::Suspend(onComplete); });
 }
 
 // --- BackAreaView ----------------------------------------------------------------------------

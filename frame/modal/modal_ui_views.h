@@ -14,40 +14,63 @@
 // snaps back.
 //
 // Main thread only.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
 #include "frame/modal/back_swipe.h"
 #include "frame/modal/modal_entity_view.h"
+#include "frame/ui/ui_transitions.h"
+#include "platform/engine/scene_object.h"
 #include "platform/ui/events.h"
 
-class UiScreen;
-class UiPopup;
-
-class ModalUiScreen : public ModalEntityView {
+// The shared shape of ModalUiScreen and ModalUiPopup over their animator (UiScreen or UiPopup).
+template <class Animator>
+class ModalUiView : public ModalEntityView {
  public:
-  // The UiScreen on this object; throws when there is none.
-  UiScreen& Screen();
+  // The animator on this object; throws when there is none.
+  Animator& Kit() {
+    if (animator_ == nullptr) animator_ = sceneObject()->getComponent<Animator>();
+    if (animator_ == nullptr)
+      throw std::logic_error("\"" + sceneObject()->name() + "\" is a modal view without its animator");
+    return *animator_;
+  }
 
-  void Show(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
-  // The back swipe's progress, with the linked entity's current ModalState.
-  void Drag(float drag);
+  void Show(Completion onComplete) override {
+    ModalEntityView::Show(nullptr);
+    Kit().Show(Report(std::move(onComplete)));
+  }
+  void Resume(Completion onComplete) override {
+    ModalEntityView::Resume(nullptr);
+    Kit().Resume(Report(std::move(onComplete)));
+  }
+  void Hide(Completion onComplete) override {
+    Kit().Hide([this, onComplete = std::move(onComplete)](Animator*) { ModalEntityView::Hide(onComplete); });
+  }
+  void Suspend(Completion onComplete) override {
+    Kit().Suspend([this, onComplete = std::move(onComplete)](Animator*) { ModalEntityView::Suspend(onComplete); });
+  }
 
  private:
-  UiScreen* screen_ = nullptr;
+  std::function<void(Animator*)> Report(Completion onComplete) {
+    return [this, onComplete = std::move(onComplete)](Animator*) {
+      if (onComplete) onComplete(this);
+    };
+  }
+
+  Animator* animator_ = nullptr;
 };
 
-class ModalUiPopup : public ModalEntityView {
+class ModalUiScreen : public ModalUiView<UiScreen> {
  public:
-  UiPopup& Popup();
+  UiScreen& Screen() { return Kit(); }
+  // The back swipe's progress, with the linked entity's current ModalState.
+  void Drag(float drag);
+};
 
-  void Show(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
-
- private:
-  UiPopup* popup_ = nullptr;
+class ModalUiPopup : public ModalUiView<UiPopup> {
+ public:
+  UiPopup& Popup() { return Kit(); }
 };
 
 class BackAreaView : public engine::Behaviour,

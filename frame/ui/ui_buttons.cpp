@@ -52,22 +52,6 @@ void UiButton::Text(const std::string& text) {
   if (Label != nullptr) Label->Text(text);
 }
 
-// --- UiImageButton, UiRawImageButton ---------------------------------------------------------
-
-const UiImageButtonStyleContent& UiImageButton::GetStyleContent(UiImageButtonStyle style) {
-  return ImageButtonStyleOf(Element().Theme(), style);
-}
-void UiImageButton::ApplyColor(math::Color UiImageButtonStyleContent::*color) {
-  if (Image != nullptr) Image->Color(GetStyleContent(Style).*color);
-}
-
-const UiImageButtonStyleContent& UiRawImageButton::GetStyleContent(UiImageButtonStyle style) {
-  return ImageButtonStyleOf(Element().Theme(), style);
-}
-void UiRawImageButton::ApplyColor(math::Color UiImageButtonStyleContent::*color) {
-  if (Image != nullptr) Image->Color(GetStyleContent(Style).*color);
-}
-
 // --- UiBottomUiButton ------------------------------------------------------------------------
 
 const UiBottomUiButtonStyleContent& UiBottomUiButton::GetStyleContent(UiBottomUiButtonStyle style) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entity/app/theme_types.h"
+#include "frame/ui/theme_config.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_widgets.h"
@@ -129,45 +130,39 @@ class UiButton : public UiButtonBase {
   void ApplyLook(math::Color UiButtonStyleContent::*color);
 };
 
-class UiImageButton : public UiButtonBase {
+// A button tinted with the theme's UiImageButton colours; its hit area is made invisible
+// when the object is created. ImageT is UiImage or UiRawImage.
+template <class Base, class ImageT>
+class UiTintedButton : public Base {
  public:
-  UiImage* Image = nullptr;
+  ImageT* Image = nullptr;
   UiImage* HitArea = nullptr;
   UiImageButtonStyle Style = UiImageButtonStyle::Ui;
 
-  const UiImageButtonStyleContent& GetStyleContent(UiImageButtonStyle style);
+  // Always the theme's UiImageButton record.
+  const UiImageButtonStyleContent& GetStyleContent(UiImageButtonStyle style) {
+    return ImageButtonStyleOf(this->Element().Theme(), style);
+  }
   void UpdateButtonUp() override { ApplyColor(&UiImageButtonStyleContent::UpColor); }
   void UpdateButtonDown() override { ApplyColor(&UiImageButtonStyleContent::DownColor); }
   void UpdateButtonDisabled() override { ApplyColor(&UiImageButtonStyleContent::DisabledColor); }
 
  protected:
-  void awake() override { HideHitArea(HitArea); }
-  void PlayPressSound() override { PlayPlain(GetStyleContent(Style).Sound); }
-  void PlayClickSound() override { PlayPitched(GetStyleContent(Style).Sound, GetStyleContent(Style).Pitch); }
+  void awake() override { this->HideHitArea(HitArea); }
+  void PlayPressSound() override { this->PlayPlain(GetStyleContent(Style).Sound); }
+  void PlayClickSound() override { this->PlayPitched(GetStyleContent(Style).Sound, GetStyleContent(Style).Pitch); }
 
  private:
-  void ApplyColor(math::Color UiImageButtonStyleContent::*color);
+  void ApplyColor(math::Color UiImageButtonStyleContent::*color) {
+    if (Image != nullptr) Image->Color(GetStyleContent(Style).*color);
+  }
 };
 
-class UiRawImageButton : public UiPressable<UiRawImageButton> {
+class UiImageButton : public UiTintedButton<UiButtonBase, UiImage> {};
+
+class UiRawImageButton : public UiTintedButton<UiPressable<UiRawImageButton>, UiRawImage> {
  public:
   using UiButtonClickDelegate = Listener;
-  UiRawImage* Image = nullptr;
-  UiImage* HitArea = nullptr;
-  UiImageButtonStyle Style = UiImageButtonStyle::Ui;
-
-  const UiImageButtonStyleContent& GetStyleContent(UiImageButtonStyle style);
-  void UpdateButtonUp() override { ApplyColor(&UiImageButtonStyleContent::UpColor); }
-  void UpdateButtonDown() override { ApplyColor(&UiImageButtonStyleContent::DownColor); }
-  void UpdateButtonDisabled() override { ApplyColor(&UiImageButtonStyleContent::DisabledColor); }
-
- protected:
-  void awake() override { HideHitArea(HitArea); }
-  void PlayPressSound() override { PlayPlain(GetStyleContent(Style).Sound); }
-  void PlayClickSound() override { PlayPitched(GetStyleContent(Style).Sound, GetStyleContent(Style).Pitch); }
-
- private:
-  void ApplyColor(math::Color UiImageButtonStyleContent::*color);
 };
 
 class UiBottomUiButton : public UiPressable<UiBottomUiButton> {

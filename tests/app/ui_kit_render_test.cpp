@@ -15,6 +15,7 @@
 #include "platform/engine/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/assets.h"  // the sprites' JSON form, for load<ui::Sprite>
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
@@ -54,6 +55,7 @@ UiLabel& Label(engine::SceneObject& object, UiLabelStyle style, const char* text
   text_.setFontSize(size);
   text_.setAutoSize(true);
   text_.setFontSizeMin(size / 2.f);
+  text_.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
   auto& label = object.addComponent<UiLabel>();
   label.Label = &text_;
   label.Style = style;
@@ -90,6 +92,7 @@ void RegisterDemoViews(engine::Resources& resources) {
     ui::RectTransform& back = Child(root, "Back", {0.f, 1.f}, {110.f, -110.f}, {120.f, 120.f});
     auto& backButton = back.sceneObject().addComponent<UiImageButton>();
     backButton.Image = &Image(back.sceneObject(), false);
+    backButton.Image->Sprite(root.scene().engine()->resources().load<ui::Sprite>("UI/Circle"));
     screen.BackButton = &backButton;
   });
   resources.registerTemplate("DemoPopup", [](engine::SceneObject& root) {

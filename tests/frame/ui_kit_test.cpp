@@ -6,7 +6,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
-#include <glm/vec4.hpp>
 
 namespace {
 
@@ -210,6 +209,7 @@ class UiSwitchTest : public UiKitTest {
     toggle->Knob = images[2];
     toggle->ToggleOnPosition = {40.f, 0.f};
     toggle->ToggleOffPosition = {-40.f, 0.f};
+    toggle->SetIsToggled(true, false);  // places the knob, as a view does with the stored setting
     toggle->AddToggleListener(this, "OnToggle", [this](UiSwitch* s) { heard.push_back(s->IsToggled()); });
   }
   math::Vec2 KnobPosition() { return ui::rectOf(toggle->Knob->sceneObject())->anchoredPosition(); }
@@ -387,6 +387,7 @@ TEST_F(UiKitTest, ALabelIsLocalisedAtActivationAndOnEveryLanguageTableChange) {
   UiLabel& label = kit.Label("Label", nullptr);
   label.LocalizeTextKey("title");
   EXPECT_EQ(label.Text(), "Hello");
+  label.UpdateState();
   EXPECT_EQ(label.Color(), kit.theme().Copy().Color);
   label.sceneObject().setActive(false);
   kit.host.app().ReplaceLocalization(std::make_shared<Localization>("title=Hallo\n"));
@@ -415,15 +416,12 @@ TEST(UiLabelLinkTest, OnlyHttpAndHttpsAddressesWithAHostAreOpened) {
   for (const Case& c : cases) EXPECT_EQ(UiLabelLink::IsOpenableUrl(c.url), c.open) << c.url;
 }
 
-// The screen point at the middle of the first glyph of a link.
+// A screen point over a link of the label (a scan of its 800 x 200 screen).
 math::Vec2 LinkOnScreen(const ui::Label& label, int link) {
-  for (const ui::Glyph& g : label.layout().glyphs) {
-    if (g.link != link || g.whitespace) continue;
-    const glm::vec4 p = label.rectTransform()->localToScreen() *
-                        glm::vec4(g.box.x + g.box.width * 0.5f, g.box.y + g.box.height * 0.5f, 0.f, 1.f);
-    return {p.x, p.y};
-  }
-  ADD_FAILURE() << "no glyph of link " << link;
+  for (float y = 1.f; y < 200.f; y += 3.f)
+    for (float x = 1.f; x < 800.f; x += 3.f)
+      if (label.linkIndexAt({x, y}) == link) return {x, y};
+  ADD_FAILURE() << "no point over link " << link;
   return {};
 }
 
@@ -433,10 +431,13 @@ TEST_F(UiKitTest, AClickOnALinkOpensItsIdOnlyWhenItIsAWebAddress) {
   UiLabel& label = kit.Label("Label", &canvas, /*themeable=*/false);
   label.IsLocalizable = false;
   ui::rectOf(label.sceneObject())->stretchToParent();
+  // Added while inactive, so the link wakes with its fields set, as in a template.
+  label.sceneObject().setActive(false);
   auto& handler = label.sceneObject().addComponent<OnPointerClickHandler>();
   auto& link = label.sceneObject().addComponent<UiLabelLink>();
   link.ClickHandler = &handler;
   link.Label = &label;
+  label.sceneObject().setActive(true);
   label.Text("<link=\"https://example.com\">Terms</link> and <link=\"javascript:x\">Bad</link>");
   ASSERT_EQ(label.Label->layout().links.size(), 2u);
   for (int i = 0; i < 2; ++i) link.OpenLinkAt(LinkOnScreen(*label.Label, i));

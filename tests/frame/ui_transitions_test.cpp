@@ -3,6 +3,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_transitions.h"
@@ -29,10 +31,15 @@ void ExpectVec(math::Vec2 actual, math::Vec2 expected, const std::string& what) 
 
 class UiAnimationTest : public ::testing::Test {
  protected:
+  // Built inactive and then activated, as a template's objects wake with their fields set.
   template <class A>
-  A& Make(const char* name) {
+  A& Make(const char* name, const std::function<void(A&)>& setup = {}) {
     engine::SceneObject& object = ui::createUiObject(kit.scene(), name, nullptr).sceneObject();
-    return object.addComponent<A>();
+    object.setActive(false);
+    A& animation = object.addComponent<A>();
+    if (setup) setup(animation);
+    object.setActive(true);
+    return animation;
   }
   // Samples at the given times (seconds since the start), in order.
   template <class Read, class Value>
@@ -49,9 +56,8 @@ class UiAnimationTest : public ::testing::Test {
 };
 
 TEST_F(UiAnimationTest, APulseShrinksToNinetyFivePercentAndBackEvery107Seconds) {
-  auto& pulse = Make<UiPulse>("Pulse");
+  auto& pulse = Make<UiPulse>("Pulse", [](UiPulse& p) { p.sceneObject().setLocalScale({2.f, 2.f, 1.f}); });
   engine::SceneObject& object = pulse.sceneObject();
-  object.setLocalScale({2.f, 2.f, 1.f});
   pulse.Play();
   auto scale = [&object] { return object.localScale(); };
   // wait 0.07; 0.3 down (InOutSine: half way at half time); wait 0.1; 0.6 up; loop.
@@ -110,11 +116,14 @@ TEST_F(UiAnimationTest, PlayWhileInactiveWaitsForTheObjectToBecomeActive) {
 }
 
 TEST_F(UiAnimationTest, AGlintSweepsFromTopLeftToBottomRightEvery14Seconds) {
-  auto& glint = Make<UiGlint>("Glint");
-  ui::RectTransform& stripe = ui::createUiObject(kit.scene(), "Stripe", &glint.sceneObject());
-  stripe.setSizeDelta({100.f, 20.f});
-  glint.GlintStripe = &stripe;
-  glint.Stop();  // the first stop initialises and hides the stripe
+  ui::RectTransform* stripeRect = nullptr;
+  auto& glint = Make<UiGlint>("Glint", [&stripeRect](UiGlint& g) {
+    stripeRect = &ui::createUiObject(g.sceneObject().scene(), "Stripe", &g.sceneObject());
+    stripeRect->setSizeDelta({100.f, 20.f});
+    g.GlintStripe = stripeRect;
+  });
+  ui::RectTransform& stripe = *stripeRect;
+  // The activation's first toggle (off) initialised it and hid the stripe.
   EXPECT_FALSE(stripe.sceneObject().activeSelf());
   glint.Play();
   EXPECT_TRUE(stripe.sceneObject().activeSelf());
@@ -130,10 +139,13 @@ TEST_F(UiAnimationTest, AGlintSweepsFromTopLeftToBottomRightEvery14Seconds) {
 }
 
 TEST_F(UiAnimationTest, ANotificationHopsThirtyUnitsRocksTenDegreesAndComesDown) {
-  auto& note = Make<UiNotification>("Note");
-  ui::RectTransform& bubble = ui::createUiObject(kit.scene(), "Bubble", &note.sceneObject());
-  bubble.setAnchoredPosition({5.f, 10.f});
-  note.NotificationBubble = &bubble;
+  ui::RectTransform* bubbleRect = nullptr;
+  auto& note = Make<UiNotification>("Note", [&bubbleRect](UiNotification& n) {
+    bubbleRect = &ui::createUiObject(n.sceneObject().scene(), "Bubble", &n.sceneObject());
+    bubbleRect->setAnchoredPosition({5.f, 10.f});
+    n.NotificationBubble = bubbleRect;
+  });
+  ui::RectTransform& bubble = *bubbleRect;
   note.Play();
   auto state = [&bubble] {
     const float roll = glm::degrees(glm::roll(bubble.localRotation()));
@@ -219,10 +231,17 @@ class TransitionTest : public ::testing::Test {
     ExpectVec(RectOf(e).anchorMin(), min, what + " min");
     ExpectVec(RectOf(e).anchorMax(), max, what + " max");
   }
-  // One frame whose tween step is `seconds`.
-  void Frame(float seconds) { kit.host.Frame(seconds); }
-  float ScreenTime() { return kit.theme().ScreenAnimationDuration(); }
-  float PopupTime() { return kit.theme().PopupAnimationDuration(); }
+  // Frames covering `seconds`, none longer than 0.1 s (the engine caps a frame's delta).
+  void Frame(float seconds) {
+    do {
+      const float step = std::min(seconds, 0.1f);
+      kit.host.Frame(step);
+      seconds -= step;
+    } while (seconds > 0.f);
+  }
+  // The animation durations, with slack for the first frame of a new tween.
+  float ScreenTime() { return kit.theme().ScreenAnimationDuration() + 0.2f; }
+  float PopupTime() { return kit.theme().PopupAnimationDuration() + 0.2f; }
   std::vector<std::string> Journal() {
     auto lines = journal_;
     journal_.clear();
