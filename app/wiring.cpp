@@ -2,6 +2,7 @@
 
 #include "app/app_renderer.h"
 #include "app/sdk_overlay.h"
+#include "frame/modal/canvas_templates.h"
 #include "frame/view/camera_view.h"
 #include "platform/render/render_host.h"
 
@@ -112,6 +113,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterAppCameraTemplate(engine_->resources(), [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
+  RegisterCanvasTemplates(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();

@@ -208,7 +208,9 @@ void EventSystem::update() {
   engine::Engine* eng = engine();
   if (!eng) return;
   const engine::Input& input = eng->input();
-  std::set<int> seen;
+  // Buffers kept between frames, so an idle frame allocates nothing.
+  std::vector<int>& seen = seenBuffer_;
+  seen.clear();
   // Down, Move and Up carry everything; the engine's own click and drag phases are derived
   // from them, and this system derives its own (with its own threshold).
   for (const engine::PointerEvent& ev : input.events()) {
@@ -228,14 +230,15 @@ void EventSystem::update() {
       case engine::PointerPhase::DragEnd:
         continue;
     }
-    seen.insert(ev.pointerId);
+    seen.push_back(ev.pointerId);
   }
   // A pointer at rest still enters and leaves what appears or vanishes under it.
-  std::vector<int> ids;
+  std::vector<int>& ids = idBuffer_;
+  ids.clear();
   for (const auto& [id, data] : pointers_) ids.push_back(id);
   if (!pointers_.count(0)) ids.push_back(0);
   for (int id : ids) {
-    if (seen.count(id)) continue;
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
     if (auto pos = input.pointerPosition(id)) process({id, *pos, input.pointerHeld(id)});
   }
 }

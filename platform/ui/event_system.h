@@ -88,6 +88,8 @@ class EventSystem : public engine::Behaviour {
   bool touchMode_ = false;
   bool readsEngineInput_ = true;
   std::map<int, PointerEventData> pointers_;
+  std::vector<int> seenBuffer_;
+  std::vector<int> idBuffer_;
 };
 
 // The nearest object, from `start` up through its ancestors, with an active and enabled

@@ -208,7 +208,7 @@ TEST_F(AppRunTest, FramesMustBeADecimalNumberInRange) {
   EXPECT_EQ(Run("--headless --frames 0 --data-dir '" + (dir / "data").string() + "'"), 0) << ReadFile(dir / "out.txt");
 }
 
-TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndAMissingTemplateOneLine) {
+TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndNoCanvasTemplateIsMissing) {
   const std::filesystem::path data = dir / "data";
   ASSERT_EQ(Run("--headless --frames 120 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
   std::istringstream log(ReadFile(data / "twinspot.log"));
@@ -226,8 +226,9 @@ TEST_F(AppRunTest, EveryLogLineHasOneLevelTagAndAMissingTemplateOneLine) {
       if (line.find(name) != std::string::npos) ++templateLines[name];
   }
   EXPECT_GT(lines, 5);
+  // The canvases and the event system are built from their templates without a word.
   for (const char* name : {"Safe App Canvas", "EventSystem", "Safe Game Canvas"})
-    EXPECT_EQ(templateLines[name], 1) << name;
+    EXPECT_EQ(templateLines[name], 0) << name;
 }
 
 // The tick count a run seeded its random streams from, as its log says; -1 when missing.

@@ -122,7 +122,11 @@ class Host {
   // The host's pass counter stands in the first row, which it does not otherwise run.
   static constexpr AppRow kPassCounterRow = AppRow::TimeFeature;
 
-  Host() {
+  // With sharedContexts the host's contexts are a fresh Contexts::sharedInstance(), for views
+  // and widgets that reach the contexts through it.
+  explicit Host(bool sharedContexts = false)
+      : owned_(sharedContexts ? nullptr : std::make_unique<Contexts>()),
+        contexts_(sharedContexts ? &FreshSharedContexts() : owned_.get()) {
     tween::resetDefaultManager();
     Assets::ClearCaches();
     RegisterCanvases();
@@ -233,7 +237,14 @@ class Host {
     }
   }
 
-  std::unique_ptr<Contexts> contexts_ = std::make_unique<Contexts>();
+  static Contexts& FreshSharedContexts() {
+    Contexts::sharedInstance(std::make_unique<Contexts>());
+    return Contexts::sharedInstance();
+  }
+
+  // Declared before the engine, so the scene goes first and its views still reach them.
+  std::unique_ptr<Contexts> owned_;
+  Contexts* contexts_;
   std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
   engine::Engine engine_{engine::EngineOptions{clock_, "assets"}};
   EngineWiring wiring_{engine_, {}};
