@@ -12,6 +12,7 @@
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/util/web_request_helper.h"
+#include "game/puzzle/twinspot.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
@@ -59,6 +60,8 @@ AppSystemsRows AppRows(const AppServices& services) {
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
   // The tracking and advertising facades, with no tracker and no ad SDK attached yet.
   SetFacadeRows(rows);
+  // The hosted game: the game switcher finds it in the table of games.
+  Twinspot::Twinspot::Register();
   return rows;
 }
 
