@@ -65,6 +65,11 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
 }
 
 TEST(GameEntry, TheGameKeepsItsProviderAndRebuildsItsListAfterReset) {
+  // The game builds on the shared contexts: a fresh instance, gone before the program ends.
+  Contexts::sharedInstance(std::make_unique<Contexts>());
+  struct DropShared {
+    ~DropShared() { Contexts::sharedInstance(nullptr); }
+  } dropShared;
   Twinspot::Twinspot game;
   EXPECT_EQ(game.Name(), "Twinspot");
   EXPECT_EQ(game.AfterEventsBarrierSystems(), nullptr);
