@@ -18,6 +18,8 @@
 #include "meta/skins/skin_views.h"
 #include "services/ads/ads_feature.h"
 #include "services/ads/no_ads_available_popup_view.h"
+#include "game/puzzle/twinspot.h"
+#include "game/puzzle/views/puzzle_templates.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -86,6 +88,8 @@ AppSystemsRows AppRows(const AppServices& services) {
   // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
   // with the player's consent, it starts at once.
   SetAdsRows(rows, /*startProviderAtOnce=*/true);
+  // The hosted game: the game switcher finds it in the table of games.
+  Twinspot::Twinspot::Register();
   return rows;
 }
 
@@ -114,6 +118,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
+  PuzzleTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();

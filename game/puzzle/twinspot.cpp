@@ -1,0 +1,84 @@
+#include "game/puzzle/twinspot.h"
+
+#include "entity/game/contexts.h"
+#include "frame/hosting/game_registry.h"
+#include "game/puzzle/init_systems.h"
+#include "game/puzzle/systems/camera_fit_systems.h"
+#include "game/puzzle/systems/input_systems.h"
+#include "game/puzzle/systems/level_provider.h"
+#include "game/puzzle/systems/level_start.h"
+#include "game/puzzle/systems/match_systems.h"
+#include "meta/skins/skin_feature.h"
+
+namespace Twinspot {
+
+namespace {
+
+// LevelProgress = MatchCount / RequiredMatch, in the frame after a triple was marked.
+class LevelProgressSystem final : public ecs::ReactiveSystem<GameEntity> {
+ public:
+  explicit LevelProgressSystem(Contexts& contexts)
+      : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::MatchBlock().Added())),
+        contexts_(contexts) {}
+  bool Filter(GameEntity* entity) override { return entity->hasMatchBlock(); }
+  void ExecuteEntities(std::vector<GameEntity*>&) override {
+    GameContext& game = contexts_.game();
+    if (!game.hasMatchCount() || !game.hasRequiredMatch()) return;
+    game.ReplaceLevelProgress(static_cast<float>(game.matchCount().Value) /
+                              static_cast<float>(game.requiredMatch().Value));
+  }
+
+ private:
+  Contexts& contexts_;
+};
+
+template <class... Systems>
+std::shared_ptr<Feature> Row(const char* name, Contexts& contexts) {
+  auto row = std::make_shared<Feature>(name);
+  (row->Add(std::make_shared<Systems>(contexts)), ...);
+  return row;
+}
+
+}  // namespace
+
+GameFeatures::GameFeatures(Contexts& c) : Feature("Twinspot.GameFeatures") {
+  Add(Row<InitializeGameSystem>("InitializationFeature", c));
+  Add(Row<InitializeCameraSystem, UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem>(
+      "CameraFeature", c));
+  auto level = Row<InitializeLevelFeatureSystem>("Twinspot.LevelFeature", c);
+  level->Add(std::make_shared<::LevelFeature>(c));
+  level->Add(std::make_shared<StartNextLevelSystem>(c));
+  level->Add(std::make_shared<LevelProgressSystem>(c));
+  Add(level);
+  Add(std::make_shared<SkinFeature>(c));
+  auto lighting = Row<InitializeLightingFeatureSystem>("Twinspot.LightingFeature", c);
+  lighting->Add(Row<ApplyLightingConfigSystem>("LightingFeature", c));
+  Add(lighting);
+  auto physics = Row<InitializePhysicsFeatureSystem>("Twinspot.PhysicsFeature", c);
+  physics->Add(Row<ApplyPhysicsConfigSystem>("PhysicsFeature", c));
+  Add(physics);
+  // The tutorial's systems join this row with the tutorial.
+  Add(std::make_shared<Feature>("TutorialFeature"));
+  Add(Row<GetUserInputSystem>("InputFeature", c));
+  Add(Row<BlockMoveSystem>("BlockFeature", c));
+  Add(Row<MatchSystem, MatchCompletedSystem>("MatchFeature", c));
+  Add(Row<MoveTileOccupierSystem, AllTilesFullSystem, BonusTileAvailableTimeSystem, BonusTileTimerSystem>("TileFeature",
+                                                                                                          c));
+  // The boost state and actions follow InitializeBoostsSystem in this row with the boosts.
+  Add(Row<InitializeBoostsSystem>("BoostsFeature", c));
+  Add(Row<ReviveSystem>("ReviveFeature", c));
+}
+
+std::shared_ptr<Feature> Twinspot::ViewBarrierSystems() {
+  if (!_viewBarrierSystems) _viewBarrierSystems = std::make_shared<GameFeatures>(Contexts::sharedInstance());
+  return _viewBarrierSystems;
+}
+
+std::shared_ptr<ILevelProvider> Twinspot::LevelProvider() {
+  if (!_levelProvider) _levelProvider = std::make_shared<CustomLevelProvider>(Contexts::sharedInstance());
+  return _levelProvider;
+}
+
+void Twinspot::Register() { static RegisterGame<Twinspot> registration; }
+
+}  // namespace Twinspot

@@ -1,0 +1,100 @@
+// The game entry: the 13 rows of the game's system list in order, the names it goes by and
+// the assets its start-up loads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "entity/game/contexts.h"
+#include "game/puzzle/config/puzzle_config.h"
+#include "game/puzzle/init_systems.h"
+#include "game/puzzle/systems/camera_fit_systems.h"
+#include "game/puzzle/systems/input_systems.h"
+#include "game/puzzle/systems/level_provider.h"
+#include "game/puzzle/systems/level_start.h"
+#include "game/puzzle/systems/match_systems.h"
+#include "game/puzzle/twinspot.h"
+
+namespace {
+
+using namespace Twinspot;
+
+// The systems of a phase, nested lists walked in place; lists themselves are left out.
+template <class Phase, class List>
+void Flatten(const List& list, std::vector<const std::type_info*>& out) {
+  for (const auto& member : list) {
+    if (!member) continue;
+    if (auto* nested = dynamic_cast<ecs::Systems*>(member.get())) {
+      if constexpr (std::is_same_v<Phase, ecs::IExecuteSystem>) Flatten<Phase>(nested->executeSystems(), out);
+      if constexpr (std::is_same_v<Phase, ecs::IInitializeSystem>) Flatten<Phase>(nested->initializeSystems(), out);
+      continue;
+    }
+    out.push_back(&typeid(*member.get()));
+  }
+}
+
+template <class... S>
+std::vector<const std::type_info*> Types() {
+  return {&typeid(S)...};
+}
+
+TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
+  Contexts contexts;
+  GameFeatures features(contexts);
+  EXPECT_EQ(features.executeSystems().size(), static_cast<std::size_t>(GameFeatures::kRowCount));
+  for (const auto& row : features.executeSystems()) EXPECT_NE(dynamic_cast<Feature*>(row.get()), nullptr);
+
+  std::vector<const std::type_info*> initialize, execute;
+  Flatten<ecs::IInitializeSystem>(features.initializeSystems(), initialize);
+  Flatten<ecs::IExecuteSystem>(features.executeSystems(), execute);
+  EXPECT_EQ(initialize,
+            (Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
+                   SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem,
+                   InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>()));
+  const auto expected = Types<UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem,
+                              StartLevelSystem, StartNextLevelSystem>();
+  ASSERT_GE(execute.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + 4), expected);
+  // After the level progress: lighting, physics, input, block, match, tile, revive.
+  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + 5, execute.end()),
+            (Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, GetUserInputSystem, BlockMoveSystem,
+                   MatchSystem, MatchCompletedSystem, MoveTileOccupierSystem, AllTilesFullSystem,
+                   BonusTileAvailableTimeSystem, BonusTileTimerSystem, ReviveSystem>()));
+}
+
+TEST(GameEntry, TheGameKeepsItsProviderAndRebuildsItsListAfterReset) {
+  // The game builds on the shared contexts: a fresh instance, gone before the program ends.
+  Contexts::sharedInstance(std::make_unique<Contexts>());
+  struct DropShared {
+    ~DropShared() { Contexts::sharedInstance(nullptr); }
+  } dropShared;
+  Twinspot::Twinspot game;
+  EXPECT_EQ(game.Name(), "Twinspot");
+  EXPECT_EQ(game.AfterEventsBarrierSystems(), nullptr);
+  auto list = game.ViewBarrierSystems();
+  EXPECT_EQ(game.ViewBarrierSystems(), list);
+  auto provider = game.LevelProvider();
+  EXPECT_NE(dynamic_cast<CustomLevelProvider*>(provider.get()), nullptr);
+  game.Reset();
+  EXPECT_NE(game.ViewBarrierSystems(), list);
+  EXPECT_EQ(game.LevelProvider(), provider);
+}
+
+TEST(GameEntry, AssetNamesAreTheGamesOwn) {
+  EXPECT_STREQ(TwinspotConfigAsset::AssetName, "Twinspot Config");
+  EXPECT_STREQ(GameAudioSourceSettings::AssetName, "Twinspot GameConfig");
+  EXPECT_STREQ(LevelConfigTemplate::AssetName, "Twinspot LevelConfig");
+  EXPECT_STREQ(LightingConfigTemplate::AssetName, "Twinspot Lighting Config");
+  EXPECT_STREQ(PhysicsConfigTemplate::AssetName, "Twinspot Physics Config");
+  EXPECT_STREQ(InitializeGameSystem::RenderPipelineAssetName, "Twinspot RenderPipelineAsset");
+  EXPECT_STREQ(InitializeGameSystem::GameUiName, "Twinspot GameUi");
+  EXPECT_STREQ(InitializeGameSystem::MainMenuName, "Twinspot MainMenu");
+  EXPECT_STREQ(InitializeCameraSystem::TemplateName, "Twinspot Camera");
+  EXPECT_STREQ(ApplyLightingConfigSystem::DirectionalLightSuffix, " Directional Light");
+  EXPECT_EQ(GetUserInputSystem::kTapLayerMask, 4096u);
+  EXPECT_STREQ(GetUserInputSystem::kBonusTileTrigger, "bonus_tile");
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The hosted game in the app's own wiring on a manual clock: the game switcher starts
+// Twinspot, the first level's board is built, taps go through the camera's ray into the
+// physics world, blocks fly into the tray, triples match and the level is won.
+// The block, slot, box and camera views are the game's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/wiring.h"
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "frame/view/camera_view.h"
+#include "frame/view/entity_view.h"
+#include "game/puzzle/level_data.h"
+#include "game/puzzle/systems/tray.h"
+#include "game/puzzle/twinspot.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/tween/tween.h"
+
+namespace {
+
+class TwinspotRunTest : public ::testing::Test {
+ protected:
+  TwinspotRunTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-puzzle-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    options.dataDir = dir / "data";
+    options.clock = clock;
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+  }
+  ~TwinspotRunTest() override {
+    tween::resetDefaultManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void Frames(AppRun& run, int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(1.0 / 60);
+      run.engine().frame();
+    }
+  }
+  std::vector<GameEntity*> BoardBlocks(GameContext& game) {
+    std::vector<GameEntity*> out;
+    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
+      if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->creationIndex() < b->creationIndex(); });
+    return out;
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
+  ASSERT_FALSE(dir.empty());
+  AppRun run(options);
+  AppContext& app = run.contexts().app();
+  for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+  GameContext& game = run.contexts().game();
+  ASSERT_TRUE(app.isActiveGame());
+  EXPECT_EQ(app.activeGameEntity()->game().GameName, "Twinspot");
+  ASSERT_TRUE(run.contexts().config().hasTwinspotConfig());
+
+  // Level 1: a tutorial level on the 3 x 3 grid, won by matching every block.
+  const auto& level = run.contexts().config().twinspotConfig().value->Levels()[0];
+  ASSERT_TRUE(game.hasCurrentLevel());
+  EXPECT_EQ(game.currentLevel().Value, 0);
+  auto blocks = BoardBlocks(game);
+  ASSERT_EQ(blocks.size(), level.MainIds.size());
+  EXPECT_EQ(game.requiredMatch().Value, static_cast<int>(level.MainIds.size()) / 3);
+  EXPECT_EQ(Twinspot::Tray::Slots(game.GetGroup(GameMatcher::Tile())).size(), 10u);
+
+  // The main menu is the screen the player leaves with the play button; taps wait for it.
+  for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) {
+    EXPECT_EQ(e->asset().Value, "Twinspot MainMenu");
+    e->isDestroyed(true);
+  }
+  Frames(run, 2);
+
+  engine::Camera& camera = *game.camera().Value;
+  int taps = 0;
+  while (!game.isLevelComplete() && taps < 40) {
+    blocks = BoardBlocks(game);
+    ASSERT_FALSE(blocks.empty());
+    // The type with most blocks left on the board, so the tray fills with triples.
+    std::map<int, std::vector<GameEntity*>> byType;
+    for (GameEntity* b : blocks) byType[b->blockTypeId().Value].push_back(b);
+    auto most = std::max_element(byType.begin(), byType.end(),
+                                 [](auto& a, auto& b) { return a.second.size() < b.second.size(); });
+    GameEntity* target = most->second.front();
+    const math::Vec3 screen = camera.WorldToScreenPoint(target->view().Value->sceneObject()->position());
+    run.engine().input().feedClick({screen.x, screen.y});
+    Frames(run, 1);
+    ++taps;
+    EXPECT_TRUE(target->isPicked()) << "tap " << taps << " missed the block";
+    Frames(run, 40);  // it lands, a triple merges and the tray closes up
+  }
+  EXPECT_TRUE(game.isLevelComplete());
+  EXPECT_EQ(taps, static_cast<int>(level.MainIds.size()));
+  EXPECT_EQ(game.matchCount().Value, game.requiredMatch().Value);
+  EXPECT_FALSE(game.isLevelFailed());
+}
+
+}  // namespace
