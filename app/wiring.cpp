@@ -27,6 +27,7 @@
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
 #include "services/tracking/tracking_rows.h"
+#include "services/tracking/tracking_systems.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
 #include "services/reachability/reachability.h"
@@ -80,6 +81,11 @@ AppSystemsRows AppRows(const AppServices& services) {
   // haptics.
   SetNotificationRows(rows);
   SetReachabilityRows(rows);
+  // The network status reaches the trackers from the end of the reachability feature.
+  rows.Set(AppRow::ReachabilityFeature, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+    return std::make_shared<ReachabilityFeature>(env, DesktopNetworkReachability,
+                                                 std::make_shared<TrackNetworkStatusSystem>(env.contexts));
+  });
   SetDeviceServiceRows(rows);
   // The SDK start-ups hold the service gate until the consent stage sets
   // InitializeServices; a list without that stage would never open the gate, so they join
@@ -88,8 +94,6 @@ AppSystemsRows AppRows(const AppServices& services) {
   // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
   // with the player's consent, it starts at once.
   SetAdsRows(rows, /*startProviderAtOnce=*/true);
-  // The hosted game: the game switcher finds it in the table of games.
-  Twinspot::Twinspot::Register();
   return rows;
 }
 
@@ -144,6 +148,8 @@ AppRun::AppRun(const AppOptions& options) {
   services.settings = settings_.get();
   services.web = web_.get();
   services.dataDir = options.dataDir;
+  // The hosted game: the game switcher finds it in the table of games.
+  Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
 }

@@ -192,6 +192,13 @@ class BulletWorld final : public World {
   std::vector<Body*> bodyOrder_;  // bodies in the order they came, for a repeatable simulation
   std::vector<Part*> partOrder_;
   bool topologyDirty_ = false;
+  // Scratch of the trigger report, kept between steps so a steady step allocates nothing.
+  struct TriggerReport {
+    Collider* trigger = nullptr;
+    std::vector<engine::Handle<engine::Behaviour>> others;
+  };
+  std::vector<const Part*> triggerFound_;
+  std::vector<TriggerReport> triggerReports_;
 };
 
 namespace {
@@ -571,7 +578,7 @@ void BulletWorld::writeBack() {
 void BulletWorld::reportTriggers() {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self = nullptr;
-    std::vector<const Part*> found;
+    std::vector<const Part*>* found = nullptr;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return proxy->m_clientObject != self && objectMatches(proxy, kAllLayers, QueryTriggers::Ignore);
     }
@@ -580,15 +587,12 @@ void BulletWorld::reportTriggers() {
       if (point.getDistance() > 0.f) return 0.f;
       const btCollisionObjectWrapper* other = a->getCollisionObject() == self ? b : a;
       const auto* part = static_cast<const Part*>(other->getCollisionShape()->getUserPointer());
-      if (part && !part->trigger && std::find(found.begin(), found.end(), part) == found.end()) found.push_back(part);
+      if (part && !part->trigger && std::find(found->begin(), found->end(), part) == found->end())
+        found->push_back(part);
       return 0.f;
     }
   };
-  struct Report {
-    Collider* trigger;
-    std::vector<engine::Handle<engine::Behaviour>> others;
-  };
-  std::vector<Report> reports;
+  std::size_t reportCount = 0;
   for (Part* part : partOrder_) {
     if (!part->trigger || !part->inWorld) continue;
     // A trigger on a moving body follows it.
@@ -598,17 +602,23 @@ void BulletWorld::reportTriggers() {
     part->syncedPos = math::Vec3(world[3]);
     part->syncedRot = object.rotation();
     world_->updateSingleAabb(part->object.get());
+    triggerFound_.clear();
     Overlaps overlaps;
     overlaps.self = part->object.get();
+    overlaps.found = &triggerFound_;
     world_->contactTest(part->object.get(), overlaps);
-    Report report{part->collider, {}};
-    for (const Part* other : overlaps.found)
+    if (reportCount == triggerReports_.size()) triggerReports_.emplace_back();
+    TriggerReport& report = triggerReports_[reportCount];
+    report.trigger = part->collider;
+    report.others.clear();
+    for (const Part* other : triggerFound_)
       if (layersCollide(part->layer, other->layer)) report.others.emplace_back(other->collider);
-    if (!report.others.empty()) reports.push_back(std::move(report));
+    if (!report.others.empty()) ++reportCount;
   }
   // Listeners run after the world is done with its own lists; a collider they destroy or
   // switch off meanwhile is skipped.
-  for (Report& report : reports) {
+  for (std::size_t i = 0; i < reportCount; ++i) {
+    TriggerReport& report = triggerReports_[i];
     engine::Handle<engine::Behaviour> trigger(report.trigger);
     for (auto& other : report.others) {
       if (!trigger || !other) break;
@@ -623,6 +633,8 @@ void BulletWorld::reportTriggers() {
       }
     }
   }
+  // No handle outlives the step.
+  for (std::size_t i = 0; i < reportCount; ++i) triggerReports_[i].others.clear();
 }
 
 void BulletWorld::gravityChanged() {

@@ -209,7 +209,9 @@ void ReachabilitySystem::Initialize() {
 
 void ReachabilitySystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (!ReachabilityService::Instance || !contexts_.config().hasAppConfig()) return;
-  if (contexts_.config().app()->UseReachability()) ReachabilityService::Instance->StartCheckingReachability();
+  // A host given on the command line asks for the probe loop whatever the configuration says.
+  if (contexts_.config().app()->UseReachability() || HostOverride())
+    ReachabilityService::Instance->StartCheckingReachability();
 }
 
 void ReachabilitySystem::TearDown() { ReachabilityService::Instance.reset(); }

@@ -42,7 +42,7 @@ class ReachabilityService {
   static constexpr const char* PopupAsset = "ReachabilityPopup";
 
   // A host for this run in place of the app configuration's (the command line's
-  // --reachability-host); none: the configuration's.
+  // --reachability-host), which also turns the probe loop on; none: the configuration's.
   static void OverrideHost(std::optional<std::string> host);
 
   // Sets App Reachability to None; a second service on the same contexts fails, as setting

@@ -96,10 +96,10 @@ class RunningApp {
       ::dup2(fds[1], 2);
       ::close(fds[0]);
       ::close(fds[1]);
-      // The region lookup and the connectivity probe go to a closed local port: the run stays
-      // off the network.
+      // The region lookup goes to a closed local port: the run stays off the network (the
+      // shipped configuration leaves the connectivity probe off).
       ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-host",
-              "http://127.0.0.1:1", "--reachability-host", "http://127.0.0.1:1/", nullptr);
+              "http://127.0.0.1:1", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);

@@ -4,7 +4,9 @@
 #include "app/run_support.h"
 #include "platform/render/renderer.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -26,11 +28,14 @@ TEST_F(RenderRunTest, HeadlessScreenshotNeedsNoDisplay) {
   ASSERT_TRUE(render::readPng(png, image));
   EXPECT_EQ(image.width, 1080);
   EXPECT_EQ(image.height, 1920);
-  // No screen is open yet: the app camera's clear colour fills the picture.
+  // The hosted game's first board is in the picture: not the app camera's clear colour at
+  // the centre, and the many colours of blocks, icons, box and tray.
   const std::uint8_t* centre = &image.pixels[(static_cast<size_t>(960) * 1080 + 540) * 4];
-  EXPECT_NEAR(centre[0], 97, 2);
-  EXPECT_NEAR(centre[1], 158, 2);
-  EXPECT_NEAR(centre[2], 237, 2);
+  EXPECT_FALSE(std::abs(centre[0] - 97) <= 2 && std::abs(centre[1] - 158) <= 2 && std::abs(centre[2] - 237) <= 2);
+  std::set<std::uint32_t> colours;
+  for (size_t i = 0; i + 3 < image.pixels.size(); i += 4 * 97)
+    colours.insert(image.pixels[i] << 16 | image.pixels[i + 1] << 8 | image.pixels[i + 2]);
+  EXPECT_GT(colours.size(), 20u);
   EXPECT_NE(Log().find("Renderer: gl offscreen"), std::string::npos) << Log();
 }
 

@@ -124,8 +124,8 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
 }
 
 // What the app tracks today reaches the trackers' SDKs once the services are up: the session
-// start of every tracker that reports one, and the debug tracker's line in the log at debug
-// level. The first screen is reported before the services are up, so no tracker gets it.
+// start of every tracker that reports one, and the debug tracker's lines in the log at debug
+// level.
 TEST_F(SdkRunTest, ARunTracksItsSessionStartThroughEveryTracker) {
   ASSERT_EQ(Run("--frames 10 --log-level debug"), 0) << ReadText(dir / "out.txt");
   auto names = [this](const char* stream) {
@@ -134,12 +134,18 @@ TEST_F(SdkRunTest, ARunTracksItsSessionStartThroughEveryTracker) {
       if (line["kind"] == "event") out.push_back(line["name"].get<std::string>());
     return out;
   };
-  EXPECT_EQ(names("firebase-analytics"), std::vector<std::string>{"login"});
-  EXPECT_EQ(names("facebook"), std::vector<std::string>{"session_start"});
-  EXPECT_EQ(names("engine-analytics"), std::vector<std::string>{"session_start"});
+  // The session start comes first; the hosted game's level start and the rest follow it.
+  auto first = [&](const char* stream) {
+    const auto all = names(stream);
+    return all.empty() ? std::string() : all.front();
+  };
+  EXPECT_EQ(first("firebase-analytics"), "login");
+  EXPECT_EQ(first("facebook"), "session_start");
+  EXPECT_EQ(first("engine-analytics"), "session_start");
   const std::string log = ReadText(data / "twinspot.log");
   EXPECT_NE(log.find("[Debug] DebugTracker: TrackSessionStart"), std::string::npos) << log;
-  EXPECT_EQ(log.find("DebugTracker: TrackScreen"), std::string::npos) << log;
+  // The hosted game's main menu is the first screen the trackers see.
+  EXPECT_NE(log.find("DebugTracker: TrackScreen Game: Twinspot Screen: main"), std::string::npos) << log;
 }
 
 }  // namespace

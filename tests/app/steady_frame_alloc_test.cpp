@@ -56,9 +56,6 @@ TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
     AppOptions options;
     options.dataDir = dir / "data";
     options.clock = clock;
-    // The connectivity probe asks a closed local port: each probe fails within a frame or
-    // two (at about 0, 5 and 10 s), outside the frames counted below, and off the network.
-    options.reachabilityUrl = "http://127.0.0.1:1/";
     AppRun run(options);
     auto frames = [&](int count) {
       for (int i = 0; i < count; ++i) {

@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frame/config/user_settings.h"
 #include "frame/ui/theme_config.h"
 #include "frame/ui/theme_systems.h"
 #include "frame/ui/ui_buttons.h"
@@ -30,9 +29,8 @@ namespace uikittest {
 class UiKitHost {
  public:
   UiKitHost() {
-    UserSettings::Use(&store_);
     InitThemesSystem(host.contexts()).Initialize();
-    ThemeUserDataSystem(host.contexts()).Initialize();
+    ThemeUserDataSystem(host.contexts(), &store_).Initialize();
     host.app().ReplaceGoBackActions(std::make_shared<std::vector<Action>>());
     UiFeedback::UseClipLoader([](std::string_view name) {
       return std::make_shared<audio::AudioClip>(std::string(name), 44100, 1, std::vector<float>(4, 0.f));
@@ -40,7 +38,6 @@ class UiKitHost {
   }
   ~UiKitHost() {
     UiFeedback::UseClipLoader(nullptr);
-    UserSettings::Use(nullptr);
   }
 
   engine::Scene& scene() { return host.engine().scene(); }

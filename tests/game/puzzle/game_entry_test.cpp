@@ -16,6 +16,7 @@
 #include "game/puzzle/systems/level_start.h"
 #include "game/puzzle/systems/match_systems.h"
 #include "game/puzzle/twinspot.h"
+#include "meta/skins/skin_feature.h"
 
 namespace {
 
@@ -49,19 +50,32 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   std::vector<const std::type_info*> initialize, execute;
   Flatten<ecs::IInitializeSystem>(features.initializeSystems(), initialize);
   Flatten<ecs::IExecuteSystem>(features.executeSystems(), execute);
-  EXPECT_EQ(initialize,
-            (Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
-                   SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem,
-                   InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>()));
+  // The skins' row is their own list; it stands between the level and lighting rows.
+  Twinspot::SkinFeature skins(contexts);
+  std::vector<const std::type_info*> skinInitialize, skinExecute;
+  Flatten<ecs::IInitializeSystem>(skins.initializeSystems(), skinInitialize);
+  Flatten<ecs::IExecuteSystem>(skins.executeSystems(), skinExecute);
+  ASSERT_FALSE(skinInitialize.empty());
+
+  auto expectedInitialize = Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
+                                  SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem>();
+  expectedInitialize.insert(expectedInitialize.end(), skinInitialize.begin(), skinInitialize.end());
+  for (const auto* type : Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>())
+    expectedInitialize.push_back(type);
+  EXPECT_EQ(initialize, expectedInitialize);
+
   const auto expected = Types<UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem,
                               StartLevelSystem, StartNextLevelSystem>();
-  ASSERT_GE(execute.size(), expected.size() + 1);
+  ASSERT_GE(execute.size(), expected.size() + 1 + skinExecute.size());
   EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + 4), expected);
-  // After the level progress: lighting, physics, input, block, match, tile, revive.
-  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + 5, execute.end()),
-            (Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, GetUserInputSystem, BlockMoveSystem,
-                   MatchSystem, MatchCompletedSystem, MoveTileOccupierSystem, AllTilesFullSystem,
-                   BonusTileAvailableTimeSystem, BonusTileTimerSystem, ReviveSystem>()));
+  // After the level progress: the skins' systems, then lighting, physics, input, block, match,
+  // tile, revive.
+  auto rest = skinExecute;
+  for (const auto* type : Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, GetUserInputSystem,
+                                BlockMoveSystem, MatchSystem, MatchCompletedSystem, MoveTileOccupierSystem,
+                                AllTilesFullSystem, BonusTileAvailableTimeSystem, BonusTileTimerSystem, ReviveSystem>())
+    rest.push_back(type);
+  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + 5, execute.end()), rest);
 }
 
 TEST(GameEntry, TheGameKeepsItsProviderAndRebuildsItsListAfterReset) {

@@ -3,6 +3,7 @@
 // physics world, blocks fly into the tray, triples match and the level is won.
 // The block, slot, box and camera views are the game's own.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/world.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
 
@@ -95,7 +97,11 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
   int taps = 0;
   while (!game.isLevelComplete() && taps < 40) {
     blocks = BoardBlocks(game);
-    ASSERT_FALSE(blocks.empty());
+    if (blocks.empty()) {
+      // Every block is in the tray: the last flights land and merge (bounded wait).
+      for (int i = 0; i < 600 && !game.isLevelComplete(); ++i) Frames(run, 1);
+      break;
+    }
     // The type with most blocks left on the board, so the tray fills with triples.
     std::map<int, std::vector<GameEntity*>> byType;
     for (GameEntity* b : blocks) byType[b->blockTypeId().Value].push_back(b);
@@ -106,8 +112,19 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
     run.engine().input().feedClick({screen.x, screen.y});
     Frames(run, 1);
     ++taps;
-    EXPECT_TRUE(target->isPicked()) << "tap " << taps << " missed the block";
-    Frames(run, 40);  // it lands, a triple merges and the tray closes up
+    if (!target->isPicked()) {
+      std::string state;
+      for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
+        state += fmt::format(" [{} t{} picked{} match{} destroyed{} moving{}]", e->creationIndex(), e->blockTypeId().Value,
+                             e->isPicked(), e->hasMatchBlock(), e->isDestroyed(), e->isMoving());
+      const auto ray = camera.ScreenPointToRay({screen.x, screen.y});
+      const auto hit = physics::World::of(&run.engine()).raycast(ray.origin, ray.direction, 1000.f, 1u << 12);
+      std::string hitName = hit && hit->collider ? hit->collider->sceneObject().name() : "nothing";
+      if (hit && hit->collider && hit->collider->sceneObject().parent()) hitName += " under " + hit->collider->sceneObject().parent()->name();
+      ADD_FAILURE() << "tap " << taps << " missed the block; input allowed " << game.isInputAllowed() << " hit " << hitName
+                    << " at " << hit.has_value() << state;
+    }
+    Frames(run, 90);  // it flies, lands, a triple merges and the tray closes up
   }
   EXPECT_TRUE(game.isLevelComplete());
   EXPECT_EQ(taps, static_cast<int>(level.MainIds.size()));
