@@ -21,7 +21,8 @@ AppRenderer::AppRenderer(engine::Engine& engine, bool headless, const ScreenOpti
   host_ = render::RenderHost::create(engine, host, error);
   if (!host_) {
     throw std::runtime_error(headless ? "The offscreen renderer cannot start: " + error
-                                      : "The window cannot open (" + error + "); run with --headless where there is no display");
+                                      : "The window cannot open (" + error +
+                                            "); run with --headless where there is no display");
   }
   engine::Screen& screen = engine.screen();
   if (options.safeTop > 0 || options.safeBottom > 0) {
@@ -29,7 +30,8 @@ AppRenderer::AppRenderer(engine::Engine& engine, bool headless, const ScreenOpti
                         static_cast<float>(screen.height() - options.safeTop - options.safeBottom)});
   }
   const math::Rect safe = screen.safeArea();
-  engine::logInfo("Screen {} x {}, safe area from y {} to {}", screen.width(), screen.height(), safe.yMin(), safe.yMax());
+  engine::logInfo("Screen {} x {}, safe area from y {} to {}", screen.width(), screen.height(), safe.yMin(),
+                  safe.yMax());
 }
 
 AppRenderer::~AppRenderer() = default;

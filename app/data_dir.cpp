@@ -49,7 +49,9 @@ DataDirectory::DataDirectory(std::filesystem::path path, State state, std::strin
     : path_(std::move(path)), state_(state), error_(std::move(error)), fd_(fd) {}
 
 DataDirectory::DataDirectory(DataDirectory&& other) noexcept
-    : path_(std::move(other.path_)), state_(other.state_), error_(std::move(other.error_)),
+    : path_(std::move(other.path_)),
+      state_(other.state_),
+      error_(std::move(other.error_)),
       fd_(std::exchange(other.fd_, -1)) {}
 
 DataDirectory::~DataDirectory() {
@@ -58,9 +60,12 @@ DataDirectory::~DataDirectory() {
 
 int DataDirectory::exitCode() const {
   switch (state_) {
-    case State::Ready: return 0;
-    case State::InUse: return kExitDataDirectoryInUse;
-    case State::Failed: return 1;
+    case State::Ready:
+      return 0;
+    case State::InUse:
+      return kExitDataDirectoryInUse;
+    case State::Failed:
+      return 1;
   }
   return 1;
 }

@@ -2,8 +2,8 @@
 // quit or until the requested number of frames has run.
 #include "app/data_dir.h"
 #include "app/frame_count.h"
-#include "app/sdk_options.h"
 #include "app/screen_options.h"
+#include "app/sdk_options.h"
 #include "app/wiring.h"
 #include "frame/core/logging_system.h"
 #include "platform/engine/log.h"
@@ -12,8 +12,8 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>

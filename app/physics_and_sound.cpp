@@ -11,8 +11,7 @@
 #define TWINSPOT_SOUNDS_DIR "sounds"
 #endif
 
-PhysicsAndSound::PhysicsAndSound(engine::Engine& engine, const Options& options)
-    : world_(physics::makeBulletWorld()) {
+PhysicsAndSound::PhysicsAndSound(engine::Engine& engine, const Options& options) : world_(physics::makeBulletWorld()) {
   world_->attach(engine);
   if (!options.headless) audio_ = audio::SdlMixerAudio::open();
   if (!audio_) {

@@ -21,7 +21,8 @@ std::optional<int> WholeNumber(std::string_view text, int min, int max) {
 void AddScreenOptions(CLI::App& cli, ScreenOptionsText& text) {
   cli.add_option("--screenshot", text.screenshot,
                  "After the last frame, write the picture to this PNG file (drawn offscreen with --headless)");
-  cli.add_option("--screen", text.screen, "Screen size in pixels, WIDTHxHEIGHT (default: 1080x1920 headless, 540x960 in a window)");
+  cli.add_option("--screen", text.screen,
+                 "Screen size in pixels, WIDTHxHEIGHT (default: 1080x1920 headless, 540x960 in a window)");
   cli.add_option("--safe-area", text.safeArea, "Unsafe strips of the screen in pixels, TOP,BOTTOM (default: 0,0)");
 }
 
@@ -29,8 +30,10 @@ ScreenOptionsResult CheckScreenOptions(const ScreenOptionsText& text, int defaul
   ScreenOptionsResult r;
   if (!text.screen.empty()) {
     const std::size_t x = text.screen.find_first_of("xX");
-    const auto w = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.screen).substr(0, x), 1, kMaxPixels);
-    const auto h = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.screen).substr(x + 1), 1, kMaxPixels);
+    const auto w =
+        x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.screen).substr(0, x), 1, kMaxPixels);
+    const auto h =
+        x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.screen).substr(x + 1), 1, kMaxPixels);
     if (!w || !h) {
       r.error = "--screen: expected WIDTHxHEIGHT in whole pixels from 1 to 16384, for example 1080x1920; got '" +
                 text.screen + "'";
@@ -41,10 +44,15 @@ ScreenOptionsResult CheckScreenOptions(const ScreenOptionsText& text, int defaul
   }
   if (!text.safeArea.empty()) {
     const std::size_t comma = text.safeArea.find(',');
-    const auto top = comma == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.safeArea).substr(0, comma), 0, kMaxPixels);
-    const auto bottom = comma == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text.safeArea).substr(comma + 1), 0, kMaxPixels);
+    const auto top = comma == std::string::npos
+                         ? std::nullopt
+                         : WholeNumber(std::string_view(text.safeArea).substr(0, comma), 0, kMaxPixels);
+    const auto bottom = comma == std::string::npos
+                            ? std::nullopt
+                            : WholeNumber(std::string_view(text.safeArea).substr(comma + 1), 0, kMaxPixels);
     if (!top || !bottom) {
-      r.error = "--safe-area: expected TOP,BOTTOM in whole pixels of 0 or more, for example 80,40; got '" + text.safeArea + "'";
+      r.error = "--safe-area: expected TOP,BOTTOM in whole pixels of 0 or more, for example 80,40; got '" +
+                text.safeArea + "'";
       return r;
     }
     const int height = r.options.height.value_or(defaultHeight);

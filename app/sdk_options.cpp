@@ -18,11 +18,9 @@ CLI::Validator InjectionValidator(Parse parse, const char* name) {
 }  // namespace
 
 void AddSdkOptions(CLI::App& cli, SdkOptions& options) {
-  cli.add_option("--sdk-script", options.scriptFile,
-                 "JSON script of the SDK sandboxes' answers (see the README)")
+  cli.add_option("--sdk-script", options.scriptFile, "JSON script of the SDK sandboxes' answers (see the README)")
       ->check(CLI::ExistingFile);
-  cli.add_option("--remote-config", options.remoteConfigFile,
-                 "JSON file the remote configuration is fetched from")
+  cli.add_option("--remote-config", options.remoteConfigFile, "JSON file the remote configuration is fetched from")
       ->check(CLI::ExistingFile);
   cli.add_option("--deep-link", options.deepLinks, "Hand in a deep link, optionally at a frame: [FRAME:]URL")
       ->check(InjectionValidator(sdk::ParseDeepLinkInjection, "DEEP-LINK"));
@@ -43,8 +41,10 @@ SdkSandboxRun::SdkSandboxRun(const SdkOptions& options, const std::filesystem::p
   if (!options.scriptFile.empty()) {
     std::string error;
     sandbox.script = sdk::Script::Load(options.scriptFile, &error);
-    if (!error.empty()) engine::logError("SDK script not used, the sandboxes answer with their defaults: {}", error);
-    else engine::logInfo("SDK sandboxes answer from the script {}", options.scriptFile);
+    if (!error.empty())
+      engine::logError("SDK script not used, the sandboxes answer with their defaults: {}", error);
+    else
+      engine::logInfo("SDK sandboxes answer from the script {}", options.scriptFile);
   }
   sandboxes_ = std::make_unique<sdk::Sandboxes>(std::move(sandbox));
   for (const std::string& text : options.deepLinks) {

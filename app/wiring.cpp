@@ -7,30 +7,30 @@
 #include "platform/render/render_host.h"
 
 #include "entity/game/contexts.h"
+#include "frame/config/user_settings.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
-#include "frame/config/user_settings.h"
 #include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
-#include "meta/skins/skin_views.h"
-#include "services/ads/ads_feature.h"
-#include "services/ads/no_ads_available_popup_view.h"
 #include "game/puzzle/twinspot.h"
 #include "game/puzzle/views/puzzle_templates.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
-#include "services/tracking/tracking_rows.h"
-#include "services/tracking/tracking_systems.h"
+#include "services/ads/ads_feature.h"
+#include "services/ads/no_ads_available_popup_view.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
 #include "services/reachability/reachability.h"
+#include "services/tracking/tracking_rows.h"
+#include "services/tracking/tracking_systems.h"
 
 #include <optional>
 #include <stdexcept>
@@ -103,8 +103,8 @@ AppRun::AppRun(const AppOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec)
-    throw std::runtime_error("Cannot create the data directory " + engine::logSafe(options.dataDir.string()) +
-                             ": " + ec.message());
+    throw std::runtime_error("Cannot create the data directory " + engine::logSafe(options.dataDir.string()) + ": " +
+                             ec.message());
   engine::Log::setFile(options.dataDir / "twinspot.log");
   LogRouting::Install();
   engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
@@ -118,7 +118,8 @@ AppRun::AppRun(const AppOptions& options) {
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
   // The app camera keeps its picture fitted to the screen's safe rectangle.
-  RegisterAppCameraTemplate(engine_->resources(), [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
+  RegisterAppCameraTemplate(engine_->resources(),
+                            [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());

@@ -67,13 +67,13 @@ AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;
-  ScreenOptions screen;               // screenshot, screen size, safe area
-  std::filesystem::path dataDir;      // created when missing
+  ScreenOptions screen;           // screenshot, screen size, safe area
+  std::filesystem::path dataDir;  // created when missing
   std::filesystem::path assetsRoot = "assets";
   std::shared_ptr<engine::Clock> clock;  // null: the system clock; tests drive a manual one
   SdkOptions sdk;                        // script, remote configuration, injected links and messages
-  std::string regionLookupUrl;  // empty: the app configuration's region-lookup host
-  std::string reachabilityUrl;  // empty: the app configuration's reachability host
+  std::string regionLookupUrl;           // empty: the app configuration's region-lookup host
+  std::string reachabilityUrl;           // empty: the app configuration's reachability host
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error

@@ -159,8 +159,9 @@ void SetFacadeRows(AppSystemsRows& rows, TrackerFactory trackers, AdProviderFact
            [trackers = std::move(trackers)](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
              return std::make_shared<InitTrackingFacadeSystem>(env, trackers);
            });
-  rows.Set(AppRow::AdsFeature, [provider = std::move(provider), startProviderAtOnce](
-                                   const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<AdsFacadeFeature>(env, provider, startProviderAtOnce);
-  });
+  rows.Set(AppRow::AdsFeature,
+           [provider = std::move(provider),
+            startProviderAtOnce](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+             return std::make_shared<AdsFacadeFeature>(env, provider, startProviderAtOnce);
+           });
 }

@@ -57,9 +57,7 @@ class Action {
   const void* target() const noexcept { return target_; }
   const std::string& method() const noexcept { return method_; }
 
-  friend bool operator==(const Action& a, const Action& b) {
-    return a.target_ == b.target_ && a.method_ == b.method_;
-  }
+  friend bool operator==(const Action& a, const Action& b) { return a.target_ == b.target_ && a.method_ == b.method_; }
 
  private:
   const void* target_ = nullptr;
@@ -83,11 +81,11 @@ class IGame {
 
 // --- Defined by other layers -------------------------------------------------------------------
 
-class AppSystems;            // the app's root system list (frame)
-class DynamicLinkSystems;    // deep-link handlers (frame)
-class NotificationSystems;   // push-message handlers (frame)
-class Localization;          // text tables of one language (frame)
-class PushMessage;           // a received push message with its data map (services)
+class AppSystems;           // the app's root system list (frame)
+class DynamicLinkSystems;   // deep-link handlers (frame)
+class NotificationSystems;  // push-message handlers (frame)
+class Localization;         // text tables of one language (frame)
+class PushMessage;          // a received push message with its data map (services)
 
 namespace ecs {
 class MainThreadDispatcher;

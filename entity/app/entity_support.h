@@ -15,7 +15,6 @@
 #include "platform/ecs/errors.h"
 #include "platform/ecs/matcher.h"
 
-
 namespace entitygen {
 
 // The all-of matcher of one component, carrying the context's names table.
@@ -78,8 +77,7 @@ struct Reentry {
 template <class E>
 E* Holder(E* entity, std::string_view context, std::string_view component) {
   if (entity == nullptr) {
-    throw ecs::NullReferenceError(std::string(context) + " has no entity with " +
-                                  std::string(component) + "!");
+    throw ecs::NullReferenceError(std::string(context) + " has no entity with " + std::string(component) + "!");
   }
   return entity;
 }
@@ -88,9 +86,9 @@ E* Holder(E* entity, std::string_view context, std::string_view component) {
 // Anything but a component of the key class is refused.
 template <class E, class Comp, class Key>
 std::function<Key(E*, ecs::IComponent*)> IndexKey(std::string_view index, std::string_view className,
-                                                 Key Comp::*field) {
-  return [index = std::string(index), className = std::string(className), field](
-             E* entity, ecs::IComponent* component) -> Key {
+                                                  Key Comp::*field) {
+  return [index = std::string(index), className = std::string(className), field](E* entity,
+                                                                                 ecs::IComponent* component) -> Key {
     auto* typed = dynamic_cast<Comp*>(component);
     if (typed == nullptr) {
       throw ecs::EntityIndexError(
@@ -101,7 +99,6 @@ std::function<Key(E*, ecs::IComponent*)> IndexKey(std::string_view index, std::s
   };
 }
 
-[[noreturn]] void ThrowSecondHolder(std::string_view context, std::string_view component,
-                                    std::string_view className);
+[[noreturn]] void ThrowSecondHolder(std::string_view context, std::string_view component, std::string_view className);
 
 }  // namespace entitygen

@@ -26,15 +26,34 @@ using ThemeSound = std::string;
 // Style enumerations: a widget's Style field; the theme's style lookup (frame/ui) turns it
 // into one record of the active theme. Values outside the list select the first record.
 enum class UiButtonStyle : std::int32_t {
-  Button = 0, Accent1 = 1, Decline = 2, Subtle = 3, Light = 4, Accent2 = 5, Reward = 6,
+  Button = 0,
+  Accent1 = 1,
+  Decline = 2,
+  Subtle = 3,
+  Light = 4,
+  Accent2 = 5,
+  Reward = 6,
 };
 enum class UiLabelStyle : std::int32_t {
-  Copy = 0, Title = 1, PopupCopy = 2, PopupTitle = 3, GdprCopy = 4, GdprTitle = 5, ButtonText = 6,
-  AccentButtonText = 7, DeclineButtonText = 8, SubtleButtonText = 9, LightButtonText = 10,
-  InputFieldPopup = 11, InputFieldPlaceholderPopup = 12,
+  Copy = 0,
+  Title = 1,
+  PopupCopy = 2,
+  PopupTitle = 3,
+  GdprCopy = 4,
+  GdprTitle = 5,
+  ButtonText = 6,
+  AccentButtonText = 7,
+  DeclineButtonText = 8,
+  SubtleButtonText = 9,
+  LightButtonText = 10,
+  InputFieldPopup = 11,
+  InputFieldPlaceholderPopup = 12,
 };
 enum class UiBackgroundStyle : std::int32_t {
-  Background = 0, GdprBackground = 1, PopupBackground = 2, AsyncLoadingBackground = 3,
+  Background = 0,
+  GdprBackground = 1,
+  PopupBackground = 2,
+  AsyncLoadingBackground = 3,
 };
 enum class UiImageButtonStyle : std::int32_t { Ui = 0 };
 enum class UiThemeableImageStyle : std::int32_t { Ui = 0 };

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace {
 
 std::unique_ptr<Contexts>& SharedSlot() {
@@ -23,8 +22,7 @@ Contexts& Contexts::sharedInstance() {
   if (slot) return *slot;
   bool& building = SharedUnderConstruction();
   if (building) {
-    throw std::logic_error(
-        "Contexts.sharedInstance was read while the shared registry is being built.");
+    throw std::logic_error("Contexts.sharedInstance was read while the shared registry is being built.");
   }
   building = true;
   struct Done {
@@ -36,9 +34,7 @@ Contexts& Contexts::sharedInstance() {
   return *slot;
 }
 
-void Contexts::sharedInstance(std::unique_ptr<Contexts> contexts) {
-  SharedSlot() = std::move(contexts);
-}
+void Contexts::sharedInstance(std::unique_ptr<Contexts> contexts) { SharedSlot() = std::move(contexts); }
 
 Contexts::Contexts()
     : app_(std::make_unique<AppContext>()),

@@ -27,8 +27,7 @@ const std::string* GameTagging::ActiveGameName(AppContext& app) {
 GameTagging::GameTagging(Contexts& contexts)
     : GameTagging(contexts, [&contexts] { return ActiveGameName(contexts.app()); }) {}
 
-GameTagging::GameTagging(Contexts& contexts, NameSource name)
-    : contexts_(contexts), name_(std::move(name)) {
+GameTagging::GameTagging(Contexts& contexts, NameSource name) : contexts_(contexts), name_(std::move(name)) {
   game_ = Subscribe(contexts_.game(), name_);
   gameState_ = Subscribe(contexts_.gameState(), name_);
   config_ = Subscribe(contexts_.config(), name_);

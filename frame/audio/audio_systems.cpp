@@ -35,10 +35,14 @@ void RegisterAudioSourceTemplates(engine::Resources& resources) {
 
 void InitAudioSystem::Initialize() {
   AudioContext& audio = contexts_.audio();
-  if (auto source = SourceOf(Assets::Instantiate(false, "App Audio Source"))) audio.ReplaceAppAudioSource(source);
-  else Log().Error("\"App Audio Source\" has no audio source; UI sounds stay silent");
-  if (auto source = SourceOf(Assets::Instantiate(false, "Game Audio Source"))) audio.ReplaceGameAudioSource(source);
-  else Log().Error("\"Game Audio Source\" has no audio source; game sounds stay silent");
+  if (auto source = SourceOf(Assets::Instantiate(false, "App Audio Source")))
+    audio.ReplaceAppAudioSource(source);
+  else
+    Log().Error("\"App Audio Source\" has no audio source; UI sounds stay silent");
+  if (auto source = SourceOf(Assets::Instantiate(false, "Game Audio Source")))
+    audio.ReplaceGameAudioSource(source);
+  else
+    Log().Error("\"Game Audio Source\" has no audio source; game sounds stay silent");
 }
 
 // --- mute ----------------------------------------------------------------------------------

@@ -68,11 +68,12 @@ void ReadAsset(const nlohmann::json& j, const char* key, Field& field) {
   auto it = j.find(key);
   if (it == j.end()) return;
   if constexpr (std::is_same_v<Field, NullableText>) {
-    if (it->is_null()) field.reset();
-    else field = it->template get<std::string>();
+    if (it->is_null())
+      field.reset();
+    else
+      field = it->template get<std::string>();
   } else if constexpr (std::is_same_v<Field, math::Vec2>) {
-    if (!it->is_array() || it->size() != 2)
-      throw std::invalid_argument(std::string(key) + " must be [width, height]");
+    if (!it->is_array() || it->size() != 2) throw std::invalid_argument(std::string(key) + " must be [width, height]");
     field = {(*it)[0].template get<float>(), (*it)[1].template get<float>()};
   } else if constexpr (std::is_same_v<Field, std::int32_t> || std::is_same_v<Field, bool>) {
     if (std::is_same_v<Field, bool> ? !it->is_boolean() : !it->is_number_integer())

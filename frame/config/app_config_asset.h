@@ -21,36 +21,31 @@ class ConfigContext;
 
 // The 25 settings in slot order: type, property, field (and JSON key), remote key (or none).
 // NullableText is an optional text; a JSON null in the asset or a remote value stores null.
-#define APP_CONFIG_PROPERTIES(X)                                                          \
-  X(std::int32_t, FirstAdFreeSeconds, firstAdFreeSeconds, "App.FirstAdFreeSeconds")       \
-  X(std::int32_t, AdFreeSeconds, adFreeSeconds, "App.AdFreeSeconds")                      \
-  X(std::int32_t, AdFreeSkips, adFreeSkips, "App.AdFreeSkips")                            \
-  X(std::int32_t, TargetFrameRate, targetFrameRate, nullptr)                              \
-  X(bool, ConsentAlertShowPreConsent, consentAlertShowPreConsent,                         \
-    "App.ConsentAlertShowPreConsent")                                                     \
-  X(bool, ConsentAlertShowOnAppStart, consentAlertShowOnAppStart,                         \
-    "App.ConsentAlertShowOnAppStart")                                                     \
-  X(bool, ConsentAlertShowBeforeAd, consentAlertShowBeforeAd, "App.ConsentAlertShowBeforeAd") \
-  X(bool, ConsentAlertShowAfterLevel, consentAlertShowAfterLevel,                         \
-    "App.ConsentAlertShowAfterLevel")                                                     \
-  X(std::int32_t, ConsentAlertLevel, consentAlertLevel, "App.ConsentAlertLevel")          \
-  X(std::int32_t, ConsentAlertPopupType, consentAlertPopupType, "App.ConsentAlertPopupType") \
-  X(TextList, AssociatedDomains, associatedDomains, nullptr)                              \
-  X(bool, UseRemoteConfig, useRemoteConfig, nullptr)                                      \
-  X(NullableText, GdprDeleteDataUrl, gdprDeleteDataUrl, "App.GdprDeleteDataUrl")          \
-  X(NullableText, GdprDeleteDataKey, gdprDeleteDataKey, "App.GdprDeleteDataKey")          \
-  X(NullableText, GdprDeleteDataVersion, gdprDeleteDataVersion, "App.GdprDeleteDataVersion") \
-  X(NullableText, LoggingHost, loggingHost, nullptr)                                      \
-  X(std::int32_t, LoggingPort, loggingPort, nullptr)                                      \
-  X(NullableText, LtvPredictionUrlPattern, ltvPredictionUrlPattern,                       \
-    "App.LtvPredictionUrlPattern")                                                        \
-  X(NullableText, LtvPredictionApiVersion, ltvPredictionApiVersion, nullptr)              \
-  X(std::int32_t, ConversionValueTimeWindow, conversionValueTimeWindow,                   \
-    "App.ConversionValueTimeWindow")                                                      \
-  X(bool, UseReachability, useReachability, "App.UseReachability")                        \
-  X(NullableText, ReachabilityHost, reachabilityHost, nullptr)                            \
-  X(float, ReachabilityOnlineInterval, reachabilityOnlineInterval, nullptr)               \
-  X(float, ReachabilityOfflineInterval, reachabilityOfflineInterval, nullptr)             \
+#define APP_CONFIG_PROPERTIES(X)                                                                         \
+  X(std::int32_t, FirstAdFreeSeconds, firstAdFreeSeconds, "App.FirstAdFreeSeconds")                      \
+  X(std::int32_t, AdFreeSeconds, adFreeSeconds, "App.AdFreeSeconds")                                     \
+  X(std::int32_t, AdFreeSkips, adFreeSkips, "App.AdFreeSkips")                                           \
+  X(std::int32_t, TargetFrameRate, targetFrameRate, nullptr)                                             \
+  X(bool, ConsentAlertShowPreConsent, consentAlertShowPreConsent, "App.ConsentAlertShowPreConsent")      \
+  X(bool, ConsentAlertShowOnAppStart, consentAlertShowOnAppStart, "App.ConsentAlertShowOnAppStart")      \
+  X(bool, ConsentAlertShowBeforeAd, consentAlertShowBeforeAd, "App.ConsentAlertShowBeforeAd")            \
+  X(bool, ConsentAlertShowAfterLevel, consentAlertShowAfterLevel, "App.ConsentAlertShowAfterLevel")      \
+  X(std::int32_t, ConsentAlertLevel, consentAlertLevel, "App.ConsentAlertLevel")                         \
+  X(std::int32_t, ConsentAlertPopupType, consentAlertPopupType, "App.ConsentAlertPopupType")             \
+  X(TextList, AssociatedDomains, associatedDomains, nullptr)                                             \
+  X(bool, UseRemoteConfig, useRemoteConfig, nullptr)                                                     \
+  X(NullableText, GdprDeleteDataUrl, gdprDeleteDataUrl, "App.GdprDeleteDataUrl")                         \
+  X(NullableText, GdprDeleteDataKey, gdprDeleteDataKey, "App.GdprDeleteDataKey")                         \
+  X(NullableText, GdprDeleteDataVersion, gdprDeleteDataVersion, "App.GdprDeleteDataVersion")             \
+  X(NullableText, LoggingHost, loggingHost, nullptr)                                                     \
+  X(std::int32_t, LoggingPort, loggingPort, nullptr)                                                     \
+  X(NullableText, LtvPredictionUrlPattern, ltvPredictionUrlPattern, "App.LtvPredictionUrlPattern")       \
+  X(NullableText, LtvPredictionApiVersion, ltvPredictionApiVersion, nullptr)                             \
+  X(std::int32_t, ConversionValueTimeWindow, conversionValueTimeWindow, "App.ConversionValueTimeWindow") \
+  X(bool, UseReachability, useReachability, "App.UseReachability")                                       \
+  X(NullableText, ReachabilityHost, reachabilityHost, nullptr)                                           \
+  X(float, ReachabilityOnlineInterval, reachabilityOnlineInterval, nullptr)                              \
+  X(float, ReachabilityOfflineInterval, reachabilityOfflineInterval, nullptr)                            \
   X(math::Vec2, ReferenceResolution, referenceResolution, nullptr)
 
 class AppConfigAsset final : public SearchableAsset, public IAppConfig {

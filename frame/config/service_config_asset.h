@@ -13,31 +13,31 @@
 #include "frame/config/searchable.h"
 
 // The settings in slot order: type, getter, field (and JSON key).
-#define SERVICE_CONFIG_PROPERTIES(X)                                        \
-  X(std::string, AdjustSkinUnlocked, adjustSkinUnlocked)                    \
-  X(std::string, AdjustSkinSelected, adjustSkinSelected)                    \
-  X(std::string, AdjustAppToken, adjustAppToken)                            \
-  X(std::int64_t, AdjustSecretId, adjustSecretId)                           \
-  X(std::int64_t, AdjustSecretInfo1, adjustSecretInfo1)                     \
-  X(std::int64_t, AdjustSecretInfo2, adjustSecretInfo2)                     \
-  X(std::int64_t, AdjustSecretInfo3, adjustSecretInfo3)                     \
-  X(std::int64_t, AdjustSecretInfo4, adjustSecretInfo4)                     \
-  X(::AdjustLogLevel, AdjustLogLevel, adjustLogLevel)                       \
-  X(std::string, AdjustAdClicked, adjustAdClicked)                          \
-  X(std::string, AdjustLevelComplete, adjustLevelComplete)                  \
-  X(std::string, AdjustNotificationOpen, adjustNotificationOpen)            \
-  X(std::string, AdjustDeeplinkOpen, adjustDeeplinkOpen)                    \
-  X(std::string, IosAppId, iosAppId)                                        \
-  X(std::string, MaxSdkKey, maxSdkKey)                                      \
-  X(::BannerPosition, BannerPosition, bannerPosition)                       \
-  X(std::string, AndroidBannerAdUnitId, androidBannerAdUnitId)              \
-  X(std::string, AndroidInterstitialAdUnitId, androidInterstitialAdUnitId)  \
-  X(std::string, AndroidRewardedAdUnitId, androidRewardedAdUnitId)          \
-  X(std::string, IosBannerAdUnitId, iosBannerAdUnitId)                      \
-  X(std::string, IosInterstitialAdUnitId, iosInterstitialAdUnitId)          \
-  X(std::string, IosRewardedAdUnitId, iosRewardedAdUnitId)                  \
+#define SERVICE_CONFIG_PROPERTIES(X)                                         \
+  X(std::string, AdjustSkinUnlocked, adjustSkinUnlocked)                     \
+  X(std::string, AdjustSkinSelected, adjustSkinSelected)                     \
+  X(std::string, AdjustAppToken, adjustAppToken)                             \
+  X(std::int64_t, AdjustSecretId, adjustSecretId)                            \
+  X(std::int64_t, AdjustSecretInfo1, adjustSecretInfo1)                      \
+  X(std::int64_t, AdjustSecretInfo2, adjustSecretInfo2)                      \
+  X(std::int64_t, AdjustSecretInfo3, adjustSecretInfo3)                      \
+  X(std::int64_t, AdjustSecretInfo4, adjustSecretInfo4)                      \
+  X(::AdjustLogLevel, AdjustLogLevel, adjustLogLevel)                        \
+  X(std::string, AdjustAdClicked, adjustAdClicked)                           \
+  X(std::string, AdjustLevelComplete, adjustLevelComplete)                   \
+  X(std::string, AdjustNotificationOpen, adjustNotificationOpen)             \
+  X(std::string, AdjustDeeplinkOpen, adjustDeeplinkOpen)                     \
+  X(std::string, IosAppId, iosAppId)                                         \
+  X(std::string, MaxSdkKey, maxSdkKey)                                       \
+  X(::BannerPosition, BannerPosition, bannerPosition)                        \
+  X(std::string, AndroidBannerAdUnitId, androidBannerAdUnitId)               \
+  X(std::string, AndroidInterstitialAdUnitId, androidInterstitialAdUnitId)   \
+  X(std::string, AndroidRewardedAdUnitId, androidRewardedAdUnitId)           \
+  X(std::string, IosBannerAdUnitId, iosBannerAdUnitId)                       \
+  X(std::string, IosInterstitialAdUnitId, iosInterstitialAdUnitId)           \
+  X(std::string, IosRewardedAdUnitId, iosRewardedAdUnitId)                   \
   X(std::string, AdjustNotificationPermission, adjustNotificationPermission) \
-  X(std::string, AdjustConversionValue, adjustConversionValue)              \
+  X(std::string, AdjustConversionValue, adjustConversionValue)               \
   X(std::vector<XpromoEntry>, XpromoEntries, xpromoEntries)
 
 class ServiceConfigAsset final : public SearchableAsset, public IServiceConfig {

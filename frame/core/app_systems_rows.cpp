@@ -129,7 +129,8 @@ std::shared_ptr<ecs::ISystem> AppSystemsRows::Build(AppRow row, const AppSystems
   return std::make_shared<PlaceholderFeature>(info.name);
 }
 
-engine::SettingsStore& SettingsOrInMemory(engine::SettingsStore* settings, std::shared_ptr<engine::SettingsStore>& own) {
+engine::SettingsStore& SettingsOrInMemory(engine::SettingsStore* settings,
+                                          std::shared_ptr<engine::SettingsStore>& own) {
   if (settings) return *settings;
   if (!own) own = std::make_shared<engine::MemorySettingsStore>();
   return *own;

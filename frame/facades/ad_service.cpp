@@ -55,8 +55,8 @@ AdService::AdService(Contexts& contexts, std::shared_ptr<IAdProvider> adProvider
   StartupGate::HoldInitialization(app, this);
 
   // 2. The back-end's initialisation, on the main thread.
-  adProvider_->AddOnInitialized(Action(this, "OnAdProviderInitialized",
-                                       OnMainThread([this] { OnAdProviderInitialized(); })));
+  adProvider_->AddOnInitialized(
+      Action(this, "OnAdProviderInitialized", OnMainThread([this] { OnAdProviderInitialized(); })));
 
   // 3. and 4. The listeners.
   appListener_ = ListenerContextExtension::CreateListenerEntity(app, this);
@@ -72,8 +72,8 @@ AdService::AdService(Contexts& contexts, std::shared_ptr<IAdProvider> adProvider
   // 5. The advertising id. The answer may come on any thread; it is handled on the main one.
   auto onId = OnMainThreadOnce<std::string>(dispatcher_, alive_, nullptr,
                                             [this](const std::string& id) { OnAdvertisingId(id); });
-  const bool answered = device.requestAdvertisingId(
-      [onId](const std::string& advertisingId, bool, const std::string& error) {
+  const bool answered =
+      device.requestAdvertisingId([onId](const std::string& advertisingId, bool, const std::string& error) {
         onId(error.empty() ? advertisingId : std::string());
       });
   if (!answered) OnAdvertisingId({});
@@ -130,7 +130,9 @@ void AdService::OnAnyAppInitialized(AppEntity*) {
   adProvider_->PreloadAds();
 }
 
-bool AdService::ShouldShowInterstitial() { return !contexts_.app().areAdsDisabled() && adProvider_->IsInterstitialReady(); }
+bool AdService::ShouldShowInterstitial() {
+  return !contexts_.app().areAdsDisabled() && adProvider_->IsInterstitialReady();
+}
 
 void AdService::ShowInterstitial(const std::string& trigger, std::function<void()> onComplete) {
   if (!ShouldShowInterstitial()) {
@@ -167,15 +169,13 @@ void AdService::ForceShowInterstitial(const std::string& trigger, std::function<
   StartInterstitial(trigger, std::move(onComplete), InterstitialKind::Forced);
 }
 
-void AdService::StartInterstitial(const std::string& trigger, std::function<void()> onComplete,
-                                  InterstitialKind kind) {
+void AdService::StartInterstitial(const std::string& trigger, std::function<void()> onComplete, InterstitialKind kind) {
   BeginOverlay();
   AfterFadeIn([this, trigger, onComplete = std::move(onComplete), kind] {
     adProvider_->ShowInterstitial(
-        trigger, OnMainThreadOnce<bool>(dispatcher_, alive_, std::make_shared<std::atomic<bool>>(false),
-                                        [this, onComplete, kind](bool success) {
-                                          OnInterstitialAnswer(success, onComplete, kind);
-                                        }));
+        trigger, OnMainThreadOnce<bool>(
+                     dispatcher_, alive_, std::make_shared<std::atomic<bool>>(false),
+                     [this, onComplete, kind](bool success) { OnInterstitialAnswer(success, onComplete, kind); }));
   });
 }
 
@@ -213,12 +213,14 @@ void AdService::ShowRewardedVideo(const std::string& trigger, std::function<void
                onRewardedVideoFailed = std::move(onRewardedVideoFailed)] {
     // Exactly one of the two answers counts.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    adProvider_->ShowRewardedVideo(
-        trigger,
-        OnMainThreadOnce<bool>(dispatcher_, alive_, answered,
-                               [this, onRewardedVideo](bool earned) { OnRewardedVideoAnswer(earned, onRewardedVideo); }),
-        OnMainThreadOnce<>(dispatcher_, alive_, answered,
-                           [this, onRewardedVideoFailed] { OnRewardedVideoFailedAnswer(onRewardedVideoFailed); }));
+    adProvider_->ShowRewardedVideo(trigger,
+                                   OnMainThreadOnce<bool>(dispatcher_, alive_, answered,
+                                                          [this, onRewardedVideo](bool earned) {
+                                                            OnRewardedVideoAnswer(earned, onRewardedVideo);
+                                                          }),
+                                   OnMainThreadOnce<>(dispatcher_, alive_, answered, [this, onRewardedVideoFailed] {
+                                     OnRewardedVideoFailedAnswer(onRewardedVideoFailed);
+                                   }));
   });
 }
 

@@ -1,7 +1,7 @@
 #include "frame/facades/tracking_service.h"
 
-#include "frame/facades/ad_service.h"
 #include "entity/app/config_types.h"
+#include "frame/facades/ad_service.h"
 #include "frame/util/web_request_helper.h"
 
 #include "entity/app/generated/App.h"
@@ -173,14 +173,13 @@ void TrackingService::TrackRewardedVideoShow(const std::string& trigger, const s
   Track([&](ITracker& t) { t.TrackRewardedVideoShow(trigger, funnel); });
 }
 
-void TrackingService::TrackRewardedVideoComplete(const std::string& trigger, const std::string& funnel,
-                                                 double revenue, const std::string& country,
-                                                 const std::string& network, const std::string& adUnitId) {
+void TrackingService::TrackRewardedVideoComplete(const std::string& trigger, const std::string& funnel, double revenue,
+                                                 const std::string& country, const std::string& network,
+                                                 const std::string& adUnitId) {
   AppContext& app = contexts_.app();
   const int total = (app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0) + 1;
-  Track([&](ITracker& t) {
-    t.TrackRewardedVideoComplete(trigger, total, funnel, revenue, country, network, adUnitId);
-  });
+  Track(
+      [&](ITracker& t) { t.TrackRewardedVideoComplete(trigger, total, funnel, revenue, country, network, adUnitId); });
 }
 
 void TrackingService::TrackRewardedVideoClick(const std::string& trigger, const std::string& funnel) {

@@ -89,8 +89,7 @@ class TrackingService {
   void TrackBannerClick(const std::string& trigger, const std::string& funnel);
   void TrackRewardedVideoShow(const std::string& trigger, const std::string& funnel);
   void TrackRewardedVideoComplete(const std::string& trigger, const std::string& funnel, double revenue,
-                                  const std::string& country, const std::string& network,
-                                  const std::string& adUnitId);
+                                  const std::string& country, const std::string& network, const std::string& adUnitId);
   void TrackRewardedVideoClick(const std::string& trigger, const std::string& funnel);
   void TrackRewardedVideoFail(const std::string& trigger, const std::string& errorCode, const std::string& funnel);
   void TrackRate();

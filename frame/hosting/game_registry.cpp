@@ -40,8 +40,7 @@ std::vector<std::shared_ptr<IGame>> GameRegistry::CreateAll() {
       log.Errorf("Creating a registered game failed: {}; skipped", e.what());
     }
   }
-  std::stable_sort(games.begin(), games.end(),
-                   [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+  std::stable_sort(games.begin(), games.end(), [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
   std::vector<std::shared_ptr<IGame>> unique;
   std::set<std::string> names;
   for (auto& game : games) {

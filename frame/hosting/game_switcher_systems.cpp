@@ -6,10 +6,10 @@
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/game_tagging.h"
 #include "entity/game/view.h"
-#include "frame/view/assets.h"
+#include "frame/core/nested_frame_pass.h"
 #include "frame/hosting/game_registry.h"
 #include "frame/hosting/game_switcher_service.h"
-#include "frame/core/nested_frame_pass.h"
+#include "frame/view/assets.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -89,8 +89,8 @@ void SwitchGameSystem::Switch() {
   app.RemoveRequestGameSwitch();
 
   if (AppEntity* active = app.activeGameEntity()) {
-    AppEntity* gameEntity = active->hasGame() ? ContextsExtensions::GetEntityWithGame(app, active->game().GameName)
-                                              : nullptr;
+    AppEntity* gameEntity =
+        active->hasGame() ? ContextsExtensions::GetEntityWithGame(app, active->game().GameName) : nullptr;
     TearDown(gameEntity != nullptr ? gameEntity : active);
     // The Game entity itself stays: only its flag goes.
     if (active->isEnabled()) active->isActiveGame(false);

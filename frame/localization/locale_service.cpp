@@ -13,8 +13,8 @@ bool Contains(const std::array<std::string_view, N>& list, std::string_view code
 
 }  // namespace
 
-LocaleService::LocaleService(const RegionLookupSettings& settings, engine::WebClient& web,
-                             engine::SettingsStore& store, std::function<std::string()> deviceCountry)
+LocaleService::LocaleService(const RegionLookupSettings& settings, engine::WebClient& web, engine::SettingsStore& store,
+                             std::function<std::string()> deviceCountry)
     : store_(store), deviceCountry_(std::move(deviceCountry)) {
   engine::WebRequest request;
   request.url = settings.baseUrl + std::string(LookupPath);
@@ -44,6 +44,5 @@ bool LocaleService::IsLimitedAdjustTracking(std::string_view countryCode) {
 
 bool LocaleService::IsPlausibleRegionCode(std::string_view code) {
   if (code.empty() || code.size() > 8) return false;
-  return std::all_of(code.begin(), code.end(),
-                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  return std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }

@@ -21,8 +21,8 @@ class Localization {
   const std::vector<std::string>& Keys() const { return base_.Keys(); }
 
   // One property and one Key... constant per text key.
-#define LOCALIZATION_KEY(Name, key)                       \
-  static constexpr std::string_view Key##Name = key;      \
+#define LOCALIZATION_KEY(Name, key)                  \
+  static constexpr std::string_view Key##Name = key; \
   std::string Name() const { return Item(Key##Name); }
 #define LOCALIZATION_ARGUMENT_KEY(Name, key)
 #include "frame/localization/localization_keys.def"

@@ -82,8 +82,9 @@ void LocalizationSystem::Initialize() {
   std::optional<engine::WebClient> ownClient;
   if (!web) web = &ownClient.emplace();
   LocaleService::Instance = std::make_shared<LocaleService>(settings, *web, store_, deviceCountry);
-  engine::logInfo("Region: {}", LocaleService::Instance->CountryCode().empty() ? std::string("(none)")
-                                                                                : LocaleService::Instance->CountryCode());
+  engine::logInfo("Region: {}", LocaleService::Instance->CountryCode().empty()
+                                    ? std::string("(none)")
+                                    : LocaleService::Instance->CountryCode());
 }
 
 bool LocalizationSystem::Filter(AppEntity* entity) { return entity->hasLanguage(); }
@@ -99,8 +100,8 @@ void LocalizationSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   }
   auto texts = LoadText(language, false);
   try {
-    app.ReplaceLocalization(std::make_shared<Localization>(base->text, texts ? std::string_view(texts->text)
-                                                                               : std::string_view()));
+    app.ReplaceLocalization(
+        std::make_shared<Localization>(base->text, texts ? std::string_view(texts->text) : std::string_view()));
     engine::logInfo("Language: {} ({})", language, texts ? "its own texts" : "the base texts");
   } catch (const PropertiesParseError& e) {
     engine::logError("The texts of \"{}\" are not used: {}", language, e.what());

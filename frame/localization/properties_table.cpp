@@ -93,8 +93,10 @@ std::string PropertiesTable::Substitute(const std::string& value) const {
     }
     out.append(value, at, open - at);
     const std::string name = value.substr(nameStart, close - nameStart);
-    if (const std::string* found = Raw(name)) out += *found;
-    else out.append(value, open, close + 1 - open);
+    if (const std::string* found = Raw(name))
+      out += *found;
+    else
+      out.append(value, open, close + 1 - open);
     at = close + 1;
   }
   out.append(value, std::min(at, value.size()), std::string::npos);

@@ -99,8 +99,8 @@ void AsyncLoadingView::FadeIn() {
   bool first = true;
   for (ui::Image* part : {Inner, Outer}) {
     if (part == nullptr) continue;
-    auto fade = tween::to<float>([part] { return part->alpha(); }, [part](const float& a) { part->setAlpha(a); },
-                                 1.f, SpinnerFadeDuration);
+    auto fade = tween::to<float>([part] { return part->alpha(); }, [part](const float& a) { part->setAlpha(a); }, 1.f,
+                                 SpinnerFadeDuration);
     if (first) {
       fadeInTween_.append(fade);
     } else {

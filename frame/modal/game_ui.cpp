@@ -20,7 +20,8 @@ GameUiModalStackBlockerSystem::GameUiModalStackBlockerSystem(Contexts& contexts)
       })),
       game_(contexts.game()),
       openModals_(contexts.game().GetGroup(ecs::Matcher::AllOf({GameMatcher::ModalCategory()})
-                                               .NoneOf({GameMatcher::GameUiIgnoreModal(), GameMatcher::Destroyed()}))) {}
+                                               .NoneOf({GameMatcher::GameUiIgnoreModal(), GameMatcher::Destroyed()}))) {
+}
 
 void GameUiModalStackBlockerSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   if (!game_.hasGameUiBlockers()) game_.ReplaceGameUiBlockers(std::make_shared<BlockerSet>());

@@ -58,8 +58,7 @@ class GameUiFeature final : public Feature {
 class GameUiView : public EntityView, public IAnyGameUiBlockersListener {
  public:
   void Link(Contexts& contexts, GameEntity* entity) override;
-  void OnAnyGameUiBlockers(GameEntity* entity,
-                           const std::shared_ptr<std::unordered_set<const void*>>& value) override;
+  void OnAnyGameUiBlockers(GameEntity* entity, const std::shared_ptr<std::unordered_set<const void*>>& value) override;
 
   // True while the GameUiBlockers set is empty (or absent).
   virtual bool IsVisible();

@@ -31,18 +31,30 @@ class ModalService {
     return Find([](IView* v) { return dynamic_cast<T*>(v) != nullptr; }, &category);
   }
   template <class T>
-  GameEntity* GetScreenEntity() { return GetModalEntity<T>(ModalCategory::Screen); }
+  GameEntity* GetScreenEntity() {
+    return GetModalEntity<T>(ModalCategory::Screen);
+  }
   template <class T>
-  GameEntity* GetPopupEntity() { return GetModalEntity<T>(ModalCategory::Popup); }
+  GameEntity* GetPopupEntity() {
+    return GetModalEntity<T>(ModalCategory::Popup);
+  }
 
   template <class T>
-  bool HasModal() { return GetModalEntity<T>() != nullptr; }
+  bool HasModal() {
+    return GetModalEntity<T>() != nullptr;
+  }
   template <class T>
-  bool HasModal(ModalCategory category) { return GetModalEntity<T>(category) != nullptr; }
+  bool HasModal(ModalCategory category) {
+    return GetModalEntity<T>(category) != nullptr;
+  }
   template <class T>
-  bool HasScreen() { return HasModal<T>(ModalCategory::Screen); }
+  bool HasScreen() {
+    return HasModal<T>(ModalCategory::Screen);
+  }
   template <class T>
-  bool HasPopup() { return HasModal<T>(ModalCategory::Popup); }
+  bool HasPopup() {
+    return HasModal<T>(ModalCategory::Popup);
+  }
 
   template <class T>
   void CloseModal() {

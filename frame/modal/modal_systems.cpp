@@ -33,9 +33,7 @@ void InitializeModalServiceSystem::Initialize() { ModalService::Instance = std::
 RemoveModalWhenDestroyedSystem::RemoveModalWhenDestroyedSystem(Contexts& contexts)
     : ReactiveSystem(contexts.game().CreateCollector(GameMatcher::Destroyed(), ecs::GroupEvent::Added)) {}
 
-bool RemoveModalWhenDestroyedSystem::Filter(GameEntity* entity) {
-  return entity->isDestroyed() && entity->isModal();
-}
+bool RemoveModalWhenDestroyedSystem::Filter(GameEntity* entity) { return entity->isDestroyed() && entity->isModal(); }
 
 void RemoveModalWhenDestroyedSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {
   for (GameEntity* e : entities)

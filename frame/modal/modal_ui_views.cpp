@@ -22,9 +22,7 @@ void BackAreaView::awake() {
   if (auto* image = sceneObject().getComponent<UiImage>()) image->Color({0.f, 0.f, 0.f, 0.f});
 }
 
-bool BackAreaView::CanGoBack() const {
-  return modalUiScreen_ != nullptr && modalUiScreen_->Screen().CanGoBack();
-}
+bool BackAreaView::CanGoBack() const { return modalUiScreen_ != nullptr && modalUiScreen_->Screen().CanGoBack(); }
 
 math::Vec2 BackAreaView::ToReference(math::Vec2 screen) const {
   const ui::RectTransform* rect = ui::rectOf(sceneObject());

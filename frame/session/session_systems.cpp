@@ -122,8 +122,7 @@ void TotalSessionsUserDataSystem::ExecuteEntities(std::vector<AppEntity*>&) {
 SessionLengthUserDataSystem::SessionLengthUserDataSystem(AppContext& app, engine::SettingsStore& store,
                                                          const ecs::Matcher& matcher, std::string_view key,
                                                          bool (AppEntity::*has)() const,
-                                                         bool (AppContext::*hasInContext)(),
-                                                         float (*read)(AppContext&),
+                                                         bool (AppContext::*hasInContext)(), float (*read)(AppContext&),
                                                          void (AppContext::*replace)(float))
     : ecs::ReactiveSystem<AppEntity>(app.CreateCollector(matcher.Added())),
       app_(app),
@@ -152,11 +151,11 @@ TotalSessionLengthUserDataSystem::TotalSessionLengthUserDataSystem(AppContext& a
 
 TotalSessionLengthFirstSessionUserDataSystem::TotalSessionLengthFirstSessionUserDataSystem(AppContext& app,
                                                                                            engine::SettingsStore& store)
-    : SessionLengthUserDataSystem(app, store, AppMatcher::TotalSessionLengthFirstSession(),
-                                  SessionKeys::TotalLengthFirstSession, &AppEntity::hasTotalSessionLengthFirstSession,
-                                  &AppContext::hasTotalSessionLengthFirstSession,
-                                  [](AppContext& a) { return a.totalSessionLengthFirstSession().Value; },
-                                  &AppContext::ReplaceTotalSessionLengthFirstSession) {}
+    : SessionLengthUserDataSystem(
+          app, store, AppMatcher::TotalSessionLengthFirstSession(), SessionKeys::TotalLengthFirstSession,
+          &AppEntity::hasTotalSessionLengthFirstSession, &AppContext::hasTotalSessionLengthFirstSession,
+          [](AppContext& a) { return a.totalSessionLengthFirstSession().Value; },
+          &AppContext::ReplaceTotalSessionLengthFirstSession) {}
 
 // --- StartInitialSessionSystem ---------------------------------------------------------------
 
@@ -244,4 +243,3 @@ void SessionFeature::AddSystems(AppContext& app, engine::SettingsStore& store) {
   Add(std::make_shared<TotalSessionsSystem>(app));
   Add(std::make_shared<TotalSessionLengthSystem>(app));
 }
-

@@ -4,10 +4,10 @@
 #include "entity/app/generated/Config.h"
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/layout.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout.h"
 
 namespace SafeAreaMath {
 
@@ -46,7 +46,8 @@ math::Rect SafeAreaRect(int top, int bottom, int left, int right, int screenWidt
 CameraFit FitCamera(int top, int bottom, int left, int right, int screenWidth, int screenHeight,
                     float initialOrthographicSize) {
   const math::Rect rect = SafeAreaRect(top, bottom, left, right, screenWidth, screenHeight);
-  const float fittedHeight = TargetAspectRatio < rect.width / rect.height ? rect.height : rect.width / TargetAspectRatio;
+  const float fittedHeight =
+      TargetAspectRatio < rect.width / rect.height ? rect.height : rect.width / TargetAspectRatio;
   const float h = static_cast<float>(screenHeight);
   const float size = h / fittedHeight * initialOrthographicSize;
   return {size, size / h * static_cast<float>(top - bottom)};
@@ -78,8 +79,10 @@ void SafeAreaSystem::DeriveFactor() {
   const auto& s = app.safeArea();
   ConfigContext& config = _contexts.config();
   math::Vec2 reference{1080.f, 1920.f};
-  if (config.hasAppConfig() && config.appConfig().value) reference = config.app()->ReferenceResolution();
-  else engine::logWarning("No app configuration: the safe area uses the reference resolution 1080 x 1920");
+  if (config.hasAppConfig() && config.appConfig().value)
+    reference = config.app()->ReferenceResolution();
+  else
+    engine::logWarning("No app configuration: the safe area uses the reference resolution 1080 x 1920");
   const SafeAreaFactors f = SafeAreaMath::Derive({s.Top, s.Bottom, s.Left, s.Right}, engine->screen().width(),
                                                  engine->screen().height(), reference);
   app.ReplaceSafeAreaFactor(f.BorderScreenSize, f.BorderCanvasSize, f.RequiredCanvasSize);

@@ -6,8 +6,8 @@
 // floating-point contraction).
 #include "entity/app/generated/AppEntity.h"
 #include "entity/app/generated/AppListeners.h"
-#include "platform/engine/behaviour.h"
 #include "platform/ecs/systems.h"
+#include "platform/engine/behaviour.h"
 #include "platform/math/math.h"
 
 class Contexts;

@@ -11,8 +11,7 @@ void SafeAreaCamera::start() {
     _orthoSize = _camera->orthographicSize();
     _position = sceneObject().position();
   } else {
-    engine::logError("SafeAreaCamera on \"{}\" finds no camera on its object; it does nothing",
-                     sceneObject().name());
+    engine::logError("SafeAreaCamera on \"{}\" finds no camera on its object; it does nothing", sceneObject().name());
   }
   AbstractSafeArea::start();
 }
@@ -21,8 +20,8 @@ void SafeAreaCamera::OnAnySafeArea(AppEntity*, std::int32_t top, std::int32_t bo
                                    std::int32_t right) {
   engine::Engine* eng = engine();
   if (!_camera || !eng) return;
-  const SafeAreaMath::CameraFit fit = SafeAreaMath::FitCamera(top, bottom, left, right, eng->screen().width(),
-                                                               eng->screen().height(), _orthoSize);
+  const SafeAreaMath::CameraFit fit =
+      SafeAreaMath::FitCamera(top, bottom, left, right, eng->screen().width(), eng->screen().height(), _orthoSize);
   _camera->setOrthographicSize(fit.OrthographicSize);
   const math::Vec3 position = _position + math::Vec3(0.f, fit.OffsetY, 0.f);
   sceneObject().setPosition(position);

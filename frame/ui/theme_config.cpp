@@ -166,40 +166,64 @@ void from_json(const nlohmann::json& j, ThemesConfigAsset& asset) {
 
 const UiButtonStyleContent& ButtonStyleOf(const IThemeConfig& theme, UiButtonStyle style) {
   switch (style) {
-    case UiButtonStyle::Accent1: return theme.Accent1Button();
-    case UiButtonStyle::Decline: return theme.DeclineButton();
-    case UiButtonStyle::Subtle: return theme.SubtleButton();
-    case UiButtonStyle::Light: return theme.LightButton();
-    case UiButtonStyle::Accent2: return theme.Accent2Button();
-    case UiButtonStyle::Reward: return theme.RewardButton();
-    default: return theme.Button();
+    case UiButtonStyle::Accent1:
+      return theme.Accent1Button();
+    case UiButtonStyle::Decline:
+      return theme.DeclineButton();
+    case UiButtonStyle::Subtle:
+      return theme.SubtleButton();
+    case UiButtonStyle::Light:
+      return theme.LightButton();
+    case UiButtonStyle::Accent2:
+      return theme.Accent2Button();
+    case UiButtonStyle::Reward:
+      return theme.RewardButton();
+    default:
+      return theme.Button();
   }
 }
 
 const UiLabelStyleContent& LabelStyleOf(const IThemeConfig& theme, UiLabelStyle style) {
   switch (style) {
-    case UiLabelStyle::Title: return theme.Title();
-    case UiLabelStyle::PopupCopy: return theme.PopupCopy();
-    case UiLabelStyle::PopupTitle: return theme.PopupTitle();
-    case UiLabelStyle::GdprCopy: return theme.GdprCopy();
-    case UiLabelStyle::GdprTitle: return theme.GdprTitle();
-    case UiLabelStyle::ButtonText: return theme.ButtonText();
-    case UiLabelStyle::AccentButtonText: return theme.AccentButtonText();
-    case UiLabelStyle::DeclineButtonText: return theme.DeclineButtonText();
-    case UiLabelStyle::SubtleButtonText: return theme.SubtleButtonText();
-    case UiLabelStyle::LightButtonText: return theme.LightButtonText();
-    case UiLabelStyle::InputFieldPopup: return theme.InputFieldPopup();
-    case UiLabelStyle::InputFieldPlaceholderPopup: return theme.InputFieldPlaceholderPopup();
-    default: return theme.Copy();
+    case UiLabelStyle::Title:
+      return theme.Title();
+    case UiLabelStyle::PopupCopy:
+      return theme.PopupCopy();
+    case UiLabelStyle::PopupTitle:
+      return theme.PopupTitle();
+    case UiLabelStyle::GdprCopy:
+      return theme.GdprCopy();
+    case UiLabelStyle::GdprTitle:
+      return theme.GdprTitle();
+    case UiLabelStyle::ButtonText:
+      return theme.ButtonText();
+    case UiLabelStyle::AccentButtonText:
+      return theme.AccentButtonText();
+    case UiLabelStyle::DeclineButtonText:
+      return theme.DeclineButtonText();
+    case UiLabelStyle::SubtleButtonText:
+      return theme.SubtleButtonText();
+    case UiLabelStyle::LightButtonText:
+      return theme.LightButtonText();
+    case UiLabelStyle::InputFieldPopup:
+      return theme.InputFieldPopup();
+    case UiLabelStyle::InputFieldPlaceholderPopup:
+      return theme.InputFieldPlaceholderPopup();
+    default:
+      return theme.Copy();
   }
 }
 
 const UiBackgroundStyleContent& BackgroundStyleOf(const IThemeConfig& theme, UiBackgroundStyle style) {
   switch (style) {
-    case UiBackgroundStyle::GdprBackground: return theme.GdprBackground();
-    case UiBackgroundStyle::PopupBackground: return theme.PopupBackground();
-    case UiBackgroundStyle::AsyncLoadingBackground: return theme.AsyncLoadingBackground();
-    default: return theme.Background();
+    case UiBackgroundStyle::GdprBackground:
+      return theme.GdprBackground();
+    case UiBackgroundStyle::PopupBackground:
+      return theme.PopupBackground();
+    case UiBackgroundStyle::AsyncLoadingBackground:
+      return theme.AsyncLoadingBackground();
+    default:
+      return theme.Background();
   }
 }
 

@@ -40,8 +40,8 @@ void ThemeUserDataSystem::Initialize() {
   AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), CurrentThemeId());
   if (!entity) entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), DefaultThemeId);
   if (!entity)
-    throw std::runtime_error(std::string("No theme \"") + DefaultThemeId + "\" in \"" +
-                             InitThemesSystem::AssetName + "\": the app cannot start without it");
+    throw std::runtime_error(std::string("No theme \"") + DefaultThemeId + "\" in \"" + InitThemesSystem::AssetName +
+                             "\": the app cannot start without it");
   contexts_.config().ReplaceThemeConfig(entity->theme().Value);
   engine::logInfo("Theme: {}", entity->theme().Id);
 }
@@ -50,6 +50,5 @@ bool ThemeUserDataSystem::Filter(ConfigEntity* entity) { return entity->hasTheme
 
 void ThemeUserDataSystem::ExecuteEntities(std::vector<ConfigEntity*>&) {
   ConfigContext& config = contexts_.config();
-  if (config.hasThemeConfig() && config.themeConfig().value)
-    store_.setString(Key, config.themeConfig().value->Id());
+  if (config.hasThemeConfig() && config.themeConfig().value) store_.setString(Key, config.themeConfig().value->Id());
 }

@@ -27,7 +27,9 @@ void UiButtonBase::UpdateState() {
 
 // --- UiButton --------------------------------------------------------------------------------
 
-const UiButtonStyleContent& UiButton::GetStyleContent(UiButtonStyle style) { return ButtonStyleOf(Element().Theme(), style); }
+const UiButtonStyleContent& UiButton::GetStyleContent(UiButtonStyle style) {
+  return ButtonStyleOf(Element().Theme(), style);
+}
 
 void UiButton::ApplyLook(math::Color UiButtonStyleContent::*color) {
   const UiButtonStyleContent& record = GetStyleContent(Style);

@@ -68,7 +68,9 @@ void UiLabel::Color(const math::Color& color) {
 }
 ui::TextProperties* UiLabel::TextComponent() const { return Label; }
 
-const UiLabelStyleContent& UiLabel::GetStyleContent(UiLabelStyle style) { return LabelStyleOf(Element().Theme(), style); }
+const UiLabelStyleContent& UiLabel::GetStyleContent(UiLabelStyle style) {
+  return LabelStyleOf(Element().Theme(), style);
+}
 
 ThemeFont UiLabel::GetFont(const ThemeFont& font) {
   const std::string language = FontLanguage();

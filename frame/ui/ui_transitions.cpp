@@ -249,13 +249,15 @@ void UiPopupBackground::OnAnyModalStack(AppEntity*, ModalCategory category,
 void UiPopupBackground::Show(GameEntity* top) {
   if (isShowing_) return;
   isShowing_ = true;
-  engine::SceneObject* view = top != nullptr && top->hasView() && top->view().Value ? top->view().Value->sceneObject() : nullptr;
+  engine::SceneObject* view =
+      top != nullptr && top->hasView() && top->view().Value ? top->view().Value->sceneObject() : nullptr;
   // Just behind the top popup's view; never before the first place.
   if (view != nullptr) sceneObject().setSiblingIndex(std::max(0, view->siblingIndex() - 1));
   sceneObject().setActive(true);
   tween_.kill();
   if (Background != nullptr && Background->Image != nullptr && Background->Image->Image != nullptr)
-    tween_ = ui::tweenColor(*Background->Image->Image, Theme().PopupBackground().Color, Theme().PopupAnimationDuration() / 1.5f);
+    tween_ = ui::tweenColor(*Background->Image->Image, Theme().PopupBackground().Color,
+                            Theme().PopupAnimationDuration() / 1.5f);
 }
 
 void UiPopupBackground::Hide() {

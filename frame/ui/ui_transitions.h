@@ -60,7 +60,9 @@ class UiModalAnimator : public engine::Behaviour, public IUiElementDelegate {
   UiElement& Element() { return uiElement_.Of(*this); }
   // The App list GoBackActions, or null before it exists.
   std::vector<Action>* GoBackActions() const;
-  Action GoBackAction() { return Action(this, "GoBack", [this] { GoBack(); }); }
+  Action GoBackAction() {
+    return Action(this, "GoBack", [this] { GoBack(); });
+  }
   // AddListeners, the delegate's AddListeners, then the completion.
   template <class Self>
   std::function<void()> FinishShown(Self* self, std::function<void(Self*)> onComplete) {

@@ -38,7 +38,9 @@ void UiImage::Alpha(float alpha) {
   if (Image != nullptr) Image->setAlpha(alpha);
 }
 
-std::shared_ptr<const ui::Texture> UiRawImage::Texture() const { return RawImage != nullptr ? RawImage->texture() : nullptr; }
+std::shared_ptr<const ui::Texture> UiRawImage::Texture() const {
+  return RawImage != nullptr ? RawImage->texture() : nullptr;
+}
 void UiRawImage::Texture(std::shared_ptr<const ui::Texture> texture) {
   if (RawImage != nullptr) RawImage->setTexture(std::move(texture));
 }
@@ -216,8 +218,9 @@ void UiSwitch::UpdateState() {
     if (Knob) Knob->Sprite(theme.SwitchKnobSprite());
     const bool enabled = element.IsEnabledInHierarchy();
     const math::Color outer = enabled ? theme.SwitchOuterColor() : theme.SwitchOuterDisabledColor();
-    const math::Color inner = enabled ? (isToggled_ ? theme.SwitchInnerOnColor() : theme.SwitchInnerOffColor())
-                                      : (isToggled_ ? theme.SwitchInnerDisabledOnColor() : theme.SwitchInnerDisabledOffColor());
+    const math::Color inner =
+        enabled ? (isToggled_ ? theme.SwitchInnerOnColor() : theme.SwitchInnerOffColor())
+                : (isToggled_ ? theme.SwitchInnerDisabledOnColor() : theme.SwitchInnerDisabledOffColor());
     const math::Color knob = enabled ? theme.SwitchKnobColor() : theme.SwitchKnobDisabledColor();
     if (Outer) Outer->Color(outer);
     UpdateInnerColor(inner);

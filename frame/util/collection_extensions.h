@@ -1,10 +1,10 @@
 #pragma once
 // List, array, sequence and map helpers shared by the frame, the game and the meta features.
-#include "frame/util/random_service.h"
 #include "frame/util/int_extensions.h"
+#include "frame/util/random_service.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>

@@ -6,15 +6,9 @@
 
 namespace RectTransformExtensions {
 
-inline void SetLeft(ui::RectTransform& element, float left) {
-  element.setOffsetMin({left, element.offsetMin().y});
-}
-inline void SetRight(ui::RectTransform& element, float right) {
-  element.setOffsetMax({-right, element.offsetMax().y});
-}
-inline void SetTop(ui::RectTransform& element, float top) {
-  element.setOffsetMax({element.offsetMax().x, -top});
-}
+inline void SetLeft(ui::RectTransform& element, float left) { element.setOffsetMin({left, element.offsetMin().y}); }
+inline void SetRight(ui::RectTransform& element, float right) { element.setOffsetMax({-right, element.offsetMax().y}); }
+inline void SetTop(ui::RectTransform& element, float top) { element.setOffsetMax({element.offsetMax().x, -top}); }
 inline void SetBottom(ui::RectTransform& element, float bottom) {
   element.setOffsetMin({element.offsetMin().x, bottom});
 }

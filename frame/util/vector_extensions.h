@@ -74,6 +74,8 @@ math::BoundsInt GetBounds(std::span<const math::Vec3Int> positions);
 math::Vec3 GetCenter(std::span<const math::Vec3Int> positions);
 // The same as the float versions; they take float vectors.
 inline float Max(math::Vec3 v) { return Vector3Extensions::Max(v); }
-inline float GetTotalLength(std::span<const math::Vec3> collection) { return Vector3Extensions::GetTotalLength(collection); }
+inline float GetTotalLength(std::span<const math::Vec3> collection) {
+  return Vector3Extensions::GetTotalLength(collection);
+}
 
 }  // namespace Vector3IntExtensions

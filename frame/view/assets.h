@@ -57,8 +57,7 @@ class Assets {
   // Loads the template `name` and builds a copy of it (named after the template) under
   // `parent`, or as a root of the engine's scene. Null when there is no such template, which
   // the caller reports (it knows what it wanted the template for).
-  static engine::SceneObject* Instantiate(bool cache, const std::string& name,
-                                          engine::SceneObject* parent = nullptr);
+  static engine::SceneObject* Instantiate(bool cache, const std::string& name, engine::SceneObject* parent = nullptr);
 
   // Empties every cache, then the registry of caches.
   static void ClearCaches();

@@ -21,20 +21,25 @@ void CameraView::OnDestroyed(GameEntity* entity) {
   configListener_ = nullptr;
 }
 
-void CameraView::OnAnyThemeConfig(ConfigEntity*, const std::shared_ptr<IThemeConfig>& value) { ApplyTheme(value.get()); }
+void CameraView::OnAnyThemeConfig(ConfigEntity*, const std::shared_ptr<IThemeConfig>& value) {
+  ApplyTheme(value.get());
+}
 
 void CameraView::ApplyTheme(const IThemeConfig* theme) {
   if (!Camera || !theme) return;
   if (const auto color = ThemeCameraBackgroundColor(*theme)) Camera->setBackgroundColor(*color);
 }
 
-std::optional<math::Color> ThemeCameraBackgroundColor(const IThemeConfig& theme) { return theme.CameraBackgroundColor(); }
+std::optional<math::Color> ThemeCameraBackgroundColor(const IThemeConfig& theme) {
+  return theme.CameraBackgroundColor();
+}
 
 void InitAppCameraSystem::Initialize() {
   engine::SceneObject* object = Assets::Instantiate(false, "App Camera");
   auto* view = object != nullptr ? object->getComponent<CameraView>() : nullptr;
   if (view == nullptr || view->Camera == nullptr) {
-    ecs::GetLogger("InitAppCameraSystem").Error("Cannot build \"App Camera\": no such template, or it has no camera view");
+    ecs::GetLogger("InitAppCameraSystem")
+        .Error("Cannot build \"App Camera\": no such template, or it has no camera view");
     return;
   }
   contexts_.app().ReplaceAppCamera(std::shared_ptr<engine::Camera>(view->Camera, [](engine::Camera*) {}));

@@ -53,5 +53,4 @@ inline constexpr math::Color kAppCameraBackground{0.38f, 0.62f, 0.93f, 1.f};
 inline constexpr float kAppCameraOrthographicSize = 5.f;
 // `extend` adds the components of the pieces above (the app's wiring gives it the safe-area
 // fit) to the camera's object.
-void RegisterAppCameraTemplate(engine::Resources& resources,
-                               std::function<void(engine::SceneObject&)> extend = {});
+void RegisterAppCameraTemplate(engine::Resources& resources, std::function<void(engine::SceneObject&)> extend = {});

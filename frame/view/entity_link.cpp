@@ -10,9 +10,8 @@ EntityLink& EntityLink::Of(engine::SceneObject& object) {
 
 void EntityLink::Link(GameEntity* entity) {
   if (entity_ != nullptr) {
-    throw EntityLinkError("EntityLink of \"" + sceneObject().name() + "\" is already linked to " +
-                          entity_->Describe() + "; cannot link it to " +
-                          (entity ? entity->Describe() : std::string("nothing")));
+    throw EntityLinkError("EntityLink of \"" + sceneObject().name() + "\" is already linked to " + entity_->Describe() +
+                          "; cannot link it to " + (entity ? entity->Describe() : std::string("nothing")));
   }
   if (entity == nullptr) return;
   entity->Retain(this, "EntityLink");

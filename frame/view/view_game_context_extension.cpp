@@ -28,14 +28,14 @@ GameEntity* ViewGameContextExtension::CreateGameCanvasView(GameContext& context,
   return CreateCanvasView(context, name, ViewOf(context.gameCanvasEntity()), isPooled);
 }
 
-GameEntity* ViewGameContextExtension::CreateUnsafeForegroundCanvasView(GameContext& context,
-                                                                       const std::string& name, bool isPooled) {
+GameEntity* ViewGameContextExtension::CreateUnsafeForegroundCanvasView(GameContext& context, const std::string& name,
+                                                                       bool isPooled) {
   return CreateCanvasView(context, name, ViewOf(context.appUnsafeForegroundCanvasEntity()), isPooled);
 }
 
 GameEntity* ViewGameContextExtension::CreateModalCanvasView(GameContext& context, const std::string& name,
-                                                            std::shared_ptr<IView> parent,
-                                                            ModalCategory category, bool isPooled) {
+                                                            std::shared_ptr<IView> parent, ModalCategory category,
+                                                            bool isPooled) {
   GameEntity* entity = CreateCanvasView(context, name, std::move(parent), isPooled);
   entity->isModal(true);
   entity->AddModalCategory(category);
@@ -51,8 +51,7 @@ GameEntity* ViewGameContextExtension::CreateAppPopup(GameContext& context, const
 }
 
 GameEntity* ViewGameContextExtension::CreateModalPopup(GameContext& context, const std::string& name, bool isPooled) {
-  return CreateModalCanvasView(context, name, ViewOf(context.appCanvasEntity()), ModalCategory::ModalPopup,
-                               isPooled);
+  return CreateModalCanvasView(context, name, ViewOf(context.appCanvasEntity()), ModalCategory::ModalPopup, isPooled);
 }
 
 GameEntity* ViewGameContextExtension::CreateGameScreen(GameContext& context, const std::string& name, bool isPooled) {

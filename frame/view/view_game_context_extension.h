@@ -15,15 +15,13 @@ class IView;
 struct ViewGameContextExtension {
   ViewGameContextExtension() = delete;
 
-  static GameEntity* CreateCanvasView(GameContext& context, const std::string& name,
-                                      std::shared_ptr<IView> parent, bool isPooled);
+  static GameEntity* CreateCanvasView(GameContext& context, const std::string& name, std::shared_ptr<IView> parent,
+                                      bool isPooled);
   static GameEntity* CreateAppCanvasView(GameContext& context, const std::string& name, bool isPooled);
   static GameEntity* CreateGameCanvasView(GameContext& context, const std::string& name, bool isPooled);
-  static GameEntity* CreateUnsafeForegroundCanvasView(GameContext& context, const std::string& name,
-                                                      bool isPooled);
-  static GameEntity* CreateModalCanvasView(GameContext& context, const std::string& name,
-                                           std::shared_ptr<IView> parent, ModalCategory category,
-                                           bool isPooled);
+  static GameEntity* CreateUnsafeForegroundCanvasView(GameContext& context, const std::string& name, bool isPooled);
+  static GameEntity* CreateModalCanvasView(GameContext& context, const std::string& name, std::shared_ptr<IView> parent,
+                                           ModalCategory category, bool isPooled);
   static GameEntity* CreateAppScreen(GameContext& context, const std::string& name, bool isPooled);
   static GameEntity* CreateAppPopup(GameContext& context, const std::string& name, bool isPooled);
   static GameEntity* CreateModalPopup(GameContext& context, const std::string& name, bool isPooled);

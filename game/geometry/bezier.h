@@ -10,8 +10,7 @@
 namespace geometry {
 
 template <class T>
-concept BezierValue =
-    std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> || std::is_same_v<T, math::Vec3>;
+concept BezierValue = std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> || std::is_same_v<T, math::Vec3>;
 
 struct Bezier {
   template <BezierValue T>

@@ -16,9 +16,7 @@ math::Vec3 toWorld(const engine::SceneObject& object, const math::Vec3& local) {
   return math::Vec3(object.localToWorld() * glm::vec4(local, 1.f));
 }
 
-float planarDistance(const math::Vec3& a, const math::Vec3& b) {
-  return glm::length(math::Vec2(b.x - a.x, b.y - a.y));
-}
+float planarDistance(const math::Vec3& a, const math::Vec3& b) { return glm::length(math::Vec2(b.x - a.x, b.y - a.y)); }
 
 }  // namespace
 
@@ -50,13 +48,10 @@ math::Vec3 BezierCurve::getPoint(float t) const {
 
 math::Vec3 BezierCurve::getTangent(float t) const {
   const Controls c = controlsOf(points);
-  return toWorld(sceneObject(), Bezier::getTangent(c.p[0], c.p[1], c.p[2], c.p[3], t)) -
-         sceneObject().position();
+  return toWorld(sceneObject(), Bezier::getTangent(c.p[0], c.p[1], c.p[2], c.p[3], t)) - sceneObject().position();
 }
 
-void BezierCurve::reset() {
-  points = {{0.f, 0.f, 0.f}, {1.f, 1.f, 0.f}, {2.f, 1.f, 0.f}, {3.f, 0.f, 0.f}};
-}
+void BezierCurve::reset() { points = {{0.f, 0.f, 0.f}, {1.f, 1.f, 0.f}, {2.f, 1.f, 0.f}, {3.f, 0.f, 0.f}}; }
 
 // --- BezierSpline ----------------------------------------------------------------------------
 
@@ -66,8 +61,7 @@ BezierSpline::BezierSpline()
 
 bool BezierSpline::validPoint(int index, const char* what) const {
   if (index >= 0 && index < controlPointCount()) return true;
-  engine::logError("BezierSpline::{}: control point {} is out of range (0..{})", what, index,
-                   controlPointCount() - 1);
+  engine::logError("BezierSpline::{}: control point {} is out of range (0..{})", what, index, controlPointCount() - 1);
   return false;
 }
 
@@ -88,8 +82,7 @@ void BezierSpline::setControlPoint(int index, const math::Vec3& point) {
 
 BezierControlPointMode BezierSpline::getControlPointMode(int index) const {
   const std::size_t j = static_cast<std::size_t>((index + 1) / 3);
-  if (!validPoint(index, "getControlPointMode") || j >= modes_.size())
-    return BezierControlPointMode::Free;
+  if (!validPoint(index, "getControlPointMode") || j >= modes_.size()) return BezierControlPointMode::Free;
   return modes_[j];
 }
 
@@ -135,20 +128,17 @@ math::Vec3 BezierSpline::getLocalPoint(float t) const {
   if (curveCount() < 1) return points_.empty() ? math::Vec3(0.f) : points_.front();
   if (std::isnan(t)) t = 0.f;
   const CurveAt c = curveAt(t, controlPointCount(), curveCount());
-  return Bezier::getPoint(points_[c.first], points_[c.first + 1], points_[c.first + 2],
-                          points_[c.first + 3], c.t);
+  return Bezier::getPoint(points_[c.first], points_[c.first + 1], points_[c.first + 2], points_[c.first + 3], c.t);
 }
 
-math::Vec3 BezierSpline::getGlobalPoint(float t) const {
-  return toWorld(sceneObject(), getLocalPoint(t));
-}
+math::Vec3 BezierSpline::getGlobalPoint(float t) const { return toWorld(sceneObject(), getLocalPoint(t)); }
 
 math::Vec3 BezierSpline::getTangent(float t) const {
   if (curveCount() < 1) return math::Vec3(0.f);
   if (std::isnan(t)) t = 0.f;
   const CurveAt c = curveAt(t, controlPointCount(), curveCount());
-  const math::Vec3 local = Bezier::getTangent(points_[c.first], points_[c.first + 1],
-                                              points_[c.first + 2], points_[c.first + 3], c.t);
+  const math::Vec3 local =
+      Bezier::getTangent(points_[c.first], points_[c.first + 1], points_[c.first + 2], points_[c.first + 3], c.t);
   return toWorld(sceneObject(), local) - sceneObject().position();
 }
 
@@ -194,12 +184,10 @@ void BezierSpline::reset() {
   quantize();
 }
 
-bool BezierSpline::setPoints(std::vector<math::Vec3> points,
-                             std::vector<BezierControlPointMode> modes) {
-  if (points.size() < 4 || (points.size() - 1) % 3 != 0 ||
-      modes.size() != (points.size() - 1) / 3 + 1) {
-    engine::logError("BezierSpline::setPoints: {} points and {} modes do not make a spline",
-                     points.size(), modes.size());
+bool BezierSpline::setPoints(std::vector<math::Vec3> points, std::vector<BezierControlPointMode> modes) {
+  if (points.size() < 4 || (points.size() - 1) % 3 != 0 || modes.size() != (points.size() - 1) / 3 + 1) {
+    engine::logError("BezierSpline::setPoints: {} points and {} modes do not make a spline", points.size(),
+                     modes.size());
     return false;
   }
   points_ = std::move(points);
@@ -211,8 +199,7 @@ void BezierSpline::calculateSplineLength(int steps) {
   const int n = std::max(steps, 0) * curveCount();
   float length = 0.f;
   for (int i = 1; i <= n; ++i)
-    length += planarDistance(getLocalPoint(static_cast<float>(i - 1) / n),
-                             getLocalPoint(static_cast<float>(i) / n));
+    length += planarDistance(getLocalPoint(static_cast<float>(i - 1) / n), getLocalPoint(static_cast<float>(i) / n));
   splineLength_ = length;
 }
 
@@ -220,9 +207,8 @@ void BezierSpline::calculateDistancesLookup() {
   const int n = curveCount() * std::max(stepsPerCurve, 0);
   distances_.assign(1, 0.f);
   for (int i = 1; i <= n; ++i)
-    distances_.push_back(distances_.back() +
-                         planarDistance(getLocalPoint(static_cast<float>(i - 1) / n),
-                                        getLocalPoint(static_cast<float>(i) / n)));
+    distances_.push_back(distances_.back() + planarDistance(getLocalPoint(static_cast<float>(i - 1) / n),
+                                                            getLocalPoint(static_cast<float>(i) / n)));
 }
 
 float BezierSpline::getTForDistance(float distance) const {
@@ -242,8 +228,7 @@ float BezierSpline::getTForDistance(float distance) const {
 void BezierSpline::quantize() {
   quantizedDistances_.assign(1, 0.f);
   if (!(vertexPathMinDistance > 0.f) || !std::isfinite(vertexPathMinDistance)) {
-    engine::logError("BezierSpline::quantize: the vertex path spacing must be above 0, not {}",
-                     vertexPathMinDistance);
+    engine::logError("BezierSpline::quantize: the vertex path spacing must be above 0, not {}", vertexPathMinDistance);
     return;
   }
   const double ratio = static_cast<double>(splineLength_) / vertexPathMinDistance;
@@ -251,8 +236,7 @@ void BezierSpline::quantize() {
               ? static_cast<int>(std::min(ratio, static_cast<double>(kMaxQuantizedSamples)))
               : 0;
   if (ratio > kMaxQuantizedSamples)
-    engine::logWarning("BezierSpline::quantize: {} samples asked, cut to {}", ratio,
-                       kMaxQuantizedSamples);
+    engine::logWarning("BezierSpline::quantize: {} samples asked, cut to {}", ratio, kMaxQuantizedSamples);
   math::Vec3 previous = getLocalPoint(0.f);
   for (int i = 1; i <= m; ++i) {
     const math::Vec3 p = getLocalPoint(getTForDistance(vertexPathMinDistance * i));

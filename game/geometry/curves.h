@@ -23,8 +23,7 @@ class BezierCurve : public engine::Behaviour {
  public:
   // The first four are the control points. With fewer, the last one given stands in for the
   // missing ones (none: the local origin).
-  std::vector<math::Vec3> points{{0.f, 0.f, 0.f}, {1.f, 1.f, 0.f}, {2.f, 1.f, 0.f},
-                                 {3.f, 0.f, 0.f}};
+  std::vector<math::Vec3> points{{0.f, 0.f, 0.f}, {1.f, 1.f, 0.f}, {2.f, 1.f, 0.f}, {3.f, 0.f, 0.f}};
   int lineSteps = 10;  // kept for scenes that carry it; nothing at run time reads it
 
   math::Vec3 getPoint(float t) const;    // world space
@@ -36,8 +35,8 @@ class BezierSpline : public engine::Behaviour {
  public:
   BezierSpline();
 
-  int stepsPerCurve = 10;               // samples per curve for the length tables
-  float vertexPathMinDistance = 0.1f;   // spacing of the quantised table
+  int stepsPerCurve = 10;              // samples per curve for the length tables
+  float vertexPathMinDistance = 0.1f;  // spacing of the quantised table
 
   int curveCount() const { return (static_cast<int>(points_.size()) - 1) / 3; }
   int controlPointCount() const { return static_cast<int>(points_.size()); }

@@ -6,12 +6,9 @@
 
 namespace geometry {
 
-SvgBSpline::SvgBSpline(math::Vec3 p1, math::Vec3 c1, math::Vec3 c2, math::Vec3 p2)
-    : points_{p1, c1, c2, p2} {}
+SvgBSpline::SvgBSpline(math::Vec3 p1, math::Vec3 c1, math::Vec3 c2, math::Vec3 p2) : points_{p1, c1, c2, p2} {}
 
-void SvgBSpline::setIterations(int iterations) {
-  iterations_ = std::clamp(iterations, 2, kMaxIterations);
-}
+void SvgBSpline::setIterations(int iterations) { iterations_ = std::clamp(iterations, 2, kMaxIterations); }
 
 void SvgBSpline::setEnableDistanceMap(bool enable) {
   enableDistanceMap_ = enable;
@@ -97,8 +94,6 @@ math::Vec3 SvgBSpline::evaluatePositionFromDistance(float distance) {
   return evaluatePosition(distanceToProgress(distance));
 }
 
-SplineResult SvgBSpline::evaluateFromDistance(float distance) {
-  return evaluate(distanceToProgress(distance));
-}
+SplineResult SvgBSpline::evaluateFromDistance(float distance) { return evaluate(distanceToProgress(distance)); }
 
 }  // namespace geometry

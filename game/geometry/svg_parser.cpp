@@ -28,9 +28,7 @@ std::string_view trim(std::string_view s) {
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // The first capture group of `pattern` in `text`, or nothing.
 std::optional<std::string> capture(const std::string& text, const std::regex& pattern) {
@@ -44,8 +42,7 @@ std::optional<int> parseChannel(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   int v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 0 || v > 255)
-    return std::nullopt;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 0 || v > 255) return std::nullopt;
   return v;
 }
 
@@ -97,12 +94,11 @@ struct NamedColor {
   const char* hex;
 };
 constexpr NamedColor kNamedColors[] = {
-    {"red", "FF0000"},     {"cyan", "00FFFF"},    {"blue", "0000FF"},  {"darkblue", "0000A0"},
-    {"lightblue", "ADD8E6"}, {"purple", "800080"}, {"yellow", "FFFF00"}, {"lime", "00FF00"},
-    {"fuchsia", "FF00FF"}, {"white", "FFFFFF"},   {"silver", "C0C0C0"}, {"grey", "808080"},
-    {"gray", "808080"},    {"black", "000000"},   {"orange", "FFA500"}, {"brown", "A52A2A"},
-    {"maroon", "800000"},  {"green", "008000"},   {"olive", "808000"}, {"navy", "000080"},
-    {"teal", "008080"},    {"aqua", "00FFFF"},    {"magenta", "FF00FF"},
+    {"red", "FF0000"},    {"cyan", "00FFFF"},   {"blue", "0000FF"},    {"darkblue", "0000A0"}, {"lightblue", "ADD8E6"},
+    {"purple", "800080"}, {"yellow", "FFFF00"}, {"lime", "00FF00"},    {"fuchsia", "FF00FF"},  {"white", "FFFFFF"},
+    {"silver", "C0C0C0"}, {"grey", "808080"},   {"gray", "808080"},    {"black", "000000"},    {"orange", "FFA500"},
+    {"brown", "A52A2A"},  {"maroon", "800000"}, {"green", "008000"},   {"olive", "808000"},    {"navy", "000080"},
+    {"teal", "008080"},   {"aqua", "00FFFF"},   {"magenta", "FF00FF"},
 };
 
 // "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or a basic colour name.
@@ -140,13 +136,10 @@ bool parseHtmlColor(std::string_view text, math::Color& color) {
   return true;
 }
 
-int toByte(float channel) {
-  return static_cast<int>(std::clamp(std::round(channel * 255.f), 0.f, 255.f));
-}
+int toByte(float channel) { return static_cast<int>(std::clamp(std::round(channel * 255.f), 0.f, 255.f)); }
 
 std::string htmlColor(const math::Color& c) {
-  return fmt::format("{:02X}{:02X}{:02X}{:02X}", toByte(c.r), toByte(c.g), toByte(c.b),
-                     toByte(c.a));
+  return fmt::format("{:02X}{:02X}{:02X}{:02X}", toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
 }
 
 std::string elementName(const pugi::xml_node& e) { return fmt::format("<{}>", e.name()); }
@@ -158,9 +151,7 @@ std::string_view required(const pugi::xml_node& e, const char* name) {
   return a.value();
 }
 
-float requiredFloat(const pugi::xml_node& e, const char* name) {
-  return SvgParser::parseFloat(required(e, name));
-}
+float requiredFloat(const pugi::xml_node& e, const char* name) { return SvgParser::parseFloat(required(e, name)); }
 
 float optionalFloat(const pugi::xml_node& e, const char* name) {
   const pugi::xml_attribute a = e.attribute(name);
@@ -171,8 +162,8 @@ math::Vec2 flip(float x, float y, float scaling) { return {x * scaling, -(y * sc
 
 void needArguments(const SvgCommand& c, std::size_t count) {
   if (c.arguments().size() < count)
-    throw SvgError(fmt::format("path command '{}' needs {} arguments, got {}", c.command(), count,
-                               c.arguments().size()));
+    throw SvgError(
+        fmt::format("path command '{}' needs {} arguments, got {}", c.command(), count, c.arguments().size()));
 }
 
 // Drops every point that repeats the one before it (the first is compared with the last).
@@ -212,8 +203,7 @@ bool SvgParser::tryParseFloat(std::string_view s, float& result) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   const std::size_t body = !s.empty() && s.front() == '-' ? 1 : 0;
-  if (s.size() <= body || !(std::isdigit(static_cast<unsigned char>(s[body])) || s[body] == '.'))
-    return false;
+  if (s.size() <= body || !(std::isdigit(static_cast<unsigned char>(s[body])) || s[body] == '.')) return false;
   float v = 0.f;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
@@ -276,8 +266,7 @@ std::string SvgCommand::toString() const {
   return fmt::format("Command: {}, Arguments: {}", command_, fmt::join(arguments_, ", "));
 }
 
-SvgPath SvgParser::generatePath(std::string_view pathString, float pointsPerUnit,
-                                float scaling) {
+SvgPath SvgParser::generatePath(std::string_view pathString, float pointsPerUnit, float scaling) {
   std::vector<SvgCommand> commands;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= pathString.size(); ++i) {
@@ -291,16 +280,14 @@ SvgPath SvgParser::generatePath(std::string_view pathString, float pointsPerUnit
   std::vector<SvgCommand> kept;
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const char c = commands[i].command();
-    if ((c == 'H' || c == 'V') && i + 1 < commands.size() && commands[i + 1].command() == c)
-      continue;
+    if ((c == 'H' || c == 'V') && i + 1 < commands.size() && commands[i + 1].command() == c) continue;
     kept.push_back(commands[i]);
   }
 
   SvgPath path;
   std::vector<math::Vec2>& points = path.points;
   auto last = [&](char command) -> const math::Vec2& {
-    if (points.empty())
-      throw SvgError(fmt::format("path command '{}' comes before any point", command));
+    if (points.empty()) throw SvgError(fmt::format("path command '{}' comes before any point", command));
     return points.back();
   };
   for (const SvgCommand& c : kept) {
@@ -325,9 +312,7 @@ SvgPath SvgParser::generatePath(std::string_view pathString, float pointsPerUnit
         SvgBSpline curve({from, 0.f}, {a[0], a[1], 0.f}, {a[2], a[3], 0.f}, {a[4], a[5], 0.f});
         // Halves round to even (the default rounding mode).
         const double wanted = std::nearbyint(static_cast<double>(curve.length()) * pointsPerUnit);
-        const int n = std::isfinite(wanted)
-                          ? static_cast<int>(std::clamp(wanted, 3.0, double(kMaxCurveSamples)))
-                          : 3;
+        const int n = std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 3.0, double(kMaxCurveSamples))) : 3;
         std::vector<math::Vec3> samples(static_cast<std::size_t>(n));
         curve.evaluatePositions(samples);
         for (const math::Vec3& p : samples) points.emplace_back(p.x, p.y);
@@ -378,11 +363,9 @@ void SvgParser::readShapeData(SvgShape& shape, const pugi::xml_node& element) {
 SvgData SvgParser::parse(std::string_view svg, float pointsPerUnit, float scaling) {
   pugi::xml_document doc;
   // The default flags leave the doctype out (no DTD, no entity definitions).
-  const pugi::xml_parse_result read =
-      doc.load_buffer(svg.data(), svg.size(), pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_parse_result read = doc.load_buffer(svg.data(), svg.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!read)
-    throw SvgError(fmt::format("SVG document could not be read: {} at offset {}",
-                               read.description(), read.offset));
+    throw SvgError(fmt::format("SVG document could not be read: {} at offset {}", read.description(), read.offset));
   const pugi::xml_node root = doc.document_element();
   if (!root) throw SvgError("SVG document has no root element");
 

@@ -67,8 +67,7 @@ struct SvgData {
 
 class SvgCommand {
  public:
-  SvgCommand(char command, std::vector<float> arguments)
-      : command_(command), arguments_(std::move(arguments)) {}
+  SvgCommand(char command, std::vector<float> arguments) : command_(command), arguments_(std::move(arguments)) {}
 
   // The first character is the command; the rest is split at white space, commas and
   // before every minus sign. Throws SvgError on a malformed number.

@@ -65,8 +65,12 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(std::string name, std::span<const 
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* s = data + i * width;
     switch (bits) {
-      case 8: samples[i] = (static_cast<float>(s[0]) - 128.f) / 128.f; break;
-      case 16: samples[i] = static_cast<float>(static_cast<std::int16_t>(u16(s))) / 32768.f; break;
+      case 8:
+        samples[i] = (static_cast<float>(s[0]) - 128.f) / 128.f;
+        break;
+      case 16:
+        samples[i] = static_cast<float>(static_cast<std::int16_t>(u16(s))) / 32768.f;
+        break;
       case 24: {
         std::int32_t v = std::int32_t(s[0]) | std::int32_t(s[1]) << 8 | std::int32_t(s[2]) << 16;
         if (v & 0x800000) v -= 0x1000000;

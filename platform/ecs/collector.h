@@ -25,9 +25,8 @@ class Collector final : public GroupObserver {
   Collector(std::vector<Group<E>*> groups, std::vector<GroupEvent> groupEvents)
       : groups_(std::move(groups)), groupEvents_(std::move(groupEvents)) {
     if (groups_.size() != groupEvents_.size()) {
-      throw CollectorError("Collector needs one group event per group: got " +
-                               std::to_string(groups_.size()) + " groups and " +
-                               std::to_string(groupEvents_.size()) + " group events!",
+      throw CollectorError("Collector needs one group event per group: got " + std::to_string(groups_.size()) +
+                               " groups and " + std::to_string(groupEvents_.size()) + " group events!",
                            "Group and group event lists must have the same length.");
     }
     Activate();

@@ -48,14 +48,12 @@ struct ComponentType {
   // A data component: create() makes a new object with new.
   template <class C>
   static ComponentType Of(std::string className) {
-    return ComponentType{std::move(className), []() -> IComponent* { return new C(); }, false,
-                         &typeid(C)};
+    return ComponentType{std::move(className), []() -> IComponent* { return new C(); }, false, &typeid(C)};
   }
   // A flag: create() hands out SharedInstance<C, Tag>().
   template <class C, class Tag = void>
   static ComponentType Flag(std::string className) {
-    return ComponentType{std::move(className),
-                         []() -> IComponent* { return &SharedInstance<C, Tag>(); }, true,
+    return ComponentType{std::move(className), []() -> IComponent* { return &SharedInstance<C, Tag>(); }, true,
                          &typeid(C)};
   }
 };

@@ -75,9 +75,7 @@ ContextBase::~ContextBase() {
   groups_.clear();
   groupsByMatcher_.clear();
   const auto* types = info_.componentTypes;
-  auto shared = [types](std::size_t index) {
-    return types != nullptr && (*types)[index].shared;
-  };
+  auto shared = [types](std::size_t index) { return types != nullptr && (*types)[index].shared; };
   std::unordered_set<IComponent*> doomed;
   for (auto& e : allEntities_) {
     for (int i = 0; i < e->totalComponents_; ++i)
@@ -205,9 +203,7 @@ void ContextBase::CopyEntities(std::vector<Entity*>& out) const {
     if (e) out.push_back(e);
 }
 
-std::vector<IComponent*>& ContextBase::GetComponentPool(int index) {
-  return pools_[static_cast<std::size_t>(index)];
-}
+std::vector<IComponent*>& ContextBase::GetComponentPool(int index) { return pools_[static_cast<std::size_t>(index)]; }
 
 void ContextBase::ClearComponentPool(int index) {
   auto& pool = pools_.at(static_cast<std::size_t>(index));
@@ -233,8 +229,10 @@ GroupBase& ContextBase::GetGroupBase(const Matcher& matcher) {
     return *it->second;
   }
   if (matcher.allOfIndices().empty() && matcher.anyOfIndices().empty()) {
-    throw MatcherError("Cannot make a group of " + info_.name + " for a matcher without all-of and any-of "
-                       "components: " + matcher.ToString());
+    throw MatcherError("Cannot make a group of " + info_.name +
+                       " for a matcher without all-of and any-of "
+                       "components: " +
+                       matcher.ToString());
   }
   for (int i : matcher.indices()) {
     if (i < 0 || i >= totalComponents_) {
@@ -263,9 +261,14 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
   if (n == 1) {  // one group: nothing to order
     GroupBase* g = groups[0];
     switch (g->HandleEntitySilently(e)) {
-      case GroupBase::Change::Added: g->NotifyAdded(e, index, c); break;
-      case GroupBase::Change::Removed: g->NotifyRemoved(e, index, c); break;
-      case GroupBase::Change::None: break;
+      case GroupBase::Change::Added:
+        g->NotifyAdded(e, index, c);
+        break;
+      case GroupBase::Change::Removed:
+        g->NotifyRemoved(e, index, c);
+        break;
+      case GroupBase::Change::None:
+        break;
     }
     return;
   }
@@ -348,9 +351,9 @@ IEntityIndex& ContextBase::GetEntityIndex(std::string_view name) const {
 }
 
 void ContextBase::ThrowIndexType(std::string_view name) const {
-  throw ContextEntityIndexTypeError("EntityIndex '" + std::string(name) + "' of context '" + info_.name +
-                                        "' is of another kind or key type!",
-                                    "Look it up with the index type it was made with.");
+  throw ContextEntityIndexTypeError(
+      "EntityIndex '" + std::string(name) + "' of context '" + info_.name + "' is of another kind or key type!",
+      "Look it up with the index type it was made with.");
 }
 
 }  // namespace ecs

@@ -37,8 +37,7 @@ class ContextBase {
 
   // Throws ContextInfoError when the names table (or a types table) has another length than
   // totalComponents, or when no names table is given.
-  ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
-              EntityFactory entityFactory);
+  ContextBase(int totalComponents, int startCreationIndex, ContextInfo contextInfo, EntityFactory entityFactory);
   ContextBase(const ContextBase&) = delete;
   ContextBase& operator=(const ContextBase&) = delete;
   virtual ~ContextBase();
@@ -133,7 +132,7 @@ class ContextBase {
 
   std::vector<std::vector<IComponent*>> pools_;
   std::unordered_map<Matcher, std::unique_ptr<GroupBase>, MatcherHash> groupsByMatcher_;
-  std::vector<GroupBase*> groups_;                      // by group id
+  std::vector<GroupBase*> groups_;                       // by group id
   std::vector<std::vector<GroupBase*>> groupsForIndex_;  // groups whose matcher involves it
   std::vector<PendingChange> pending_;                   // announcement stack, reused
   std::map<std::string, std::shared_ptr<IEntityIndex>, std::less<>> indices_;
@@ -144,8 +143,9 @@ class Context : public ContextBase {
  public:
   using EntityFactory = std::function<std::unique_ptr<E>()>;
 
-  Context(int totalComponents, int startCreationIndex, ContextInfo contextInfo,
-          EntityFactory entityFactory = [] { return std::make_unique<E>(); })
+  Context(
+      int totalComponents, int startCreationIndex, ContextInfo contextInfo,
+      EntityFactory entityFactory = [] { return std::make_unique<E>(); })
       : ContextBase(totalComponents, startCreationIndex, std::move(contextInfo),
                     [f = std::move(entityFactory)]() -> std::unique_ptr<Entity> { return f(); }) {}
 
@@ -172,8 +172,7 @@ class Context : public ContextBase {
     return buffer;
   }
 
-  std::unique_ptr<Collector<E>> CreateCollector(const Matcher& matcher,
-                                                GroupEvent groupEvent = GroupEvent::Added) {
+  std::unique_ptr<Collector<E>> CreateCollector(const Matcher& matcher, GroupEvent groupEvent = GroupEvent::Added) {
     return std::make_unique<Collector<E>>(GetGroup(matcher), groupEvent);
   }
   std::unique_ptr<Collector<E>> CreateCollector(const TriggerOnEvent& trigger) {
@@ -199,9 +198,7 @@ class Context : public ContextBase {
     return std::make_unique<Group<E>>(*this, id, matcher);
   }
   void AnnounceEntityCreated(Entity* e) override { OnEntityCreated(*this, static_cast<E*>(e)); }
-  void AnnounceEntityWillBeDestroyed(Entity* e) override {
-    OnEntityWillBeDestroyed(*this, static_cast<E*>(e));
-  }
+  void AnnounceEntityWillBeDestroyed(Entity* e) override { OnEntityWillBeDestroyed(*this, static_cast<E*>(e)); }
   void AnnounceEntityDestroyed(Entity* e) override { OnEntityDestroyed(*this, static_cast<E*>(e)); }
   void AnnounceGroupCreated(GroupBase& g) override { OnGroupCreated(*this, static_cast<Group<E>&>(g)); }
 

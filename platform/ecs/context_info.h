@@ -11,7 +11,7 @@ namespace ecs {
 
 struct ContextInfo {
   std::string name;
-  const std::vector<std::string>* componentNames = nullptr;  // one name per index
+  const std::vector<std::string>* componentNames = nullptr;    // one name per index
   const std::vector<ComponentType>* componentTypes = nullptr;  // one type per index, or none
 };
 

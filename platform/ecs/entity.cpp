@@ -109,17 +109,15 @@ const std::string& Entity::ComponentName(int index) const {
 
 void Entity::ThrowBadIndex(int index) const {
   {
-    throw ComponentIndexError("Component index " + std::to_string(index) + " is out of range for " +
-                                  Describe() + " with " + std::to_string(totalComponents()) +
-                                  " components!");
+    throw ComponentIndexError("Component index " + std::to_string(index) + " is out of range for " + Describe() +
+                              " with " + std::to_string(totalComponents()) + " components!");
   }
 }
 
 void Entity::ThrowGetFailed(int index) const {
   CheckIndex(index);
-  throw EntityDoesNotHaveComponentError(
-      "Cannot get component '" + ComponentName(index) + "' from " + Describe() + "!",
-      "You should check if an entity has the component before getting it.");
+  throw EntityDoesNotHaveComponentError("Cannot get component '" + ComponentName(index) + "' from " + Describe() + "!",
+                                        "You should check if an entity has the component before getting it.");
 }
 
 std::vector<int> Entity::GetComponentIndices() const {
@@ -154,14 +152,13 @@ IComponent* Entity::CreateComponent(int index) {
 // A component the entity does not take (refused by a failed call) goes to the pool, so the
 // call changes nothing and loses nothing.
 void Entity::ReleaseComponent(int index, IComponent* component) {
-  if (component != nullptr && component != slots_[index])
-    pools_[index].push_back(component);
+  if (component != nullptr && component != slots_[index]) pools_[index].push_back(component);
 }
 
 void Entity::ThrowNotEnabled(std::string_view what, int index) const {
-  throw EntityIsNotEnabledError("Cannot " + std::string(what) + " component '" + ComponentName(index) +
-                                    "' on " + Describe() + "!",
-                                "The entity is no longer enabled: it has been destroyed.");
+  throw EntityIsNotEnabledError(
+      "Cannot " + std::string(what) + " component '" + ComponentName(index) + "' on " + Describe() + "!",
+      "The entity is no longer enabled: it has been destroyed.");
 }
 
 void Entity::AddComponent(int index, IComponent* component) {
@@ -177,7 +174,8 @@ void Entity::AddComponent(int index, IComponent* component) {
     throw EntityAlreadyHasComponentError(
         "Cannot add component '" + ComponentName(index) + "' to " + Describe() + "!",
         "You should check if an entity already has the component before adding it or use "
-        "entity.Replace" + ComponentName(index) + "().");
+        "entity.Replace" +
+            ComponentName(index) + "().");
   }
   slot = component;
   ++componentCount_;

@@ -11,8 +11,8 @@
 // to its index's pool in the context, whose objects the context deletes when it is destroyed.
 // Shared flag instances (SharedInstance) are never deleted.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <span>
@@ -173,9 +173,9 @@ class Entity {
 
   ContextBase* context_ = nullptr;
   std::vector<IComponent*>* pools_ = nullptr;  // the context's pools, one per index
-  int slotCapacity_ = 0;                        // slots in the entity's own block (0: none)
+  int slotCapacity_ = 0;                       // slots in the entity's own block (0: none)
   IComponent** inlineSlots_ = nullptr;
-  std::unique_ptr<IComponent*[]> ownSlots_;     // when the trailing slots do not fit
+  std::unique_ptr<IComponent*[]> ownSlots_;  // when the trailing slots do not fit
   int componentCount_ = 0;
   int creationIndex_ = 0;
   bool enabled_ = false;

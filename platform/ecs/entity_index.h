@@ -61,9 +61,7 @@ class EntitySet {
   const_iterator end() const noexcept { return items_.end(); }
   std::size_t size() const noexcept { return items_.size(); }
   bool empty() const noexcept { return items_.empty(); }
-  bool contains(const E* e) const noexcept {
-    return std::find(items_.begin(), items_.end(), e) != items_.end();
-  }
+  bool contains(const E* e) const noexcept { return std::find(items_.begin(), items_.end(), e) != items_.end(); }
   // A copy, for walks that change the set.
   std::vector<E*> ToVector() const { return items_; }
 
@@ -104,12 +102,10 @@ class AbstractEntityIndex : public IEntityIndex {
     if (active_ || group_ == nullptr) return;
     active_ = true;
     added_ = group_->OnEntityAdded.Add([this](Group<E>&, E* e, int, IComponent* c) { File(e, c); });
-    removed_ =
-        group_->OnEntityRemoved.Add([this](Group<E>&, E* e, int, IComponent* c) { Unfile(e, c); });
+    removed_ = group_->OnEntityRemoved.Add([this](Group<E>&, E* e, int, IComponent* c) { Unfile(e, c); });
     // File what the group holds already; a single-index group reports its one component.
     const auto& all = group_->matcher().allOfIndices();
-    for (E* e : group_->GetEntities())
-      File(e, all.size() == 1 ? &e->GetComponent(all[0]) : nullptr);
+    for (E* e : group_->GetEntities()) File(e, all.size() == 1 ? &e->GetComponent(all[0]) : nullptr);
   }
 
   void Deactivate() override {
@@ -173,10 +169,10 @@ class PrimaryEntityIndex final : public AbstractEntityIndex<E, Key> {
     auto it = map_.find(key);
     if (it != map_.end()) {
       if (it->second == e) return;
-      throw EntityIndexError("Entity for key '" + KeyToString(key) + "' already exists in index '" +
-                                 this->name_ + "'! Only one entity for a primary key is allowed.",
-                             "The entity " + e->Describe() + " was not filed; " +
-                                 it->second->Describe() + " holds the key.");
+      throw EntityIndexError(
+          "Entity for key '" + KeyToString(key) + "' already exists in index '" + this->name_ +
+              "'! Only one entity for a primary key is allowed.",
+          "The entity " + e->Describe() + " was not filed; " + it->second->Describe() + " holds the key.");
     }
     e->Retain(this, this->name_);
     if (spare_) {

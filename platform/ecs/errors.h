@@ -33,24 +33,24 @@ class NullReferenceError : public std::runtime_error {
   };
 
 // Entity side.
-ECS_ERROR_FAMILY(EntityIsNotEnabledError)            // write to, or destroy, a destroyed entity
-ECS_ERROR_FAMILY(EntityAlreadyHasComponentError)     // add at an occupied index
-ECS_ERROR_FAMILY(EntityDoesNotHaveComponentError)    // get or remove at an empty index
+ECS_ERROR_FAMILY(EntityIsNotEnabledError)          // write to, or destroy, a destroyed entity
+ECS_ERROR_FAMILY(EntityAlreadyHasComponentError)   // add at an occupied index
+ECS_ERROR_FAMILY(EntityDoesNotHaveComponentError)  // get or remove at an empty index
 ECS_ERROR_FAMILY(EntityIsAlreadyRetainedByOwnerError)
 ECS_ERROR_FAMILY(EntityIsNotRetainedByOwnerError)
-ECS_ERROR_FAMILY(EntityIsNotDestroyedError)          // releasing the last owner of a live entity
-ECS_ERROR_FAMILY(ComponentIndexError)                // an index outside the context's components
+ECS_ERROR_FAMILY(EntityIsNotDestroyedError)  // releasing the last owner of a live entity
+ECS_ERROR_FAMILY(ComponentIndexError)        // an index outside the context's components
 // Context side.
-ECS_ERROR_FAMILY(ContextInfoError)                   // names table of the wrong length
+ECS_ERROR_FAMILY(ContextInfoError)  // names table of the wrong length
 ECS_ERROR_FAMILY(ContextEntityIndexDoesAlreadyExistError)
 ECS_ERROR_FAMILY(ContextEntityIndexDoesNotExistError)
-ECS_ERROR_FAMILY(ContextEntityIndexTypeError)        // index of another kind or key type
-ECS_ERROR_FAMILY(ContextDoesNotContainEntityError)   // an entity of another context
+ECS_ERROR_FAMILY(ContextEntityIndexTypeError)       // index of another kind or key type
+ECS_ERROR_FAMILY(ContextDoesNotContainEntityError)  // an entity of another context
 // Groups, matchers, collectors, indices.
 ECS_ERROR_FAMILY(GroupSingleEntityError)
 ECS_ERROR_FAMILY(MatcherError)
 ECS_ERROR_FAMILY(CollectorError)
-ECS_ERROR_FAMILY(EntityIndexError)                   // a second entity under a primary key
+ECS_ERROR_FAMILY(EntityIndexError)  // a second entity under a primary key
 
 #undef ECS_ERROR_FAMILY
 

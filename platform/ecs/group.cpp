@@ -27,8 +27,7 @@ void GroupBase::WatchLifetime(GroupObserver* observer) {
 
 void GroupBase::AddObserver(GroupObserver* observer, GroupEvent groupEvent) {
   WatchLifetime(observer);
-  if (groupEvent == GroupEvent::Added || groupEvent == GroupEvent::AddedOrRemoved)
-    addedObservers_.push_back(observer);
+  if (groupEvent == GroupEvent::Added || groupEvent == GroupEvent::AddedOrRemoved) addedObservers_.push_back(observer);
   if (groupEvent == GroupEvent::Removed || groupEvent == GroupEvent::AddedOrRemoved)
     removedObservers_.push_back(observer);
 }

@@ -42,8 +42,7 @@ class GroupBase {
   int count() const noexcept { return count_; }
   bool ContainsEntity(const Entity* entity) const noexcept {
     return entity != nullptr && entity->context_ == context_ &&
-           id_ < static_cast<int>(entity->groupPositions_.size()) &&
-           entity->groupPositions_[id_] >= 0;
+           id_ < static_cast<int>(entity->groupPositions_.size()) && entity->groupPositions_[id_] >= 0;
   }
   // "Group(AllOf(AdId))"
   std::string ToString() const;

@@ -31,14 +31,22 @@ void DefaultAppender(const Logger& logger, LogLevel level, const std::string& me
 
 std::string_view LogLevelName(LogLevel level) noexcept {
   switch (level) {
-    case LogLevel::On: return "ON";
-    case LogLevel::Trace: return "TRACE";
-    case LogLevel::Debug: return "DEBUG";
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warn: return "WARN";
-    case LogLevel::Error: return "ERROR";
-    case LogLevel::Fatal: return "FATAL";
-    case LogLevel::Off: return "OFF";
+    case LogLevel::On:
+      return "ON";
+    case LogLevel::Trace:
+      return "TRACE";
+    case LogLevel::Debug:
+      return "DEBUG";
+    case LogLevel::Info:
+      return "INFO";
+    case LogLevel::Warn:
+      return "WARN";
+    case LogLevel::Error:
+      return "ERROR";
+    case LogLevel::Fatal:
+      return "FATAL";
+    case LogLevel::Off:
+      return "OFF";
   }
   return "?";
 }

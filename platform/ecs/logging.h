@@ -46,13 +46,21 @@ class Logger {
     if (IsEnabled(level)) Log(level, fmt::format(f, std::forward<Args>(args)...));
   }
   template <class... Args>
-  void Debugf(fmt::format_string<Args...> f, Args&&... a) const { Logf(LogLevel::Debug, f, std::forward<Args>(a)...); }
+  void Debugf(fmt::format_string<Args...> f, Args&&... a) const {
+    Logf(LogLevel::Debug, f, std::forward<Args>(a)...);
+  }
   template <class... Args>
-  void Infof(fmt::format_string<Args...> f, Args&&... a) const { Logf(LogLevel::Info, f, std::forward<Args>(a)...); }
+  void Infof(fmt::format_string<Args...> f, Args&&... a) const {
+    Logf(LogLevel::Info, f, std::forward<Args>(a)...);
+  }
   template <class... Args>
-  void Warnf(fmt::format_string<Args...> f, Args&&... a) const { Logf(LogLevel::Warn, f, std::forward<Args>(a)...); }
+  void Warnf(fmt::format_string<Args...> f, Args&&... a) const {
+    Logf(LogLevel::Warn, f, std::forward<Args>(a)...);
+  }
   template <class... Args>
-  void Errorf(fmt::format_string<Args...> f, Args&&... a) const { Logf(LogLevel::Error, f, std::forward<Args>(a)...); }
+  void Errorf(fmt::format_string<Args...> f, Args&&... a) const {
+    Logf(LogLevel::Error, f, std::forward<Args>(a)...);
+  }
 
  private:
   std::string name_;

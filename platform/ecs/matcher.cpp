@@ -8,8 +8,7 @@
 namespace ecs {
 namespace {
 
-void AppendSet(std::string& out, const char* label, const std::vector<int>& set,
-               const Matcher::Names* names) {
+void AppendSet(std::string& out, const char* label, const std::vector<int>& set, const Matcher::Names* names) {
   if (set.empty()) return;
   if (!out.empty()) out += '.';
   out += label;
@@ -46,9 +45,9 @@ std::vector<int> Matcher::IndicesOf(std::span<const Matcher* const> matchers, co
   out.reserve(matchers.size());
   for (const Matcher* m : matchers) {
     if (m->indices_.size() != 1) {
-      throw MatcherError("matcher.indices.Length must be 1 but was " +
-                             std::to_string(m->indices_.size()) + " (" + m->ToString() + ")",
-                         "Only matchers of a single component can be combined.");
+      throw MatcherError(
+          "matcher.indices.Length must be 1 but was " + std::to_string(m->indices_.size()) + " (" + m->ToString() + ")",
+          "Only matchers of a single component can be combined.");
     }
     out.push_back(m->indices_[0]);
     if (*names == nullptr && m->names_ != nullptr) *names = m->names_;
@@ -159,9 +158,7 @@ bool Matcher::operator==(const Matcher& other) const noexcept {
 std::size_t Matcher::hash() const noexcept {
   if (!hashValid_) {
     std::size_t h = 1469598103934665603ull;
-    auto mix = [&h](std::size_t v) {
-      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    };
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     for (int i : allOf_) mix(static_cast<std::size_t>(i) * 3 + 0);
     mix(0xa11);
     for (int i : anyOf_) mix(static_cast<std::size_t>(i) * 3 + 1);

@@ -64,10 +64,7 @@ class SystemRef {
   T* system_ = nullptr;
 };
 
-class Systems : public IInitializeSystem,
-                public IExecuteSystem,
-                public ICleanupSystem,
-                public ITearDownSystem {
+class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanupSystem, public ITearDownSystem {
  public:
   Systems() = default;
   Systems(const Systems&) = delete;
@@ -113,8 +110,8 @@ class Systems : public IInitializeSystem,
   std::vector<SystemRef<ITearDownSystem>> tearDown_;
   std::vector<std::shared_ptr<ISystem>> owned_;    // one entry per Add
   std::vector<std::shared_ptr<ISystem>> removed_;  // removed while a phase ran; freed at its end
-  int running_ = 0;     // phases running now (nested runs count)
-  bool holes_ = false;  // members removed during a run, to be closed up
+  int running_ = 0;                                // phases running now (nested runs count)
+  bool holes_ = false;                             // members removed during a run, to be closed up
 };
 
 // A reactive system over entities of E. Execute(): when the collector gathered anything,

@@ -29,16 +29,14 @@ struct LanguageName {
 
 // ISO 639-1 codes and the names text resources use.
 constexpr LanguageName kLanguages[] = {
-    {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},      {"be", "Belarusian"},
-    {"bg", "Bulgarian"}, {"ca", "Catalan"},    {"cs", "Czech"},       {"da", "Danish"},
-    {"nl", "Dutch"},     {"en", "English"},    {"et", "Estonian"},    {"fo", "Faroese"},
-    {"fi", "Finnish"},   {"fr", "French"},     {"de", "German"},      {"el", "Greek"},
-    {"he", "Hebrew"},    {"hu", "Hungarian"},  {"is", "Icelandic"},   {"id", "Indonesian"},
-    {"it", "Italian"},   {"ja", "Japanese"},   {"ko", "Korean"},      {"lv", "Latvian"},
-    {"lt", "Lithuanian"}, {"nb", "Norwegian"}, {"nn", "Norwegian"},   {"no", "Norwegian"},
-    {"pl", "Polish"},    {"pt", "Portuguese"}, {"ro", "Romanian"},    {"ru", "Russian"},
-    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},
-    {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},        {"tr", "Turkish"},
+    {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},        {"be", "Belarusian"},    {"bg", "Bulgarian"},
+    {"ca", "Catalan"},   {"cs", "Czech"},      {"da", "Danish"},        {"nl", "Dutch"},         {"en", "English"},
+    {"et", "Estonian"},  {"fo", "Faroese"},    {"fi", "Finnish"},       {"fr", "French"},        {"de", "German"},
+    {"el", "Greek"},     {"he", "Hebrew"},     {"hu", "Hungarian"},     {"is", "Icelandic"},     {"id", "Indonesian"},
+    {"it", "Italian"},   {"ja", "Japanese"},   {"ko", "Korean"},        {"lv", "Latvian"},       {"lt", "Lithuanian"},
+    {"nb", "Norwegian"}, {"nn", "Norwegian"},  {"no", "Norwegian"},     {"pl", "Polish"},        {"pt", "Portuguese"},
+    {"ro", "Romanian"},  {"ru", "Russian"},    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"}, {"es", "Spanish"},    {"sv", "Swedish"},       {"th", "Thai"},          {"tr", "Turkish"},
     {"uk", "Ukrainian"}, {"vi", "Vietnamese"}, {"hi", "Hindi"},
 };
 
@@ -66,8 +64,7 @@ std::string randomId() {
 }
 
 bool isHexId(const std::string& s) {
-  return s.size() == 32 &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+  return s.size() == 32 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 constexpr const char* kIdFile = "device-id";
@@ -79,8 +76,7 @@ bool writeWhole(int dir, const std::string& text) {
   ::unlinkat(dir, kIdFileNew, 0);  // left by a crash between create and rename
   const int fd = ::openat(dir, kIdFileNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       ::fsync(fd) == 0;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written || ::renameat(dir, kIdFileNew, dir, kIdFile) != 0) {
     ::unlinkat(dir, kIdFileNew, 0);
@@ -116,8 +112,10 @@ std::string keptDeviceId(const std::filesystem::path& dataDir) {
   if (in >= 0) ::close(in);
   const bool refused = (in < 0 && openError == ELOOP) || (in >= 0 && !S_ISREG(info.st_mode));
   if (refused) {
-    logError("{} is a symbolic link or not a plain file; refused and left alone, so the device id "
-             "changes every run", shown);
+    logError(
+        "{} is a symbolic link or not a plain file; refused and left alone, so the device id "
+        "changes every run",
+        shown);
     id = randomId();
   } else if (!isHexId(id)) {
     id = randomId();
@@ -131,8 +129,7 @@ std::string keptDeviceId(const std::filesystem::path& dataDir) {
 }  // namespace
 
 std::string systemLanguageFromLocale(const std::string& locale) {
-  if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0)
-    return "English";
+  if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "English";
   const std::string l = lower(locale);
   const std::string code = l.substr(0, l.find_first_of("_.@-"));
   if (code == "zh") {
@@ -153,8 +150,7 @@ std::string countryFromLocale(const std::string& locale) {
   if (country.size() != 2 || !std::isalpha(static_cast<unsigned char>(country[0])) ||
       !std::isalpha(static_cast<unsigned char>(country[1])))
     return {};
-  std::transform(country.begin(), country.end(), country.begin(),
-                 [](unsigned char c) { return std::toupper(c); });
+  std::transform(country.begin(), country.end(), country.begin(), [](unsigned char c) { return std::toupper(c); });
   return country;
 }
 

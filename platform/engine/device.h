@@ -34,16 +34,16 @@ std::string systemLanguageFromLocale(const std::string& locale);
 std::string countryFromLocale(const std::string& locale);
 
 // Values of this desktop: language and country from LC_ALL, LC_MESSAGES or LANG, memory from
-// /proc/meminfo, the operating system from uname, and a unique id kept in `dataDir`/device-id (made on first use; a fresh one
-// each run when the directory cannot be written). App fields keep their defaults.
+// /proc/meminfo, the operating system from uname, and a unique id kept in `dataDir`/device-id (made on first use; a
+// fresh one each run when the directory cannot be written). App fields keep their defaults.
 DeviceInfo detectDesktopDevice(const std::filesystem::path& dataDir);
 
 struct AdvertisingIdAnswer {
   std::string advertisingId;
   bool trackingEnabled = false;
   std::string error = "advertising id is not available on this platform";
-  int delayFrames = 1;  // answered at the start of the frame this many frames later (min 1)
-  bool never = false;   // the request is never answered
+  int delayFrames = 1;    // answered at the start of the frame this many frames later (min 1)
+  bool never = false;     // the request is never answered
   bool supported = true;  // false: the platform cannot supply one and refuses the request
 };
 

@@ -16,8 +16,7 @@ void safely(const char* phase, Fn&& fn) {
   try {
     fn();
   } catch (...) {
-    logError("Exception in the {} phase of the frame: {}", phase,
-             describeException(std::current_exception()));
+    logError("Exception in the {} phase of the frame: {}", phase, describeException(std::current_exception()));
   }
 }
 }  // namespace
@@ -45,10 +44,14 @@ Engine* Engine::current() { return gCurrent; }
 
 CallbackId Engine::addHook(Stage stage, std::function<void()> hook) {
   switch (stage) {
-    case Stage::Input: return inputHooks_.add(std::move(hook));
-    case Stage::Physics: return physicsHooks_.add(std::move(hook));
-    case Stage::Tween: return tweenHooks_.add(std::move(hook));
-    case Stage::Render: return renderHooks_.add(std::move(hook));
+    case Stage::Input:
+      return inputHooks_.add(std::move(hook));
+    case Stage::Physics:
+      return physicsHooks_.add(std::move(hook));
+    case Stage::Tween:
+      return tweenHooks_.add(std::move(hook));
+    case Stage::Render:
+      return renderHooks_.add(std::move(hook));
   }
   return 0;
 }
@@ -65,10 +68,18 @@ void Engine::removeListener(CallbackId id) {
 
 void Engine::runStage(Stage stage) {
   switch (stage) {
-    case Stage::Input: inputHooks_.invoke("input hook"); break;
-    case Stage::Physics: physicsHooks_.invoke("physics hook"); break;
-    case Stage::Tween: tweenHooks_.invoke("tween hook"); break;
-    case Stage::Render: renderHooks_.invoke("render hook"); break;
+    case Stage::Input:
+      inputHooks_.invoke("input hook");
+      break;
+    case Stage::Physics:
+      physicsHooks_.invoke("physics hook");
+      break;
+    case Stage::Tween:
+      tweenHooks_.invoke("tween hook");
+      break;
+    case Stage::Render:
+      renderHooks_.invoke("render hook");
+      break;
   }
 }
 

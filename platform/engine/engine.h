@@ -36,7 +36,7 @@ namespace engine {
 enum class Stage { Input, Physics, Tween, Render };
 
 struct EngineOptions {
-  std::shared_ptr<Clock> clock;          // null: the system clock
+  std::shared_ptr<Clock> clock;  // null: the system clock
   std::filesystem::path assetsRoot = "assets";
 };
 

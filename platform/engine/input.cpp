@@ -61,13 +61,11 @@ void Input::apply(const RawEvent& e) {
       Pointer& p = it->second;
       const math::Vec2 delta = e.position - p.last;
       events_.push_back({PointerPhase::Move, e.pointerId, e.position, p.press, delta, true});
-      if (!p.dragging && glm::distance(e.position, p.press) >= dragThreshold_ &&
-          e.position != p.press) {
+      if (!p.dragging && glm::distance(e.position, p.press) >= dragThreshold_ && e.position != p.press) {
         p.dragging = true;
         events_.push_back({PointerPhase::DragBegin, e.pointerId, e.position, p.press, delta, true});
       }
-      if (p.dragging)
-        events_.push_back({PointerPhase::Drag, e.pointerId, e.position, p.press, delta, true});
+      if (p.dragging) events_.push_back({PointerPhase::Drag, e.pointerId, e.position, p.press, delta, true});
       p.last = e.position;
       return;
     }

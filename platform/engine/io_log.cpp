@@ -41,9 +41,12 @@ std::size_t printableSequence(std::string_view text) {
 
 std::string_view toString(IoLogLevel level) {
   switch (level) {
-    case IoLogLevel::Info: return "info";
-    case IoLogLevel::Warning: return "warning";
-    case IoLogLevel::Error: return "error";
+    case IoLogLevel::Info:
+      return "info";
+    case IoLogLevel::Warning:
+      return "warning";
+    case IoLogLevel::Error:
+      return "error";
   }
   return "unknown";
 }
@@ -80,8 +83,7 @@ std::string logSafe(std::string_view text, std::size_t maxBytes) {
 
 std::string logSafeUrl(std::string_view url) {
   std::size_t authorityStart = 0;
-  if (const auto scheme = url.find("://"); scheme != std::string_view::npos)
-    authorityStart = scheme + 3;
+  if (const auto scheme = url.find("://"); scheme != std::string_view::npos) authorityStart = scheme + 3;
   const std::string_view scheme = url.substr(0, authorityStart);
   std::string_view rest = url.substr(authorityStart);
   const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,18 +44,22 @@ std::string utcStamp() {
   const std::time_t t = system_clock::to_time_t(now);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
-                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
 }
 
 }  // namespace
 
 std::string_view logLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "Debug";
-    case LogLevel::Info: return "Info";
-    case LogLevel::Warning: return "Warning";
-    case LogLevel::Error: return "Error";
+    case LogLevel::Debug:
+      return "Debug";
+    case LogLevel::Info:
+      return "Info";
+    case LogLevel::Warning:
+      return "Warning";
+    case LogLevel::Error:
+      return "Error";
   }
   return "Unknown";
 }
@@ -67,12 +71,11 @@ void Log::write(LogLevel level, std::string_view message) {
     std::lock_guard lock(s.mutex);
     if (level >= s.minLevel) {
       if (s.toStderr) {
-        std::fprintf(stderr, "[%.*s] %.*s\n", int(logLevelName(level).size()),
-                     logLevelName(level).data(), int(message.size()), message.data());
+        std::fprintf(stderr, "[%.*s] %.*s\n", int(logLevelName(level).size()), logLevelName(level).data(),
+                     int(message.size()), message.data());
       }
       if (s.file >= 0) {
-        const std::string line =
-            fmt::format("{} [{}] {}\n", utcStamp(), logLevelName(level), message);
+        const std::string line = fmt::format("{} [{}] {}\n", utcStamp(), logLevelName(level), message);
         // One write per line: with O_APPEND a line is never split by another writer.
         for (std::size_t done = 0; done < line.size();) {
           const ssize_t wrote = ::write(s.file, line.data() + done, line.size() - done);
@@ -150,14 +153,12 @@ void Log::removeListener(ListenerId id) {
 
 std::string typeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                   std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-std::string describeException(const std::exception& error) {
-  return typeName(typeid(error)) + ": " + error.what();
-}
+std::string describeException(const std::exception& error) { return typeName(typeid(error)) + ": " + error.what(); }
 
 std::string describeException(std::exception_ptr error) {
   if (!error) return "no exception";

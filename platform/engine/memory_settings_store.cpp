@@ -16,8 +16,7 @@ float MemorySettingsStore::getFloat(std::string_view key, float defaultValue) co
   return value ? *value : defaultValue;
 }
 
-std::string MemorySettingsStore::getString(std::string_view key,
-                                           std::string_view defaultValue) const {
+std::string MemorySettingsStore::getString(std::string_view key, std::string_view defaultValue) const {
   auto it = values_.find(key);
   if (it == values_.end()) return std::string(defaultValue);
   const std::string* value = std::get_if<std::string>(&it->second);
@@ -36,9 +35,7 @@ void MemorySettingsStore::setString(std::string_view key, std::string_view value
   values_.insert_or_assign(std::string(key), Value(std::string(value)));
 }
 
-bool MemorySettingsStore::hasKey(std::string_view key) const {
-  return values_.find(key) != values_.end();
-}
+bool MemorySettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void MemorySettingsStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);

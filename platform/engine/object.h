@@ -60,8 +60,7 @@ class Handle {
     ptr_ = object;
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : token_(other.token_), ptr_(other.ptr_) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : token_(other.token_), ptr_(other.ptr_) {}
 
   // The object, or null once it has been destroyed (or when the handle is empty).
   T* get() const { return token_.expired() ? nullptr : ptr_; }

@@ -6,8 +6,7 @@
 
 namespace engine {
 
-void Plugins::registerMethod(const std::string& className, const std::string& methodName,
-                             Method method) {
+void Plugins::registerMethod(const std::string& className, const std::string& methodName, Method method) {
   classes_[className][methodName] = std::move(method);
 }
 
@@ -15,9 +14,7 @@ void Plugins::unregisterClass(std::string_view className) {
   if (auto it = classes_.find(className); it != classes_.end()) classes_.erase(it);
 }
 
-bool Plugins::hasClass(std::string_view className) const {
-  return classes_.find(className) != classes_.end();
-}
+bool Plugins::hasClass(std::string_view className) const { return classes_.find(className) != classes_.end(); }
 
 bool Plugins::hasMethod(std::string_view className, std::string_view methodName) const {
   auto c = classes_.find(className);
@@ -47,8 +44,7 @@ PluginResult Plugins::callStatic(std::string_view className, std::string_view me
   return result;
 }
 
-PluginResult PluginClass::callStatic(std::string_view methodName,
-                                     const std::vector<PluginValue>& args) const {
+PluginResult PluginClass::callStatic(std::string_view methodName, const std::vector<PluginValue>& args) const {
   return plugins_->callStatic(name_, methodName, args);
 }
 

@@ -49,8 +49,7 @@ bool Resources::checkName(std::string_view name, const std::string& type) const 
   return false;
 }
 
-bool Resources::put(std::type_index type, std::string_view name, std::shared_ptr<void> object,
-                    bool fromCode) {
+bool Resources::put(std::type_index type, std::string_view name, std::shared_ptr<void> object, bool fromCode) {
   if (!checkName(name, "a registered resource")) return false;
   if (!object) {
     logWarning("Refused to register null as resource \"{}\"", name);

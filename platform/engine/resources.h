@@ -59,7 +59,9 @@ class Template {
 bool isValidResourceName(std::string_view name);
 
 template <class T>
-concept JsonLoadable = requires(const nlohmann::json& j) { j.template get<T>(); };
+concept JsonLoadable = requires(const nlohmann::json& j) {
+  j.template get<T>();
+};
 
 class Resources {
  public:

@@ -77,13 +77,11 @@ void Routines::finish(Entry& e) {
   try {
     e.onComplete(e.stack.front()->current());
   } catch (...) {
-    logError("Exception in timed routine completion: {}",
-             describeException(std::current_exception()));
+    logError("Exception in timed routine completion: {}", describeException(std::current_exception()));
   }
 }
 
-Routines::Id Routines::start(std::shared_ptr<Routine> routine, Completion onComplete,
-                             Handle<Object> owner) {
+Routines::Id Routines::start(std::shared_ptr<Routine> routine, Completion onComplete, Handle<Object> owner) {
   if (!routine) {
     logWarning("Tried to start a null timed routine");
     return 0;

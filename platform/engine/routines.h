@@ -17,9 +17,9 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
-#include <list>
 #include <vector>
 
 namespace engine {

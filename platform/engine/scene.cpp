@@ -21,8 +21,7 @@ void Scene::guarded(Behaviour& b, const char* callback, Fn&& fn) {
     fn();
   } catch (...) {
     logError("Exception in {}.{} on \"{}\": {}", typeName(typeid(b)), callback,
-             b.object_ ? b.object_->name() : std::string("?"),
-             describeException(std::current_exception()));
+             b.object_ ? b.object_->name() : std::string("?"), describeException(std::current_exception()));
   }
 }
 
@@ -32,8 +31,7 @@ std::vector<std::unique_ptr<SceneObject>>& Scene::siblingsOf(SceneObject& object
 
 SceneObject& Scene::create(std::string name, SceneObject* parent) {
   if (parent && parent->scene_ != this) {
-    logError("Cannot create \"{}\" under \"{}\" of another scene; made it a root", name,
-             parent->name_);
+    logError("Cannot create \"{}\" under \"{}\" of another scene; made it a root", name, parent->name_);
     parent = nullptr;
   }
   std::unique_ptr<SceneObject> owned(new SceneObject(*this, std::move(name)));
@@ -45,8 +43,7 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
   return ref;
 }
 
-SceneObject* Scene::build(std::string name, SceneObject* parent,
-                          const std::function<void(SceneObject&)>& builder) {
+SceneObject* Scene::build(std::string name, SceneObject* parent, const std::function<void(SceneObject&)>& builder) {
   SceneObject& root = create(std::move(name), parent);
   root.building_ = true;
   Handle<SceneObject> handle(&root);
@@ -101,8 +98,7 @@ void Scene::activateTree(SceneObject& node) {
   std::vector<Handle<SceneObject>> kids;
   for (const auto& c : node.children_) kids.emplace_back(c.get());
   for (auto& k : kids)
-    if (SceneObject* c = k.get(); c && c->parent_ == &node && c->activeInHierarchy())
-      activateTree(*c);
+    if (SceneObject* c = k.get(); c && c->parent_ == &node && c->activeInHierarchy()) activateTree(*c);
 }
 
 void Scene::deactivateTree(SceneObject& node, bool destroying) {
@@ -208,8 +204,7 @@ void Scene::destroyBehaviourNow(Behaviour& behaviour) {
 void Scene::flushDestroyed() {
   for (int round = 0; !pending_.empty(); ++round) {
     if (round == kMaxDestroyRounds) {
-      logError("Destruction keeps requesting more destruction; {} requests left for next frame",
-               pending_.size());
+      logError("Destruction keeps requesting more destruction; {} requests left for next frame", pending_.size());
       return;
     }
     auto batch = std::move(pending_);
@@ -257,16 +252,14 @@ void Scene::runUpdates() {
   for (auto& h : live)
     if (Behaviour* b = h.get(); b && b->live_ && b->started_) guarded(*b, "update", [&] { b->update(); });
   for (auto& h : live)
-    if (Behaviour* b = h.get(); b && b->live_ && b->started_)
-      guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
+    if (Behaviour* b = h.get(); b && b->live_ && b->started_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
 }
 
 void Scene::sendApplicationPause(bool paused) {
   std::vector<Handle<Behaviour>> all;
   for (const auto& r : roots_) forEachAwoken(*r, [&](Behaviour& b) { all.emplace_back(&b); });
   for (auto& h : all)
-    if (Behaviour* b = h.get())
-      guarded(*b, "onApplicationPause", [&] { b->onApplicationPause(paused); });
+    if (Behaviour* b = h.get()) guarded(*b, "onApplicationPause", [&] { b->onApplicationPause(paused); });
 }
 
 void Scene::sendApplicationQuit() {
@@ -282,9 +275,7 @@ std::vector<SceneObject*> Scene::roots() const {
   return out;
 }
 
-SceneObject* Scene::root(std::size_t index) const {
-  return index < roots_.size() ? roots_[index].get() : nullptr;
-}
+SceneObject* Scene::root(std::size_t index) const { return index < roots_.size() ? roots_[index].get() : nullptr; }
 
 SceneObject* Scene::find(std::string_view path) const {
   const auto slash = path.find('/');

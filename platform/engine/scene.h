@@ -26,8 +26,7 @@ class Scene {
   // Creates the root `name` under `parent`, lets `builder` fill it (children, behaviours,
   // fields), and only then awakes and enables its behaviours, so that they find each other at
   // awake. A builder that throws is logged, the partial tree is dropped, and null returned.
-  SceneObject* build(std::string name, SceneObject* parent,
-                     const std::function<void(SceneObject&)>& builder);
+  SceneObject* build(std::string name, SceneObject* parent, const std::function<void(SceneObject&)>& builder);
 
   // Deferred destruction: the object (with its subtree) or the behaviour goes at the end of
   // the frame. Destroying an object twice, or null, does nothing.

@@ -80,9 +80,7 @@ void SceneObject::setSiblingIndex(int index) {
   scene_->notifyChildrenChanged(parent_);
 }
 
-void SceneObject::setAsLastSibling() {
-  setSiblingIndex(static_cast<int>(scene_->siblingsOf(*this).size()) - 1);
-}
+void SceneObject::setAsLastSibling() { setSiblingIndex(static_cast<int>(scene_->siblingsOf(*this).size()) - 1); }
 
 bool SceneObject::activeInHierarchy() const {
   for (const SceneObject* o = this; o; o = o->parent_)
@@ -211,9 +209,7 @@ void SceneObject::setPosition(const math::Vec3& world) {
   position_ = math::Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.f));
 }
 
-math::Quat SceneObject::rotation() const {
-  return parent_ ? parent_->rotation() * rotation_ : rotation_;
-}
+math::Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * rotation_ : rotation_; }
 
 void SceneObject::setRotation(const math::Quat& world) {
   rotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
@@ -222,8 +218,7 @@ void SceneObject::setRotation(const math::Quat& world) {
 void SceneObject::markSurvivesSceneLoads() {
   SceneObject& r = root();
   if (&r != this)
-    logWarning("\"{}\" is not a root; its root \"{}\" is kept across scene loads instead", name_,
-               r.name_);
+    logWarning("\"{}\" is not a root; its root \"{}\" is kept across scene loads instead", name_, r.name_);
   r.survivesLoads_ = true;
 }
 

@@ -24,8 +24,7 @@ bool Screen::setSize(int width, int height) {
 }
 
 bool Screen::setSafeArea(const math::Rect& area) {
-  if (!std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) ||
-      !std::isfinite(area.height)) {
+  if (!std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.width) || !std::isfinite(area.height)) {
     logWarning("Refused a safe area that is not finite");
     return false;
   }

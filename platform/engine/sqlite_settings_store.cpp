@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ constexpr const char* kSchema =
 struct OpenFailure {
   bool unreadable = false;  // the file is not a usable database: move it aside
   std::string message;
-  bool readOnly = false;    // the file can be read but not written
+  bool readOnly = false;  // the file can be read but not written
 };
 
 constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -52,8 +52,7 @@ std::string utcStamp() {
 
 // Binds text by its bytes; an empty view binds "" (a null pointer would bind NULL).
 int bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-  return sqlite3_bind_text64(stmt, index, text.empty() ? "" : text.data(), text.size(),
-                             SQLITE_STATIC, SQLITE_UTF8);
+  return sqlite3_bind_text64(stmt, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
@@ -112,9 +111,7 @@ struct SqliteSettingsStore::Impl {
 
   std::string lastError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
-  OpenFailure failure(int rc) const {
-    return {isUnreadableCode(rc), db ? lastError() : sqlite3_errstr(rc)};
-  }
+  OpenFailure failure(int rc) const { return {isUnreadableCode(rc), db ? lastError() : sqlite3_errstr(rc)}; }
 
   // Runs a statement that returns at most one text row (a pragma) and gives that text.
   std::optional<OpenFailure> singleText(const char* sql, std::string& text) {
@@ -153,11 +150,10 @@ struct SqliteSettingsStore::Impl {
   // (when given).
   std::optional<OpenFailure> open(const std::string& target, bool inMemory, sqlite3* seed = nullptr) {
     if (!inMemory) {
-      if (std::string refused = prepareFile(target); !refused.empty())
-        return OpenFailure{false, "refused: " + refused};
+      if (std::string refused = prepareFile(target); !refused.empty()) return OpenFailure{false, "refused: " + refused};
     }
-    int rc = sqlite3_open_v2(target.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_busy_timeout(db, 2000);
     if (seed) {
@@ -187,9 +183,7 @@ struct SqliteSettingsStore::Impl {
     if (auto f = exec("PRAGMA synchronous=FULL")) return f;
     if (auto f = exec(kSchema)) return f;
     if (auto f = prepare("SELECT kind, value FROM settings WHERE key = ?1", &select)) return f;
-    if (auto f = prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)",
-                         &upsert))
-      return f;
+    if (auto f = prepare("INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)", &upsert)) return f;
     if (auto f = prepare("DELETE FROM settings WHERE key = ?1", &erase)) return f;
     if (auto f = prepare("DELETE FROM settings", &eraseAll)) return f;
     return std::nullopt;
@@ -216,8 +210,7 @@ struct SqliteSettingsStore::Impl {
     for (const char* suffix : kSideSuffixes) {
       const auto from = withSuffix(file, suffix);
       std::error_code sideEc;
-      if (std::filesystem::exists(from, sideEc))
-        std::filesystem::rename(from, withSuffix(target, suffix), sideEc);
+      if (std::filesystem::exists(from, sideEc)) std::filesystem::rename(from, withSuffix(target, suffix), sideEc);
       if (sideEc) {
         // A stale log must not meet the fresh database.
         std::filesystem::remove(from, sideEc);
@@ -254,9 +247,8 @@ struct SqliteSettingsStore::Impl {
                                       ") and could not be moved aside (" + moveEc.message() +
                                       "); it is left untouched");
       } else {
-        report(IoLogLevel::Error, "Settings file " + shown + " cannot be read (" + reason +
-                                      "); moved it to " + logSafe(movedAside.string()) +
-                                      " and started a fresh one");
+        report(IoLogLevel::Error, "Settings file " + shown + " cannot be read (" + reason + "); moved it to " +
+                                      logSafe(movedAside.string()) + " and started a fresh one");
         failed = open(file.string(), false);
         if (!failed) {
           persistent = true;
@@ -266,11 +258,10 @@ struct SqliteSettingsStore::Impl {
       }
     }
     if (failed && !failed->unreadable)
-      report(IoLogLevel::Error, "Settings file " + shown + " cannot be opened for writing (" +
-                                    logSafe(failed->message) + ")");
-    report(IoLogLevel::Error, readOnlySource
-                                  ? "Settings are read from it, and changes kept in memory for this run only"
-                                  : "Settings are kept in memory for this run only");
+      report(IoLogLevel::Error,
+             "Settings file " + shown + " cannot be opened for writing (" + logSafe(failed->message) + ")");
+    report(IoLogLevel::Error, readOnlySource ? "Settings are read from it, and changes kept in memory for this run only"
+                                             : "Settings are kept in memory for this run only");
     std::optional<OpenFailure> memory = open(":memory:", true, readOnlySource);
     if (memory && readOnlySource) {
       report(IoLogLevel::Error, "The stored settings could not be copied (" + logSafe(memory->message) +
@@ -324,8 +315,7 @@ struct SqliteSettingsStore::Impl {
   }
 };
 
-SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path file, IoLogSink log)
-    : impl_(std::make_unique<Impl>()) {
+SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path file, IoLogSink log) : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
   impl_->log = std::move(log);
   impl_->start();
@@ -349,16 +339,20 @@ float SqliteSettingsStore::getFloat(std::string_view key, float defaultValue) co
   impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
     if (kind != Kind::Float) return;
     switch (sqlite3_column_type(row, 1)) {
-      case SQLITE_FLOAT: result = static_cast<float>(sqlite3_column_double(row, 1)); break;
-      case SQLITE_NULL: result = std::numeric_limits<float>::quiet_NaN(); break;  // SQLite keeps NaN as NULL
-      default: break;
+      case SQLITE_FLOAT:
+        result = static_cast<float>(sqlite3_column_double(row, 1));
+        break;
+      case SQLITE_NULL:
+        result = std::numeric_limits<float>::quiet_NaN();
+        break;  // SQLite keeps NaN as NULL
+      default:
+        break;
     }
   });
   return result;
 }
 
-std::string SqliteSettingsStore::getString(std::string_view key,
-                                           std::string_view defaultValue) const {
+std::string SqliteSettingsStore::getString(std::string_view key, std::string_view defaultValue) const {
   std::string result(defaultValue);
   impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
     if (kind != Kind::String || sqlite3_column_type(row, 1) != SQLITE_TEXT) return;
@@ -373,14 +367,11 @@ void SqliteSettingsStore::setInt(std::string_view key, int value) {
 }
 
 void SqliteSettingsStore::setFloat(std::string_view key, float value) {
-  impl_->store(key, Kind::Float,
-               [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, static_cast<double>(value)); });
+  impl_->store(key, Kind::Float, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, static_cast<double>(value)); });
 }
 
 void SqliteSettingsStore::setString(std::string_view key, std::string_view value) {
-  impl_->store(key, Kind::String, [&](sqlite3_stmt* s) {
-    bindText(s, 3, value);
-  });
+  impl_->store(key, Kind::String, [&](sqlite3_stmt* s) { bindText(s, 3, value); });
 }
 
 bool SqliteSettingsStore::hasKey(std::string_view key) const {
@@ -399,11 +390,10 @@ void SqliteSettingsStore::deleteAll() { impl_->run(impl_->eraseAll, "delete all 
 
 void SqliteSettingsStore::save() {
   if (!impl_->db || !impl_->persistent) return;
-  const int rc =
-      sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  const int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-    impl_->report(IoLogLevel::Error, "Could not fold the settings log into " +
-                                         logSafe(impl_->file.string()) + ": " + impl_->lastError());
+    impl_->report(IoLogLevel::Error,
+                  "Could not fold the settings log into " + logSafe(impl_->file.string()) + ": " + impl_->lastError());
 }
 
 const std::filesystem::path& SqliteSettingsStore::file() const { return impl_->file; }
@@ -414,8 +404,7 @@ bool SqliteSettingsStore::persistent() const { return impl_->persistent; }
 
 std::filesystem::path userDataDirectory(std::string_view appName) {
   const std::string name(appName);
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-    return std::filesystem::path(xdg) / name;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / name;
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / name;
   return std::filesystem::current_path() / (name + "-data");

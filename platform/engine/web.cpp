@@ -47,14 +47,12 @@ bool isCredentialHeader(std::string_view name) {
 // Headers that frame the message: the client sets them, a caller's copy would let the body
 // or a second request be read where the server expects something else.
 bool isFramingHeader(std::string_view name) {
-  return equalsIgnoringCase(name, "Content-Length") ||
-         equalsIgnoringCase(name, "Transfer-Encoding") || equalsIgnoringCase(name, "Host");
+  return equalsIgnoringCase(name, "Content-Length") || equalsIgnoringCase(name, "Transfer-Encoding") ||
+         equalsIgnoringCase(name, "Host");
 }
 
 // Headers that describe the body and go when the body goes.
-bool isBodyHeader(std::string_view name) {
-  return startsWithIgnoringCase(name, "Content-");
-}
+bool isBodyHeader(std::string_view name) { return startsWithIgnoringCase(name, "Content-"); }
 
 struct Origin {
   std::string scheme, host, port;
@@ -99,8 +97,7 @@ std::optional<Origin> originOf(const std::string& url, bool* hasUserInfo = nullp
 }
 
 std::string validate(const WebRequest& request, std::chrono::milliseconds timeout) {
-  if (!startsWithIgnoringCase(request.url, "http://") &&
-      !startsWithIgnoringCase(request.url, "https://"))
+  if (!startsWithIgnoringCase(request.url, "http://") && !startsWithIgnoringCase(request.url, "https://"))
     return "the URL must start with http:// or https://";
   if (std::any_of(request.url.begin(), request.url.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -110,18 +107,15 @@ std::string validate(const WebRequest& request, std::chrono::milliseconds timeou
   if (!originOf(request.url)) return "the URL cannot be read";
   if (timeout <= std::chrono::milliseconds::zero()) return "the time-out must be positive";
   for (const auto& [name, value] : request.headers.entries()) {
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
-          return isTokenChar(static_cast<unsigned char>(c));
-        }))
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); }))
       return "a header name is empty or has characters a header name cannot have";
-    if (isFramingHeader(name))
-      return "the header \"" + name + "\" is the client's to set; a caller may not send it";
+    if (isFramingHeader(name)) return "the header \"" + name + "\" is the client's to set; a caller may not send it";
     if (std::any_of(value.begin(), value.end(), [](char c) {
           const auto u = static_cast<unsigned char>(c);
           return (u < 0x20 && u != '\t') || u == 0x7f;
         }))
-      return "the value of the header \"" + name +
-             "\" contains a control character (a line break, NUL or another)";
+      return "the value of the header \"" + name + "\" contains a control character (a line break, NUL or another)";
   }
   return {};
 }
@@ -154,9 +148,12 @@ void initialiseCurlOnce() {
 
 std::string_view toString(HttpMethod method) {
   switch (method) {
-    case HttpMethod::Get: return "GET";
-    case HttpMethod::Post: return "POST";
-    case HttpMethod::Delete: return "DELETE";
+    case HttpMethod::Get:
+      return "GET";
+    case HttpMethod::Post:
+      return "POST";
+    case HttpMethod::Delete:
+      return "DELETE";
   }
   return "GET";
 }
@@ -169,21 +166,27 @@ std::optional<HttpMethod> parseHttpMethod(std::string_view text) {
 
 std::string_view toString(WebError error) {
   switch (error) {
-    case WebError::None: return "none";
-    case WebError::Http: return "http";
-    case WebError::Network: return "network";
-    case WebError::Timeout: return "timeout";
-    case WebError::ResponseTooLarge: return "response too large";
-    case WebError::InvalidRequest: return "invalid request";
-    case WebError::Protocol: return "protocol";
-    case WebError::Redirect: return "redirect";
+    case WebError::None:
+      return "none";
+    case WebError::Http:
+      return "http";
+    case WebError::Network:
+      return "network";
+    case WebError::Timeout:
+      return "timeout";
+    case WebError::ResponseTooLarge:
+      return "response too large";
+    case WebError::InvalidRequest:
+      return "invalid request";
+    case WebError::Protocol:
+      return "protocol";
+    case WebError::Redirect:
+      return "redirect";
   }
   return "unknown";
 }
 
-void HttpHeaders::add(std::string name, std::string value) {
-  entries_.emplace_back(std::move(name), std::move(value));
-}
+void HttpHeaders::add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
 
 void HttpHeaders::appendToLast(std::string_view text) {
   if (entries_.empty() || text.empty()) return;
@@ -293,8 +296,7 @@ struct WebClient::Transfer {
   }
 
   std::chrono::milliseconds remaining() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                 std::chrono::steady_clock::now());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   }
 
   // Prepares the easy handle for the current hop; returns why the request cannot be made,
@@ -310,9 +312,7 @@ struct WebClient::Transfer {
     errorBuffer[0] = '\0';
     startAnswer();
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) {
-      ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
-    };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, by the rules above
@@ -382,8 +382,7 @@ struct WebClient::Transfer {
     const std::string target = location;
     auto stop = [&](WebError error, const std::string& why) {
       stopError = error;
-      stopText = "HTTP " + std::to_string(status) + " to " + logSafeUrl(target) +
-                 " not followed: " + why;
+      stopText = "HTTP " + std::to_string(status) + " to " + logSafeUrl(target) + " not followed: " + why;
       return false;
     };
     if (carriesCredentials) return stop(WebError::Redirect, "the request carries credentials");
@@ -406,8 +405,7 @@ struct WebClient::Transfer {
     if (!sameOrigin && keepBody && !request.body.empty())
       return stop(WebError::Redirect, "it would carry the body to another origin");
     if (remaining() <= std::chrono::milliseconds::zero())
-      return stop(WebError::Timeout, "no complete answer within " +
-                                         std::to_string(timeout.count()) + " ms");
+      return stop(WebError::Timeout, "no complete answer within " + std::to_string(timeout.count()) + " ms");
 
     request.url = target;
     request.method = method;
@@ -481,8 +479,7 @@ bool WebClient::startNetwork() {
   if (multi_) return true;
   initialiseCurlOnce();
   multi_ = curl_multi_init();
-  if (!multi_ && log_)
-    log_(IoLogLevel::Error, "The network layer could not start; requests fail until it does");
+  if (!multi_ && log_) log_(IoLogLevel::Error, "The network layer could not start; requests fail until it does");
   return multi_ != nullptr;
 }
 
@@ -503,9 +500,9 @@ std::unique_ptr<WebClient::Transfer> WebClient::prepare(WebRequest request) {
     bool userInfo = false;
     originOf(transfer->request.url, &userInfo);
     const auto& headers = transfer->request.headers.entries();
-    transfer->carriesCredentials =
-        userInfo || std::any_of(headers.begin(), headers.end(),
-                                [](const auto& header) { return isCredentialHeader(header.first); });
+    transfer->carriesCredentials = userInfo || std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+                                     return isCredentialHeader(header.first);
+                                   });
     reason = transfer->setUp();
   }
   if (!reason.empty()) {
@@ -539,13 +536,11 @@ WebRequestId WebClient::send(WebRequest request, WebCompletion onComplete) {
 
 bool WebClient::cancel(WebRequestId id) {
   if (auto it = active_.find(id); it != active_.end()) {
-    if (multi_ && it->second->easy)
-      curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
+    if (multi_ && it->second->easy) curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     active_.erase(it);
     return true;
   }
-  auto it = std::find_if(ready_.begin(), ready_.end(),
-                         [id](const auto& transfer) { return transfer->id == id; });
+  auto it = std::find_if(ready_.begin(), ready_.end(), [id](const auto& transfer) { return transfer->id == id; });
   if (it == ready_.end()) return false;
   ready_.erase(it);
   return true;
@@ -553,8 +548,7 @@ bool WebClient::cancel(WebRequestId id) {
 
 bool WebClient::isPending(WebRequestId id) const {
   return active_.count(id) > 0 ||
-         std::any_of(ready_.begin(), ready_.end(),
-                     [id](const auto& transfer) { return transfer->id == id; });
+         std::any_of(ready_.begin(), ready_.end(), [id](const auto& transfer) { return transfer->id == id; });
 }
 
 std::size_t WebClient::pendingCount() const { return active_.size() + ready_.size(); }
@@ -565,9 +559,8 @@ void WebClient::finish(Transfer& transfer, int code) {
   transfer.release();
   const WebResult& result = transfer.result;
   if (log_ && result.error != WebError::None && result.error != WebError::Http)
-    log_(IoLogLevel::Warning, std::string(toString(transfer.request.method)) + " " +
-                                  logSafeUrl(transfer.firstUrl) + " failed: " +
-                                  logSafe(result.errorText));
+    log_(IoLogLevel::Warning, std::string(toString(transfer.request.method)) + " " + logSafeUrl(transfer.firstUrl) +
+                                  " failed: " + logSafe(result.errorText));
 }
 
 void WebClient::poll(std::chrono::milliseconds maxWait) {
@@ -619,8 +612,8 @@ void WebClient::runReady() {
       transfer->onComplete(std::move(transfer->result));
     } catch (const std::exception& error) {
       if (log_)
-        log_(IoLogLevel::Error, "The completion of " + what() + " threw " +
-                                    typeid(error).name() + ": " + logSafe(error.what()));
+        log_(IoLogLevel::Error,
+             "The completion of " + what() + " threw " + typeid(error).name() + ": " + logSafe(error.what()));
     } catch (...) {
       if (log_) log_(IoLogLevel::Error, "The completion of " + what() + " threw");
     }

@@ -71,11 +71,11 @@ class HttpHeaders {
 };
 
 struct WebRequest {
-  std::string url;                                  // http:// or https://
+  std::string url;  // http:// or https://
   HttpMethod method = HttpMethod::Get;
-  HttpHeaders headers;                              // sent in this order
-  std::string body;                                 // sent when not empty
-  std::optional<std::chrono::milliseconds> timeout; // the whole request; the client's when unset
+  HttpHeaders headers;                               // sent in this order
+  std::string body;                                  // sent when not empty
+  std::optional<std::chrono::milliseconds> timeout;  // the whole request; the client's when unset
 };
 
 enum class WebError {
@@ -105,8 +105,8 @@ struct WebResult {
 };
 
 struct WebClientSettings {
-  std::chrono::milliseconds timeout{30'000};      // for requests that set none
-  std::size_t maxResponseBytes = 8 * 1024 * 1024; // headers and body of the answer together
+  std::chrono::milliseconds timeout{30'000};       // for requests that set none
+  std::size_t maxResponseBytes = 8 * 1024 * 1024;  // headers and body of the answer together
   long maxRedirects = 10;
   // A PEM file of certificates to trust in place of the system's; empty for the system's.
   std::string trustedCertificatesFile;

@@ -30,8 +30,7 @@ struct Color {
 
 // Linear interpolation of every channel; t is not clamped.
 constexpr Color lerp(const Color& a, const Color& b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Color& c) {
@@ -47,9 +46,7 @@ struct Rect {
   constexpr float xMax() const { return x + width; }
   constexpr float yMax() const { return y + height; }
   constexpr Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-  constexpr bool contains(Vec2 p) const {
-    return p.x >= xMin() && p.x <= xMax() && p.y >= yMin() && p.y <= yMax();
-  }
+  constexpr bool contains(Vec2 p) const { return p.x >= xMin() && p.x <= xMax() && p.y >= yMin() && p.y <= yMax(); }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -14,9 +14,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -117,9 +117,9 @@ class BulletWorld final : public World {
   struct Part {
     Collider* collider = nullptr;
     const World* world = nullptr;
-    Body* owner = nullptr;                        // solid colliders of a body
-    std::unique_ptr<btCollisionShape> shape;      // the leaf; user pointer: this
-    std::unique_ptr<btCollisionObject> object;    // static and trigger colliders
+    Body* owner = nullptr;                      // solid colliders of a body
+    std::unique_ptr<btCollisionShape> shape;    // the leaf; user pointer: this
+    std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
     bool inWorld = false;
     bool dirty = true;
     bool trigger = false;
@@ -449,9 +449,12 @@ std::unique_ptr<btCollisionShape> BulletWorld::makeShape(Part& part, const math:
     const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
     const float radius = std::max(shape.radius * across, 1e-4f);
     const float cylinder = std::max(0.f, shape.height * along - 2.f * radius);
-    if (axis == 0) leaf = std::make_unique<btCapsuleShapeX>(radius, cylinder);
-    else if (axis == 2) leaf = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-    else leaf = std::make_unique<btCapsuleShape>(radius, cylinder);
+    if (axis == 0)
+      leaf = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+    else if (axis == 2)
+      leaf = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+    else
+      leaf = std::make_unique<btCapsuleShape>(radius, cylinder);
   }
   leaf->setUserPointer(&part);
   return leaf;
@@ -598,7 +601,8 @@ void BulletWorld::reportTriggers() {
     // A trigger on a moving body follows it.
     const engine::SceneObject& object = part->collider->sceneObject();
     const glm::mat4 world = object.localToWorld();
-    part->object->setWorldTransform(bt(math::Vec3(world * glm::vec4(part->collider->center(), 1.f)), object.rotation()));
+    part->object->setWorldTransform(
+        bt(math::Vec3(world * glm::vec4(part->collider->center(), 1.f)), object.rotation()));
     part->syncedPos = math::Vec3(world[3]);
     part->syncedRot = object.rotation();
     world_->updateSingleAabb(part->object.get());
@@ -696,7 +700,8 @@ std::vector<RaycastHit> BulletWorld::castCapsule(const math::Vec3& point1, const
   const math::Vec3 axis = point2 - point1;
   const float length = glm::length(axis);
   btCapsuleShape capsule(std::max(radius, 1e-4f), length);
-  const math::Quat turn = length > 0.f ? fromTo(math::Vec3(0.f, 1.f, 0.f), axis / length) : math::Quat(1.f, 0.f, 0.f, 0.f);
+  const math::Quat turn =
+      length > 0.f ? fromTo(math::Vec3(0.f, 1.f, 0.f), axis / length) : math::Quat(1.f, 0.f, 0.f, 0.f);
   const math::Vec3 centre = (point1 + point2) * 0.5f;
   const btTransform from = bt(centre, turn);
 

@@ -20,8 +20,8 @@ class NullWorld final : public World {
   std::optional<RaycastHit> castRay(const math::Vec3&, const math::Vec3&, float, LayerMask, QueryTriggers) override {
     return std::nullopt;
   }
-  std::vector<RaycastHit> castCapsule(const math::Vec3&, const math::Vec3&, float, const math::Vec3&, float,
-                                      LayerMask, QueryTriggers) override {
+  std::vector<RaycastHit> castCapsule(const math::Vec3&, const math::Vec3&, float, const math::Vec3&, float, LayerMask,
+                                      QueryTriggers) override {
     return {};
   }
   void add(Rigidbody& body) override { bodies_.insert(&body); }

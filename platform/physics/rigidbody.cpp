@@ -80,26 +80,38 @@ math::Vec3 Rigidbody::velocity() const { return world_ ? world_->velocity(*this)
 
 void Rigidbody::setVelocity(const math::Vec3& velocity) {
   if (!checkFinite(velocity, "setVelocity")) return;
-  if (world_) world_->setVelocity(*this, velocity);
-  else velocity_ = velocity;
+  if (world_)
+    world_->setVelocity(*this, velocity);
+  else
+    velocity_ = velocity;
 }
 
 math::Vec3 Rigidbody::angularVelocity() const { return world_ ? world_->angularVelocity(*this) : angularVelocity_; }
 
 void Rigidbody::setAngularVelocity(const math::Vec3& velocity) {
   if (!checkFinite(velocity, "setAngularVelocity")) return;
-  if (world_) world_->setAngularVelocity(*this, velocity);
-  else angularVelocity_ = velocity;
+  if (world_)
+    world_->setAngularVelocity(*this, velocity);
+  else
+    angularVelocity_ = velocity;
 }
 
 void Rigidbody::addForce(const math::Vec3& force, ForceMode mode) {
   if (kinematic_ || !checkFinite(force, "addForce")) return;
   math::Vec3 deltaV(0.f), continuous(0.f);
   switch (mode) {
-    case ForceMode::Force: continuous = force; break;
-    case ForceMode::Acceleration: continuous = force * mass_; break;
-    case ForceMode::Impulse: deltaV = force / mass_; break;
-    case ForceMode::VelocityChange: deltaV = force; break;
+    case ForceMode::Force:
+      continuous = force;
+      break;
+    case ForceMode::Acceleration:
+      continuous = force * mass_;
+      break;
+    case ForceMode::Impulse:
+      deltaV = force / mass_;
+      break;
+    case ForceMode::VelocityChange:
+      deltaV = force;
+      break;
   }
   if (world_) {
     world_->push(*this, deltaV, continuous);
@@ -124,13 +136,17 @@ void Rigidbody::addExplosionForce(float strength, const math::Vec3& origin, floa
 
 void Rigidbody::movePosition(const math::Vec3& position) {
   if (!checkFinite(position, "movePosition")) return;
-  if (world_) world_->movePosition(*this, position);
-  else sceneObject().setPosition(position);
+  if (world_)
+    world_->movePosition(*this, position);
+  else
+    sceneObject().setPosition(position);
 }
 
 void Rigidbody::moveRotation(const math::Quat& rotation) {
-  if (world_) world_->moveRotation(*this, rotation);
-  else sceneObject().setRotation(rotation);
+  if (world_)
+    world_->moveRotation(*this, rotation);
+  else
+    sceneObject().setRotation(rotation);
 }
 
 math::Vec3 Rigidbody::position() const { return sceneObject().position(); }

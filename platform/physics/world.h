@@ -99,8 +99,7 @@ class World {
   // Colliders that the capsule already overlaps where it starts are hits with distance 0.
   std::vector<RaycastHit> capsuleCastAll(const math::Vec3& point1, const math::Vec3& point2, float radius,
                                          const math::Vec3& direction, float maxDistance = kInfinity,
-                                         LayerMask mask = kAllLayers,
-                                         QueryTriggers triggers = QueryTriggers::Collide);
+                                         LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
 
   // --- inspection ------------------------------------------------------------------------
   // Objects the simulation holds: one per rigid body, one per collider that is static or a

@@ -8,9 +8,9 @@
 // The picture covers the engine's screen unless a target size is set (off-screen renders,
 // tests). Cameras draw in order of depth, lowest first; each clears as its clear flags say and
 // draws the renderers whose object layer is in its culling mask.
-#include "platform/render/render_component.h"
 #include "platform/math/math.h"
 #include "platform/render/ray.h"
+#include "platform/render/render_component.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -22,7 +22,7 @@ struct Texture;
 namespace engine {
 class Mesh;
 class Material;
-}
+}  // namespace engine
 
 namespace render {
 
@@ -71,7 +71,7 @@ struct Lighting {
   math::Color ambient;
   bool hasLight = false;
   math::Vec3 lightDirection{0.f, 0.f, 1.f};  // the way the light travels
-  math::Color lightColor;                     // colour times intensity
+  math::Color lightColor;                    // colour times intensity
   bool fog = false;
   engine::FogMode fogMode = engine::FogMode::ExponentialSquared;
   math::Color fogColor;
@@ -79,7 +79,7 @@ struct Lighting {
 };
 
 struct FramePacket {
-  int width = 0, height = 0;  // the screen in pixels
+  int width = 0, height = 0;                      // the screen in pixels
   math::Color clearColor = math::Color::black();  // behind everything when no camera clears
   Lighting lighting;
   float renderScale = 1.f;

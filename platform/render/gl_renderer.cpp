@@ -528,11 +528,14 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glBindVertexArray(g.quadVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.quadBuffer);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        reinterpret_cast<void*>(offsetof(QuadVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        reinterpret_cast<void*>(offsetof(QuadVertex, color)));
   glBindVertexArray(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -602,7 +605,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
   const std::size_t instanceBytes = p.instances.size() * sizeof(MeshInstance);
   if (instanceBytes > g.instanceCapacity) g.instanceCapacity = std::max(instanceBytes, g.instanceCapacity * 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(g.instanceCapacity, 64)), nullptr, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(g.instanceCapacity, 64)), nullptr,
+               GL_STREAM_DRAW);
   if (instanceBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceBytes), p.instances.data());
 
   // The world quads of every camera go up in one buffer; each camera draws its own batches.
@@ -645,7 +649,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
         }
         glUniform1i(g.mesh.lit, b.material->shader() == engine::ShaderKind::Lit ? 1 : 0);
         glUniform1f(g.mesh.smoothness, b.material->smoothness());
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.instanceCount));
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(b.instanceCount);
       }
@@ -659,7 +664,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
       g.toggle(GL_BLEND, g.blend, true);
       g.setDepthWrite(false);
       g.bindVao(g.quadVao);
-      g.drawQuads(p.worldVertices, &p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, collector_.glyphs(), 1.f);
+      g.drawQuads(p.worldVertices, &p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, collector_.glyphs(),
+                  1.f);
     }
   }
 

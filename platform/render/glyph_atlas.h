@@ -26,10 +26,10 @@ class GlyphAtlas {
   static constexpr int kPadding = 5;        // distance-field reach around each glyph, pixels
 
   struct Glyph {
-    bool drawn = false;  // false for blanks and glyphs that could not be made
+    bool drawn = false;             // false for blanks and glyphs that could not be made
     math::Vec2 uv0{0.f}, uv1{0.f};  // texture corners: uv0 upper left, uv1 lower right
-    math::Vec2 offset{0.f};  // upper-left corner from the pen on the baseline, em, y up
-    math::Vec2 size{0.f};    // em
+    math::Vec2 offset{0.f};         // upper-left corner from the pen on the baseline, em, y up
+    math::Vec2 size{0.f};           // em
   };
 
   GlyphAtlas();

@@ -42,14 +42,15 @@ struct ShaderProperties {
 };
 
 enum class ShaderKind {
-  Lit,     // directional light, ambient and fog
-  Unlit,   // the colour as it is, fogged
+  Lit,    // directional light, ambient and fog
+  Unlit,  // the colour as it is, fogged
 };
 
 class Material {
  public:
   Material() = default;
-  Material(std::string name, ShaderKind shader, const math::Color& color) : name_(std::move(name)), shader_(shader), color_(color) {}
+  Material(std::string name, ShaderKind shader, const math::Color& color)
+      : name_(std::move(name)), shader_(shader), color_(color) {}
 
   static std::shared_ptr<Material> Lit(const math::Color& color, std::string name = "Lit");
   static std::shared_ptr<Material> Unlit(const math::Color& color, std::string name = "Unlit");

@@ -43,7 +43,8 @@ void ParticleSystem::onEnable() {
 }
 
 void ParticleSystem::Emit(int count) {
-  if (store_.size() != static_cast<std::size_t>(settings_.maxParticles)) store_.resize(static_cast<std::size_t>(settings_.maxParticles));
+  if (store_.size() != static_cast<std::size_t>(settings_.maxParticles))
+    store_.resize(static_cast<std::size_t>(settings_.maxParticles));
   const math::Vec3 origin = sceneObject().position();
   for (int i = 0; i < count && count_ < store_.size(); ++i) {
     // A uniform direction on the sphere.

@@ -6,8 +6,8 @@
 // Particles live in world space and advance with the game's scaled time in the engine's
 // update. The particle store is sized once (maxParticles), so emitting allocates nothing;
 // emits beyond the limit are dropped. Its own random generator keeps the game's draws intact.
-#include "platform/render/render_component.h"
 #include "platform/math/math.h"
+#include "platform/render/render_component.h"
 
 #include <cstdint>
 #include <random>

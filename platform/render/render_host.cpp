@@ -32,7 +32,7 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
   engine::logInfo("Renderer: {}{}", host->renderer_->name(),
                   options.mode == RenderHostOptions::Mode::Window      ? " in a window"
                   : options.mode == RenderHostOptions::Mode::Offscreen ? " offscreen"
-                                                                        : "");
+                                                                       : "");
   return host;
 }
 

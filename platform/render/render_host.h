@@ -1,7 +1,7 @@
 #pragma once
 // The renderer as the app runs it: picks the backend, draws a frame when asked (the app's
-// engine wiring calls renderFrame from the render stage), shows it in the window, feeds the window's events to the engine, paces the
-// window's frames and writes screenshots.
+// engine wiring calls renderFrame from the render stage), shows it in the window, feeds the window's events to the
+// engine, paces the window's frames and writes screenshots.
 //
 //   Mode::Null       headless, nothing drawn, no graphics API touched
 //   Mode::Offscreen  headless, the GL renderer through SDL's offscreen driver (screenshots)
@@ -34,7 +34,8 @@ struct RenderHostOptions {
 class RenderHost {
  public:
   // Null, with the reason in `error`, when the backend cannot start.
-  static std::unique_ptr<RenderHost> create(engine::Engine& engine, const RenderHostOptions& options, std::string& error);
+  static std::unique_ptr<RenderHost> create(engine::Engine& engine, const RenderHostOptions& options,
+                                            std::string& error);
   ~RenderHost();
   RenderHost(const RenderHost&) = delete;
   RenderHost& operator=(const RenderHost&) = delete;

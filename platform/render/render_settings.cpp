@@ -40,7 +40,9 @@ float fogFactor(const RenderSettings& s, float distance) {
       f = range != 0.f ? (s.fogEndDistance - d) / range : (d < s.fogEndDistance ? 1.f : 0.f);
       break;
     }
-    case FogMode::Exponential: f = std::exp(-s.fogDensity * d); break;
+    case FogMode::Exponential:
+      f = std::exp(-s.fogDensity * d);
+      break;
     case FogMode::ExponentialSquared: {
       const float k = s.fogDensity * d;
       f = std::exp(-k * k);

@@ -5,10 +5,10 @@
 //
 // A renderer draws while it is enabled and its object is active in the hierarchy, with its
 // object's world transform, on its object's layer.
-#include "platform/render/render_component.h"
 #include "platform/math/math.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_component.h"
 
 #include <memory>
 

@@ -107,7 +107,9 @@ void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) 
     if (!b || !b->isActiveAndEnabled()) continue;
     if (auto* rc = dynamic_cast<engine::RenderComponent*>(b)) {
       switch (rc->renderKind()) {
-        case engine::RenderComponent::Kind::Camera: cameras_.push_back(static_cast<engine::Camera*>(rc)); break;
+        case engine::RenderComponent::Kind::Camera:
+          cameras_.push_back(static_cast<engine::Camera*>(rc));
+          break;
         case engine::RenderComponent::Kind::Light:
           if (!light_) light_ = static_cast<engine::Light*>(rc);
           break;
@@ -181,7 +183,8 @@ void SceneCollector::collect(engine::Scene& scene, int width, int height, FrameP
   insertionSort(cameras_, [](const engine::Camera* a, const engine::Camera* b) { return a->depth() < b->depth(); });
   for (const engine::Camera* camera : cameras_) buildCamera(*camera, out);
 
-  insertionSort(canvases_, [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  insertionSort(canvases_,
+                [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
   drawItems_.clear();
   for (ui::Canvas* canvas : canvases_) ui::appendDrawList(*canvas, drawItems_);
   for (const ui::DrawItem& item : drawItems_) addUiItem(item, out);
@@ -261,8 +264,12 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   for (const Sorted& s : sorted_) {
     const QuadItem& item = quads_[s.index];
     switch (item.kind) {
-      case QuadKind::Sprite: addSprite(item, out); break;
-      case QuadKind::Particles: addParticles(item, cameraToWorld, out); break;
+      case QuadKind::Sprite:
+        addSprite(item, out);
+        break;
+      case QuadKind::Particles:
+        addParticles(item, cameraToWorld, out);
+        break;
       case QuadKind::Text: {
         const auto* text = static_cast<const ui::WorldText*>(item.source);
         addText(text->layout(), text->font(), item.world, 1.f, out.worldVertices, out.worldBatches, std::nullopt, out);
@@ -314,8 +321,7 @@ void SceneCollector::addParticles(const QuadItem& item, const glm::mat4& cameraT
 
 void SceneCollector::addText(const ui::TextLayout& layout, const std::shared_ptr<const ui::Font>& font,
                              const glm::mat4& toTarget, float alphaScale, std::vector<QuadVertex>& vertices,
-                             std::vector<QuadBatch>& batches, const std::optional<math::Rect>& clip,
-                             FramePacket& out) {
+                             std::vector<QuadBatch>& batches, const std::optional<math::Rect>& clip, FramePacket& out) {
   (void)out;
   const ui::Font* f = font ? font.get() : ui::Font::defaultFont().get();
   const int regular = atlas_.faceFor(f, false);
@@ -344,22 +350,25 @@ void SceneCollector::addText(const ui::TextLayout& layout, const std::shared_ptr
 void SceneCollector::addUiItem(const ui::DrawItem& item, FramePacket& out) {
   const math::Vec4 color = toVec4(item.color);
   auto quadIn = [&](int texture, const math::Rect& r, const math::Rect& uv) {
-    const math::Vec3 p[4] = {transformPoint(item.localToScreen, r.xMin(), r.yMin()),
-                             transformPoint(item.localToScreen, r.xMax(), r.yMin()),
-                             transformPoint(item.localToScreen, r.xMax(), r.yMax()),
-                             transformPoint(item.localToScreen, r.xMin(), r.yMax())};
-    const math::Vec2 t[4] = {{uv.xMin(), uv.yMin()}, {uv.xMax(), uv.yMin()}, {uv.xMax(), uv.yMax()}, {uv.xMin(), uv.yMax()}};
+    const math::Vec3 p[4] = {
+        transformPoint(item.localToScreen, r.xMin(), r.yMin()), transformPoint(item.localToScreen, r.xMax(), r.yMin()),
+        transformPoint(item.localToScreen, r.xMax(), r.yMax()), transformPoint(item.localToScreen, r.xMin(), r.yMax())};
+    const math::Vec2 t[4] = {
+        {uv.xMin(), uv.yMin()}, {uv.xMax(), uv.yMin()}, {uv.xMax(), uv.yMax()}, {uv.xMin(), uv.yMax()}};
     pushQuad(out.uiVertices, out.uiBatches, texture, item.clip, p, t, color);
   };
 
   switch (item.kind) {
     case ui::DrawKind::Label:
-      if (item.text) addText(*item.text, item.font, item.localToScreen, item.groupAlpha, out.uiVertices, out.uiBatches, item.clip, out);
+      if (item.text)
+        addText(*item.text, item.font, item.localToScreen, item.groupAlpha, out.uiVertices, out.uiBatches, item.clip,
+                out);
       return;
     case ui::DrawKind::RawImage:
       quadIn(textureIndex(item.texture, out), item.drawRect, item.uvRect);
       return;
-    case ui::DrawKind::Image: break;
+    case ui::DrawKind::Image:
+      break;
   }
   if (item.color.a <= 0.f) return;
   const ui::Sprite* sprite = item.sprite.get();
@@ -383,8 +392,10 @@ void SceneCollector::addUiItem(const ui::DrawItem& item, FramePacket& out) {
     const float tw = static_cast<float>((*texture)->width), th = static_cast<float>((*texture)->height);
     const float xs[4] = {r.xMin(), r.xMin() + b.x, r.xMax() - b.z, r.xMax()};
     const float ys[4] = {r.yMin(), r.yMin() + b.y, r.yMax() - b.w, r.yMax()};
-    const float us[4] = {base.xMin(), base.xMin() + sprite->border.x / tw, base.xMax() - sprite->border.z / tw, base.xMax()};
-    const float vs[4] = {base.yMin(), base.yMin() + sprite->border.y / th, base.yMax() - sprite->border.w / th, base.yMax()};
+    const float us[4] = {base.xMin(), base.xMin() + sprite->border.x / tw, base.xMax() - sprite->border.z / tw,
+                         base.xMax()};
+    const float vs[4] = {base.yMin(), base.yMin() + sprite->border.y / th, base.yMax() - sprite->border.w / th,
+                         base.yMax()};
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 3; ++x) {
         if (xs[x + 1] - xs[x] <= 0.f || ys[y + 1] - ys[y] <= 0.f) continue;
@@ -446,7 +457,8 @@ void SceneCollector::addUiItem(const ui::DrawItem& item, FramePacket& out) {
   std::size_t n = 0;
   const float lo = std::min(from, to), hi = std::max(from, to);
   const int steps = std::max(1, static_cast<int>(std::ceil((hi - lo) / 5.f)));
-  for (int i = 0; i <= steps && n < angles.size(); ++i) angles[n++] = lo + (hi - lo) * static_cast<float>(i) / static_cast<float>(steps);
+  for (int i = 0; i <= steps && n < angles.size(); ++i)
+    angles[n++] = lo + (hi - lo) * static_cast<float>(i) / static_cast<float>(steps);
   const math::Vec2 corners[4] = {{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}};
   for (const math::Vec2& c : corners) {
     const math::Vec2 d = c - centre;
@@ -460,7 +472,8 @@ void SceneCollector::addUiItem(const ui::DrawItem& item, FramePacket& out) {
   const math::Rect uvRect = subRect(base, item.spriteFraction);
   auto vertexAt = [&](math::Vec2 u) {
     return QuadVertex{transformPoint(item.localToScreen, r.xMin() + u.x * r.width, r.yMin() + u.y * r.height),
-                      {uvRect.xMin() + u.x * uvRect.width, uvRect.yMin() + u.y * uvRect.height}, color};
+                      {uvRect.xMin() + u.x * uvRect.width, uvRect.yMin() + u.y * uvRect.height},
+                      color};
   };
   const QuadVertex c = vertexAt(centre);
   for (std::size_t i = 0; i + 1 < n; ++i) {

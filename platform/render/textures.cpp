@@ -93,12 +93,14 @@ void registerBuiltinSprites(engine::Resources& resources) {
   }
 }
 
-const std::shared_ptr<const ui::Texture>& TextureResolver::textureOf(const ui::Sprite& sprite, engine::Resources* resources) {
+const std::shared_ptr<const ui::Texture>& TextureResolver::textureOf(const ui::Sprite& sprite,
+                                                                     engine::Resources* resources) {
   if (sprite.sourceTexture) return sprite.sourceTexture;
   return textureNamed(sprite.texture.empty() ? sprite.name : sprite.texture, resources);
 }
 
-const std::shared_ptr<const ui::Texture>& TextureResolver::textureNamed(const std::string& name, engine::Resources* resources) {
+const std::shared_ptr<const ui::Texture>& TextureResolver::textureNamed(const std::string& name,
+                                                                        engine::Resources* resources) {
   if (auto it = named_.find(name); it != named_.end()) return it->second;
   std::shared_ptr<const ui::Texture> t = builtinTexture(name);
   if (!t && resources && !name.empty() && engine::isValidResourceName(name)) {

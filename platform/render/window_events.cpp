@@ -10,17 +10,27 @@ namespace {
 std::optional<engine::Key> keyOf(SDL_Keycode code) {
   switch (code) {
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: return engine::Key::Escape;
+    case SDLK_AC_BACK:
+      return engine::Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return engine::Key::Return;
-    case SDLK_SPACE: return engine::Key::Space;
-    case SDLK_BACKSPACE: return engine::Key::Backspace;
-    case SDLK_TAB: return engine::Key::Tab;
-    case SDLK_LEFT: return engine::Key::Left;
-    case SDLK_RIGHT: return engine::Key::Right;
-    case SDLK_UP: return engine::Key::Up;
-    case SDLK_DOWN: return engine::Key::Down;
-    default: break;
+    case SDLK_KP_ENTER:
+      return engine::Key::Return;
+    case SDLK_SPACE:
+      return engine::Key::Space;
+    case SDLK_BACKSPACE:
+      return engine::Key::Backspace;
+    case SDLK_TAB:
+      return engine::Key::Tab;
+    case SDLK_LEFT:
+      return engine::Key::Left;
+    case SDLK_RIGHT:
+      return engine::Key::Right;
+    case SDLK_UP:
+      return engine::Key::Up;
+    case SDLK_DOWN:
+      return engine::Key::Down;
+    default:
+      break;
   }
   if (code >= SDLK_F1 && code <= SDLK_F12) {
     return static_cast<engine::Key>(static_cast<int>(engine::Key::F1) + (code - SDLK_F1));
@@ -59,17 +69,31 @@ std::optional<WindowEvent> translateEvent(const SDL_Event& e, int windowWidth, i
       out.key = *key;
       return out;
     }
-    case SDL_QUIT: out.kind = WindowEvent::Kind::Close; return out;
+    case SDL_QUIT:
+      out.kind = WindowEvent::Kind::Close;
+      return out;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.kind = WindowEvent::Kind::Close; return out;
-        case SDL_WINDOWEVENT_MINIMIZED: out.kind = WindowEvent::Kind::Minimized; return out;
-        case SDL_WINDOWEVENT_RESTORED: out.kind = WindowEvent::Kind::Restored; return out;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEvent::Kind::FocusLost; return out;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEvent::Kind::FocusGained; return out;
-        default: return std::nullopt;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.kind = WindowEvent::Kind::Close;
+          return out;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          out.kind = WindowEvent::Kind::Minimized;
+          return out;
+        case SDL_WINDOWEVENT_RESTORED:
+          out.kind = WindowEvent::Kind::Restored;
+          return out;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out.kind = WindowEvent::Kind::FocusLost;
+          return out;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out.kind = WindowEvent::Kind::FocusGained;
+          return out;
+        default:
+          return std::nullopt;
       }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -96,16 +120,28 @@ void WindowEventRouter::route(const WindowEvent& e) {
       engine::logDebug("Pointer up at ({}, {})", e.position.x, e.position.y);
       input.feedPointerUp(0, e.position);
       return;
-    case WindowEvent::Kind::KeyDown: input.feedKeyDown(e.key); return;
-    case WindowEvent::Kind::KeyUp: input.feedKeyUp(e.key); return;
+    case WindowEvent::Kind::KeyDown:
+      input.feedKeyDown(e.key);
+      return;
+    case WindowEvent::Kind::KeyUp:
+      input.feedKeyUp(e.key);
+      return;
     case WindowEvent::Kind::Close:
       if (!closeRequested_) engine::logInfo("The window was closed");
       closeRequested_ = true;
       return;
-    case WindowEvent::Kind::Minimized: minimized_ = true; break;
-    case WindowEvent::Kind::Restored: minimized_ = false; break;
-    case WindowEvent::Kind::FocusLost: focused_ = false; break;
-    case WindowEvent::Kind::FocusGained: focused_ = true; break;
+    case WindowEvent::Kind::Minimized:
+      minimized_ = true;
+      break;
+    case WindowEvent::Kind::Restored:
+      minimized_ = false;
+      break;
+    case WindowEvent::Kind::FocusLost:
+      focused_ = false;
+      break;
+    case WindowEvent::Kind::FocusGained:
+      focused_ = true;
+      break;
   }
   updatePause();
 }

@@ -23,7 +23,18 @@ class Engine;
 namespace render {
 
 struct WindowEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Close, Minimized, Restored, FocusLost, FocusGained };
+  enum class Kind {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    Close,
+    Minimized,
+    Restored,
+    FocusLost,
+    FocusGained
+  };
   Kind kind = Kind::PointerDown;
   math::Vec2 position{0.f};  // screen pixels, origin bottom left
   engine::Key key = engine::Key::Escape;

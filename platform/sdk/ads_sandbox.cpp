@@ -38,7 +38,8 @@ AdsSandbox::AdsSandbox(SandboxContext context)
     f.load = ctx_.script.Answers({"ads", FormatKey(format), "load"}, loaded);
     f.show = ctx_.script.Answers({"ads", FormatKey(format), "show"}, displayed);
   }
-  if (const auto* click = ctx_.script.Find({"ads", "banner", "clickAfterFrames"}); click && click->is_number_integer()) {
+  if (const auto* click = ctx_.script.Find({"ads", "banner", "clickAfterFrames"});
+      click && click->is_number_integer()) {
     bannerClickAfterFrames_ = std::max(1, click->get<int>());
   }
 }
@@ -55,8 +56,10 @@ AdInfo AdsSandbox::InfoFor(AdFormat format, const std::string& adUnitId, const A
   const char* key = FormatKey(format);
   AdInfo info;
   info.format = format == AdFormat::Interstitial ? "INTER" : "REWARDED";
-  info.adUnitIdentifier = answer.Get<std::string>("adUnitId", ctx_.script.Value<std::string>({"ads", key, "adUnitId"}, adUnitId));
-  info.networkName = answer.Get<std::string>("network", ctx_.script.Value<std::string>({"ads", key, "network"}, "AppLovin"));
+  info.adUnitIdentifier =
+      answer.Get<std::string>("adUnitId", ctx_.script.Value<std::string>({"ads", key, "adUnitId"}, adUnitId));
+  info.networkName =
+      answer.Get<std::string>("network", ctx_.script.Value<std::string>({"ads", key, "network"}, "AppLovin"));
   info.revenue = answer.Get<double>(
       "revenue", ctx_.script.Value<double>({"ads", key, "revenue"}, format == AdFormat::Interstitial ? 0.01 : 0.02));
   return info;
@@ -77,7 +80,8 @@ void AdsSandbox::SetSdkKey(const std::string& sdkKey) {
 void AdsSandbox::InitializeSdk() {
   ctx_.recorder.Record(kStream, "call", "InitializeSdk");
   const Answer answer = initialize_.Next();
-  AdSdkConfiguration config{answer.Get<std::string>("countryCode", ctx_.script.Value<std::string>({"ads", "countryCode"}, "US"))};
+  AdSdkConfiguration config{
+      answer.Get<std::string>("countryCode", ctx_.script.Value<std::string>({"ads", "countryCode"}, "US"))};
   ctx_.scheduler.Deliver(answer, "ads initialised", [this, config] {
     RecordCallback("OnSdkInitializedEvent", {{"countryCode", config.countryCode}});
     std::function<void(const AdSdkConfiguration&)> handler;
@@ -149,33 +153,34 @@ void AdsSandbox::Load(AdFormat format, const std::string& adUnitId) {
   const AdInfo info = InfoFor(format, adUnitId, answer);
   const bool failed = answer.Get<std::string>("result", "loaded") == "failed";
   const AdError error{answer.Get<int>("code", -5001), answer.Get<std::string>("message", "no fill")};
-  ctx_.scheduler.Deliver(answer, fmt::format("{} load", FormatKey(format)), [this, format, adUnitId, info, failed, error] {
-    std::function<void(const std::string&, const AdInfo&)> onLoaded;
-    std::function<void(const std::string&, const AdError&)> onFailed;
-    {
-      std::lock_guard lock(mutex_);
-      Unit& unit = formats_[static_cast<int>(format)].units[adUnitId];
-      unit.loading = false;
-      unit.ready = !failed;
-      if (format == AdFormat::Interstitial) {
-        onLoaded = interstitial_.loaded;
-        onFailed = interstitial_.loadFailed;
-      } else {
-        onLoaded = rewarded_.loaded;
-        onFailed = rewarded_.loadFailed;
-      }
-    }
-    const bool inter = format == AdFormat::Interstitial;
-    if (failed) {
-      RecordCallback(inter ? "OnInterstitialLoadFailedEvent" : "OnRewardedAdLoadFailedEvent",
-                     {{"adUnitId", adUnitId}, {"errorCode", static_cast<std::int64_t>(error.code)}});
-      if (onFailed) onFailed(adUnitId, error);
-    } else {
-      Params params = InfoParams(info);
-      RecordCallback(inter ? "OnInterstitialLoadedEvent" : "OnRewardedAdLoadedEvent", params);
-      if (onLoaded) onLoaded(adUnitId, info);
-    }
-  });
+  ctx_.scheduler.Deliver(
+      answer, fmt::format("{} load", FormatKey(format)), [this, format, adUnitId, info, failed, error] {
+        std::function<void(const std::string&, const AdInfo&)> onLoaded;
+        std::function<void(const std::string&, const AdError&)> onFailed;
+        {
+          std::lock_guard lock(mutex_);
+          Unit& unit = formats_[static_cast<int>(format)].units[adUnitId];
+          unit.loading = false;
+          unit.ready = !failed;
+          if (format == AdFormat::Interstitial) {
+            onLoaded = interstitial_.loaded;
+            onFailed = interstitial_.loadFailed;
+          } else {
+            onLoaded = rewarded_.loaded;
+            onFailed = rewarded_.loadFailed;
+          }
+        }
+        const bool inter = format == AdFormat::Interstitial;
+        if (failed) {
+          RecordCallback(inter ? "OnInterstitialLoadFailedEvent" : "OnRewardedAdLoadFailedEvent",
+                         {{"adUnitId", adUnitId}, {"errorCode", static_cast<std::int64_t>(error.code)}});
+          if (onFailed) onFailed(adUnitId, error);
+        } else {
+          Params params = InfoParams(info);
+          RecordCallback(inter ? "OnInterstitialLoadedEvent" : "OnRewardedAdLoadedEvent", params);
+          if (onLoaded) onLoaded(adUnitId, info);
+        }
+      });
 }
 
 bool AdsSandbox::IsReady(AdFormat format, const std::string& adUnitId) {
@@ -255,13 +260,16 @@ void AdsSandbox::Show(AdFormat format, const std::string& adUnitId) {
   overlay.state.format = format;
   overlay.state.adUnitId = adUnitId;
   overlay.state.networkName = info.networkName;
-  overlay.state.seconds = std::max(0.0, answer.Get<double>("seconds", ctx_.script.Value<double>({"ads", key, "seconds"}, 5.0)));
+  overlay.state.seconds =
+      std::max(0.0, answer.Get<double>("seconds", ctx_.script.Value<double>({"ads", key, "seconds"}, 5.0)));
   overlay.state.secondsLeft = overlay.state.seconds;
   overlay.reward = !inter && answer.Get<bool>("reward", ctx_.script.Value<bool>({"ads", key, "reward"}, true));
   overlay.rewardValue = AdReward{ctx_.script.Value<std::string>({"ads", key, "rewardLabel"}, "coins"),
                                  ctx_.script.Value<int>({"ads", key, "rewardAmount"}, 1)};
-  if (answer.fields.contains("closeAfterFrames")) overlay.closeAfterFrames = std::max(1, answer.Get<int>("closeAfterFrames", 1));
-  if (answer.fields.contains("clickAfterFrames")) overlay.clickAfterFrames = std::max(1, answer.Get<int>("clickAfterFrames", 1));
+  if (answer.fields.contains("closeAfterFrames"))
+    overlay.closeAfterFrames = std::max(1, answer.Get<int>("closeAfterFrames", 1));
+  if (answer.fields.contains("clickAfterFrames"))
+    overlay.clickAfterFrames = std::max(1, answer.Get<int>("clickAfterFrames", 1));
   {
     // The overlay is taken at once, so a second show in the same frame fails as "busy".
     std::lock_guard lock(mutex_);
@@ -329,8 +337,9 @@ void AdsSandbox::Frame(double deltaSeconds) {
         std::lock_guard lock(mutex_);
         onReward = rewarded_.rewardReceived;
       }
-      RecordCallback("OnRewardedAdReceivedRewardEvent",
-                     {{"adUnitId", unit}, {"label", reward.label}, {"amount", static_cast<std::int64_t>(reward.amount)}});
+      RecordCallback(
+          "OnRewardedAdReceivedRewardEvent",
+          {{"adUnitId", unit}, {"label", reward.label}, {"amount", static_cast<std::int64_t>(reward.amount)}});
       if (onReward) onReward(unit, reward, info);
     });
   }

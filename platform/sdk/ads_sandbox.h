@@ -111,8 +111,8 @@ class AdsSandbox final : public IAdMediationSdk {
   struct Overlay {
     AdOverlay state;
     AdInfo info;
-    Answer answer;           // the show answer: its mode delivers every callback of the show
-    bool reward = true;      // the script grants the reward at the countdown's end
+    Answer answer;       // the show answer: its mode delivers every callback of the show
+    bool reward = true;  // the script grants the reward at the countdown's end
     AdReward rewardValue;
     int framesShown = 0;
     std::optional<int> closeAfterFrames;

@@ -12,7 +12,16 @@
 
 namespace sdk {
 
-enum class AnalyticsResult { Ok, NotInitialized, AnalyticsDisabled, TooManyItems, SizeLimitReached, TooManyRequests, InvalidData, UnsupportedPlatform };
+enum class AnalyticsResult {
+  Ok,
+  NotInitialized,
+  AnalyticsDisabled,
+  TooManyItems,
+  SizeLimitReached,
+  TooManyRequests,
+  InvalidData,
+  UnsupportedPlatform
+};
 std::string_view AnalyticsResultName(AnalyticsResult result);
 
 // A data entry: an integer, a flag or a text, kept in the order given.
@@ -33,7 +42,8 @@ class IEngineAnalytics {
   virtual void SetLimitUserTracking(bool limit) = 0;
   virtual void SetPerformanceReportingEnabled(bool enabled) = 0;
 
-  virtual AnalyticsResult CustomEvent(const std::string& name, const std::optional<AnalyticsData>& data = std::nullopt) = 0;
+  virtual AnalyticsResult CustomEvent(const std::string& name,
+                                      const std::optional<AnalyticsData>& data = std::nullopt) = 0;
   // The standard level events: sent as "level_start", "level_complete", "level_quit",
   // "level_fail" and "level_skip" with "level_index" first, then the extra entries whose
   // keys are not already there.

@@ -12,9 +12,14 @@
 namespace sdk {
 namespace {
 
-constexpr std::string_view kStatusNames[] = {
-    "Available",           "UnavailableDisabled",       "UnavailableInvalid",  "UnavailableMissingDependency",
-    "UnavailablePermission", "UnavailableUpdaterequired", "UnavailableUpdating", "UnavailableOther"};
+constexpr std::string_view kStatusNames[] = {"Available",
+                                             "UnavailableDisabled",
+                                             "UnavailableInvalid",
+                                             "UnavailableMissingDependency",
+                                             "UnavailablePermission",
+                                             "UnavailableUpdaterequired",
+                                             "UnavailableUpdating",
+                                             "UnavailableOther"};
 
 }  // namespace
 
@@ -34,7 +39,8 @@ DependencyStatus DependencyStatusFromName(std::string_view name, bool* known) {
 // --- app and crash reporting ---------------------------------------------------------------
 
 FirebaseAppSandbox::FirebaseAppSandbox(SandboxContext context)
-    : ctx_(context), answers_(ctx_.script.Answers({"firebase", "dependencies"}, Answer::Worker({{"status", "Available"}}))) {}
+    : ctx_(context),
+      answers_(ctx_.script.Answers({"firebase", "dependencies"}, Answer::Worker({{"status", "Available"}}))) {}
 
 void FirebaseAppSandbox::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onDone) {
   ctx_.recorder.Record(streams::kFirebase, "call", "CheckAndFixDependenciesAsync");
@@ -172,7 +178,8 @@ std::optional<RemoteConfigSandbox::Values> RemoteConfigSandbox::ReadSource(std::
     return std::nullopt;
   }
   Values values;
-  for (const auto& [key, value] : json.items()) values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+  for (const auto& [key, value] : json.items())
+    values[key] = value.is_string() ? value.get<std::string>() : value.dump();
   return values;
 }
 
@@ -209,7 +216,8 @@ void RemoteConfigSandbox::SetDefaultsAsync(const std::map<std::string, std::stri
   });
 }
 
-void RemoteConfigSandbox::FetchAsync(std::chrono::seconds cacheExpiration, std::function<void(const FetchResult&)> onDone) {
+void RemoteConfigSandbox::FetchAsync(std::chrono::seconds cacheExpiration,
+                                     std::function<void(const FetchResult&)> onDone) {
   ctx_.recorder.Record(streams::kFirebase, "call", "FetchAsync",
                        {{"cacheExpirationSeconds", static_cast<std::int64_t>(cacheExpiration.count())}});
   const Answer answer = fetch_.Next();

@@ -9,11 +9,16 @@ namespace sdk {
 
 std::string_view TypeName(const Value& value) {
   switch (value.index()) {
-    case 0: return "text";
-    case 1: return "integer";
-    case 2: return "double";
-    case 3: return "boolean";
-    default: return "secret";
+    case 0:
+      return "text";
+    case 1:
+      return "integer";
+    case 2:
+      return "double";
+    case 3:
+      return "boolean";
+    default:
+      return "secret";
   }
 }
 
@@ -109,8 +114,9 @@ std::vector<nlohmann::ordered_json> Recorder::AllLines() const {
     std::lock_guard lock(mutex_);
     for (const auto& [name, stream] : streams_) all.insert(all.end(), stream.lines.begin(), stream.lines.end());
   }
-  std::sort(all.begin(), all.end(),
-            [](const auto& a, const auto& b) { return a["seq"].template get<std::int64_t>() < b["seq"].template get<std::int64_t>(); });
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a["seq"].template get<std::int64_t>() < b["seq"].template get<std::int64_t>();
+  });
   return all;
 }
 

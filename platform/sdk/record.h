@@ -67,8 +67,8 @@ class Recorder {
   Recorder& operator=(const Recorder&) = delete;
 
   // Writes one line; returns its sequence number.
-  std::int64_t Record(std::string_view stream, std::string_view kind, std::string_view name,
-                      const Params& params = {}, const nlohmann::ordered_json& extra = nullptr);
+  std::int64_t Record(std::string_view stream, std::string_view kind, std::string_view name, const Params& params = {},
+                      const nlohmann::ordered_json& extra = nullptr);
 
   // The last lines of a stream kept in memory (oldest first), and every kept line of all
   // streams ordered by sequence number.

@@ -52,7 +52,9 @@ std::optional<Injection> ParseDeepLinkInjection(std::string_view text, std::stri
   const auto scheme = rest.find("://");
   if (!ok || rest.empty() || scheme == std::string_view::npos || scheme == 0 ||
       !std::isalpha(static_cast<unsigned char>(rest.front()))) {
-    if (error) *error = fmt::format("--deep-link wants [FRAME:]URL with a scheme, such as twinspot://open?level=12; got \"{}\"", text);
+    if (error)
+      *error = fmt::format("--deep-link wants [FRAME:]URL with a scheme, such as twinspot://open?level=12; got \"{}\"",
+                           text);
     return std::nullopt;
   }
   injection.url = std::string(rest);

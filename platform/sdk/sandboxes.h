@@ -28,8 +28,8 @@ namespace sdk {
 struct Injection {
   enum class Kind { DeepLink, Message } kind = Kind::DeepLink;
   std::int64_t frame = 0;
-  std::string url;                            // DeepLink
-  std::map<std::string, std::string> data;    // Message
+  std::string url;                          // DeepLink
+  std::map<std::string, std::string> data;  // Message
 };
 
 // "[FRAME:]URL" and "[FRAME:]KEY=VALUE,KEY=VALUE". Empty with `error` set when malformed.

@@ -4,10 +4,10 @@
 //
 // Worker answers run one at a time, in the order they were given, on one worker thread that
 // lives while it has work (they are short: they hand a result to the app's callback, which
-// queues it for the main thread). An answer given on the worker thread joins its queue. BeginFrame, called once per frame on the main thread before the
-// app's systems run, first waits for the worker answers given so far and then runs the
-// frame answers that are due, in the order they were given. So a worker answer given in one
-// frame has reached the app's queue by the start of the next, the same way every run.
+// queues it for the main thread). An answer given on the worker thread joins its queue. BeginFrame, called once per
+// frame on the main thread before the app's systems run, first waits for the worker answers given so far and then runs
+// the frame answers that are due, in the order they were given. So a worker answer given in one frame has reached the
+// app's queue by the start of the next, the same way every run.
 //
 // An answer that throws is logged; it never reaches the thread that runs it.
 #include "platform/sdk/script.h"

@@ -20,8 +20,8 @@ std::string CheckAnswer(const nlohmann::json& answer, const std::string& where) 
     }
   }
   auto frames = answer.find("frames");
-  if (frames != answer.end() && (!frames->is_number_integer() || frames->get<long long>() < 0 ||
-                                 frames->get<long long>() > 100'000'000)) {
+  if (frames != answer.end() &&
+      (!frames->is_number_integer() || frames->get<long long>() < 0 || frames->get<long long>() > 100'000'000)) {
     return fmt::format("{}: \"frames\" must be a whole number of frames, 0 or more", where);
   }
   return {};
@@ -48,10 +48,14 @@ Answer FromJsonAnswer(const nlohmann::json& item, const Answer& fallback) {
   auto mode = answer.fields.find("answer");
   if (mode != answer.fields.end() && mode->is_string()) {
     const std::string m = mode->get<std::string>();
-    if (m == "immediate") answer.mode = AnswerMode::Immediate;
-    else if (m == "frames") answer.mode = AnswerMode::AfterFrames;
-    else if (m == "worker") answer.mode = AnswerMode::Worker;
-    else if (m == "never") answer.mode = AnswerMode::Never;
+    if (m == "immediate")
+      answer.mode = AnswerMode::Immediate;
+    else if (m == "frames")
+      answer.mode = AnswerMode::AfterFrames;
+    else if (m == "worker")
+      answer.mode = AnswerMode::Worker;
+    else if (m == "never")
+      answer.mode = AnswerMode::Never;
   }
   auto frames = answer.fields.find("frames");
   if (frames != answer.fields.end() && frames->is_number_integer()) {
@@ -66,10 +70,14 @@ Answer FromJsonAnswer(const nlohmann::json& item, const Answer& fallback) {
 
 std::string_view AnswerModeName(AnswerMode mode) {
   switch (mode) {
-    case AnswerMode::Immediate: return "immediate";
-    case AnswerMode::AfterFrames: return "frames";
-    case AnswerMode::Worker: return "worker";
-    case AnswerMode::Never: return "never";
+    case AnswerMode::Immediate:
+      return "immediate";
+    case AnswerMode::AfterFrames:
+      return "frames";
+    case AnswerMode::Worker:
+      return "worker";
+    case AnswerMode::Never:
+      return "never";
   }
   return "?";
 }
@@ -126,8 +134,10 @@ Script Script::Load(const std::filesystem::path& path, std::string* error) {
   text << in.rdbuf();
   std::string problem;
   Script script = Parse(text.str(), &problem);
-  if (!problem.empty() && error) *error = fmt::format("{}: {}", path.string(), problem);
-  else if (error) error->clear();
+  if (!problem.empty() && error)
+    *error = fmt::format("{}: {}", path.string(), problem);
+  else if (error)
+    error->clear();
   return script;
 }
 

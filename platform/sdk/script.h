@@ -26,7 +26,7 @@ std::string_view AnswerModeName(AnswerMode mode);  // "immediate", "frames", "wo
 
 struct Answer {
   AnswerMode mode = AnswerMode::AfterFrames;
-  int frames = 1;  // for AfterFrames; at least 1
+  int frames = 1;                                    // for AfterFrames; at least 1
   nlohmann::json fields = nlohmann::json::object();  // the answer's own fields
 
   static Answer Immediate(nlohmann::json fields = nlohmann::json::object());

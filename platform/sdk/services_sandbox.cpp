@@ -133,9 +133,9 @@ void AttributionSandbox::Start(const AttributionConfig& config) {
   started_ = true;
   startFrame_ = ctx_.scheduler.frame();
   if (config.logDelegate && config.logLevel <= AttributionLogLevel::Info) {
-    config.logDelegate(fmt::format("Sandbox attribution SDK started in the {} environment{}",
-                                   AttributionEnvironmentName(config.environment),
-                                   config.delayStartSeconds > 0 ? fmt::format(", first packages held up to {} s", config.delayStartSeconds) : ""));
+    config.logDelegate(fmt::format(
+        "Sandbox attribution SDK started in the {} environment{}", AttributionEnvironmentName(config.environment),
+        config.delayStartSeconds > 0 ? fmt::format(", first packages held up to {} s", config.delayStartSeconds) : ""));
   }
 }
 
@@ -146,9 +146,12 @@ void AttributionSandbox::SendFirstPackages() {
 
 void AttributionSandbox::AddSessionCallbackParameter(const std::string& key, const std::string& value) {
   ctx_.recorder.Record(streams::kAttribution, "call", "AddSessionCallbackParameter", {{key, value}});
-  auto it = std::find_if(sessionParameters_.begin(), sessionParameters_.end(), [&](const auto& p) { return p.first == key; });
-  if (it != sessionParameters_.end()) it->second = value;
-  else sessionParameters_.emplace_back(key, value);
+  auto it =
+      std::find_if(sessionParameters_.begin(), sessionParameters_.end(), [&](const auto& p) { return p.first == key; });
+  if (it != sessionParameters_.end())
+    it->second = value;
+  else
+    sessionParameters_.emplace_back(key, value);
 }
 
 void AttributionSandbox::RemoveSessionCallbackParameter(const std::string& key) {
@@ -178,8 +181,8 @@ void AttributionSandbox::TrackEvent(const AttributionEvent& event) {
 // --- engine analytics ----------------------------------------------------------------------
 
 std::string_view AnalyticsResultName(AnalyticsResult result) {
-  static constexpr std::string_view names[] = {"Ok",           "NotInitialized",   "AnalyticsDisabled",
-                                               "TooManyItems", "SizeLimitReached", "TooManyRequests",
+  static constexpr std::string_view names[] = {"Ok",           "NotInitialized",     "AnalyticsDisabled",
+                                               "TooManyItems", "SizeLimitReached",   "TooManyRequests",
                                                "InvalidData",  "UnsupportedPlatform"};
   return names[static_cast<int>(result)];
 }
@@ -213,8 +216,10 @@ void EngineAnalyticsSandbox::SetPerformanceReportingEnabled(bool enabled) {
 
 AnalyticsResult EngineAnalyticsSandbox::Send(const std::string& name, const AnalyticsData& data) {
   AnalyticsResult result = AnalyticsResult::Ok;
-  if (!initializeOnStartup_ && !resumed_) result = AnalyticsResult::NotInitialized;
-  else if (!enabled_) result = AnalyticsResult::AnalyticsDisabled;
+  if (!initializeOnStartup_ && !resumed_)
+    result = AnalyticsResult::NotInitialized;
+  else if (!enabled_)
+    result = AnalyticsResult::AnalyticsDisabled;
   Params params;
   for (const AnalyticsDatum& d : data) std::visit([&](const auto& v) { params.push_back(Param{d.key, v}); }, d.value);
   ctx_.recorder.Record(streams::kEngineAnalytics, "event", name, params,
@@ -236,7 +241,9 @@ AnalyticsResult EngineAnalyticsSandbox::Level(const char* name, int levelIndex, 
 }
 
 AnalyticsResult EngineAnalyticsSandbox::LevelStart(int i, const AnalyticsData& e) { return Level("level_start", i, e); }
-AnalyticsResult EngineAnalyticsSandbox::LevelComplete(int i, const AnalyticsData& e) { return Level("level_complete", i, e); }
+AnalyticsResult EngineAnalyticsSandbox::LevelComplete(int i, const AnalyticsData& e) {
+  return Level("level_complete", i, e);
+}
 AnalyticsResult EngineAnalyticsSandbox::LevelQuit(int i, const AnalyticsData& e) { return Level("level_quit", i, e); }
 AnalyticsResult EngineAnalyticsSandbox::LevelFail(int i, const AnalyticsData& e) { return Level("level_fail", i, e); }
 AnalyticsResult EngineAnalyticsSandbox::LevelSkip(int i, const AnalyticsData& e) { return Level("level_skip", i, e); }
@@ -250,9 +257,14 @@ std::string UtcText(std::chrono::system_clock::time_point time) {
 }
 
 Params NotificationParams(const LocalNotification& n) {
-  return {{"id", static_cast<std::int64_t>(n.id)}, {"channelId", n.channelId}, {"title", n.title},
-          {"subtitle", n.subtitle},                {"body", n.body},           {"smallIcon", n.smallIcon},
-          {"largeIcon", n.largeIcon},              {"deliveryTime", UtcText(n.deliveryTime)}};
+  return {{"id", static_cast<std::int64_t>(n.id)},
+          {"channelId", n.channelId},
+          {"title", n.title},
+          {"subtitle", n.subtitle},
+          {"body", n.body},
+          {"smallIcon", n.smallIcon},
+          {"largeIcon", n.largeIcon},
+          {"deliveryTime", UtcText(n.deliveryTime)}};
 }
 
 }  // namespace
@@ -370,11 +382,14 @@ bool NotificationsSandbox::NextPermission() { return permission_.Next().Get<bool
 
 NativePluginsSandbox::NativePluginsSandbox(SandboxContext context, NotificationsSandbox& notifications,
                                            std::string deviceCountry)
-    : ctx_(context), notifications_(notifications), country_(ctx_.script.Value<std::string>({"native", "country"}, deviceCountry)) {}
+    : ctx_(context),
+      notifications_(notifications),
+      country_(ctx_.script.Value<std::string>({"native", "country"}, deviceCountry)) {}
 
 NativePluginsSandbox::~NativePluginsSandbox() {
   if (installed_ == nullptr) return;
-  for (const char* cls : {kLocaleClass, kTapticClass, kPlayStoreClass, kNotificationsClass}) installed_->unregisterClass(cls);
+  for (const char* cls : {kLocaleClass, kTapticClass, kPlayStoreClass, kNotificationsClass})
+    installed_->unregisterClass(cls);
 }
 
 void NativePluginsSandbox::Install(engine::Plugins& plugins) {

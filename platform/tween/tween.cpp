@@ -68,8 +68,8 @@ struct Node {
   double pos = 0;      // within the current loop
   double q = 0;        // timeline time: pos, or duration - pos on a backwards yoyo loop
   int loop = 0;
-  bool fresh = true;       // at the very start of a forward loop: items at q == 0 still due
-  bool captured = false;   // start values read
+  bool fresh = true;      // at the very start of a forward loop: items at q == 0 still due
+  bool captured = false;  // start values read
   bool startFired = false;
   bool complete = false;
   bool playing = true;
@@ -392,9 +392,7 @@ class Core {
       c->loops = 1;
     }
     refresh(*s);
-    const double start = place == Place::Append ? s->duration
-                         : place == Place::Join ? s->lastStart
-                                                : std::max(at, 0.0);
+    const double start = place == Place::Append ? s->duration : place == Place::Join ? s->lastStart : std::max(at, 0.0);
     c->nested = true;
     c->parent = seqId;
     --active_;
@@ -423,8 +421,8 @@ class Core {
 
   static void insertItem(Node& s, Item item) {
     const double start = item.start;
-    auto pos = std::upper_bound(s.items.begin(), s.items.end(), start,
-                                [](double t, const Item& it) { return t < it.start; });
+    auto pos =
+        std::upper_bound(s.items.begin(), s.items.end(), start, [](double t, const Item& it) { return t < it.start; });
     s.items.insert(pos, std::move(item));
     s.lastStart = start;
   }
@@ -487,8 +485,7 @@ class Core {
 
   // Moves the timeline position of n to q within its current loop.
   bool moveTimeline(Id root, Node& n, double qNew, bool fire) {
-    bool ok = n.kind == Kind::Sequence ? walk(root, n, n.q, qNew, n.fresh, fire)
-                                       : applyLeaf(root, n, qNew);
+    bool ok = n.kind == Kind::Sequence ? walk(root, n, n.q, qNew, n.fresh, fire) : applyLeaf(root, n, qNew);
     n.q = qNew;
     n.fresh = false;
     return ok;
@@ -745,8 +742,8 @@ struct PathDriver final : Driver {
   PathDriver(Getter<math::Vec3> g, Setter<math::Vec3> s, std::vector<math::Vec3> w, PathType t)
       : get(std::move(g)), set(std::move(s)), waypoints(std::move(w)), type(t) {}
 
-  static math::Vec3 catmullRom(const math::Vec3& p0, const math::Vec3& p1, const math::Vec3& p2,
-                               const math::Vec3& p3, float t) {
+  static math::Vec3 catmullRom(const math::Vec3& p0, const math::Vec3& p1, const math::Vec3& p2, const math::Vec3& p3,
+                               float t) {
     const float t2 = t * t, t3 = t2 * t;
     return 0.5f * ((2.f * p1) + (p2 - p0) * t + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * t2 +
                    (3.f * p1 - p0 - 3.f * p2 + p3) * t3);
@@ -842,18 +839,18 @@ Node* nodeFor(const std::weak_ptr<Core>& weak, std::shared_ptr<Core>& hold, Id i
 using detail::Core;
 using detail::Node;
 
-#define TWEEN_NODE_OR(ret)                                  \
-  std::shared_ptr<Core> core;                               \
-  Node* n = detail::nodeFor(core_, core, id_);              \
+#define TWEEN_NODE_OR(ret)                     \
+  std::shared_ptr<Core> core;                  \
+  Node* n = detail::nodeFor(core_, core, id_); \
   if (!n) return ret
 
-#define TWEEN_SETTING(name)                                                              \
-  std::shared_ptr<Core> core;                                                            \
-  Node* n = detail::nodeFor(core_, core, id_);                                           \
-  if (!n) return self();                                                                 \
-  if (n->nested && !settable(*core, *n)) {                                               \
-    log(LogLevel::Warning, name "() on a tween inside a running sequence; ignored");    \
-    return self();                                                                       \
+#define TWEEN_SETTING(name)                                                          \
+  std::shared_ptr<Core> core;                                                        \
+  Node* n = detail::nodeFor(core_, core, id_);                                       \
+  if (!n) return self();                                                             \
+  if (n->nested && !settable(*core, *n)) {                                           \
+    log(LogLevel::Warning, name "() on a tween inside a running sequence; ignored"); \
+    return self();                                                                   \
   }
 
 namespace {
@@ -1056,14 +1053,12 @@ template class BasicHandle<Sequence>;
 Tween::Tween(const Sequence& sequence) : BasicHandle<Tween>(sequence.core_, sequence.id_) {}
 
 Sequence& Sequence::append(const Tween& tween) {
-  if (auto core = core_.lock(); core && tween.core_.lock() == core)
-    core->add(id_, Core::Place::Append, 0, tween.id_);
+  if (auto core = core_.lock(); core && tween.core_.lock() == core) core->add(id_, Core::Place::Append, 0, tween.id_);
   return *this;
 }
 
 Sequence& Sequence::join(const Tween& tween) {
-  if (auto core = core_.lock(); core && tween.core_.lock() == core)
-    core->add(id_, Core::Place::Join, 0, tween.id_);
+  if (auto core = core_.lock(); core && tween.core_.lock() == core) core->add(id_, Core::Place::Join, 0, tween.id_);
   return *this;
 }
 
@@ -1084,8 +1079,7 @@ Sequence& Sequence::appendCallback(Callback fn) {
 }
 
 Sequence& Sequence::insertCallback(float atSeconds, Callback fn) {
-  if (auto core = core_.lock())
-    core->addCallback(id_, detail::sanitizeSeconds(atSeconds), std::move(fn));
+  if (auto core = core_.lock()) core->addCallback(id_, detail::sanitizeSeconds(atSeconds), std::move(fn));
   return *this;
 }
 
@@ -1103,8 +1097,7 @@ void Manager::update(float scaledDt, float realDt) {
 }
 
 template <Tweenable T>
-Tween Manager::to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end,
-                  float duration) {
+Tween Manager::to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end, float duration) {
   if (!get || !set) {
     log(LogLevel::Warning, "tween created without a getter or setter; it only waits");
     return Tween(core_, core_->create(detail::Kind::Tween, nullptr, detail::sanitizeSeconds(duration)));
@@ -1119,8 +1112,8 @@ Tween Manager::value(T from, T to, float duration, std::type_identity_t<Setter<T
   return Tween(core_, core_->create(detail::Kind::Tween, std::move(driver), detail::sanitizeSeconds(duration)));
 }
 
-Tween Manager::path(Getter<math::Vec3> get, Setter<math::Vec3> set,
-                    std::vector<math::Vec3> waypoints, float duration, PathType type) {
+Tween Manager::path(Getter<math::Vec3> get, Setter<math::Vec3> set, std::vector<math::Vec3> waypoints, float duration,
+                    PathType type) {
   std::unique_ptr<detail::Driver> driver;
   if (get && set)
     driver = std::make_unique<detail::PathDriver>(std::move(get), std::move(set), std::move(waypoints), type);
@@ -1130,21 +1123,19 @@ Tween Manager::path(Getter<math::Vec3> get, Setter<math::Vec3> set,
 }
 
 template <Punchable T>
-Tween Manager::punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set,
-                     T amount, float duration, int vibrato, float elasticity) {
+Tween Manager::punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T amount, float duration,
+                     int vibrato, float elasticity) {
   const double d = detail::sanitizeSeconds(duration);
   std::unique_ptr<detail::Driver> driver;
   if (get && set)
-    driver = std::make_unique<detail::PunchDriver<T>>(std::move(get), std::move(set), amount,
-                                                      float(d), vibrato, elasticity);
+    driver =
+        std::make_unique<detail::PunchDriver<T>>(std::move(get), std::move(set), amount, float(d), vibrato, elasticity);
   else
     log(LogLevel::Warning, "punch created without a getter or setter; it only waits");
   return Tween(core_, core_->create(detail::Kind::Tween, std::move(driver), d));
 }
 
-Sequence Manager::sequence() {
-  return Sequence(core_, core_->create(detail::Kind::Sequence, nullptr, 0.0));
-}
+Sequence Manager::sequence() { return Sequence(core_, core_->create(detail::Kind::Sequence, nullptr, 0.0)); }
 
 Tween Manager::delayedCall(float delay, Callback fn, Clock clock) {
   Tween t(core_, core_->create(detail::Kind::Tween, nullptr, 0.0));
@@ -1191,9 +1182,8 @@ void Manager::setDefaultEase(Ease ease) { core_->defaultEase_ = ease; }
 Ease Manager::defaultEase() const { return core_->defaultEase_; }
 Ease Manager::easeByName(std::string_view name) const { return easeFromName(name, core_->defaultEase_); }
 
-#define TWEEN_INSTANTIATE(T)                                                                  \
-  template Tween Manager::to<T>(std::type_identity_t<Getter<T>>, std::type_identity_t<Setter<T>>, \
-                                T, float);                                                    \
+#define TWEEN_INSTANTIATE(T)                                                                                 \
+  template Tween Manager::to<T>(std::type_identity_t<Getter<T>>, std::type_identity_t<Setter<T>>, T, float); \
   template Tween Manager::value<T>(T, T, float, std::type_identity_t<Setter<T>>);
 TWEEN_INSTANTIATE(float)
 TWEEN_INSTANTIATE(math::Vec2)
@@ -1203,14 +1193,12 @@ TWEEN_INSTANTIATE(math::Quat)
 TWEEN_INSTANTIATE(math::Color)
 #undef TWEEN_INSTANTIATE
 
-template Tween Manager::punch<float>(std::type_identity_t<Getter<float>>, std::type_identity_t<Setter<float>>,
-                                     float, float, int, float);
+template Tween Manager::punch<float>(std::type_identity_t<Getter<float>>, std::type_identity_t<Setter<float>>, float,
+                                     float, int, float);
 template Tween Manager::punch<math::Vec2>(std::type_identity_t<Getter<math::Vec2>>,
-                                          std::type_identity_t<Setter<math::Vec2>>, math::Vec2, float, int,
-                                          float);
+                                          std::type_identity_t<Setter<math::Vec2>>, math::Vec2, float, int, float);
 template Tween Manager::punch<math::Vec3>(std::type_identity_t<Getter<math::Vec3>>,
-                                          std::type_identity_t<Setter<math::Vec3>>, math::Vec3, float, int,
-                                          float);
+                                          std::type_identity_t<Setter<math::Vec3>>, math::Vec3, float, int, float);
 
 Manager& defaultManager() {
   static Manager manager;

@@ -65,14 +65,12 @@ using Setter = std::function<void(const T&)>;
 
 // Values that tweens interpolate (Quat by spherical interpolation).
 template <class T>
-concept Tweenable = std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> ||
-                    std::is_same_v<T, math::Vec3> || std::is_same_v<T, math::Vec4> ||
-                    std::is_same_v<T, math::Quat> || std::is_same_v<T, math::Color>;
+concept Tweenable = std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> || std::is_same_v<T, math::Vec3> ||
+    std::is_same_v<T, math::Vec4> || std::is_same_v<T, math::Quat> || std::is_same_v<T, math::Color>;
 
 // Values a punch can shake.
 template <class T>
-concept Punchable =
-    std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> || std::is_same_v<T, math::Vec3>;
+concept Punchable = std::is_same_v<T, float> || std::is_same_v<T, math::Vec2> || std::is_same_v<T, math::Vec3>;
 
 namespace detail {
 class Core;
@@ -131,12 +129,12 @@ class BasicHandle {
   void kill(bool complete = false);
 
   // --- queries ---
-  bool isActive() const;    // neither ended nor killed
-  bool isPlaying() const;   // active, started or waiting its delay, and not paused
+  bool isActive() const;   // neither ended nor killed
+  bool isPlaying() const;  // active, started or waiting its delay, and not paused
   // Reached its end. A top-level tween is removed right after, so it shows this only inside
   // its onComplete; a nested tween shows it while its sequence runs on.
   bool isComplete() const;
-  bool isNested() const;    // owned by a sequence
+  bool isNested() const;  // owned by a sequence
   // Seconds since the start (after the delay), over all loops or within the current loop.
   float elapsed(bool includeLoops = true) const;
   // One loop, or all of them (infinity for endless loops).
@@ -146,8 +144,8 @@ class BasicHandle {
 
   explicit operator bool() const { return isActive(); }
   friend bool operator==(const BasicHandle& a, const BasicHandle& b) {
-    return a.id_.index == b.id_.index && a.id_.generation == b.id_.generation &&
-           !a.core_.owner_before(b.core_) && !b.core_.owner_before(a.core_);
+    return a.id_.index == b.id_.index && a.id_.generation == b.id_.generation && !a.core_.owner_before(b.core_) &&
+           !b.core_.owner_before(a.core_);
   }
 
  protected:
@@ -185,10 +183,10 @@ class Sequence : public BasicHandle<Sequence> {
  public:
   Sequence() = default;
 
-  Sequence& append(const Tween& tween);               // at the current end
-  Sequence& join(const Tween& tween);                 // with the item added last
+  Sequence& append(const Tween& tween);  // at the current end
+  Sequence& join(const Tween& tween);    // with the item added last
   Sequence& insert(float atSeconds, const Tween& tween);
-  Sequence& appendInterval(float seconds);            // a wait at the end
+  Sequence& appendInterval(float seconds);  // a wait at the end
   Sequence& appendCallback(Callback fn);
   Sequence& insertCallback(float atSeconds, Callback fn);
 
@@ -216,8 +214,7 @@ class Manager {
 
   // A tween of the value behind get/set to `end`.
   template <Tweenable T>
-  Tween to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end,
-           float duration);
+  Tween to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end, float duration);
 
   // A tween of a free value from `from` to `to`; onValue receives each step's value.
   template <Tweenable T>
@@ -225,16 +222,16 @@ class Manager {
 
   // Moves the value from where it is through the waypoints, at an even speed along the
   // path (the ease shapes the progress along its length).
-  Tween path(Getter<math::Vec3> get, Setter<math::Vec3> set, std::vector<math::Vec3> waypoints,
-             float duration, PathType type = PathType::Linear);
+  Tween path(Getter<math::Vec3> get, Setter<math::Vec3> set, std::vector<math::Vec3> waypoints, float duration,
+             PathType type = PathType::Linear);
 
   // Shakes the value away from where it is and back: first by `amount`, then in
   // alternating directions with shrinking strength, ending exactly where it started.
   // vibrato: swings per second; elasticity (0..1): how far the back-swings go compared
   // with the forward ones (0: never past the start).
   template <Punchable T>
-  Tween punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T amount,
-              float duration, int vibrato = 10, float elasticity = 1.f);
+  Tween punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T amount, float duration,
+              int vibrato = 10, float elasticity = 1.f);
 
   Sequence sequence();
 
@@ -272,8 +269,7 @@ void resetDefaultManager();
 
 // Shortcuts on the shared manager.
 template <Tweenable T>
-Tween to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end,
-         float duration) {
+Tween to(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T end, float duration) {
   return defaultManager().to<T>(std::move(get), std::move(set), end, duration);
 }
 template <Tweenable T>
@@ -281,17 +277,14 @@ Tween value(T from, T to, float duration, std::type_identity_t<Setter<T>> onValu
   return defaultManager().value<T>(from, to, duration, std::move(onValue));
 }
 template <Punchable T>
-Tween punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T amount,
-            float duration, int vibrato = 10, float elasticity = 1.f) {
-  return defaultManager().punch<T>(std::move(get), std::move(set), amount, duration, vibrato,
-                                   elasticity);
+Tween punch(std::type_identity_t<Getter<T>> get, std::type_identity_t<Setter<T>> set, T amount, float duration,
+            int vibrato = 10, float elasticity = 1.f) {
+  return defaultManager().punch<T>(std::move(get), std::move(set), amount, duration, vibrato, elasticity);
 }
 inline Sequence sequence() { return defaultManager().sequence(); }
 inline Tween delayedCall(float delay, Callback fn, Clock clock) {
   return defaultManager().delayedCall(delay, std::move(fn), clock);
 }
-inline int kill(const void* target, bool complete = false) {
-  return defaultManager().kill(target, complete);
-}
+inline int kill(const void* target, bool complete = false) { return defaultManager().kill(target, complete); }
 
 }  // namespace tween

@@ -7,9 +7,9 @@
 // sibling order, so later siblings are on top. Nested canvases are ordinary parts of the
 // tree.
 #include "platform/engine/behaviour.h"
-#include "platform/ui/part.h"
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
+#include "platform/ui/part.h"
 
 #include <optional>
 #include <vector>

@@ -31,20 +31,20 @@ struct DrawItem {
   const Graphic* graphic = nullptr;
   const Canvas* canvas = nullptr;  // the root canvas
   glm::mat4 localToScreen{1.f};
-  math::Rect rect;      // the graphic's rectangle in its local space
-  math::Rect drawRect;  // the part that is drawn (an image preserving its aspect is smaller)
+  math::Rect rect;                      // the graphic's rectangle in its local space
+  math::Rect drawRect;                  // the part that is drawn (an image preserving its aspect is smaller)
   std::array<math::Vec2, 4> corners{};  // of drawRect on screen: lower left, upper left, upper right, lower right
-  math::Color color;    // the graphic's colour, alpha multiplied by its canvas groups
+  math::Color color;                    // the graphic's colour, alpha multiplied by its canvas groups
   float groupAlpha = 1.f;
-  bool interactable = true;    // canvas groups allow interaction
-  bool blocksRaycasts = true;  // canvas groups let the graphic take pointer hits
+  bool interactable = true;           // canvas groups allow interaction
+  bool blocksRaycasts = true;         // canvas groups let the graphic take pointer hits
   bool canvasReceivesPointer = true;  // its nearest canvas takes pointer events
-  std::optional<math::Rect> clip;  // screen rectangle of the masks above, if any
+  std::optional<math::Rect> clip;     // screen rectangle of the masks above, if any
   // Images: the sprite, how it is drawn, and the part of it shown (fractions of the sprite;
   // linear fills are already cut into drawRect and spriteFraction, radial ones are the
   // renderer's to cut).
   std::shared_ptr<const Sprite> sprite;
-  int imageType = 0;  // Image::Type
+  int imageType = 0;   // Image::Type
   int fillMethod = 0;  // Image::FillMethod
   int fillOrigin = 0;
   bool fillClockwise = true;

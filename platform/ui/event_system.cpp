@@ -14,9 +14,7 @@ namespace {
 
 using engine::SceneObject;
 
-engine::Handle<SceneObject> handleOf(SceneObject* o) {
-  return o ? o->handle() : engine::Handle<SceneObject>();
-}
+engine::Handle<SceneObject> handleOf(SceneObject* o) { return o ? o->handle() : engine::Handle<SceneObject>(); }
 
 // Calls `fn` on every active and enabled H of `target`. False when there was none.
 template <class H, class Fn>
@@ -160,7 +158,7 @@ void EventSystem::press(PointerEventData& e, const std::optional<RaycastHit>& hi
   e.rawPointerPress = handleOf(hitObject);
   e.pointerDrag = handleOf(eventHandler<IDragHandler>(hitObject));
   SceneObject* target = executeHierarchy<IPointerDownHandler>(hitObject, "pointer down",
-                                                               [&](IPointerDownHandler& h) { h.onPointerDown(e); });
+                                                              [&](IPointerDownHandler& h) { h.onPointerDown(e); });
   if (!target) target = eventHandler<IPointerClickHandler>(hitObject);
   e.pointerPress = handleOf(target);
 }

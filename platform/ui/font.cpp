@@ -44,8 +44,7 @@ std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path) {
 
 TrueTypeMetrics::~TrueTypeMetrics() = default;
 
-std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::load(const std::string& regularPath,
-                                                       const std::string& boldPath) {
+std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::load(const std::string& regularPath, const std::string& boldPath) {
   auto regular = loadFace(regularPath);
   if (!regular) return nullptr;
   std::shared_ptr<TrueTypeMetrics> m(new TrueTypeMetrics());
@@ -67,8 +66,7 @@ float TrueTypeMetrics::advance(char32_t cp, bool bold) const {
 }
 
 float TrueTypeMetrics::kerning(char32_t a, char32_t b) const {
-  return static_cast<float>(stbtt_GetCodepointKernAdvance(&regular_->info, static_cast<int>(a),
-                                                          static_cast<int>(b))) *
+  return static_cast<float>(stbtt_GetCodepointKernAdvance(&regular_->info, static_cast<int>(a), static_cast<int>(b))) *
          regular_->emScale;
 }
 
@@ -77,8 +75,7 @@ std::shared_ptr<const Font> Font::defaultFont() {
   return font;
 }
 
-std::shared_ptr<const Font> Font::make(std::string name,
-                                       std::shared_ptr<const GlyphMetrics> metrics) {
+std::shared_ptr<const Font> Font::make(std::string name, std::shared_ptr<const GlyphMetrics> metrics) {
   auto f = std::make_shared<Font>();
   f->name = std::move(name);
   f->metrics = metrics ? std::move(metrics) : std::make_shared<FixedMetrics>();

@@ -37,8 +37,7 @@ class FixedMetrics final : public GlyphMetrics {
 class TrueTypeMetrics final : public GlyphMetrics {
  public:
   // Loads the files; returns nullptr (and logs) when the regular face cannot be read.
-  static std::shared_ptr<TrueTypeMetrics> load(const std::string& regularPath,
-                                               const std::string& boldPath = {});
+  static std::shared_ptr<TrueTypeMetrics> load(const std::string& regularPath, const std::string& boldPath = {});
   ~TrueTypeMetrics() override;
 
   float advance(char32_t cp, bool bold) const override;
@@ -64,8 +63,7 @@ struct Font {
 
   // The default font: fixed metrics under the name "Default".
   static std::shared_ptr<const Font> defaultFont();
-  static std::shared_ptr<const Font> make(std::string name,
-                                          std::shared_ptr<const GlyphMetrics> metrics);
+  static std::shared_ptr<const Font> make(std::string name, std::shared_ptr<const GlyphMetrics> metrics);
 };
 
 // A font material (the look a world label's renderer uses); carried by name only.

@@ -22,9 +22,7 @@ RectPlacement placeRect(const math::Rect& parent, const RectParams& s) {
 
 math::Vec2 offsetMinOf(const RectParams& s) { return s.anchoredPosition - s.sizeDelta * s.pivot; }
 
-math::Vec2 offsetMaxOf(const RectParams& s) {
-  return s.anchoredPosition + s.sizeDelta * (math::Vec2(1.f) - s.pivot);
-}
+math::Vec2 offsetMaxOf(const RectParams& s) { return s.anchoredPosition + s.sizeDelta * (math::Vec2(1.f) - s.pivot); }
 
 void setOffsetMin(RectParams& s, math::Vec2 offset) {
   const math::Vec2 d = offset - offsetMinOf(s);

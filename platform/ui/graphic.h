@@ -3,8 +3,8 @@
 // colour and can be a target of pointer hits. A graphic takes pointer hits whenever it is
 // active, enabled and a raycast target, even when fully transparent.
 #include "platform/engine/behaviour.h"
-#include "platform/ui/part.h"
 #include "platform/math/math.h"
+#include "platform/ui/part.h"
 
 #include <memory>
 #include <string>

@@ -33,9 +33,7 @@ std::vector<engine::SceneObject*> layoutChildren(const engine::SceneObject& o) {
 }
 
 float paddingStart(const Padding& p, Axis a) { return a == Axis::Horizontal ? p.left : p.top; }
-float paddingTotal(const Padding& p, Axis a) {
-  return a == Axis::Horizontal ? p.left + p.right : p.top + p.bottom;
-}
+float paddingTotal(const Padding& p, Axis a) { return a == Axis::Horizontal ? p.left + p.right : p.top + p.bottom; }
 
 // Share of the free space before the children: 0 at the start (left, top), 1 at the end.
 float alignmentShare(ChildAlignment c, Axis a) {
@@ -96,8 +94,8 @@ void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a) {
   if (a != g.mainAxis()) {
     for (engine::SceneObject* c : children) {
       const LayoutSizes s = childSizes(g, *c, a);
-      const float childSize = control ? std::clamp(inner, s.min, s.flexible > 0.f ? size : std::max(s.min, s.preferred))
-                                      : s.preferred;
+      const float childSize =
+          control ? std::clamp(inner, s.min, s.flexible > 0.f ? size : std::max(s.min, s.preferred)) : s.preferred;
       placeChild(*rectOf(*c), a, start + (inner - childSize) * share, childSize, control);
     }
     return;

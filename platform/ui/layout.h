@@ -9,9 +9,9 @@
 // what is left by the flexible sizes. Layout runs top down from each canvas before hit
 // tests and draw lists (Canvas::updateLayout).
 #include "platform/engine/behaviour.h"
-#include "platform/ui/part.h"
 #include "platform/engine/scene_object.h"
 #include "platform/math/math.h"
+#include "platform/ui/part.h"
 
 namespace ui {
 
@@ -35,9 +35,15 @@ class LayoutElement : public Part {
 };
 
 enum class ChildAlignment {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 struct Padding {

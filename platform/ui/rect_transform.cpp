@@ -112,9 +112,7 @@ math::Rect RectTransform::canvasRect() const {
   return {s.x / k, s.y / k, s.width / k, s.height / k};
 }
 
-math::Vec2 RectTransform::screenPosition() const {
-  return math::Vec2(localToScreen() * glm::vec4(0.f, 0.f, 0.f, 1.f));
-}
+math::Vec2 RectTransform::screenPosition() const { return math::Vec2(localToScreen() * glm::vec4(0.f, 0.f, 0.f, 1.f)); }
 
 void RectTransform::setScreenPosition(math::Vec2 screen) {
   if (ownRootCanvas(*this)) return;  // the root follows the screen

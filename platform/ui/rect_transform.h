@@ -61,9 +61,9 @@ class RectTransform : public Part {
   // The root canvas above (or on) this object; null outside any canvas.
   Canvas* rootCanvas() const;
 
-  math::Rect rect() const;          // local space
-  math::Rect rectInParent() const;  // parent space, before own scale and rotation
-  math::Vec2 pivotPosition() const; // parent space
+  math::Rect rect() const;           // local space
+  math::Rect rectInParent() const;   // parent space, before own scale and rotation
+  math::Vec2 pivotPosition() const;  // parent space
   math::Vec2 size() const { return {rect().width, rect().height}; }
 
   glm::mat4 localToParent() const;

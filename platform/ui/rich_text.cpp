@@ -1,7 +1,7 @@
 #include "platform/ui/rich_text.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace ui {
@@ -172,10 +172,14 @@ class Parser {
 
 float TextStyle::sizeFor(float base) const {
   switch (sizeKind) {
-    case SizeKind::Inherit: return base;
-    case SizeKind::Absolute: return sizeValue;
-    case SizeKind::Percent: return base * sizeValue / 100.f;
-    case SizeKind::Relative: return std::max(0.f, base + sizeValue);
+    case SizeKind::Inherit:
+      return base;
+    case SizeKind::Absolute:
+      return sizeValue;
+    case SizeKind::Percent:
+      return base * sizeValue / 100.f;
+    case SizeKind::Relative:
+      return std::max(0.f, base + sizeValue);
   }
   return base;
 }

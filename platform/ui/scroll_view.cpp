@@ -100,13 +100,9 @@ void ScrollRect::setNormalizedPosition(math::Vec2 p) {
   clampContent();
 }
 
-void ScrollRect::setVerticalNormalizedPosition(float v) {
-  setNormalizedPosition({normalizedPosition().x, v});
-}
+void ScrollRect::setVerticalNormalizedPosition(float v) { setNormalizedPosition({normalizedPosition().x, v}); }
 
-void ScrollRect::setHorizontalNormalizedPosition(float h) {
-  setNormalizedPosition({h, normalizedPosition().y});
-}
+void ScrollRect::setHorizontalNormalizedPosition(float h) { setNormalizedPosition({h, normalizedPosition().y}); }
 
 void ScrollRect::onBeginDrag(PointerEventData& e) {
   RectTransform* c = content_.get();

@@ -88,8 +88,7 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
       lineBegin = breakAt;
       lastBreak = SIZE_MAX;
       x = 0.f;
-      for (size_t k = lineBegin; k < i; ++k)
-        x += advanceOf(m, r.chars[k], k > lineBegin ? &r.chars[k - 1] : nullptr);
+      for (size_t k = lineBegin; k < i; ++k) x += advanceOf(m, r.chars[k], k > lineBegin ? &r.chars[k - 1] : nullptr);
       continue;  // re-measure c at the start of (or within) the new line
     }
     x += a;
@@ -163,9 +162,14 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
 
   float top = rect.yMax();
   switch (settings.alignment.vertical) {
-    case VerticalAlignment::Top: break;
-    case VerticalAlignment::Middle: top = rect.yMin() + (rect.height + r.height) * 0.5f; break;
-    case VerticalAlignment::Bottom: top = rect.yMin() + r.height; break;
+    case VerticalAlignment::Top:
+      break;
+    case VerticalAlignment::Middle:
+      top = rect.yMin() + (rect.height + r.height) * 0.5f;
+      break;
+    case VerticalAlignment::Bottom:
+      top = rect.yMin() + r.height;
+      break;
   }
 
   float y = top;
@@ -175,9 +179,14 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
     const float baseline = y - m.ascent() * ls;
     float x = rect.xMin();
     switch (settings.alignment.horizontal) {
-      case HorizontalAlignment::Left: break;
-      case HorizontalAlignment::Center: x += (rect.width - r.lineWidth[l]) * 0.5f; break;
-      case HorizontalAlignment::Right: x += rect.width - r.lineWidth[l]; break;
+      case HorizontalAlignment::Left:
+        break;
+      case HorizontalAlignment::Center:
+        x += (rect.width - r.lineWidth[l]) * 0.5f;
+        break;
+      case HorizontalAlignment::Right:
+        x += rect.width - r.lineWidth[l];
+        break;
     }
     TextLine line;
     line.baseline = baseline;

@@ -41,8 +41,7 @@ tween::Tween tweenAlpha(CanvasGroup& group, float end, float duration,
 // An image's, raw image's or label's colour, or only its alpha (keeping the colour).
 tween::Tween tweenColor(Graphic& graphic, math::Color end, float duration,
                         tween::Manager& manager = tween::defaultManager());
-tween::Tween tweenAlpha(Graphic& graphic, float end, float duration,
-                        tween::Manager& manager = tween::defaultManager());
+tween::Tween tweenAlpha(Graphic& graphic, float end, float duration, tween::Manager& manager = tween::defaultManager());
 // A filled image's fill amount.
 tween::Tween tweenFillAmount(Image& image, float end, float duration,
                              tween::Manager& manager = tween::defaultManager());

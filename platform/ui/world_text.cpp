@@ -2,8 +2,6 @@
 
 namespace ui {
 
-const TextLayout& WorldText::layout() const {
-  return cache_.get(text_, richText_, resolvedSettings(), rect());
-}
+const TextLayout& WorldText::layout() const { return cache_.get(text_, richText_, resolvedSettings(), rect()); }
 
 }  // namespace ui

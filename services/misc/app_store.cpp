@@ -130,8 +130,8 @@ VibrationUserDataSystem::VibrationUserDataSystem(AppContext& app, engine::Settin
                          &AppContext::isVibrationEnabled) {}
 
 AppRatingUserDataSystem::AppRatingUserDataSystem(AppContext& app, engine::SettingsStore& store)
-    : FlagUserDataSystem(app, store, AppMatcher::AppRated(), Key, 0, &AppContext::isAppRated,
-                         &AppContext::isAppRated) {}
+    : FlagUserDataSystem(app, store, AppMatcher::AppRated(), Key, 0, &AppContext::isAppRated, &AppContext::isAppRated) {
+}
 
 // --- rating ----------------------------------------------------------------------------------
 

@@ -234,8 +234,7 @@ void InitFacebookSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   const TrackingAuthorizationStatus status = app.hasTrackingAuthorizationStatus()
                                                  ? app.trackingAuthorizationStatus().Value
                                                  : TrackingAuthorizationStatus::NotRequired;
-  start->tracking =
-      status != TrackingAuthorizationStatus::Restricted && status != TrackingAuthorizationStatus::Denied;
+  start->tracking = status != TrackingAuthorizationStatus::Restricted && status != TrackingAuthorizationStatus::Denied;
   start_ = start;
 
   sdk::ISocialSdk* social = Sdks() ? Sdks()->social : nullptr;
@@ -282,8 +281,7 @@ void AddAdjustSessionCallbackParameterSystem::ExecuteEntities(std::vector<AppEnt
   if (sdk::IAttributionSdk* attribution = Sdks() ? Sdks()->attribution : nullptr) attribution->SendFirstPackages();
 }
 
-AddAdjustGameSwitchSessionCallbackParameterSystem::AddAdjustGameSwitchSessionCallbackParameterSystem(
-    Contexts& contexts)
+AddAdjustGameSwitchSessionCallbackParameterSystem::AddAdjustGameSwitchSessionCallbackParameterSystem(Contexts& contexts)
     : ecs::ReactiveSystem<AppEntity>(contexts.app().CreateCollector(
           {AppMatcher::AllServicesInitialized().Added(), AppMatcher::ActiveGame().AddedOrRemoved()})),
       app_(contexts.app()) {}
@@ -326,7 +324,9 @@ void GetAdjustAdIdSystem::TearDown() {
 
 // --- small start-up systems ------------------------------------------------------------------
 
-void InitAppStoreSystem::Initialize() { AppStoreService::Instance = std::make_shared<AppStoreService>(engine_.plugins()); }
+void InitAppStoreSystem::Initialize() {
+  AppStoreService::Instance = std::make_shared<AppStoreService>(engine_.plugins());
+}
 
 void RegisterAdjustTemplate(engine::Engine& engine) {
   engine.resources().registerTemplate(InitAdjustSystem::TemplateName,

@@ -25,7 +25,7 @@ class XpromoCard {
   // What the view is to do when shown.
   struct Show {
     bool visible = false;
-    bool animate = false;       // false in the first session: placed, transparent, still
+    bool animate = false;  // false in the first session: placed, transparent, still
     std::optional<std::size_t> entry;
   };
 

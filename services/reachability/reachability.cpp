@@ -61,8 +61,8 @@ class ProbeRoutine final : public engine::Routine {
  private:
   void Send() {
     auto request = WebRequestHelper::WebRequestRoutine(url_, "GET", [](OutgoingWebRequest& outgoing) {
-      outgoing.Request.timeout = std::chrono::milliseconds(
-          static_cast<long>(ReachabilityService::ProbeTimeoutSeconds * 1000));
+      outgoing.Request.timeout =
+          std::chrono::milliseconds(static_cast<long>(ReachabilityService::ProbeTimeoutSeconds * 1000));
     });
     std::weak_ptr<ProbeState> weak = state_;
     const std::set<long> ignore = ignore_;
@@ -131,8 +131,7 @@ class ProbeLoop final : public engine::Routine {
 
 void ReachabilityService::OverrideHost(std::optional<std::string> host) { HostOverride() = std::move(host); }
 
-ReachabilityService::ReachabilityService(Contexts& contexts, engine::Routines& routines,
-                                         const engine::FrameTime& time)
+ReachabilityService::ReachabilityService(Contexts& contexts, engine::Routines& routines, const engine::FrameTime& time)
     : contexts_(contexts), routines_(routines), time_(time) {
   contexts_.app().SetReachability(Reachability::None);
 }

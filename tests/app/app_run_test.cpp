@@ -38,7 +38,8 @@ TEST_F(AppRunTest, HeadlessRunReachesAppInitialized) {
   EXPECT_TRUE(std::filesystem::exists(data / "settings.sqlite3"));
   const std::string log = ReadFile(data / "twinspot.log");
   std::size_t last = 0;
-  for (const char* gate : {"AllScenesPreloaded", "AllPreServicesInitialized", "AllServicesInitialized", "AppInitialized"}) {
+  for (const char* gate :
+       {"AllScenesPreloaded", "AllPreServicesInitialized", "AllServicesInitialized", "AppInitialized"}) {
     const std::size_t at = log.find(std::string("Start-up gate open: ") + gate);
     ASSERT_NE(at, std::string::npos) << gate << "\n" << log;
     EXPECT_GT(at, last) << gate << " is out of order";
@@ -164,8 +165,7 @@ TEST_F(AppRunTest, ASecondInstanceOnTheSameDataDirectoryStopsAndTheFirstLosesNot
   engine::SqliteSettingsStore after(data / "settings.sqlite3");
   EXPECT_TRUE(after.persistent());
   EXPECT_EQ(after.getString("Velmar.Locale.Region"), "FR");
-  EXPECT_EQ(Run("--headless --frames 1 --data-dir '" + data.string() + "'"), 0)
-      << "the directory is free again";
+  EXPECT_EQ(Run("--headless --frames 1 --data-dir '" + data.string() + "'"), 0) << "the directory is free again";
 }
 
 mode_t ModeOf(const std::filesystem::path& path) {
@@ -178,7 +178,8 @@ TEST_F(AppRunTest, TheDataDirectoryIsTheUsersOnly) {
   const std::filesystem::path data = dir / "data";
   ASSERT_EQ(Run("--headless --frames 2 --data-dir '" + data.string() + "'"), 0) << ReadFile(dir / "out.txt");
   EXPECT_EQ(ModeOf(data), 0700u);
-  for (const char* file : {"settings.sqlite3", "twinspot.log", "device-id"}) EXPECT_EQ(ModeOf(data / file), 0600u) << file;
+  for (const char* file : {"settings.sqlite3", "twinspot.log", "device-id"})
+    EXPECT_EQ(ModeOf(data / file), 0600u) << file;
 }
 
 TEST_F(AppRunTest, LinksPlantedInTheDataDirectoryAreNotWrittenThrough) {

@@ -95,14 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FramesCase{"Largest", std::to_string(LONG_MAX), LONG_MAX},
                       FramesCase{"PastTheLargest", "9223372036854775808", std::nullopt},
                       FramesCase{"FarPast", std::string(40, '9'), std::nullopt},
-                      FramesCase{"Hexadecimal", "0x10", std::nullopt},
-                      FramesCase{"Negative", "-2", std::nullopt},
-                      FramesCase{"Plus", "+5", std::nullopt},
-                      FramesCase{"Exponent", "1e3", std::nullopt},
-                      FramesCase{"Fraction", "2.5", std::nullopt},
-                      FramesCase{"Spaces", " 5", std::nullopt},
-                      FramesCase{"Trailing", "5x", std::nullopt},
-                      FramesCase{"Empty", "", std::nullopt}),
+                      FramesCase{"Hexadecimal", "0x10", std::nullopt}, FramesCase{"Negative", "-2", std::nullopt},
+                      FramesCase{"Plus", "+5", std::nullopt}, FramesCase{"Exponent", "1e3", std::nullopt},
+                      FramesCase{"Fraction", "2.5", std::nullopt}, FramesCase{"Spaces", " 5", std::nullopt},
+                      FramesCase{"Trailing", "5x", std::nullopt}, FramesCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameCountError, EscapesWhatItQuotes) {

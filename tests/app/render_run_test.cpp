@@ -63,11 +63,16 @@ TEST_F(RenderRunTest, BadScreenOptionsAreRefusedWithExitCodeTwo) {
   };
   const std::string missingFolder = (dir / "no" / "such" / "out.png").string();
   const Case cases[] = {
-      {"--screen 0x100", "--screen"},         {"--screen 1080", "--screen"},
-      {"--screen 10x10x10", "--screen"},      {"--screen wide", "--screen"},
-      {"--screen 99999x100", "--screen"},     {"--safe-area 80", "--safe-area"},
-      {"--safe-area -1,40", "--safe-area"},   {"--safe-area 80,forty", "--safe-area"},
-      {"--safe-area 1000,1000", "--safe-area"}, {"--screenshot '" + missingFolder + "'", "--screenshot"},
+      {"--screen 0x100", "--screen"},
+      {"--screen 1080", "--screen"},
+      {"--screen 10x10x10", "--screen"},
+      {"--screen wide", "--screen"},
+      {"--screen 99999x100", "--screen"},
+      {"--safe-area 80", "--safe-area"},
+      {"--safe-area -1,40", "--safe-area"},
+      {"--safe-area 80,forty", "--safe-area"},
+      {"--safe-area 1000,1000", "--safe-area"},
+      {"--screenshot '" + missingFolder + "'", "--screenshot"},
       {"--screenshot '" + dir.string() + "'", "--screenshot"},
   };
   for (const Case& c : cases) {

@@ -72,7 +72,8 @@ TEST_F(SdkRunTest, ARunWritesOneRecordingPerSdkAndTakesInjectedLinksAndMessages)
 
 TEST_F(SdkRunTest, MalformedInjectionsAndMissingFilesAreRefused) {
   EXPECT_NE(Run("--frames 1 --deep-link 'no scheme'"), 0);
-  EXPECT_NE(ReadText(dir / "out.txt").find("--deep-link wants [FRAME:]URL"), std::string::npos) << ReadText(dir / "out.txt");
+  EXPECT_NE(ReadText(dir / "out.txt").find("--deep-link wants [FRAME:]URL"), std::string::npos)
+      << ReadText(dir / "out.txt");
   EXPECT_NE(Run("--frames 1 --message 'id'"), 0);
   EXPECT_NE(Run("--frames 1 --sdk-script '" + (dir / "missing.json").string() + "'"), 0);
   EXPECT_NE(Run("--frames 1 --remote-config '" + (dir / "missing.json").string() + "'"), 0);

@@ -160,7 +160,8 @@ TEST_F(UiKitRenderTest, AScreenWithAPopupOverItShowsTheDefaultThemesLook) {
   ASSERT_EQ(image.width, 1080);
   auto pixel = [&image](int x, int yFromTop) {
     const std::size_t row = static_cast<std::size_t>(yFromTop);  // rows from the top
-    const std::uint8_t* p = &image.pixels[(row * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4];
+    const std::uint8_t* p =
+        &image.pixels[(row * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   // The popup's panel (white) over the screen; around it the screen's cream background is

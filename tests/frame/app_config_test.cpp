@@ -36,11 +36,21 @@ class ErrorLog {
   engine::Log::ListenerId id_;
 };
 
-const char* const kRemoteFields[] = {
-    "firstAdFreeSeconds", "adFreeSeconds", "adFreeSkips", "consentAlertShowPreConsent", "consentAlertShowOnAppStart",
-    "consentAlertShowBeforeAd", "consentAlertShowAfterLevel", "consentAlertLevel", "consentAlertPopupType",
-    "gdprDeleteDataUrl", "gdprDeleteDataKey", "gdprDeleteDataVersion", "ltvPredictionUrlPattern",
-    "conversionValueTimeWindow", "useReachability"};
+const char* const kRemoteFields[] = {"firstAdFreeSeconds",
+                                     "adFreeSeconds",
+                                     "adFreeSkips",
+                                     "consentAlertShowPreConsent",
+                                     "consentAlertShowOnAppStart",
+                                     "consentAlertShowBeforeAd",
+                                     "consentAlertShowAfterLevel",
+                                     "consentAlertLevel",
+                                     "consentAlertPopupType",
+                                     "gdprDeleteDataUrl",
+                                     "gdprDeleteDataKey",
+                                     "gdprDeleteDataVersion",
+                                     "ltvPredictionUrlPattern",
+                                     "conversionValueTimeWindow",
+                                     "useReachability"};
 
 AppConfigAsset Shipped() {
   engine::Engine engine;  // the tests run in the source tree: "assets" is the shipped folder
@@ -104,46 +114,63 @@ std::vector<std::string> AllRemoteFieldsBut(const std::string& except) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppConfigRemoteTest,
     ::testing::Values(
-        RemoteCase{"OneKey", json{{"App.AdFreeSeconds", 45}},
+        RemoteCase{"OneKey",
+                   json{{"App.AdFreeSeconds", 45}},
                    [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 45); },
-                   AllRemoteFieldsBut("adFreeSeconds"), {"adFreeSeconds"}},
-        RemoteCase{"Fraction", json{{"App.AdFreeSeconds", 45.5}},
+                   AllRemoteFieldsBut("adFreeSeconds"),
+                   {"adFreeSeconds"}},
+        RemoteCase{"Fraction",
+                   json{{"App.AdFreeSeconds", 45.5}},
                    [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); },  // shipped value
-                   {"adFreeSeconds"}, {}},
-        RemoteCase{"Text", json{{"App.AdFreeSeconds", "45"}},
-                   [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); }, {"adFreeSeconds"}, {}},
-        RemoteCase{"LowBitsOfAWideInteger", json{{"App.AdFreeSkips", (std::int64_t{1} << 32) + 45},
-                                                 {"App.ConsentAlertLevel", -1}},
+                   {"adFreeSeconds"},
+                   {}},
+        RemoteCase{"Text",
+                   json{{"App.AdFreeSeconds", "45"}},
+                   [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); },
+                   {"adFreeSeconds"},
+                   {}},
+        RemoteCase{"LowBitsOfAWideInteger",
+                   json{{"App.AdFreeSkips", (std::int64_t{1} << 32) + 45}, {"App.ConsentAlertLevel", -1}},
                    [](const AppConfigAsset& c) {
                      EXPECT_EQ(c.AdFreeSkips(), 45);
                      EXPECT_EQ(c.ConsentAlertLevel(), -1);
                    },
-                   {}, {"adFreeSkips", "consentAlertLevel"}},
-        RemoteCase{"NullStoresNull", json{{"App.GdprDeleteDataUrl", nullptr}, {"App.GdprDeleteDataVersion", nullptr}},
+                   {},
+                   {"adFreeSkips", "consentAlertLevel"}},
+        RemoteCase{"NullStoresNull",
+                   json{{"App.GdprDeleteDataUrl", nullptr}, {"App.GdprDeleteDataVersion", nullptr}},
                    [](const AppConfigAsset& c) {
                      EXPECT_FALSE(c.GdprDeleteDataUrl());
                      EXPECT_FALSE(c.GdprDeleteDataVersion());
                    },
-                   {}, {"gdprDeleteDataUrl", "gdprDeleteDataVersion"}},
-        RemoteCase{"BooleansAndTexts", json{{"App.UseReachability", false}, {"App.GdprDeleteDataKey", "k-123"},
-                                            {"App.ConsentAlertShowBeforeAd", 1}},
+                   {},
+                   {"gdprDeleteDataUrl", "gdprDeleteDataVersion"}},
+        RemoteCase{"BooleansAndTexts",
+                   json{{"App.UseReachability", false},
+                        {"App.GdprDeleteDataKey", "k-123"},
+                        {"App.ConsentAlertShowBeforeAd", 1}},
                    [](const AppConfigAsset& c) {
                      EXPECT_FALSE(c.UseReachability());
                      EXPECT_EQ(c.GdprDeleteDataKey(), std::optional<std::string>("k-123"));
                      EXPECT_FALSE(c.ConsentAlertShowBeforeAd());  // 1 is no boolean
                    },
-                   {"consentAlertShowBeforeAd"}, {"useReachability", "gdprDeleteDataKey"}},
-        RemoteCase{"UnlistedKeysAreIgnored", json{{"App.TargetFrameRate", 10}, {"App.ReferenceResolution", 5},
-                                                  {"App.UseRemoteConfig", false}},
-                   [](const AppConfigAsset& c) { EXPECT_TRUE(c.UseRemoteConfig()); }, {}, {}},
+                   {"consentAlertShowBeforeAd"},
+                   {"useReachability", "gdprDeleteDataKey"}},
+        RemoteCase{"UnlistedKeysAreIgnored",
+                   json{{"App.TargetFrameRate", 10}, {"App.ReferenceResolution", 5}, {"App.UseRemoteConfig", false}},
+                   [](const AppConfigAsset& c) { EXPECT_TRUE(c.UseRemoteConfig()); },
+                   {},
+                   {}},
         RemoteCase{"HttpsEndpointsAreTaken",
                    json{{"App.GdprDeleteDataUrl", "https://other.example/delete"},
                         {"App.LtvPredictionUrlPattern", "https://ltv.example/${api_version}"}},
                    [](const AppConfigAsset& c) {
                      EXPECT_EQ(c.GdprDeleteDataUrl(), std::optional<std::string>("https://other.example/delete"));
-                     EXPECT_EQ(c.LtvPredictionUrlPattern(), std::optional<std::string>("https://ltv.example/${api_version}"));
+                     EXPECT_EQ(c.LtvPredictionUrlPattern(),
+                               std::optional<std::string>("https://ltv.example/${api_version}"));
                    },
-                   {}, {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"}},
+                   {},
+                   {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"}},
         RemoteCase{"OtherEndpointsKeepTheOldValue",
                    json{{"App.GdprDeleteDataUrl", "http://plain.example/delete"},
                         {"App.LtvPredictionUrlPattern", "file:///etc/passwd"}},
@@ -151,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(c.GdprDeleteDataUrl(), Shipped().GdprDeleteDataUrl());
                      EXPECT_EQ(c.LtvPredictionUrlPattern(), Shipped().LtvPredictionUrlPattern());
                    },
-                   {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"}, {}}),
+                   {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"},
+                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppConfigRemoteTest, WithoutARemoteValueEveryKeyLogsAndKeepsItsValue) {
@@ -160,8 +188,9 @@ TEST(AppConfigRemoteTest, WithoutARemoteValueEveryKeyLogsAndKeepsItsValue) {
   ErrorLog errors;
   config.Update();  // no RemoteConfig in the shared contexts yet
   EXPECT_EQ(errors.lines.size(), std::size(kRemoteFields));
-  EXPECT_TRUE(errors.Has("adFreeSeconds could not be loaded from Firebase. Did you update RemoteConfig in the "
-                         "Firebase dashboard?"));
+  EXPECT_TRUE(
+      errors.Has("adFreeSeconds could not be loaded from Firebase. Did you update RemoteConfig in the "
+                 "Firebase dashboard?"));
 
   Contexts::sharedInstance().config().SetRemoteConfig(std::make_shared<const json>(json{{"App.AdFreeSeconds", 7}}));
   config.Update();

@@ -66,9 +66,10 @@ TEST_F(AppControllerTest, CreationBuildsTheListAndFramesRunIt) {
 
   Frame();
   Frame();
-  EXPECT_EQ(journal.lines, (std::vector<std::string>{"TapticFeedbackSystem.Construct", "TapticFeedbackSystem.Initialize",
-                                                     "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup",
-                                                     "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup"}));
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"TapticFeedbackSystem.Construct", "TapticFeedbackSystem.Initialize",
+                                      "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup",
+                                      "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup"}));
   engine->quit();
   EXPECT_EQ(journal.Phase("TearDown").size(), 1u);
 }
@@ -106,8 +107,9 @@ TEST_F(AppControllerTest, APauseBeforeTheFirstFrameRunsNothingUninitialised) {
   EXPECT_TRUE(app().isAppPaused());
   engine->resume();
   Frame();
-  EXPECT_EQ(journal.lines, (std::vector<std::string>{"TapticFeedbackSystem.Construct", "TapticFeedbackSystem.Initialize",
-                                                     "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup"}));
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"TapticFeedbackSystem.Construct", "TapticFeedbackSystem.Initialize",
+                                      "TapticFeedbackSystem.Execute", "TapticFeedbackSystem.Cleanup"}));
 }
 
 TEST_F(AppControllerTest, AListThatFailsToBuildLeavesAnInertController) {

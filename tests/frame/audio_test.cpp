@@ -1,6 +1,7 @@
 // The frame's audio: sound requests played once per clip per frame, the stored mute setting,
 // the two long-lived sources and the pool of lent sources, against a recording backend.
 #include "entity/app/generated/Audio.h"
+#include "../platform/engine/engine_test_util.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/audio/audio_requests.h"
@@ -9,7 +10,6 @@
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/settings_store.h"
-#include "../platform/engine/engine_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 std::shared_ptr<audio::AudioClip> Clip(const std::string& name, float seconds = 0.1f) {
-  return std::make_shared<audio::AudioClip>(name, 1000, 1, std::vector<float>(static_cast<std::size_t>(seconds * 1000), 0.1f));
+  return std::make_shared<audio::AudioClip>(name, 1000, 1,
+                                            std::vector<float>(static_cast<std::size_t>(seconds * 1000), 0.1f));
 }
 
 class PooledTemplateConfig final : public IGameConfig {
@@ -116,19 +117,24 @@ TEST_F(AudioFeatureTest, RequestsPlayByTheRules) {
   const std::vector<RuleCase> cases = {
       {"three requests for one clip play once, and again the next frame",
        {{0, 0, 0}, {0}},
-       {{"PlayOneShot", "App Audio Source", "Click", 1.f}, {"pitch", "App Audio Source", "", 1.f},
-        {"PlayOneShot", "App Audio Source", "Click", 1.f}, {"pitch", "App Audio Source", "", 1.f}}},
+       {{"PlayOneShot", "App Audio Source", "Click", 1.f},
+        {"pitch", "App Audio Source", "", 1.f},
+        {"PlayOneShot", "App Audio Source", "Click", 1.f},
+        {"pitch", "App Audio Source", "", 1.f}}},
       {"one clip on two sources plays once, on the first",
        {{0, 1}},
        {{"PlayOneShot", "App Audio Source", "Click", 1.f}, {"pitch", "App Audio Source", "", 1.f}}},
       {"two clips on one source: both play, the pitch set after each one-shot",
        {{0, 2}},
-       {{"PlayOneShot", "App Audio Source", "Click", 1.f}, {"pitch", "App Audio Source", "", 1.f},
-        {"PlayOneShot", "App Audio Source", "Pop", 1.f}, {"pitch", "App Audio Source", "", 1.2f}}},
+       {{"PlayOneShot", "App Audio Source", "Click", 1.f},
+        {"pitch", "App Audio Source", "", 1.f},
+        {"PlayOneShot", "App Audio Source", "Pop", 1.f},
+        {"pitch", "App Audio Source", "", 1.2f}}},
       {"volume scale from Volume",
        {{3}},
        {{"PlayOneShot", "App Audio Source", "Click", 0.5f}, {"pitch", "App Audio Source", "", 1.f}}},
-      {"the game source plays what is asked of it", {{1}},
+      {"the game source plays what is asked of it",
+       {{1}},
        {{"PlayOneShot", "Game Audio Source", "Click", 1.f}, {"pitch", "Game Audio Source", "", 1.f}}},
   };
   Start();
@@ -167,7 +173,8 @@ TEST_F(AudioFeatureTest, TheStoredMuteSettingHoldsFromTheFirstFrameAndDropsReque
   EXPECT_TRUE(audio.isMuted());
   Ask({false, Clip("Click"), {}, {}});
   Frame();
-  EXPECT_THAT(Sounds(), ElementsAre(Call{"mute", "App Audio Source", "", 1.f}, Call{"mute", "Game Audio Source", "", 1.f}));
+  EXPECT_THAT(Sounds(),
+              ElementsAre(Call{"mute", "App Audio Source", "", 1.f}, Call{"mute", "Game Audio Source", "", 1.f}));
   EXPECT_TRUE(audio.appAudioSource().Value->mute());
 
   // Unmuting: stored 0 in the same frame; what was asked while muted stays dropped.
@@ -177,7 +184,8 @@ TEST_F(AudioFeatureTest, TheStoredMuteSettingHoldsFromTheFirstFrameAndDropsReque
   audio.isMuted(false);
   Frame();
   EXPECT_EQ(settings.getInt("Velmar.Audio.Muted", -1), 0);
-  EXPECT_THAT(Sounds(), ElementsAre(Call{"mute", "App Audio Source", "", 0.f}, Call{"mute", "Game Audio Source", "", 0.f}));
+  EXPECT_THAT(Sounds(),
+              ElementsAre(Call{"mute", "App Audio Source", "", 0.f}, Call{"mute", "Game Audio Source", "", 0.f}));
   Ask({false, Clip("Click"), {}, {}});
   Frame();
   EXPECT_THAT(Sounds(), ElementsAre(Call{"PlayOneShot", "App Audio Source", "Click", 1.f},

@@ -1,10 +1,10 @@
 // The app camera, the camera view's theme listener, and the renderer helpers: the property
 // block applied to many renderers and the occlusion sample behaviour's shader properties.
+#include "frame/view/camera_view.h"
 #include "entity/game/contexts.h"
 #include "frame/facades/config_fakes.h"
-#include "frame/view/assets.h"
-#include "frame/view/camera_view.h"
 #include "frame/util/renderer_extensions.h"
+#include "frame/view/assets.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 
@@ -32,7 +32,8 @@ TEST_F(CameraViewTest, InitAppCameraSystemStoresTheTemplatesCamera) {
   EXPECT_EQ(camera->sceneObject().name(), "App Camera");
   EXPECT_EQ(camera->backgroundColor(), kAppCameraBackground);
   EXPECT_EQ(camera->sceneObject().getComponent<CameraView>()->Camera, camera);
-  EXPECT_EQ(camera->sceneObject().getComponent<CameraView>()->LinkedEntity(), nullptr) << "the app camera is not linked";
+  EXPECT_EQ(camera->sceneObject().getComponent<CameraView>()->LinkedEntity(), nullptr)
+      << "the app camera is not linked";
 }
 
 TEST_F(CameraViewTest, WithoutTheTemplateThereIsNoAppCamera) {

@@ -119,9 +119,18 @@ TEST(IntExtensionsTest, Mod) {
     int32_t x, m, expected;
   };
   const Case cases[] = {
-      {7, 3, 1}, {-7, 3, 2}, {-1, 3, 2}, {6, 3, 0}, {-6, 3, 0}, {7, 0, 0}, {0, 5, 0},
+      {7, 3, 1},
+      {-7, 3, 2},
+      {-1, 3, 2},
+      {6, 3, 0},
+      {-6, 3, 0},
+      {7, 0, 0},
+      {0, 5, 0},
       // A negative modulus: a negative remainder still gets m added.
-      {7, -3, 1}, {-7, -3, -4}, {INT32_MIN, -1, 0}, {INT32_MIN, 7, 5},
+      {7, -3, 1},
+      {-7, -3, -4},
+      {INT32_MIN, -1, 0},
+      {INT32_MIN, 7, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(IntExtensions::Mod(c.x, c.m), c.expected) << c.x << " mod " << c.m;
 }
@@ -133,9 +142,9 @@ TEST(IntExtensionsTest, IntervalSequences) {
     int32_t index;
   };
   const Case cases[] = {
-      {4, 4, 3, true, 0},    {7, 4, 3, true, 1},   {10, 4, 3, true, 2},  {9, 4, 3, false, -1},
-      {3, 4, 3, false, -1},  {4, 4, 0, true, 0},   {5, 4, 0, false, -1}, {4, 4, -1, true, 0},
-      {100, 4, -1, true, -96}, {3, 4, -1, false, -1}, {0, 0, 1, true, 0}, {INT32_MAX, INT32_MIN, 1, true, -1},
+      {4, 4, 3, true, 0},      {7, 4, 3, true, 1},    {10, 4, 3, true, 2},  {9, 4, 3, false, -1},
+      {3, 4, 3, false, -1},    {4, 4, 0, true, 0},    {5, 4, 0, false, -1}, {4, 4, -1, true, 0},
+      {100, 4, -1, true, -96}, {3, 4, -1, false, -1}, {0, 0, 1, true, 0},   {INT32_MAX, INT32_MIN, 1, true, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IntExtensions::IsInIntervalSequence(c.n, c.start, c.interval), c.in)

@@ -61,9 +61,9 @@ TEST(StringExtensionsTest, NamedColours) {
     const char* hex;
   };
   const Case cases[] = {
-      {StringExtensions::Red, "FF0000"},   {StringExtensions::Yellow, "FFEB04"}, {StringExtensions::Green, "00FF00"},
-      {StringExtensions::Magenta, "FF00FF"}, {StringExtensions::Blue, "0000FF"}, {StringExtensions::Cyan, "00FFFF"},
-      {StringExtensions::White, "FFFFFF"}, {StringExtensions::Gray, "808080"},   {StringExtensions::Black, "000000"},
+      {StringExtensions::Red, "FF0000"},     {StringExtensions::Yellow, "FFEB04"}, {StringExtensions::Green, "00FF00"},
+      {StringExtensions::Magenta, "FF00FF"}, {StringExtensions::Blue, "0000FF"},   {StringExtensions::Cyan, "00FFFF"},
+      {StringExtensions::White, "FFFFFF"},   {StringExtensions::Gray, "808080"},   {StringExtensions::Black, "000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.fn("x"), std::string("<color=#") + c.hex + ">x</color>");
 }

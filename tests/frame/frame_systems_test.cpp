@@ -1,6 +1,6 @@
 // The small frame systems: logging into the engine log, time, random seeds.
-#include "frame/config/app_config_asset.h"
 #include "frame/core/frame_systems.h"
+#include "frame/config/app_config_asset.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/time_service.h"
 #include "frame/util/random_service.h"
@@ -37,9 +37,9 @@ TEST(LoggingSystemTest, FacadeMessagesReachTheEngineLogWithTheirSeverity) {
     engine::LogLevel engineLevel;
   };
   const Case cases[] = {
-      {ecs::LogLevel::Trace, engine::LogLevel::Debug},  {ecs::LogLevel::Debug, engine::LogLevel::Debug},
-      {ecs::LogLevel::Info, engine::LogLevel::Info},    {ecs::LogLevel::Warn, engine::LogLevel::Warning},
-      {ecs::LogLevel::Error, engine::LogLevel::Error},  {ecs::LogLevel::Fatal, engine::LogLevel::Error},
+      {ecs::LogLevel::Trace, engine::LogLevel::Debug}, {ecs::LogLevel::Debug, engine::LogLevel::Debug},
+      {ecs::LogLevel::Info, engine::LogLevel::Info},   {ecs::LogLevel::Warn, engine::LogLevel::Warning},
+      {ecs::LogLevel::Error, engine::LogLevel::Error}, {ecs::LogLevel::Fatal, engine::LogLevel::Error},
   };
   const ecs::Logger& logger = ecs::GetLogger("ResourcesAssetCache");
   for (const auto& c : cases) {

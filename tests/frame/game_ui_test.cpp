@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "frame/core/frame_systems.h"
-#include "frame/view/view_game_context_extension.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"
+#include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"

@@ -30,10 +30,8 @@ TEST(Vector2ExtensionsTest, ComponentEditsAndRotations) {
     math::Vec2 expected;
   };
   const Case cases[] = {
-      {{1.f, 0.f}, 90.f, {0.f, 1.f}},
-      {{1.f, 0.f}, -90.f, {0.f, -1.f}},
-      {{1.f, 0.f}, 180.f, {-1.f, 0.f}},
-      {{0.f, 2.f}, 45.f, {-std::sqrt(2.f), std::sqrt(2.f)}},
+      {{1.f, 0.f}, 90.f, {0.f, 1.f}},   {{1.f, 0.f}, -90.f, {0.f, -1.f}},
+      {{1.f, 0.f}, 180.f, {-1.f, 0.f}}, {{0.f, 2.f}, 45.f, {-std::sqrt(2.f), std::sqrt(2.f)}},
       {{3.f, 4.f}, 360.f, {3.f, 4.f}},
   };
   for (const auto& c : cases) ExpectNear(Vector2Extensions::Rotate(c.v, c.degrees), c.expected);
@@ -126,7 +124,8 @@ TEST(Vector3IntExtensionsTest, ValueEditsBoundsAndCenter) {
   const math::BoundsInt box = Vector3IntExtensions::GetBounds(std::vector<math::Vec3Int>{{1, -2, 3}, {4, 0, -1}});
   EXPECT_EQ(box.position, math::Vec3Int(1, -2, -1));
   EXPECT_EQ(box.size, math::Vec3Int(3, 2, 4));
-  EXPECT_EQ(Vector3IntExtensions::GetCenter(std::vector<math::Vec3Int>{{1, 0, 0}, {2, 1, 5}}), math::Vec3(1.5f, 0.5f, 2.5f));
+  EXPECT_EQ(Vector3IntExtensions::GetCenter(std::vector<math::Vec3Int>{{1, 0, 0}, {2, 1, 5}}),
+            math::Vec3(1.5f, 0.5f, 2.5f));
   EXPECT_EQ(Vector3IntExtensions::GetCenter(std::vector<math::Vec3Int>{}), math::Vec3(0.f));
 }
 
@@ -152,9 +151,9 @@ TEST(LayerTest, ContainsLayerAndSingleLayer) {
     bool contains;
   };
   const Case cases[] = {
-      {0b1000, 3, true}, {0b1000, 2, false}, {-1, 0, true}, {-1, 30, true},
-      {-1, 31, false},   // the sign bit never counts
-      {0b1000, 35, true},  // layer taken mod 32
+      {0b1000, 3, true},  {0b1000, 2, false}, {-1, 0, true},
+      {-1, 30, true},     {-1, 31, false},  // the sign bit never counts
+      {0b1000, 35, true},                   // layer taken mod 32
       {0, 3, false},
   };
   for (const auto& c : cases)

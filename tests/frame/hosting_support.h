@@ -17,16 +17,16 @@
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated.h"
 #include "frame/core/app_systems.h"
-#include "frame/view/view_systems.h"
-#include "frame/view/assets.h"
-#include "frame/view/entity_view.h"
 #include "frame/hosting/game_switcher_service.h"
 #include "frame/hosting/game_switcher_systems.h"
 #include "frame/modal/game_ui.h"
 #include "frame/modal/modal_entity_view.h"
 #include "frame/modal/modal_service.h"
 #include "frame/modal/modal_systems.h"
+#include "frame/view/assets.h"
+#include "frame/view/entity_view.h"
 #include "frame/view/safe_canvas_view.h"
+#include "frame/view/view_systems.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
@@ -57,9 +57,18 @@ class RecordingModalView : public ModalEntityView {
   bool animateHide = false;
   Completion pendingHide;
 
-  void Show(Completion c) override { note("Show"); ModalEntityView::Show(std::move(c)); }
-  void Resume(Completion c) override { note("Resume"); ModalEntityView::Resume(std::move(c)); }
-  void Suspend(Completion c) override { note("Suspend"); ModalEntityView::Suspend(std::move(c)); }
+  void Show(Completion c) override {
+    note("Show");
+    ModalEntityView::Show(std::move(c));
+  }
+  void Resume(Completion c) override {
+    note("Resume");
+    ModalEntityView::Resume(std::move(c));
+  }
+  void Suspend(Completion c) override {
+    note("Suspend");
+    ModalEntityView::Suspend(std::move(c));
+  }
   void Hide(Completion c) override {
     note("Hide");
     if (animateHide) {
@@ -112,13 +121,14 @@ class LogLines {
 class Host {
  public:
   // The app's rows every host runs.
-  static constexpr AppRow kRows[] = {
-      AppRow::ViewBarrier,         AppRow::ModalFeature,           AppRow::GameUiFeature,
-      AppRow::AddViewFromResourcesSystem, AppRow::AppEventSystems, AppRow::ConfigEventSystems,
-      AppRow::GameStateEventSystems, AppRow::AudioEventSystems,     AppRow::GameEventSystems,
-      AppRow::AppCleanupSystems,   AppRow::GameCleanupSystems,     AppRow::GameStateCleanupSystems,
-      AppRow::AudioCleanupSystems, AppRow::InputCleanupSystems,    AppRow::AfterEventsBarrier,
-      AppRow::GameSwitcherFeature};
+  static constexpr AppRow kRows[] = {AppRow::ViewBarrier,           AppRow::ModalFeature,
+                                     AppRow::GameUiFeature,         AppRow::AddViewFromResourcesSystem,
+                                     AppRow::AppEventSystems,       AppRow::ConfigEventSystems,
+                                     AppRow::GameStateEventSystems, AppRow::AudioEventSystems,
+                                     AppRow::GameEventSystems,      AppRow::AppCleanupSystems,
+                                     AppRow::GameCleanupSystems,    AppRow::GameStateCleanupSystems,
+                                     AppRow::AudioCleanupSystems,   AppRow::InputCleanupSystems,
+                                     AppRow::AfterEventsBarrier,    AppRow::GameSwitcherFeature};
   // The host's pass counter stands in the first row, which it does not otherwise run.
   static constexpr AppRow kPassCounterRow = AppRow::TimeFeature;
 

@@ -33,8 +33,9 @@ struct GameRecord {
 GameRecord* record = nullptr;
 
 int LevelParameter() {
-  auto p = GameSwitcherService::Instance ? GameSwitcherService::Instance->GetParameter<GameSwitcherStartLevelParameter>()
-                                         : nullptr;
+  auto p = GameSwitcherService::Instance
+               ? GameSwitcherService::Instance->GetParameter<GameSwitcherStartLevelParameter>()
+               : nullptr;
   return p ? p->Level : -1;
 }
 
@@ -184,7 +185,7 @@ TEST_F(HostingTest, TheOneGameIsSwitchedInWhenTheAppIsInitializedAndItsMenuSetsG
   EXPECT_FALSE(host.app().isGameReady());
 
   host.Frame();
-  EXPECT_EQ(log.executes, 2);  // now inside the barrier
+  EXPECT_EQ(log.executes, 2);       // now inside the barrier
   EXPECT_EQ(log.afterExecutes, 2);  // once at activation, once in its barrier
   EXPECT_TRUE(host.app().isGameReady());
   GameEntity* screen = GameEntityAt(log.screen);
@@ -192,7 +193,8 @@ TEST_F(HostingTest, TheOneGameIsSwitchedInWhenTheAppIsInitializedAndItsMenuSetsG
   EXPECT_EQ(screen->gameTag().Value, "Fake");
   EXPECT_TRUE(screen->isTopModal());
   EXPECT_EQ(ContextsExtensions::GetEntitiesWithGameTag(host.contexts().gameState(), "Fake").size(), 1u);
-  EXPECT_EQ(ContextsExtensions::GetEntitiesWithGameTag(host.contexts().input(), "Fake").size(), 1u);  // only the explicit one
+  EXPECT_EQ(ContextsExtensions::GetEntitiesWithGameTag(host.contexts().input(), "Fake").size(),
+            1u);  // only the explicit one
 }
 
 TEST_F(HostingTest, WithoutExactlyOneGameTheSwitcherSetsGameReadyItself) {
@@ -344,7 +346,8 @@ TEST(GameRegistryTest, GamesComeInNameOrderWithDuplicatesAndFailuresSkipped) {
   RegisterGame<FakeGame<kBeta>> beta;
   RegisterGame<FakeGame<kAlpha>> alpha;
   RegisterGame<FakeGame<kBeta>> secondBeta;
-  const GameRegistry::Id broken = GameRegistry::Register([]() -> std::shared_ptr<IGame> { throw std::runtime_error("boom"); });
+  const GameRegistry::Id broken =
+      GameRegistry::Register([]() -> std::shared_ptr<IGame> { throw std::runtime_error("boom"); });
   const GameRegistry::Id empty = GameRegistry::Register([] { return std::shared_ptr<IGame>(); });
   EXPECT_EQ(GameRegistry::count(), before + 5);
 
@@ -364,7 +367,6 @@ TEST(GameRegistryTest, GamesComeInNameOrderWithDuplicatesAndFailuresSkipped) {
 }  // namespace
 
 // --- the switch inside the real main list -----------------------------------------------------
-
 
 namespace {
 

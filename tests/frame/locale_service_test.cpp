@@ -99,16 +99,16 @@ TEST_P(LocaleLookupFailureTest, FallsBackToTheStoreThenTheDevice) {
   server.releaseStalls();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, LocaleLookupFailureTest,
-    ::testing::Values(FailureCase{"HeaderAbsent", 200, {}}, FailureCase{"HttpError", 503, {{"x-client-region", "DE"}}},
-                      FailureCase{"HeaderEmpty", 200, {{"x-client-region", ""}}},
-                      FailureCase{"HeaderTooLong", 200, {{"x-client-region", "ABCDEFGHI"}}},
-                      FailureCase{"HeaderNotLetters", 200, {{"x-client-region", "D3"}}},
-                      FailureCase{"HeaderMarkup", 200, {{"x-client-region", "<script>"}}},
-                      FailureCase{"HeaderSpaces", 200, {{"x-client-region", "D E"}}},
-                      FailureCase{"TimeOut", 200, {{"x-client-region", "DE"}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, LocaleLookupFailureTest,
+                         ::testing::Values(FailureCase{"HeaderAbsent", 200, {}},
+                                           FailureCase{"HttpError", 503, {{"x-client-region", "DE"}}},
+                                           FailureCase{"HeaderEmpty", 200, {{"x-client-region", ""}}},
+                                           FailureCase{"HeaderTooLong", 200, {{"x-client-region", "ABCDEFGHI"}}},
+                                           FailureCase{"HeaderNotLetters", 200, {{"x-client-region", "D3"}}},
+                                           FailureCase{"HeaderMarkup", 200, {{"x-client-region", "<script>"}}},
+                                           FailureCase{"HeaderSpaces", 200, {{"x-client-region", "D E"}}},
+                                           FailureCase{"TimeOut", 200, {{"x-client-region", "DE"}}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocaleLookupTest, RefusedConnectionUsesTheDevice) {
   RefusingPort refusing;
@@ -141,9 +141,9 @@ TEST(LocaleServiceTest, PrivacyQuestions) {
     bool gdpr, ccpa, limited;
   };
   const Case cases[] = {
-      {"DE", true, false, true}, {"GB", true, false, true}, {"LI", true, false, true},
+      {"DE", true, false, true},  {"GB", true, false, true},  {"LI", true, false, true},
       {"US", false, true, false}, {"de", false, false, true},  // exact comparison, case included
-      {"CH", false, false, true}, {"", false, false, true},     {"DEU", false, false, true},
+      {"CH", false, false, true}, {"", false, false, true},   {"DEU", false, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LocaleService::NeedsGdprConsent(c.code), c.gdpr) << c.code;
@@ -159,7 +159,7 @@ TEST(LocaleServiceTest, PlausibleRegionCodes) {
     bool ok;
   };
   const Case cases[] = {
-      {"DE", true},   {"us", true},       {"X", true},    {"ABCDEFGH", true}, {"", false},          {"ABCDEFGHI", false},
+      {"DE", true},   {"us", true},      {"X", true},   {"ABCDEFGH", true}, {"", false},          {"ABCDEFGHI", false},
       {"D E", false}, {"DE\r\n", false}, {"1A", false}, {"<b>", false},     {"D\xC3\x9C", false},
   };
   for (const auto& c : cases) EXPECT_EQ(LocaleService::IsPlausibleRegionCode(c.code), c.ok) << c.code;

@@ -1,9 +1,9 @@
 // Localisation: the properties reader, substitution, the look-up chain, the key getters, the
 // language names, the shipped text resources and the feature's two systems.
-#include "frame/localization/language_util.h"
 #include "frame/localization/localization.h"
-#include "frame/localization/localization_feature.h"
+#include "frame/localization/language_util.h"
 #include "frame/localization/locale_service.h"
+#include "frame/localization/localization_feature.h"
 #include "frame/localization/properties_table.h"
 
 #include "entity/app/generated/App.h"
@@ -24,7 +24,7 @@ struct ParseCase {
   const char* name;
   const char* text;
   std::vector<std::pair<std::string, std::string>> expected;  // key, raw value, in key order
-  const char* error = nullptr;                                 // expected parse error
+  const char* error = nullptr;                                // expected parse error
 };
 
 class PropertiesReaderTest : public ::testing::TestWithParam<ParseCase> {};
@@ -51,21 +51,21 @@ TEST_P(PropertiesReaderTest, ReadsExactlyTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, PropertiesReaderTest,
-    ::testing::Values(
-        ParseCase{"FirstEqualsSplits", "a = b = c", {{"a", "b = c"}}},
-        ParseCase{"Continuation", "key = first \\\n  second", {{"key", "first second"}}},
-        ParseCase{"CommentInsideContinuation", "key = first \\\n# note\n  second", {{"key", "first second"}}},
-        ParseCase{"LastContinuationIsLost", "a = 1\nb = 2 \\", {{"a", "1"}}},
-        ParseCase{"Escapes", "v = Line\\nTwo\\tTab", {{"v", "Line\nTwo\tTab"}}},
-        ParseCase{"TrimBeforeUnescape", "v =   wide  \nw = end\\n", {{"v", "wide"}, {"w", "end\n"}}},
-        ParseCase{"QuotesStay", "q = \"quoted\"", {{"q", "\"quoted\""}}},
-        ParseCase{"LineEnds", "a=1\r\nb=2\rc=3\n\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
-        ParseCase{"HashInsideALine", "  # comment\nk = a # b", {{"k", "a # b"}}},
-        ParseCase{"DuplicateKeepsFirstPlace", "a=1\nb=2\na=3", {{"a", "3"}, {"b", "2"}}},
-        ParseCase{"TabIndentedCommentIsALine", "\t# x = y", {{"# x", "y"}}},
-        ParseCase{"NoEquals", "a = 1\njust text", {}, "Invalid key: just text"},
-        ParseCase{"SpacesOnly", "a = 1\n   \nb = 2", {}, "Invalid key: "},
-        ParseCase{"TabOnly", "a = 1\n\t\n", {}, "Invalid key: \t"}),
+    ::testing::Values(ParseCase{"FirstEqualsSplits", "a = b = c", {{"a", "b = c"}}},
+                      ParseCase{"Continuation", "key = first \\\n  second", {{"key", "first second"}}},
+                      ParseCase{
+                          "CommentInsideContinuation", "key = first \\\n# note\n  second", {{"key", "first second"}}},
+                      ParseCase{"LastContinuationIsLost", "a = 1\nb = 2 \\", {{"a", "1"}}},
+                      ParseCase{"Escapes", "v = Line\\nTwo\\tTab", {{"v", "Line\nTwo\tTab"}}},
+                      ParseCase{"TrimBeforeUnescape", "v =   wide  \nw = end\\n", {{"v", "wide"}, {"w", "end\n"}}},
+                      ParseCase{"QuotesStay", "q = \"quoted\"", {{"q", "\"quoted\""}}},
+                      ParseCase{"LineEnds", "a=1\r\nb=2\rc=3\n\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+                      ParseCase{"HashInsideALine", "  # comment\nk = a # b", {{"k", "a # b"}}},
+                      ParseCase{"DuplicateKeepsFirstPlace", "a=1\nb=2\na=3", {{"a", "3"}, {"b", "2"}}},
+                      ParseCase{"TabIndentedCommentIsALine", "\t# x = y", {{"# x", "y"}}},
+                      ParseCase{"NoEquals", "a = 1\njust text", {}, "Invalid key: just text"},
+                      ParseCase{"SpacesOnly", "a = 1\n   \nb = 2", {}, "Invalid key: "},
+                      ParseCase{"TabOnly", "a = 1\n\t\n", {}, "Invalid key: \t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertiesTableTest, SubstitutesNamesFromTheSameTableOnEveryRead) {
@@ -80,11 +80,12 @@ TEST(PropertiesTableTest, SubstitutesNamesFromTheSameTableOnEveryRead) {
 }
 
 TEST(LocalizationTest, LanguageThenBaseThenTheKey) {
-  const Localization l("GameMenu.Level = Level ${level}\nLevelFail.Title = Out of space!\napp = Twinspot\n"
-                       "Gdpr.Title = Welcome to ${app}",
-                       "LevelFail.Title = Kein Platz mehr!\nGdpr.Title = Willkommen bei ${app}\nlevel = 3");
+  const Localization l(
+      "GameMenu.Level = Level ${level}\nLevelFail.Title = Out of space!\napp = Twinspot\n"
+      "Gdpr.Title = Welcome to ${app}",
+      "LevelFail.Title = Kein Platz mehr!\nGdpr.Title = Willkommen bei ${app}\nlevel = 3");
   EXPECT_EQ(l.LevelFailTitle(), "Kein Platz mehr!");
-  EXPECT_EQ(l["GameMenu.Level"], "Level ${level}");  // the language table's "level" is not used
+  EXPECT_EQ(l["GameMenu.Level"], "Level ${level}");      // the language table's "level" is not used
   EXPECT_EQ(l.GdprTitle("X"), "Willkommen bei ${app}");  // no base value in the language's placeholder
   EXPECT_EQ(l.LevelCompleteTitle(), "LevelComplete.Title");
   EXPECT_EQ(l.Keys().size(), 4u);

@@ -3,10 +3,10 @@
 #include "frame/core/startup_gates.h"
 #include "frame/frame_rows.h"
 
+#include "entity/game/contexts.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"
-#include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +25,18 @@ class HolderRow final : public ecs::IInitializeSystem, public ecs::IExecuteSyste
  public:
   HolderRow(AppContext& app, Stage stage) : app_(app), stage_(stage) {}
   void Initialize() override {
-    if (stage_ == Stage::PreService) StartupGate::HoldPreInitialization(app_, this);
-    else StartupGate::HoldInitialization(app_, this);
+    if (stage_ == Stage::PreService)
+      StartupGate::HoldPreInitialization(app_, this);
+    else
+      StartupGate::HoldInitialization(app_, this);
   }
   void Execute() override {
     if (!releaseNow) return;
     releaseNow = false;
-    if (stage_ == Stage::PreService) StartupGate::ReleasePreInitialization(app_, this);
-    else StartupGate::ReleaseInitialization(app_, this);
+    if (stage_ == Stage::PreService)
+      StartupGate::ReleasePreInitialization(app_, this);
+    else
+      StartupGate::ReleaseInitialization(app_, this);
   }
   bool releaseNow = false;
 
@@ -59,9 +63,8 @@ class StartupGatesTest : public ::testing::Test {
       });
     }
     systems = std::make_unique<AppSystems>(contexts, std::this_thread::get_id(), engine, rows);
-    gateLog = std::make_unique<StartupGateLog>(contexts.app(), [this](std::string_view gate) {
-      openedAt[std::string(gate)].push_back(frame);
-    });
+    gateLog = std::make_unique<StartupGateLog>(
+        contexts.app(), [this](std::string_view gate) { openedAt[std::string(gate)].push_back(frame); });
   }
   void Initialize() { systems->Initialize(); }
   void Frame() {

@@ -44,8 +44,8 @@ TEST_F(ThemeTest, TheStoredThemeOrDefaultBecomesActiveAndIsStored) {
     const char* stored;  // null: nothing stored
     const char* active;
   };
-  for (const Case& c : {Case{nullptr, "Default"}, Case{"Dark", "Dark"}, Case{"Retired", "Default"},
-                        Case{"../../etc", "Default"}}) {
+  for (const Case& c :
+       {Case{nullptr, "Default"}, Case{"Dark", "Dark"}, Case{"Retired", "Default"}, Case{"../../etc", "Default"}}) {
     contexts_.app().DestroyAllEntities();
     contexts_.config().DestroyAllEntities();
     store_.deleteAll();
@@ -153,8 +153,8 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   engine.screen().setSafeArea({0.f, 40.f, 1080.f, 2280.f});
   Contexts::sharedInstance(std::make_unique<Contexts>());
   Contexts& contexts = Contexts::sharedInstance();
-  contexts.config().SetAppConfig(std::make_shared<AppConfigAsset>(
-      nlohmann::json{{"referenceResolution", {1080, 1920}}}.get<AppConfigAsset>()));
+  contexts.config().SetAppConfig(
+      std::make_shared<AppConfigAsset>(nlohmann::json{{"referenceResolution", {1080, 1920}}}.get<AppConfigAsset>()));
   SafeAreaSystem system(contexts);
   system.Initialize();
   system.Execute();

@@ -36,9 +36,7 @@ class UiKitHost {
       return std::make_shared<audio::AudioClip>(std::string(name), 44100, 1, std::vector<float>(4, 0.f));
     });
   }
-  ~UiKitHost() {
-    UiFeedback::UseClipLoader(nullptr);
-  }
+  ~UiKitHost() { UiFeedback::UseClipLoader(nullptr); }
 
   engine::Scene& scene() { return host.engine().scene(); }
   const IThemeConfig& theme() { return *host.contexts().config().themeConfig().value; }
@@ -56,7 +54,8 @@ class UiKitHost {
   int SoundRequests() { return host.contexts().audio().GetGroup(AudioMatcher::Audio()).count(); }
   std::vector<float> PitchedRequests() {
     std::vector<float> out;
-    for (AudioEntity* e : host.contexts().audio().GetGroup(AudioMatcher::Pitch()).GetEntities()) out.push_back(e->pitch().Value);
+    for (AudioEntity* e : host.contexts().audio().GetGroup(AudioMatcher::Pitch()).GetEntities())
+      out.push_back(e->pitch().Value);
     return out;
   }
   int HapticRequests() { return host.app().GetGroup(AppMatcher::TapticSelectionFeedback()).count(); }

@@ -6,7 +6,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
-
 namespace {
 
 using uikittest::Pointer;
@@ -64,7 +63,8 @@ TEST_F(UiKitTest, AThemeChangeWhileActiveReachesTheWidgetThroughTheConfigEvents)
   kit.host.Pass();
   EXPECT_EQ(delegate.calls.size(), 1u);
   object.setActive(true);
-  EXPECT_EQ(object.getComponent<UiElement>()->Theme().PopupColor(), (math::Color{0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 1.f}));
+  EXPECT_EQ(object.getComponent<UiElement>()->Theme().PopupColor(),
+            (math::Color{0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 1.f}));
 }
 
 // --- buttons ----------------------------------------------------------------------------------
@@ -271,7 +271,7 @@ TEST_F(UiKitTest, TheBackgroundGrowsByTheInsetsInCanvasUnitsPlusOne) {
     float y, height;
   };
   const Case cases[] = {
-      {91, 0, {0.f, 91.f}, {0.f, 182.f}, 90.f, 183.f},   // 91 / 2 = 45 before the conversion
+      {91, 0, {0.f, 91.f}, {0.f, 182.f}, 90.f, 183.f},  // 91 / 2 = 45 before the conversion
       {0, 0, {0.f, 0.f}, {0.f, 0.f}, 0.f, 1.f},
       {0, 40, {0.f, 40.f}, {0.f, 80.f}, -40.f, 81.f},  // -20 converted
   };
@@ -334,7 +334,8 @@ TEST_F(UiKitTest, ALocalisableImagePrefersTheLanguagesSpriteThenThePlainOneThenK
     const char* key;
     const char* shown;
   };
-  const Case cases[] = {{"German", "menu.logo", "Logo_German"}, {"French", "menu.logo", "Logo"}, {"German", "menu.other", "Logo"}};
+  const Case cases[] = {
+      {"German", "menu.logo", "Logo_German"}, {"French", "menu.logo", "Logo"}, {"German", "menu.other", "Logo"}};
   engine::SceneObject& object = ui::createUiObject(kit.scene(), "Image", nullptr).sceneObject();
   auto& image = object.addComponent<UiLocalizableImage>();
   image.Image = &object.addComponent<ui::Image>();
@@ -361,8 +362,8 @@ TEST_F(UiKitTest, ALabelsFontIsTheLanguagesOverwriteThenTheStylesThenItsOwn) {
     const char* font;
   };
   const Case cases[] = {
-      {"Japanese", true, "First"},      {"Japanese", false, "First"},  // every label, first entry
-      {"English", true, "StyleFont"},   {"English", false, "Template"},
+      {"Japanese", true, "First"},     {"Japanese", false, "First"},  // every label, first entry
+      {"English", true, "StyleFont"},  {"English", false, "Template"},
       {"JAPANESE", true, "StyleFont"},  // exact, case-sensitive
   };
   kit.host.app().ReplaceLocalization(std::make_shared<Localization>("greeting=Hello\n"));
@@ -408,10 +409,17 @@ TEST(UiLabelLinkTest, OnlyHttpAndHttpsAddressesWithAHostAreOpened) {
     bool open;
   };
   const Case cases[] = {
-      {"https://example.com/privacy", true}, {"http://example.com", true}, {"HTTPS://Example.com", true},
-      {"javascript:alert(1)", false},        {"file:///etc/passwd", false}, {"intent://x", false},
-      {"https://", false},                   {"https:///path", false},      {"", false},
-      {"https://exa mple.com", false},       {"market://details?id=x", false},
+      {"https://example.com/privacy", true},
+      {"http://example.com", true},
+      {"HTTPS://Example.com", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"intent://x", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"", false},
+      {"https://exa mple.com", false},
+      {"market://details?id=x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(UiLabelLink::IsOpenableUrl(c.url), c.open) << c.url;
 }

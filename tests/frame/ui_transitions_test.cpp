@@ -106,9 +106,11 @@ TEST_F(UiAnimationTest, PlayWhileInactiveWaitsForTheObjectToBecomeActive) {
   EXPECT_TRUE(bounce.Playing());
   auto scale = [&object] { return object.localScale(); };
   // 0.6 s out to 110 % and 0.6 s back, back and forth.
-  Sample<decltype(scale), math::Vec3>(
-      {{0.3f, {1.05f, 1.05f, 1.05f}}, {0.6f, {1.1f, 1.1f, 1.1f}}, {0.9f, {1.05f, 1.05f, 1.05f}}, {1.2f, {1.f, 1.f, 1.f}}},
-      scale, "bounce");
+  Sample<decltype(scale), math::Vec3>({{0.3f, {1.05f, 1.05f, 1.05f}},
+                                       {0.6f, {1.1f, 1.1f, 1.1f}},
+                                       {0.9f, {1.05f, 1.05f, 1.05f}},
+                                       {1.2f, {1.f, 1.f, 1.f}}},
+                                      scale, "bounce");
   Advance(0.6f);
   bounce.Stop();
   Advance(0.3f);
@@ -127,7 +129,9 @@ TEST_F(UiAnimationTest, AGlintSweepsFromTopLeftToBottomRightEvery14Seconds) {
   EXPECT_FALSE(stripe.sceneObject().activeSelf());
   glint.Play();
   EXPECT_TRUE(stripe.sceneObject().activeSelf());
-  auto anchors = [&stripe] { return math::Vec3{stripe.anchorMin().x, stripe.anchorMin().y, stripe.anchoredPosition().x}; };
+  auto anchors = [&stripe] {
+    return math::Vec3{stripe.anchorMin().x, stripe.anchorMin().y, stripe.anchoredPosition().x};
+  };
   Sample<decltype(anchors), math::Vec3>({{0.9f, {0.f, 1.f, -100.f}},
                                          {1.15f, {0.5f, 0.5f, 0.f}},
                                          {1.39f, {0.98f, 0.02f, 96.f}},
@@ -151,9 +155,14 @@ TEST_F(UiAnimationTest, ANotificationHopsThirtyUnitsRocksTenDegreesAndComesDown)
     const float roll = glm::degrees(glm::roll(bubble.localRotation()));
     return math::Vec2{bubble.anchoredPosition().y, roll};
   };
-  Sample<decltype(state), math::Vec2>(
-      {{0.3f, {40.f, 0.f}}, {0.4f, {40.f, 10.f}}, {0.6f, {40.f, -10.f}}, {0.8f, {40.f, 10.f}}, {0.9f, {40.f, 0.f}}, {1.2f, {10.f, 0.f}}, {1.5f, {40.f, 0.f}}},
-      state, "notification");
+  Sample<decltype(state), math::Vec2>({{0.3f, {40.f, 0.f}},
+                                       {0.4f, {40.f, 10.f}},
+                                       {0.6f, {40.f, -10.f}},
+                                       {0.8f, {40.f, 10.f}},
+                                       {0.9f, {40.f, 0.f}},
+                                       {1.2f, {10.f, 0.f}},
+                                       {1.5f, {40.f, 0.f}}},
+                                      state, "notification");
   note.Stop();
   EXPECT_FALSE(bubble.sceneObject().activeSelf());
 }
@@ -221,7 +230,9 @@ class TransitionTest : public ::testing::Test {
 
   static engine::SceneObject& ObjectOf(GameEntity* e) { return *e->view().Value->sceneObject(); }
   template <class Animator>
-  static Animator& AnimatorOf(GameEntity* e) { return *ObjectOf(e).getComponent<Animator>(); }
+  static Animator& AnimatorOf(GameEntity* e) {
+    return *ObjectOf(e).getComponent<Animator>();
+  }
   static ui::RectTransform& RectOf(GameEntity* e) { return *ui::rectOf(ObjectOf(e)); }
   static std::size_t BackListeners(GameEntity* e) {
     return ObjectOf(e).findChild("Back")->getComponent<UiImageButton>()->ClickListenerCount();

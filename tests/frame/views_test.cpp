@@ -1,10 +1,10 @@
 // Views from templates and pools, the asset caches, the canvases and view requests.
 #include <gtest/gtest.h>
 
-#include "frame/view/view_systems.h"
 #include "frame/view/entity_link.h"
 #include "frame/view/resetable_object_pool.h"
 #include "frame/view/view_game_context_extension.h"
+#include "frame/view/view_systems.h"
 #include "hosting_support.h"
 #include "platform/ui/event_system.h"
 
@@ -222,8 +222,9 @@ TEST(AssetsTest, CachedLoadsKeepWhatTheEngineGaveUntilTheCachesAreCleared) {
 TEST(ResetableObjectPoolTest, TheResetHearsEveryTakeAndReturn) {
   int made = 0;
   std::vector<std::string> calls;
-  ResetableObjectPool<int> pool([&made] { return ++made * 10; },
-                                [&calls](int& v, bool taken) { calls.push_back(std::to_string(v) + (taken ? "+" : "-")); });
+  ResetableObjectPool<int> pool(
+      [&made] { return ++made * 10; },
+      [&calls](int& v, bool taken) { calls.push_back(std::to_string(v) + (taken ? "+" : "-")); });
   const int a = pool.Get();
   const int b = pool.Get();
   pool.Push(a);
@@ -236,11 +237,12 @@ TEST(ResetableObjectPoolTest, TheResetHearsEveryTakeAndReturn) {
 TEST(ResetableObjectPoolTest, AReturnedObjectIsResetInThePool) {
   std::vector<int> countAtReset;
   ResetableObjectPool<int>* self = nullptr;
-  ResetableObjectPool<int> pool([] { return 7; }, [&](int& v, bool taken) {
-    if (taken) return;
-    countAtReset.push_back(self->count());
-    v = -v;  // the reset acts on the pooled object itself
-  });
+  ResetableObjectPool<int> pool([] { return 7; },
+                                [&](int& v, bool taken) {
+                                  if (taken) return;
+                                  countAtReset.push_back(self->count());
+                                  v = -v;  // the reset acts on the pooled object itself
+                                });
   self = &pool;
   pool.Push(pool.Get());
   pool.Push(pool.Get());

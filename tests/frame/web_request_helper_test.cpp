@@ -1,10 +1,10 @@
 // The web-request utility against the loopback server, driven frame by frame.
 #include "frame/util/web_request_helper.h"
 
+#include "platform/ecs/logging.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/frame_time.h"
 #include "platform/engine/log.h"
-#include "platform/ecs/logging.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,7 @@ TEST_F(WebRequestHelperTest, HeadersAndBodiesNeverReachTheLogs) {
 
 TEST_F(WebRequestHelperTest, HttpErrorKeepsBodyAndHeaders) {
   server.route("GET", "/missing", Scripted(404, "not here", {{"X-Reason", "gone"}}));
-  const WebResponse r =
-      Send(server.url("/missing"), "GET", [](OutgoingWebRequest& req) { req.DownloadBuffer = true; });
+  const WebResponse r = Send(server.url("/missing"), "GET", [](OutgoingWebRequest& req) { req.DownloadBuffer = true; });
   EXPECT_FALSE(r.Success);
   ASSERT_TRUE(r.Error.has_value());
   EXPECT_FALSE(r.Error->empty());

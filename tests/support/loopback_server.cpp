@@ -23,8 +23,7 @@ namespace test_support {
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
 }
@@ -40,14 +39,12 @@ std::unique_ptr<httplib::Server> selfSignedServer(std::string& pem) {
   X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509V3_CTX context;
   X509V3_set_ctx_nodb(&context);
   X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-  if (X509_EXTENSION* alt = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
-                                                "IP:127.0.0.1")) {
+  if (X509_EXTENSION* alt = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
     X509_add_ext(cert, alt, -1);
     X509_EXTENSION_free(alt);
   }
@@ -95,8 +92,7 @@ struct LoopbackServer::Impl {
     RecordedRequest record;
     record.method = request.method;
     record.path = request.path;
-    if (const auto q = request.target.find('?'); q != std::string::npos)
-      record.query = request.target.substr(q + 1);
+    if (const auto q = request.target.find('?'); q != std::string::npos) record.query = request.target.substr(q + 1);
     for (const auto& [name, value] : request.headers) record.headers.emplace_back(name, value);
     record.body = request.body;
 
@@ -110,8 +106,7 @@ struct LoopbackServer::Impl {
         routed = true;
       }
       changed.notify_all();
-      if (routed && script.delay.count() > 0)
-        changed.wait_for(lock, script.delay, [&] { return stopping; });
+      if (routed && script.delay.count() > 0) changed.wait_for(lock, script.delay, [&] { return stopping; });
       if (routed && script.stall) {
         const std::size_t generation = releaseGeneration;
         ++stalled;
@@ -131,13 +126,14 @@ struct LoopbackServer::Impl {
       response.set_content(script.body, script.contentType);
       return;
     }
-    response.set_chunked_content_provider(
-        script.contentType, [body = script.body](std::size_t offset, httplib::DataSink& sink) {
-          constexpr std::size_t kPiece = 512;
-          if (offset < body.size()) sink.write(body.data() + offset, std::min(kPiece, body.size() - offset));
-          if (offset + kPiece >= body.size()) sink.done();
-          return true;
-        });
+    response.set_chunked_content_provider(script.contentType,
+                                          [body = script.body](std::size_t offset, httplib::DataSink& sink) {
+                                            constexpr std::size_t kPiece = 512;
+                                            if (offset < body.size())
+                                              sink.write(body.data() + offset, std::min(kPiece, body.size() - offset));
+                                            if (offset + kPiece >= body.size()) sink.done();
+                                            return true;
+                                          });
   }
 };
 
@@ -166,8 +162,7 @@ LoopbackServer::LoopbackServer(Transport transport)
 LoopbackServer::~LoopbackServer() { stop(); }
 
 std::string LoopbackServer::url(std::string_view path) const {
-  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) +
-         std::string(path);
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + std::string(path);
 }
 
 void LoopbackServer::route(std::string method, std::string path, ScriptedResponse response) {
@@ -244,8 +239,7 @@ RawLoopbackServer::RawLoopbackServer(std::string answer, std::size_t maxConnecti
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 8) != 0 ||
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 8) != 0 ||
       ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
     ::close(listenFd_);
@@ -275,16 +269,14 @@ std::size_t RawLoopbackServer::connections() const {
   return served_;
 }
 
-void RawLoopbackServer::serve(std::string answer, std::size_t maxConnections,
-                              std::chrono::milliseconds lifetime) {
+void RawLoopbackServer::serve(std::string answer, std::size_t maxConnections, std::chrono::milliseconds lifetime) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + lifetime;
   // Waits for fd to be readable; false when stopped or out of time.
   auto waitFor = [&](int fd, Clock::time_point until) {
     until = std::min(until, end);
     while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          until - Clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
       if (left.count() <= 0) return false;
       pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
       const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
@@ -301,8 +293,7 @@ void RawLoopbackServer::serve(std::string answer, std::size_t maxConnections,
     const auto connectionEnd = Clock::now() + std::chrono::seconds(5);
     std::string head;
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 &&
-           waitFor(connection, connectionEnd)) {
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && waitFor(connection, connectionEnd)) {
       const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
       if (got <= 0) break;
       head.append(buffer, static_cast<std::size_t>(got));

@@ -46,8 +46,8 @@ struct RecordedRequest {
 };
 
 enum class Transport {
-  Plain,           // http://
-  SelfSignedTls,   // https:// with a fresh self-signed certificate for 127.0.0.1, trusted by no one
+  Plain,          // http://
+  SelfSignedTls,  // https:// with a fresh self-signed certificate for 127.0.0.1, trusted by no one
 };
 
 class LoopbackServer {

@@ -52,9 +52,8 @@ void FillScores(TestContext& ctx, int count) {
 
 void ReportPerEntity(benchmark::State& state, int count) {
   state.SetItemsProcessed(state.iterations() * count);
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Walk a group of N entities, reading one component of each. Reported per entity.
@@ -114,9 +113,8 @@ void BM_SnapshotGroup10k(benchmark::State& state) {
     for (TestEntity* e : group.GetEntities(buffer)) sum += e->score().Value;
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SnapshotGroup10k);
 
@@ -142,12 +140,11 @@ void BM_VisitGroup10k(benchmark::State& state) {
     for (ecstest::TestEntity* e : group) sum += reinterpret_cast<std::uintptr_t>(e);
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VisitGroup10k);
-}
+}  // namespace
 
 namespace {
 // Baseline: a plain vector of the same entity pointers.
@@ -161,9 +158,8 @@ void BM_VisitPlainVector10k(benchmark::State& state) {
     for (ecstest::TestEntity* e : v) sum += e->score().Value;
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns_per_entity"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VisitPlainVector10k);
-}
+}  // namespace

@@ -38,8 +38,7 @@ void BM_PrimaryLookupByName(benchmark::State& state) {
   for (const auto& k : keys) contexts.game().CreateEntity()->AddSkinId(k);
   std::size_t i = 0;
   for (auto _ : state) {
-    auto& index =
-        contexts.game().GetEntityIndex<ecs::PrimaryEntityIndex<GameEntity, std::string>>(Contexts::SkinId);
+    auto& index = contexts.game().GetEntityIndex<ecs::PrimaryEntityIndex<GameEntity, std::string>>(Contexts::SkinId);
     benchmark::DoNotOptimize(index.GetEntity(keys[i]));
     i = (i + 1) % keys.size();
   }

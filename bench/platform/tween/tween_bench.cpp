@@ -62,8 +62,7 @@ void BM_CreateAndComplete(benchmark::State& state) {
   tween::Manager mgr;
   float v = 0.f;
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i)
-      mgr.to<float>([&v] { return v; }, [&v](const float& n) { v = n; }, 1.f, 0.f);
+    for (int i = 0; i < 100; ++i) mgr.to<float>([&v] { return v; }, [&v](const float& n) { v = n; }, 1.f, 0.f);
     mgr.update(0.016f, 0.016f);
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * 100);

@@ -124,8 +124,9 @@ void BlockView::OnBlockPosition(GameEntity*, const math::Vec3& value) {
   engine::Engine* eng = engine();
   if (eng) {
     engine::Random& random = eng->random();
-    engine::Behaviour::sceneObject().setLocalEulerAngles({random.range(-kRandomAmount, kRandomAmount), random.range(-kRandomAmount, kRandomAmount),
-                                       random.range(-kRandomAmount, kRandomAmount)});
+    engine::Behaviour::sceneObject().setLocalEulerAngles({random.range(-kRandomAmount, kRandomAmount),
+                                                          random.range(-kRandomAmount, kRandomAmount),
+                                                          random.range(-kRandomAmount, kRandomAmount)});
   }
   if (Rigidbody) {
     Rigidbody->setIsKinematic(false);
@@ -198,18 +199,21 @@ void BlockView::OnMoveBlock(GameEntity* entity, const math::Vec3& q) {
   const float duration = FlightDuration(a, q);
 
   scaleTween_.kill();
-  scaleTween_ = tween::to<math::Vec3>([&object] { return object.localScale(); },
-                                      [&object](const math::Vec3& s) { object.setLocalScale(s); }, math::Vec3(0.8f), 0.6f)
-                    .setEase(tween::Ease::InCubic)
-                    .setTarget(this);
+  scaleTween_ =
+      tween::to<math::Vec3>([&object] { return object.localScale(); },
+                            [&object](const math::Vec3& s) { object.setLocalScale(s); }, math::Vec3(0.8f), 0.6f)
+          .setEase(tween::Ease::InCubic)
+          .setTarget(this);
   KillTweens();
   object.setLayer(kFlyingLayer);
 
   physics::Rigidbody* body = Rigidbody;
   auto move = tween::value<float>(0.f, 1.f, duration, [&object, body, a, p1, p2, q](const float& t) {
     const math::Vec3 p = geometry::Bezier::getPoint(a, p1, p2, q, t);
-    if (body) body->movePosition(p);
-    else object.setPosition(p);
+    if (body)
+      body->movePosition(p);
+    else
+      object.setPosition(p);
   });
   moveTween_ = tween::sequence();
   moveTween_.append(move).setTarget(this).onComplete([this] {
@@ -222,8 +226,10 @@ void BlockView::OnMoveBlock(GameEntity* entity, const math::Vec3& q) {
   const math::Quat from = object.rotation();
   rotateTween_ = tween::value<float>(0.f, 1.f, 0.5f, [&object, body, from](const float& t) {
                    const math::Quat r = glm::slerp(from, kNoRotation, t);
-                   if (body) body->moveRotation(r);
-                   else object.setRotation(r);
+                   if (body)
+                     body->moveRotation(r);
+                   else
+                     object.setRotation(r);
                  }).setTarget(this);
 }
 
@@ -237,8 +243,10 @@ void BlockView::OnShiftBlock(GameEntity* entity, const math::Vec3& q) {
   shiftSequence_
       .append(tween::value<math::Vec3>(from, q, 0.2f,
                                        [&object, body](const math::Vec3& p) {
-                                         if (body) body->movePosition(p);
-                                         else object.setPosition(p);
+                                         if (body)
+                                           body->movePosition(p);
+                                         else
+                                           object.setPosition(p);
                                        })
                   .setEase(tween::Ease::OutExpo))
       .setTarget(this)
@@ -274,7 +282,8 @@ void BlockView::OnMatchBlock(GameEntity*, float v) {
       if (contexts_->game().isBlockSameBoost() && config) color_ = config->SameColor();
       if (config) PlayAppSound(*contexts_, config->MatchSound());
       Haptic(ImpactFeedback::Medium);
-      CreateEffectRequest(contexts_->game(), "MergeEffectMini", engine::Behaviour::sceneObject().localPosition(), color_);
+      CreateEffectRequest(contexts_->game(), "MergeEffectMini", engine::Behaviour::sceneObject().localPosition(),
+                          color_);
     }
     linkedEntity_->isDestroyed(true);
   });
@@ -297,7 +306,8 @@ void BlockView::OnBlockUndo(GameEntity* entity) {
   KillTweens();
   rotateTween_.kill();
   moveTween_ = tween::sequence();
-  moveTween_.append(geometry::BezierTweenShortcuts::doBezierMoveRotation(object, a, p1, p2, target, from, kNoRotation, 0.5f))
+  moveTween_
+      .append(geometry::BezierTweenShortcuts::doBezierMoveRotation(object, a, p1, p2, target, from, kNoRotation, 0.5f))
       .setTarget(this)
       .onComplete([this] {
         if (linkedEntity_) {
@@ -309,10 +319,11 @@ void BlockView::OnBlockUndo(GameEntity* entity) {
         SetCollidersEnabled(true);
       });
   scaleTween_.kill();
-  scaleTween_ = tween::to<math::Vec3>([&object] { return object.localScale(); },
-                                      [&object](const math::Vec3& s) { object.setLocalScale(s); }, math::Vec3(1.f), 0.6f)
-                    .setEase(tween::Ease::InCubic)
-                    .setTarget(this);
+  scaleTween_ =
+      tween::to<math::Vec3>([&object] { return object.localScale(); },
+                            [&object](const math::Vec3& s) { object.setLocalScale(s); }, math::Vec3(1.f), 0.6f)
+          .setEase(tween::Ease::InCubic)
+          .setTarget(this);
 }
 
 void BlockView::OnAnyBlockSameBoost(GameEntity*) {
@@ -322,8 +333,8 @@ void BlockView::OnAnyBlockSameBoost(GameEntity*) {
   engine::SceneObject& visual = BlockVisual->sceneObject();
   punchTween_.complete();
   punchTween_ = tween::punch<math::Vec3>([&visual] { return visual.localScale(); },
-                                         [&visual](const math::Vec3& s) { visual.setLocalScale(s); }, math::Vec3(0.25f), 0.3f,
-                                         15, 1.f)
+                                         [&visual](const math::Vec3& s) { visual.setLocalScale(s); }, math::Vec3(0.25f),
+                                         0.3f, 15, 1.f)
                     .setEase(tween::Ease::InBounce)
                     .setTarget(this);
 }
@@ -353,7 +364,8 @@ void BlockView::OnAnyStartNextLevel(GameEntity*, std::int32_t) {
     }
     return;
   }
-  StartNextLevelSlide(engine::Behaviour::sceneObject(), zAmount, config ? config->TransitionDuration() : 0.f, moveSequence_);
+  StartNextLevelSlide(engine::Behaviour::sceneObject(), zAmount, config ? config->TransitionDuration() : 0.f,
+                      moveSequence_);
 }
 
 void BlockView::KillTweens() {

@@ -1,9 +1,8 @@
 #include "game/puzzle/views/block_visual.h"
 
-#include "platform/engine/scene_object.h"
 #include "game/puzzle/views/view_support.h"
+#include "platform/engine/scene_object.h"
 #include "platform/render/mesh.h"
-
 
 int BlockVisual::BaseColor() {
   static const int id = engine::Shader::PropertyToID("_BaseColor");

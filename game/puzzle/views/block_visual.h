@@ -17,8 +17,8 @@ struct Sprite;
 
 class BlockVisual : public engine::Behaviour {
  public:
-  engine::MeshFilter* MeshFilter = nullptr;            // takes the skin's mesh
-  engine::MeshRenderer* BaseMeshRenderer = nullptr;    // the body
+  engine::MeshFilter* MeshFilter = nullptr;              // takes the skin's mesh
+  engine::MeshRenderer* BaseMeshRenderer = nullptr;      // the body
   std::vector<engine::SpriteRenderer*> SpriteRenderers;  // the icon faces
 
   static int BaseColor();  // the shader property id of "_BaseColor"

@@ -34,7 +34,10 @@ tween::Tween LocalX(engine::SceneObject* object, float x, float duration) {
 }
 
 tween::Tween LocalTurn(engine::SceneObject* object, float yDegrees, float duration) {
-  return tween::value<float>(0.f, yDegrees, duration, [object](const float& y) { object->setLocalEulerAngles({0.f, y, 0.f}); })
+  return tween::value<float>(0.f, yDegrees, duration,
+                             [object](const float& y) {
+                               object->setLocalEulerAngles({0.f, y, 0.f});
+                             })
       .setEase(tween::Ease::Linear);
 }
 

@@ -17,12 +17,12 @@ class BoxView : public EntityView,
  public:
   physics::BoxCollider* LeftWall = nullptr;
   physics::BoxCollider* RightWall = nullptr;
-  physics::BoxCollider* LeftDoorCollider = nullptr;   // door floors: hold the board after a win
+  physics::BoxCollider* LeftDoorCollider = nullptr;  // door floors: hold the board after a win
   physics::BoxCollider* RightDoorCollider = nullptr;
   engine::SceneObject* LeftDoor = nullptr;
   engine::SceneObject* RightDoor = nullptr;
   engine::SceneObject* DoorVisualParent = nullptr;
-  engine::SceneObject* LeftDoorVisual = nullptr;   // the turning door leaves
+  engine::SceneObject* LeftDoorVisual = nullptr;  // the turning door leaves
   engine::SceneObject* RightDoorVisual = nullptr;
   engine::SceneObject* Frame1 = nullptr;  // box frame of later levels
   engine::SceneObject* Frame2 = nullptr;  // box frame of the first level

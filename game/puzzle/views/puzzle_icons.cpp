@@ -47,14 +47,14 @@ const std::vector<IconDesign>& Designs() {
   static const std::vector<IconDesign> designs = [] {
     const auto star = Star(5, 0.62f, 0.26f);
     const auto hexagon = Star(3, 0.56f, 0.56f, 0.5235988f);
-    const auto bolt = std::vector<math::Vec2>{{0.12f, 0.64f}, {-0.36f, -0.04f}, {-0.02f, -0.04f},
-                                              {-0.14f, -0.64f}, {0.36f, 0.10f}, {0.02f, 0.10f}};
-    const auto arrow = std::vector<math::Vec2>{{0.f, 0.62f}, {0.5f, 0.08f}, {0.18f, 0.08f}, {0.18f, -0.58f},
+    const auto bolt = std::vector<math::Vec2>{{0.12f, 0.64f},   {-0.36f, -0.04f}, {-0.02f, -0.04f},
+                                              {-0.14f, -0.64f}, {0.36f, 0.10f},   {0.02f, 0.10f}};
+    const auto arrow = std::vector<math::Vec2>{{0.f, 0.62f},     {0.5f, 0.08f},   {0.18f, 0.08f}, {0.18f, -0.58f},
                                                {-0.18f, -0.58f}, {-0.18f, 0.08f}, {-0.5f, 0.08f}};
     const auto triangle = std::vector<math::Vec2>{{0.f, 0.58f}, {0.56f, -0.44f}, {-0.56f, -0.44f}};
     const auto sparkle = Star(4, 0.64f, 0.17f);
     const auto crown = std::vector<math::Vec2>{{-0.55f, -0.4f}, {0.55f, -0.4f}, {0.6f, 0.42f}, {0.3f, 0.05f},
-                                               {0.f, 0.5f}, {-0.3f, 0.05f}, {-0.6f, 0.42f}};
+                                               {0.f, 0.5f},     {-0.3f, 0.05f}, {-0.6f, 0.42f}};
     std::vector<IconDesign> d;
     d.push_back({{0.93f, 0.16f, 0.24f, 1}, [](float x, float y) {  // heart
                    const float X = x / 0.62f, Y = (y + 0.08f) / 0.58f;
@@ -118,8 +118,10 @@ std::shared_ptr<ui::Sprite> Draw(const std::string& name, const IconDesign& desi
           const float x = ((static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / kSize) * 2.f - 1.f;
           const float y = ((static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / kSize) * 2.f - 1.f;
           if (x * x + y * y < 0.92f * 0.92f) disc += 1.f;
-          if (design.shape(x, y)) symbol += 1.f;
-          else if (design.shape(x * 1.14f, y * 1.14f)) outline += 1.f;
+          if (design.shape(x, y))
+            symbol += 1.f;
+          else if (design.shape(x * 1.14f, y * 1.14f))
+            outline += 1.f;
         }
       }
       constexpr float n = kSamples * kSamples;

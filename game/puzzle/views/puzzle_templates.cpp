@@ -175,7 +175,8 @@ void BuildBox(engine::SceneObject& root) {
   view.LeftWall = &wall("Left Wall", -5.75f);
   view.RightWall = &wall("Right Wall", 4.75f);
   // The board's far and near edges: the top rim and the rim between the board and the tray.
-  for (const auto& [name, y, thickness] : {std::tuple{"Top Wall", 4.6f, 0.5f}, std::tuple{"Bottom Wall", -6.3f, 0.3f}}) {
+  for (const auto& [name, y, thickness] :
+       {std::tuple{"Top Wall", 4.6f, 0.5f}, std::tuple{"Bottom Wall", -6.3f, 0.3f}}) {
     engine::SceneObject& object = Child(root, name, {-0.5f, y, 0.5f});
     object.setLocalScale({12.f, thickness, 3.f});
     Slab(object, wallMaterial);

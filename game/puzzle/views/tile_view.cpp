@@ -57,7 +57,9 @@ void TileView::KillAll() {
   effectCall_.kill();
 }
 
-void TileView::OnPosition3(GameEntity*, const math::Vec3& value) { engine::Behaviour::sceneObject().setPosition(value); }
+void TileView::OnPosition3(GameEntity*, const math::Vec3& value) {
+  engine::Behaviour::sceneObject().setPosition(value);
+}
 
 void TileView::ShowClosed() {
   if (BoxCollider) BoxCollider->setEnabled(true);

@@ -6,9 +6,9 @@
 #include "frame/view/assets.h"
 #include "game/puzzle/views/effect_request.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/ui/graphic.h"
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/graphic.h"
 
 const ITwinspotConfig* TwinspotConfigOf(Contexts& contexts) {
   ConfigContext& config = contexts.config();
@@ -22,7 +22,8 @@ std::shared_ptr<const ui::Sprite> IconNamed(const std::string& name) {
 
 void PlayAppSound(Contexts& contexts, const std::string& name) {
   if (name.empty()) return;
-  if (auto clip = Assets::Load<audio::AudioClip>(true, name)) AppAudioContextExtenstion::CreateAppAudio(contexts.audio(), clip);
+  if (auto clip = Assets::Load<audio::AudioClip>(true, name))
+    AppAudioContextExtenstion::CreateAppAudio(contexts.audio(), clip);
 }
 
 void StartNextLevelSlide(engine::SceneObject& object, float zAmount, float duration, tween::Sequence& sequence) {

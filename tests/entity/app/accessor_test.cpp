@@ -158,14 +158,13 @@ TEST_P(FlagAccessors, ContextFlagCreatesAndDestroysItsHolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, FlagAccessors,
-    ::testing::Values(
-        FlagCase{"is", AppComponentsLookup::ActiveGame, &AppEntity::isActiveGame, &AppEntity::isActiveGame,
-                 &AppContext::isActiveGame, &AppContext::isActiveGame},
-        FlagCase{"are", AppComponentsLookup::AdsDisabled, &AppEntity::areAdsDisabled,
-                 &AppEntity::areAdsDisabled, &AppContext::areAdsDisabled, &AppContext::areAdsDisabled},
-        FlagCase{"do", AppComponentsLookup::InitializeServices, &AppEntity::doInitializeServices,
-                 &AppEntity::doInitializeServices, &AppContext::doInitializeServices,
-                 &AppContext::doInitializeServices}),
+    ::testing::Values(FlagCase{"is", AppComponentsLookup::ActiveGame, &AppEntity::isActiveGame,
+                               &AppEntity::isActiveGame, &AppContext::isActiveGame, &AppContext::isActiveGame},
+                      FlagCase{"are", AppComponentsLookup::AdsDisabled, &AppEntity::areAdsDisabled,
+                               &AppEntity::areAdsDisabled, &AppContext::areAdsDisabled, &AppContext::areAdsDisabled},
+                      FlagCase{"do", AppComponentsLookup::InitializeServices, &AppEntity::doInitializeServices,
+                               &AppEntity::doInitializeServices, &AppContext::doInitializeServices,
+                               &AppContext::doInitializeServices}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- listeners ------------------------------------------------------------------------------
@@ -185,8 +184,8 @@ TEST_F(AppEntityTest, SingleListenerAddKeepsTheSameListAndAppendsDuplicates) {
   e->AddAnyActiveGameListener(&a);
   EXPECT_EQ(e->anyActiveGameListener().value, list);
   EXPECT_THAT(*list, ElementsAre(&a, &b, &a));
-  EXPECT_THAT(rec.log, ElementsAre("added 0", "removed 0", "added 0", "updated 0", "removed 0",
-                                   "added 0", "updated 0"));
+  EXPECT_THAT(rec.log,
+              ElementsAre("added 0", "removed 0", "added 0", "updated 0", "removed 0", "added 0", "updated 0"));
 }
 
 struct RemoveCase {
@@ -225,19 +224,17 @@ TEST_P(ListenerRemove, TakesOutTheFirstOccurrence) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ListenerRemove,
-    ::testing::Values(RemoveCase{"FirstOfDuplicates", {0, 1, 0}, 0, true, true, {1, 0}},
-                      RemoveCase{"LastRemovedDropsComponent", {2}, 2, true, false, {}},
-                      RemoveCase{"LastRemovedKeepsEmptyList", {2}, 2, false, true, {}},
-                      RemoveCase{"AbsentListenerStillReplaces", {0, 1}, 2, true, true, {0, 1}},
-                      RemoveCase{"EmptyListDropsComponent", {}, 1, true, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ListenerRemove,
+                         ::testing::Values(RemoveCase{"FirstOfDuplicates", {0, 1, 0}, 0, true, true, {1, 0}},
+                                           RemoveCase{"LastRemovedDropsComponent", {2}, 2, true, false, {}},
+                                           RemoveCase{"LastRemovedKeepsEmptyList", {2}, 2, false, true, {}},
+                                           RemoveCase{"AbsentListenerStillReplaces", {0, 1}, 2, true, true, {0, 1}},
+                                           RemoveCase{"EmptyListDropsComponent", {}, 1, true, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppEntityTest, SingleListenerRemoveWithoutComponentFails) {
   Listener a;
-  EXPECT_THROW(app.CreateEntity()->RemoveAnyActiveGameListener(&a, true),
-               ecs::EntityDoesNotHaveComponentError);
+  EXPECT_THROW(app.CreateEntity()->RemoveAnyActiveGameListener(&a, true), ecs::EntityDoesNotHaveComponentError);
 }
 
 // --- back-key handlers ------------------------------------------------------------------------

@@ -39,7 +39,8 @@ struct Recorder : IAnyAppPausedListener,
     Log("OnAnyAppPausedRemoved", e, e->componentCount() == 0 ? " empty" : "");
   }
   void OnAnyLanguage(AppEntity* e, const std::string& value) override { Log("OnAnyLanguage", e, " " + value); }
-  void OnAnyModalStack(AppEntity* e, ModalCategory category, const std::shared_ptr<std::vector<GameEntity*>>&) override {
+  void OnAnyModalStack(AppEntity* e, ModalCategory category,
+                       const std::shared_ptr<std::vector<GameEntity*>>&) override {
     Log("OnAnyModalStack", e, " " + std::to_string(static_cast<int>(category)));
   }
   void OnAnyAllScenesPreloaded(AppEntity* e) override { Log("OnAnyAllScenesPreloaded", e); }
@@ -132,12 +133,12 @@ TEST_F(AppEvents, PrioritiesPutStartUpGatesAndTheDestroyedEventLast) {
   AppEntity* view = app.CreateEntity();  // 1
   view->AddAppDestroyedListener(&recorder);
   view->isDestroyed(true);
-  app.isAppInitialized(true);      // 2, priority 100
+  app.isAppInitialized(true);       // 2, priority 100
   app.areAllScenesPreloaded(true);  // 3, priority 10
-  app.isAppPaused(true);           // 4, priority 0
+  app.isAppPaused(true);            // 4, priority 0
   events.Execute();
-  EXPECT_THAT(log, ElementsAre("OnAnyAppPaused 4", "OnAnyAllScenesPreloaded 3", "OnAnyAppInitialized 2",
-                               "OnDestroyed 1"));
+  EXPECT_THAT(log,
+              ElementsAre("OnAnyAppPaused 4", "OnAnyAllScenesPreloaded 3", "OnAnyAppInitialized 2", "OnDestroyed 1"));
 }
 
 TEST_F(AppEvents, DestroyedEventOnlyForEntitiesStillHoldingTheirListener) {
@@ -215,10 +216,10 @@ TEST_F(AppEvents, ACallbackThatRunsTheListAgainLeavesTheOuterDeliveryIntact) {
   };
   app.CreateEntity()->AddModalStack(ModalCategory::Screen, nullptr);  // 2
   events.Execute();
-  EXPECT_THAT(log, ElementsAre("OnAnyModalStack 2 0", "OnAnyModalStack 3 1", "b OnAnyModalStack 3 1",
-                               "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1",
-                               "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0",
-                               "b OnAnyModalStack 2 0"));
+  EXPECT_THAT(
+      log, ElementsAre("OnAnyModalStack 2 0", "OnAnyModalStack 3 1", "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1",
+                       "b OnAnyModalStack 3 1", "b OnAnyModalStack 3 1", "b OnAnyModalStack 2 0",
+                       "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0", "b OnAnyModalStack 2 0"));
   ListenerContextExtension::DestroyListenerEntity(others, &b);
 }
 

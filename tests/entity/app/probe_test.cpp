@@ -32,7 +32,9 @@ struct Recorder : IMarkerListener,
   void OnMarker(ProbeEntity* e, std::int32_t value, const std::string& label) override {
     log.push_back("OnMarker " + std::to_string(e->creationIndex()) + " " + std::to_string(value) + " " + label);
   }
-  void OnMarkerRemoved(ProbeEntity* e) override { log.push_back("OnMarkerRemoved " + std::to_string(e->creationIndex())); }
+  void OnMarkerRemoved(ProbeEntity* e) override {
+    log.push_back("OnMarkerRemoved " + std::to_string(e->creationIndex()));
+  }
   void OnGameTag(ProbeEntity*, const std::string& value) override { log.push_back("OnGameTag " + value); }
   void OnGameTagRemoved(ProbeEntity*) override { log.push_back("OnGameTagRemoved"); }
   void OnAnyProbeTap(ProbeEntity*, const math::Vec3& value) override {
@@ -170,8 +172,8 @@ TEST(ProbeVocabulary, EveryFieldStartsAtZeroAndTakesItsArgumentInOrder) {
   ProbeContext probe;
   ProbeEntity* e = probe.CreateEntity();
   e->AddVocabulary(true, 1, 2, 3.0f, 4.0, "five", {}, {}, {}, {}, {}, {}, std::chrono::milliseconds(13),
-                   ProbeKind::Second, nullptr, e, e, [] {}, std::make_shared<std::vector<std::int32_t>>(1, 19),
-                   nullptr, {20, 21});
+                   ProbeKind::Second, nullptr, e, e, [] {}, std::make_shared<std::vector<std::int32_t>>(1, 19), nullptr,
+                   {20, 21});
   const VocabularyComponent& v = e->vocabulary();
   EXPECT_TRUE(v.B);
   EXPECT_EQ(v.I, 1);

@@ -11,7 +11,8 @@ template <class Context, class E>
 struct GroupRecorder {
   GroupRecorder(Context& context, const ecs::Matcher& matcher) : group(context.GetGroup(matcher)) {
     added = group.OnEntityAdded.Add([this](auto&, E* e, int, ecs::IComponent*) { log.push_back("added " + Name(e)); });
-    removed = group.OnEntityRemoved.Add([this](auto&, E* e, int, ecs::IComponent*) { log.push_back("removed " + Name(e)); });
+    removed =
+        group.OnEntityRemoved.Add([this](auto&, E* e, int, ecs::IComponent*) { log.push_back("removed " + Name(e)); });
     updated = group.OnEntityUpdated.Add(
         [this](auto&, E* e, int, ecs::IComponent*, ecs::IComponent*) { log.push_back("updated " + Name(e)); });
   }

@@ -223,8 +223,7 @@ TEST(GameNumbering, NamesInIndexOrder) {
 TEST(GameNumbering, ClassNamesFollowTheNames) {
   // Every class is its component's name with the Component ending, except five.
   const std::vector<std::string_view> bare = {"CurrentLevelMetaData", "LevelTrackingMetaData1",
-                                              "LevelTrackingMetaData2", "LevelTrackingMetaData3",
-                                              "TutorialTap"};
+                                              "LevelTrackingMetaData2", "LevelTrackingMetaData3", "TutorialTap"};
   const auto& names = GameComponentsLookup::componentNames();
   const auto& types = GameComponentsLookup::componentTypes();
   ASSERT_EQ(names.size(), types.size());
@@ -242,8 +241,7 @@ TEST(GameNumbering, SpotChecks) {
   };
   const Case cases[] = {
       {GameComponentsLookup::AnyBlockSameBoostListener, 0, "AnyBlockSameBoostListenerComponent"},
-      {GameComponentsLookup::AnyUnseenThemesRemovedListener, 42,
-       "AnyUnseenThemesRemovedListenerComponent"},
+      {GameComponentsLookup::AnyUnseenThemesRemovedListener, 42, "AnyUnseenThemesRemovedListenerComponent"},
       {GameComponentsLookup::BonusTileAvailable, 58, "BonusTileAvailableComponent"},
       {GameComponentsLookup::BonusTile, 59, "BonusTileComponent"},
       {GameComponentsLookup::CurrencyAmount, 86, "CurrencyAmountComponent"},

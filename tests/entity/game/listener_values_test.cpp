@@ -60,8 +60,8 @@ class Replacer : public IAnyLanguageListener,
     EXPECT_EQ(value.x, delivered.x);
     EXPECT_EQ(value.y, delivered.y);
     EXPECT_EQ(value.z, delivered.z);
-    seen.push_back("at " + std::to_string(static_cast<int>(value.x)) + "," +
-                   std::to_string(static_cast<int>(value.y)) + "," + std::to_string(static_cast<int>(value.z)));
+    seen.push_back("at " + std::to_string(static_cast<int>(value.x)) + "," + std::to_string(static_cast<int>(value.y)) +
+                   "," + std::to_string(static_cast<int>(value.z)));
   }
 };
 

@@ -36,9 +36,7 @@ class Recorder : public IBlockPositionListener,
  public:
   std::vector<std::string> log;
 
-  void OnBlockPosition(GameEntity* e, const math::Vec3& v) override {
-    Add("OnBlockPosition", e, v);
-  }
+  void OnBlockPosition(GameEntity* e, const math::Vec3& v) override { Add("OnBlockPosition", e, v); }
   void OnBlockTypeId(GameEntity* e, std::int32_t v) override { Add("OnBlockTypeId", e, v); }
   void OnBlockUndo(GameEntity* e) override { Add("OnBlockUndo", e); }
   void OnFailBlock(GameEntity* e, float v, bool full) override { Add("OnFailBlock", e, v, full); }
@@ -62,9 +60,7 @@ class Recorder : public IBlockPositionListener,
   void OnDestroyed(GameEntity* e) override { Add("OnDestroyed", e); }
 
  private:
-  static void Put(std::ostringstream& s, const math::Vec3& v) {
-    s << v.x << "," << v.y << "," << v.z;
-  }
+  static void Put(std::ostringstream& s, const math::Vec3& v) { s << v.x << "," << v.y << "," << v.z; }
   template <class T>
   static void Put(std::ostringstream& s, const T& v) {
     s << v;
@@ -145,8 +141,7 @@ TEST_F(OwnEvents, ReplacingFiresAgainAndRemovedListenersHearNothing) {
   block->RemoveMoveBlockListener(&recorder, true);
   block->ReplaceMoveBlock({2.f, 0.f, 0.f});
   Frame();
-  EXPECT_EQ(recorder.log,
-            (Log{"OnMoveBlock e0 1,0,0", "OnShiftBlock e0 1,0,0", "OnShiftBlock e0 1,0,0"}));
+  EXPECT_EQ(recorder.log, (Log{"OnMoveBlock e0 1,0,0", "OnShiftBlock e0 1,0,0", "OnShiftBlock e0 1,0,0"}));
   EXPECT_FALSE(block->hasMoveBlockListener());
 }
 
@@ -163,8 +158,7 @@ TEST_F(OwnEvents, TraySlotFamilyInListOrder) {
   plain->isTile(true);
   plain->AddPosition3({5.f, 0.f, 0.f});
   Frame();
-  EXPECT_EQ(recorder.log,
-            (Log{"OnBonusTile e0", "OnPosition3 e0 0.5,0,-1", "OnTileComplete e0 0.7"}));
+  EXPECT_EQ(recorder.log, (Log{"OnBonusTile e0", "OnPosition3 e0 0.5,0,-1", "OnTileComplete e0 0.7"}));
 }
 
 TEST_F(OwnEvents, ModalFamilyNewTopBeforeTheCoveredOne) {
@@ -185,8 +179,7 @@ TEST_F(OwnEvents, ModalFamilyNewTopBeforeTheCoveredOne) {
   below->isTopModal(true);
   below->isTopModal(false);
   Frame();
-  EXPECT_EQ(recorder.log, (Log{"OnTopModal e0", "OnTopModal e1", "OnTopModalRemoved e0",
-                               "OnTopModalRemoved e0"}));
+  EXPECT_EQ(recorder.log, (Log{"OnTopModal e0", "OnTopModal e1", "OnTopModalRemoved e0", "OnTopModalRemoved e0"}));
 }
 
 TEST_F(OwnEvents, SkinFamilyInListOrder) {
@@ -206,9 +199,8 @@ TEST_F(OwnEvents, SkinFamilyInListOrder) {
   skin->isSkinSeen(false);
   skin->isSkinSeen(false);  // writing the present state again changes nothing
   Frame();
-  EXPECT_EQ(recorder.log, (Log{"OnSkinSeen e0", "OnSkinUnlockable e0", "OnSkinUnlocked e0",
-                               "OnSkinSeenRemoved e0", "OnSkinUnlockableRemoved e0",
-                               "OnSkinUnlockedRemoved e0"}));
+  EXPECT_EQ(recorder.log, (Log{"OnSkinSeen e0", "OnSkinUnlockable e0", "OnSkinUnlocked e0", "OnSkinSeenRemoved e0",
+                               "OnSkinUnlockableRemoved e0", "OnSkinUnlockedRemoved e0"}));
 }
 
 TEST_F(OwnEvents, CurrencyFamily) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
 #include "entity/app/feature.h"
 #include "entity/app/listener_context_extension.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/game_tagging.h"
 
 namespace {
@@ -32,8 +32,7 @@ TEST_F(Registry, SixContextsInOrder) {
   const auto all = contexts.allContexts();
   std::vector<std::string> names;
   for (ecs::ContextBase* c : all) names.push_back(c->name());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"App", "Audio", "Config", "Game", "GameState", "Input"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"App", "Audio", "Config", "Game", "GameState", "Input"}));
   EXPECT_EQ(all[0], &contexts.app());
   EXPECT_EQ(all[1], &contexts.audio());
   EXPECT_EQ(all[2], &contexts.config());
@@ -45,8 +44,8 @@ TEST_F(Registry, SixContextsInOrder) {
 // One primary index through its lookup: filing, a miss, re-filing on a key replacement,
 // unfiling on destruction, and the refusal of a second entity under one key.
 template <class Context, class Key, class Add, class Replace, class Find>
-void CheckPrimary(Context& context, std::string_view index, Key first, Key second,
-                  std::string_view keyText, Add add, Replace replace, Find find) {
+void CheckPrimary(Context& context, std::string_view index, Key first, Key second, std::string_view keyText, Add add,
+                  Replace replace, Find find) {
   SCOPED_TRACE(std::string(index));
   EXPECT_EQ(find(context, first), nullptr);
 
@@ -97,10 +96,8 @@ TEST_F(Registry, PrimaryLookupsOfTheGameContextByText) {
        [](GameEntity* e, const std::string& k) { e->ReplaceSkinCost(k, 200); },
        &ContextsExtensions::GetEntityWithSkinCost},
       {"SkinId", [](GameEntity* e, const std::string& k) { e->AddSkinId(k); },
-       [](GameEntity* e, const std::string& k) { e->ReplaceSkinId(k); },
-       &ContextsExtensions::GetEntityWithSkinId},
-      {"SkinPreviousSelected",
-       [](GameEntity* e, const std::string& k) { e->AddSkinPreviousSelected(k, "a"); },
+       [](GameEntity* e, const std::string& k) { e->ReplaceSkinId(k); }, &ContextsExtensions::GetEntityWithSkinId},
+      {"SkinPreviousSelected", [](GameEntity* e, const std::string& k) { e->AddSkinPreviousSelected(k, "a"); },
        [](GameEntity* e, const std::string& k) { e->ReplaceSkinPreviousSelected(k, "b"); },
        &ContextsExtensions::GetEntityWithSkinPreviousSelected},
       {"SkinSelected", [](GameEntity* e, const std::string& k) { e->AddSkinSelected(k, "a"); },
@@ -111,8 +108,8 @@ TEST_F(Registry, PrimaryLookupsOfTheGameContextByText) {
        &ContextsExtensions::GetEntityWithUnseenThemes},
   };
   for (const Case& c : cases) {
-    CheckPrimary(contexts.game(), c.index, std::string("Block"), std::string("Avatar"), "Block",
-                 c.add, c.replace, c.find);
+    CheckPrimary(contexts.game(), c.index, std::string("Block"), std::string("Avatar"), "Block", c.add, c.replace,
+                 c.find);
   }
 }
 
@@ -120,44 +117,35 @@ TEST_F(Registry, PrimaryLookupsOfTheAppContextByText) {
   CheckPrimary(
       contexts.app(), "Game", std::string("Twinspot"), std::string("Other"), "Twinspot",
       [](AppEntity* e, const std::string& k) { e->AddGame(k, nullptr); },
-      [](AppEntity* e, const std::string& k) { e->ReplaceGame(k, nullptr); },
-      &ContextsExtensions::GetEntityWithGame);
+      [](AppEntity* e, const std::string& k) { e->ReplaceGame(k, nullptr); }, &ContextsExtensions::GetEntityWithGame);
   CheckPrimary(
       contexts.app(), "Theme", std::string("Default"), std::string("Dark"), "Default",
       [](AppEntity* e, const std::string& k) { e->AddTheme(k, nullptr); },
-      [](AppEntity* e, const std::string& k) { e->ReplaceTheme(k, nullptr); },
-      &ContextsExtensions::GetEntityWithTheme);
+      [](AppEntity* e, const std::string& k) { e->ReplaceTheme(k, nullptr); }, &ContextsExtensions::GetEntityWithTheme);
 }
 
 TEST_F(Registry, PrimaryLookupsByEnumeration) {
   CheckPrimary(
       contexts.game(), "BoostType", BoostType::Same, BoostType::Shuffle, "",
       [](GameEntity* e, BoostType k) { e->AddBoostType(k); },
-      [](GameEntity* e, BoostType k) { e->ReplaceBoostType(k); },
-      &ContextsExtensions::GetEntityWithBoostType);
+      [](GameEntity* e, BoostType k) { e->ReplaceBoostType(k); }, &ContextsExtensions::GetEntityWithBoostType);
   CheckPrimary(
       contexts.app(), "ModalStack", ModalCategory::Popup, ModalCategory::ModalPopup, "",
-      [](AppEntity* e, ModalCategory k) {
-        e->AddModalStack(k, std::make_shared<std::vector<GameEntity*>>());
-      },
-      [](AppEntity* e, ModalCategory k) {
-        e->ReplaceModalStack(k, std::make_shared<std::vector<GameEntity*>>());
-      },
+      [](AppEntity* e, ModalCategory k) { e->AddModalStack(k, std::make_shared<std::vector<GameEntity*>>()); },
+      [](AppEntity* e, ModalCategory k) { e->ReplaceModalStack(k, std::make_shared<std::vector<GameEntity*>>()); },
       &ContextsExtensions::GetEntityWithModalStack);
 }
 
 TEST_F(Registry, PrimaryLookupsByObjectIdentity) {
   const int service = 0, other = 0;
   CheckPrimary(
-      contexts.app(), "PendingInitialization", static_cast<const void*>(&service),
-      static_cast<const void*>(&other), "",
+      contexts.app(), "PendingInitialization", static_cast<const void*>(&service), static_cast<const void*>(&other), "",
       [](AppEntity* e, const void* k) { e->AddPendingInitialization(k); },
       [](AppEntity* e, const void* k) { e->ReplacePendingInitialization(k); },
       &ContextsExtensions::GetEntityWithPendingInitialization);
   CheckPrimary(
-      contexts.app(), "PendingPreInitialization", static_cast<const void*>(&service),
-      static_cast<const void*>(&other), "",
-      [](AppEntity* e, const void* k) { e->AddPendingPreInitialization(k); },
+      contexts.app(), "PendingPreInitialization", static_cast<const void*>(&service), static_cast<const void*>(&other),
+      "", [](AppEntity* e, const void* k) { e->AddPendingPreInitialization(k); },
       [](AppEntity* e, const void* k) { e->ReplacePendingPreInitialization(k); },
       &ContextsExtensions::GetEntityWithPendingPreInitialization);
 }
@@ -240,9 +228,7 @@ TEST_F(Registry, GameTagLookupsOfEveryTaggedContext) {
 TEST_F(Registry, TargetFlyingParticlesLookup) {
   CheckMulti(
       contexts.game(), FlyingParticleType::Currency, FlyingParticleType::Experience,
-      [](GameEntity* e, FlyingParticleType t) {
-        e->AddTargetFlyingParticles(t, [] { return math::Vec2(1.f, 2.f); });
-      },
+      [](GameEntity* e, FlyingParticleType t) { e->AddTargetFlyingParticles(t, [] { return math::Vec2(1.f, 2.f); }); },
       [](GameEntity* e) { e->RemoveTargetFlyingParticles(); },
       [](GameContext& c, FlyingParticleType t) -> decltype(auto) {
         return ContextsExtensions::GetEntitiesWithTargetFlyingParticles(c, t);

@@ -59,8 +59,8 @@ const UniqueData kUniqueData[] = {
     UNIQUE_DATA(SkinProgress, SkinProgressComponent, 40),
     UNIQUE_DATA(SkinProgressCurrentSkin, SkinProgressCurrentSkinComponent, "neon"),
     UNIQUE_DATA(SkinProgressPreviousSkin, SkinProgressPreviousSkinComponent, "classic"),
-    UNIQUE_DATA(StartFlyingParticles, StartFlyingParticlesComponent, FlyingParticleType::Currency,
-                math::Vec2(1.f, 2.f), 5),
+    UNIQUE_DATA(StartFlyingParticles, StartFlyingParticlesComponent, FlyingParticleType::Currency, math::Vec2(1.f, 2.f),
+                5),
     UNIQUE_DATA(StartLevel, StartLevelComponent, 1),
     UNIQUE_DATA(StartNextLevel, StartNextLevelComponent, 2),
     UNIQUE_DATA(TotalCurrencySpent, TotalCurrencySpentComponent, 0),
@@ -83,11 +83,10 @@ TEST(GameUniqueData, SecondSetIsRefusedNamingTheClass) {
     Contexts contexts;
     GameContext& game = contexts.game();
     u.set(game);
-    const std::string expected =
-        "Could not set " + std::string(u.name) + "!\nGame already has an entity with " +
-        std::string(u.className) + "!\nYou should check if the context already has a " +
-        LowerFirst(u.name) + "Entity before setting it or use context.Replace" +
-        std::string(u.name) + "().";
+    const std::string expected = "Could not set " + std::string(u.name) + "!\nGame already has an entity with " +
+                                 std::string(u.className) + "!\nYou should check if the context already has a " +
+                                 LowerFirst(u.name) + "Entity before setting it or use context.Replace" +
+                                 std::string(u.name) + "().";
     try {
       u.set(game);
       ADD_FAILURE() << "second Set accepted";
@@ -160,8 +159,7 @@ class Requests : public IAnyStartFlyingParticlesListener, public IAnyStartLevelL
  public:
   std::vector<int> amounts;
   std::vector<int> levels;
-  void OnAnyStartFlyingParticles(GameEntity*, FlyingParticleType, const math::Vec2&,
-                                 std::int32_t amount) override {
+  void OnAnyStartFlyingParticles(GameEntity*, FlyingParticleType, const math::Vec2&, std::int32_t amount) override {
     amounts.push_back(amount);
   }
   void OnAnyStartLevel(GameEntity*, std::int32_t value) override { levels.push_back(value); }
@@ -177,8 +175,7 @@ TEST(GameRequests, SeveralPendingInOneFrameAreAllHeard) {
   listener->AddAnyStartFlyingParticlesListener(&requests);
   listener->AddAnyStartLevelListener(&requests);
 
-  for (int amount : {3, 10})
-    game.CreateEntity()->AddStartFlyingParticles(FlyingParticleType::Currency, {}, amount);
+  for (int amount : {3, 10}) game.CreateEntity()->AddStartFlyingParticles(FlyingParticleType::Currency, {}, amount);
   for (int level : {4, 5}) game.CreateEntity()->AddStartLevel(level);
   events.Execute();
   cleanup.Cleanup();

@@ -4,10 +4,10 @@
 // with no ad SDK attached.
 #include "frame/facades/ad_service.h"
 
-#include "frame/core/time_service.h"
-#include "frame/facades/ad_service_ui_button_extension.h"
 #include "app_harness.h"
 #include "config_fakes.h"
+#include "frame/core/time_service.h"
+#include "frame/facades/ad_service_ui_button_extension.h"
 #include "scripted_ad_provider.h"
 #include "test_log.h"
 
@@ -142,11 +142,15 @@ TEST_F(AdServiceTest, TheGateOpensOnlyOnceTheIdAndTheBackEndAreBothReady) {
     SCOPED_TRACE(backEndFirst ? "back-end first" : "advertising id first");
     service = std::make_shared<AdService>(contexts, provider, device);
     EXPECT_EQ(Holders(app()), 1);
-    if (backEndFirst) provider->Initialized();
-    else Frame();  // the platform answers the id
+    if (backEndFirst)
+      provider->Initialized();
+    else
+      Frame();  // the platform answers the id
     EXPECT_EQ(Holders(app()), 1);
-    if (backEndFirst) Frame();
-    else provider->Initialized();
+    if (backEndFirst)
+      Frame();
+    else
+      provider->Initialized();
     EXPECT_EQ(Holders(app()), 0);
     EXPECT_EQ(service->AdvertisingId(), "ad-id-1");
     service.reset();
@@ -238,10 +242,9 @@ TEST_F(AdServiceTest, SkipsAreLoggedWithTheCountBeforeTheRequest) {
     At(at);
     Request();
   }
-  EXPECT_EQ(log.Of("AdService"),
-            (std::vector<std::string>{"ShowInterstitial - skip 0", "ShowInterstitial - skip 1",
-                                      "ShowInterstitial - skip 2", "ShowInterstitial",
-                                      "ShowInterstitial - onComplete"}));
+  EXPECT_EQ(log.Of("AdService"), (std::vector<std::string>{"ShowInterstitial - skip 0", "ShowInterstitial - skip 1",
+                                                           "ShowInterstitial - skip 2", "ShowInterstitial",
+                                                           "ShowInterstitial - onComplete"}));
   for (const auto& line : log.lines) EXPECT_EQ(line.level, ecs::LogLevel::Debug) << line.message;
 }
 
@@ -418,8 +421,10 @@ TEST_F(AdServiceTest, RewardedVideoAnswers) {
         [&] { callbacks.push_back("failed"); });
     if (c.ready) {
       EXPECT_TRUE(app().isAsyncLoading());
-      if (c.answer >= 0) provider->rewardedAnswer(c.answer == 1);
-      else provider->rewardedFailed();
+      if (c.answer >= 0)
+        provider->rewardedAnswer(c.answer == 1);
+      else
+        provider->rewardedFailed();
     }
     EXPECT_EQ(log.Of("AdService"), c.expectedLog);
     EXPECT_EQ(callbacks, c.expectedCallbacks);
@@ -448,8 +453,8 @@ TEST_F(AdServiceTest, ABackEndThatAnswersTwiceIsHeardOnce) {
   Make(0, 0, 0);
   AppInitialized(false);
   std::vector<std::string> callbacks;
-  service->ShowRewardedVideo("level_skip", [&](bool) { callbacks.push_back("reward"); },
-                             [&] { callbacks.push_back("failed"); });
+  service->ShowRewardedVideo(
+      "level_skip", [&](bool) { callbacks.push_back("reward"); }, [&] { callbacks.push_back("failed"); });
   provider->rewardedAnswer(true);
   provider->rewardedFailed();
   provider->rewardedAnswer(true);
@@ -560,9 +565,8 @@ TEST_F(AdServiceTest, ButtonsAreNotInteractableUntilTheAnswer) {
   AppInitialized(false);
   FakeButton button;
   std::vector<std::string> order;
-  AdServiceUiButtonExtension::ShowInterstitial(*service, button, "level_complete", [&] {
-    order.push_back(button.IsInteractable() ? "done, on" : "done, off");
-  });
+  AdServiceUiButtonExtension::ShowInterstitial(
+      *service, button, "level_complete", [&] { order.push_back(button.IsInteractable() ? "done, on" : "done, off"); });
   EXPECT_EQ(button.states, std::vector<bool>{false});
   provider->interstitialAnswer(true);
   EXPECT_EQ(order, std::vector<std::string>{"done, on"});
@@ -570,8 +574,8 @@ TEST_F(AdServiceTest, ButtonsAreNotInteractableUntilTheAnswer) {
   FakeButton reward;
   int rewards = 0, failures = 0;
   const auto show = [&] {
-    AdServiceUiButtonExtension::ShowRewardedVideo(*service, reward, "level_hint", [&] { ++rewards; },
-                                                  [&] { ++failures; });
+    AdServiceUiButtonExtension::ShowRewardedVideo(
+        *service, reward, "level_hint", [&] { ++rewards; }, [&] { ++failures; });
   };
   show();
   provider->rewardedAnswer(false);  // closed early: no reward

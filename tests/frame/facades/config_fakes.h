@@ -14,10 +14,10 @@ namespace facade_test {
 
 inline std::shared_ptr<IAppConfig> MakeAppConfig(int firstAdFreeSeconds, int adFreeSeconds, int adFreeSkips) {
   auto config = std::make_shared<AppConfigAsset>();
-  from_json(nlohmann::json{{"firstAdFreeSeconds", firstAdFreeSeconds},
-                           {"adFreeSeconds", adFreeSeconds},
-                           {"adFreeSkips", adFreeSkips}},
-            *config);
+  from_json(
+      nlohmann::json{
+          {"firstAdFreeSeconds", firstAdFreeSeconds}, {"adFreeSeconds", adFreeSeconds}, {"adFreeSkips", adFreeSkips}},
+      *config);
   return config;
 }
 
@@ -52,7 +52,9 @@ class FakeTheme final : public IThemeConfig {
   const UiButtonStyleContent& LightButton() const override { return Empty<UiButtonStyleContent>(); }
   const UiButtonStyleContent& Accent2Button() const override { return Empty<UiButtonStyleContent>(); }
   const UiButtonStyleContent& RewardButton() const override { return Empty<UiButtonStyleContent>(); }
-  const UiThemeableImageStyleContent& UiThemeableImage() const override { return Empty<UiThemeableImageStyleContent>(); }
+  const UiThemeableImageStyleContent& UiThemeableImage() const override {
+    return Empty<UiThemeableImageStyleContent>();
+  }
   const UiImageButtonStyleContent& UiImageButton() const override { return Empty<UiImageButtonStyleContent>(); }
   const UiImageButtonStyleContent& PlayButton() const override { return Empty<UiImageButtonStyleContent>(); }
   const UiLabelStyleContent& Copy() const override { return Empty<UiLabelStyleContent>(); }
@@ -68,7 +70,9 @@ class FakeTheme final : public IThemeConfig {
   const UiLabelStyleContent& LightButtonText() const override { return Empty<UiLabelStyleContent>(); }
   const UiLabelStyleContent& InputFieldPopup() const override { return Empty<UiLabelStyleContent>(); }
   const UiLabelStyleContent& InputFieldPlaceholderPopup() const override { return Empty<UiLabelStyleContent>(); }
-  const std::vector<UiLabelFontOverwrite>& FontOverwrite() const override { return Empty<std::vector<UiLabelFontOverwrite>>(); }
+  const std::vector<UiLabelFontOverwrite>& FontOverwrite() const override {
+    return Empty<std::vector<UiLabelFontOverwrite>>();
+  }
   const ThemeSprite& PopupSprite() const override { return Empty<ThemeSprite>(); }
   math::Color PopupColor() const override { return {}; }
   float PopupAnimationBlur() const override { return {}; }
@@ -90,7 +94,9 @@ class FakeTheme final : public IThemeConfig {
   math::Color SwitchInnerDisabledOffColor() const override { return {}; }
   math::Color SwitchKnobDisabledColor() const override { return {}; }
   const WorldLabelStyleContent& WorldText() const override { return Empty<WorldLabelStyleContent>(); }
-  const std::vector<WorldLabelFontOverwrite>& WorldFontOverwrite() const override { return Empty<std::vector<WorldLabelFontOverwrite>>(); }
+  const std::vector<WorldLabelFontOverwrite>& WorldFontOverwrite() const override {
+    return Empty<std::vector<WorldLabelFontOverwrite>>();
+  }
 
  private:
   float fadeIn_;

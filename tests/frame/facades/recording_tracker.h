@@ -1,8 +1,8 @@
 #pragma once
 // A tracker that writes every call it receives, with its arguments, into a shared journal
 // ("<name>:<Operation>(arg, arg)"), and can be told to throw on one operation.
-#include "frame/facades/tracker.h"
 #include "entity/app/config_types.h"
+#include "frame/facades/tracker.h"
 
 #include <fmt/format.h>
 

@@ -49,7 +49,9 @@ class ScriptedAdProvider final : public AdProviderBase {
     rewardedAnswer = std::move(onRewardedVideo);
     rewardedFailed = std::move(onRewardedVideoFailed);
   }
-  void OnApplicationPause(bool pauseStatus) override { calls.push_back(fmt::format("OnApplicationPause({})", pauseStatus)); }
+  void OnApplicationPause(bool pauseStatus) override {
+    calls.push_back(fmt::format("OnApplicationPause({})", pauseStatus));
+  }
 };
 
 }  // namespace facade_test

@@ -73,11 +73,11 @@ TEST_F(TrackingServiceTest, EachEventReachesTheTrackersInTheirOrder) {
   service->SetGdprConsent(true);
   service->TrackSessionStart();
   service->TracKSessionEnd(12);
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:TrackSessionStart()", "B:TrackSessionStart()",
-                                               "C:TrackSessionStart()", "D:TrackSessionStart()",
-                                               "E:TrackSessionStart()", "A:TrackSessionEnd(12)",
-                                               "B:TrackSessionEnd(12)", "C:TrackSessionEnd(12)",
-                                               "D:TrackSessionEnd(12)", "E:TrackSessionEnd(12)"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"A:TrackSessionStart()", "B:TrackSessionStart()", "C:TrackSessionStart()",
+                                      "D:TrackSessionStart()", "E:TrackSessionStart()", "A:TrackSessionEnd(12)",
+                                      "B:TrackSessionEnd(12)", "C:TrackSessionEnd(12)", "D:TrackSessionEnd(12)",
+                                      "E:TrackSessionEnd(12)"}));
 }
 
 TEST_F(TrackingServiceTest, AThrowingTrackerIsLoggedAndTheOthersStillGetTheEvent) {
@@ -86,9 +86,9 @@ TEST_F(TrackingServiceTest, AThrowingTrackerIsLoggedAndTheOthersStillGetTheEvent
   service->SetGdprConsent(true);
   trackers[1]->throwOn = "TrackLevelFail";
   service->TrackLevelFail(3, 7, true, nullptr);
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:TrackLevelFail(4, 8, true, null)", "C:TrackLevelFail(4, 8, true, null)",
-                                               "D:TrackLevelFail(4, 8, true, null)",
-                                               "E:TrackLevelFail(4, 8, true, null)"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"A:TrackLevelFail(4, 8, true, null)", "C:TrackLevelFail(4, 8, true, null)",
+                                      "D:TrackLevelFail(4, 8, true, null)", "E:TrackLevelFail(4, 8, true, null)"}));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].logger, "TrackingService");
   EXPECT_EQ(log.lines[0].level, ecs::LogLevel::Warn);
@@ -168,7 +168,8 @@ TEST_F(TrackingServiceTest, RewardedVideoCompletionIsNumberedWithoutMilestones) 
   service->SetGdprConsent(true);
   contexts.app().ReplaceTotalRewardedVideos(9);
   service->TrackRewardedVideoComplete("level_revive", "f", 1.25, "US", "net", "unit");
-  EXPECT_EQ(journal, std::vector<std::string>{"A:TrackRewardedVideoComplete(level_revive, 10, f, 1.25, US, net, unit)"});
+  EXPECT_EQ(journal,
+            std::vector<std::string>{"A:TrackRewardedVideoComplete(level_revive, 10, f, 1.25, US, net, unit)"});
 }
 
 TEST_F(TrackingServiceTest, GetTrackerFindsExactlyOneOfAType) {

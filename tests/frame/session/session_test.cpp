@@ -6,8 +6,8 @@
 
 #include "frame/core/date_time.h"
 #include "frame/core/logging_system.h"
-#include "platform/engine/log.h"
 #include "platform/ecs/logging.h"
+#include "platform/engine/log.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ TEST_F(SessionTest, TheFirstRunStoresTheInstallDateAndStartsTheFirstSession) {
   harness.Start();
   harness.Frame();
   // Install date and the first-session mark are there from the first frame.
-  EXPECT_EQ(harness.app().appInstall().Value, DateTimeTicks::FromTicks(DateTimeTicks::ToTicks(harness.clock->utcNow())));
+  EXPECT_EQ(harness.app().appInstall().Value,
+            DateTimeTicks::FromTicks(DateTimeTicks::ToTicks(harness.clock->utcNow())));
   EXPECT_EQ(StoredTickCount(store, SessionKeys::AppInstall), DateTimeTicks::ToTicks(harness.app().appInstall().Value));
   EXPECT_TRUE(harness.app().isFirstSession());
   EXPECT_TRUE(store.hasKey(SessionKeys::FirstSession));
@@ -62,7 +63,8 @@ TEST_F(SessionTest, TheFirstRunStoresTheInstallDateAndStartsTheFirstSession) {
   EXPECT_EQ(harness.app().lastSessionStart().Value, DateTimeTicks::FromTicks(0)) << "no earlier session";
   harness.Frame();
   EXPECT_EQ(store.getInt(SessionKeys::TotalSessions, -1), 1);
-  EXPECT_EQ(StoredTickCount(store, SessionKeys::LastSession), DateTimeTicks::ToTicks(harness.app().sessionStart().Value));
+  EXPECT_EQ(StoredTickCount(store, SessionKeys::LastSession),
+            DateTimeTicks::ToTicks(harness.app().sessionStart().Value));
 }
 
 TEST_F(SessionTest, APauseEndsTheSessionInWholeSecondsAndTheResumeStartsTheNext) {
@@ -76,8 +78,8 @@ TEST_F(SessionTest, APauseEndsTheSessionInWholeSecondsAndTheResumeStartsTheNext)
   harness.Resume();
   EXPECT_EQ(harness.SessionEvents().size(), 2u) << "the new start comes with the first frame after the resume";
   harness.Frame();
-  EXPECT_EQ(harness.SessionEvents(), (std::vector<std::string>{"T:TrackSessionStart()", "T:TrackSessionEnd(9)",
-                                                               "T:TrackSessionStart()"}));
+  EXPECT_EQ(harness.SessionEvents(),
+            (std::vector<std::string>{"T:TrackSessionStart()", "T:TrackSessionEnd(9)", "T:TrackSessionStart()"}));
   EXPECT_FALSE(harness.app().isFirstSession()) << "the first resume ends the first session";
   EXPECT_EQ(harness.app().totalSessions().Value, 2);
   EXPECT_EQ(harness.app().lastSessionStart().Value, firstStart);
@@ -103,8 +105,8 @@ TEST_F(SessionTest, PausesWhileAnAdvertShowsAreNeitherEndsNorStarts) {
   harness.app().isShowingAd(false);
   harness.Run(2);
   harness.Pause();
-  const int sinceStart = static_cast<int>(std::trunc(
-      std::chrono::duration<double>(harness.clock->utcNow() - start).count()));
+  const int sinceStart =
+      static_cast<int>(std::trunc(std::chrono::duration<double>(harness.clock->utcNow() - start).count()));
   EXPECT_GE(sinceStart, 67);
   EXPECT_EQ(harness.SessionEvents().back(), "T:TrackSessionEnd(" + std::to_string(sinceStart) + ")")
       << "measured from the same start, the advert's time included";

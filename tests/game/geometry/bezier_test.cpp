@@ -49,13 +49,10 @@ TEST(Bezier, TwoDAndScalarAgreeWithThreeD) {
     EXPECT_FLOAT_EQ(p2.x, p3.x);
     EXPECT_FLOAT_EQ(p2.y, p3.y);
     EXPECT_FLOAT_EQ(Bezier::getPoint(c0.z, c1.z, c2.z, c3.z, t), p3.z);
-    EXPECT_FLOAT_EQ(Bezier::getTangent(c0.y, c1.y, c2.y, c3.y, t),
-                    Bezier::getTangent(c0, c1, c2, c3, t).y);
+    EXPECT_FLOAT_EQ(Bezier::getTangent(c0.y, c1.y, c2.y, c3.y, t), Bezier::getTangent(c0, c1, c2, c3, t).y);
     EXPECT_FLOAT_EQ(Bezier::getTangent(q0.y, q1.y, q2.y, t), Bezier::getTangent(q0, q1, q2, t).y);
-    EXPECT_FLOAT_EQ(Bezier::getPoint(Vec2(q0), Vec2(q1), Vec2(q2), t).x,
-                    Bezier::getPoint(q0, q1, q2, t).x);
-    EXPECT_FLOAT_EQ(Bezier::getTangent(Vec2(q0), Vec2(q1), Vec2(q2), t).x,
-                    Bezier::getTangent(q0, q1, q2, t).x);
+    EXPECT_FLOAT_EQ(Bezier::getPoint(Vec2(q0), Vec2(q1), Vec2(q2), t).x, Bezier::getPoint(q0, q1, q2, t).x);
+    EXPECT_FLOAT_EQ(Bezier::getTangent(Vec2(q0), Vec2(q1), Vec2(q2), t).x, Bezier::getTangent(q0, q1, q2, t).x);
   }
 }
 
@@ -70,9 +67,10 @@ TEST(EaseAttackDecay, RejectsRatiosAboveOne) {
 }
 
 TEST(EaseAttackDecay, ContinuousMonotoneAndFlatAtTheEnds) {
-  struct Case { float attack, decay; };
-  for (const Case c : {Case{0.2f, 0.3f}, Case{0.5f, 0.5f}, Case{0.f, 0.4f}, Case{0.3f, 0.f},
-                       Case{0.f, 0.f}}) {
+  struct Case {
+    float attack, decay;
+  };
+  for (const Case c : {Case{0.2f, 0.3f}, Case{0.5f, 0.5f}, Case{0.f, 0.4f}, Case{0.3f, 0.f}, Case{0.f, 0.f}}) {
     SCOPED_TRACE(testing::Message() << c.attack << ", " << c.decay);
     const auto ease = geometry::EaseFactory::easeAttackDecay(c.attack, c.decay);
     const float duration = 2.f;
@@ -106,12 +104,9 @@ TEST(BezierTweens, MoveAndTurnAlongTheCurve) {
   const math::Quat r0(1.f, 0.f, 0.f, 0.f);
   const math::Quat r1 = glm::angleAxis(glm::radians(90.f), Vec3(0.f, 1.f, 0.f));
 
-  geometry::BezierTweenExtensions::doLocalBezierMove(local, c0, c1, c2, c3, 1.f, manager)
-      .setEase(tween::Ease::Linear);
-  geometry::BezierTweenShortcuts::doBezierMove(world, q0, q1, q2, 1.f, manager)
-      .setEase(tween::Ease::Linear);
-  geometry::BezierTweenShortcuts::doBezierMoveRotation(turning, c0, c1, c2, c3, r0, r1, 1.f,
-                                                       manager)
+  geometry::BezierTweenExtensions::doLocalBezierMove(local, c0, c1, c2, c3, 1.f, manager).setEase(tween::Ease::Linear);
+  geometry::BezierTweenShortcuts::doBezierMove(world, q0, q1, q2, 1.f, manager).setEase(tween::Ease::Linear);
+  geometry::BezierTweenShortcuts::doBezierMoveRotation(turning, c0, c1, c2, c3, r0, r1, 1.f, manager)
       .setEase(tween::Ease::Linear);
   manager.update(0.5f, 0.5f);
   expectNear(local.localPosition(), Bezier::getPoint(c0, c1, c2, c3, 0.5f));

@@ -1,6 +1,6 @@
 // Line, single curve and spline components: evaluation, control point modes, length tables.
-#include "game/geometry/bezier.h"
 #include "game/geometry/curves.h"
+#include "game/geometry/bezier.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -24,10 +24,9 @@ class SplineTest : public testing::Test {
 
   // A two-curve spline along the x axis whose joint is point 3.
   void makeTwoCurves() {
-    ASSERT_TRUE(spline.setPoints({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}, {4, -1, 0},
-                                  {5, -1, 0}, {6, 0, 0}},
-                                 {BezierControlPointMode::Free, BezierControlPointMode::Free,
-                                  BezierControlPointMode::Free}));
+    ASSERT_TRUE(
+        spline.setPoints({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}, {4, -1, 0}, {5, -1, 0}, {6, 0, 0}},
+                         {BezierControlPointMode::Free, BezierControlPointMode::Free, BezierControlPointMode::Free}));
   }
 
   engine::Scene scene;
@@ -67,7 +66,7 @@ TEST_F(SplineTest, EnforcesAlignedAndMirroredJoints) {
   spline.setControlPoint(2, {2, 2, 0});
   expectNear(spline.getControlPoint(4), {4, -2, 0});
   spline.setControlPointMode(4, BezierControlPointMode::Aligned);  // point 4 fixed, 2 enforced
-  spline.setControlPoint(4, {5, 0, 0});  // 2 keeps its distance (sqrt 5), along 3 - 4
+  spline.setControlPoint(4, {5, 0, 0});                            // 2 keeps its distance (sqrt 5), along 3 - 4
   expectNear(spline.getControlPoint(2), {3.f - std::sqrt(5.f), 0, 0});
   // Moving a joint carries its neighbours along.
   spline.setControlPoint(3, {3, 1, 0});
@@ -147,8 +146,7 @@ TEST_F(SplineTest, ZeroSpacingAndBadPointListsAreRefused) {
   spline.vertexPathMinDistance = 0.f;
   spline.quantize();
   EXPECT_EQ(spline.quantizedDistances(), std::vector<float>{0.f});
-  EXPECT_FALSE(spline.setPoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
-                                {BezierControlPointMode::Free}));
+  EXPECT_FALSE(spline.setPoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {BezierControlPointMode::Free}));
   EXPECT_EQ(spline.controlPointCount(), 4);
   expectNear(spline.getControlPoint(99), {0, 0, 0});
   engine::Log::removeListener(id);

@@ -32,16 +32,15 @@ TEST_P(SvgPathTable, ReadsThePoints) {
   EXPECT_EQ(path.isClosed, c.closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SvgPathTable,
-    testing::Values(PathCase{"M0 0 L10 0 L10 10 Z", {{0, 0}, {10, 0}, {10, -10}}, true},
-                    PathCase{"M0 0H5H10", {{0, 0}, {10, 0}}, false},
-                    PathCase{"M1-2", {{1, 2}}, false},
-                    PathCase{"M0,0 V5 V7 H3", {{0, 0}, {0, -7}, {3, -7}}, false},
-                    // A closing point that repeats the first one drops the first one.
-                    PathCase{"M0 0 L4 0 L4 4 L0 0 Z", {{4, 0}, {4, -4}, {0, 0}}, true},
-                    // Repeated points keep one; relative commands are not read.
-                    PathCase{"M2 2 L2 2 L2 2 l5 5 L3 3", {{2, -2}, {3, -3}}, false}));
+INSTANTIATE_TEST_SUITE_P(Paths, SvgPathTable,
+                         testing::Values(PathCase{"M0 0 L10 0 L10 10 Z", {{0, 0}, {10, 0}, {10, -10}}, true},
+                                         PathCase{"M0 0H5H10", {{0, 0}, {10, 0}}, false},
+                                         PathCase{"M1-2", {{1, 2}}, false},
+                                         PathCase{"M0,0 V5 V7 H3", {{0, 0}, {0, -7}, {3, -7}}, false},
+                                         // A closing point that repeats the first one drops the first one.
+                                         PathCase{"M0 0 L4 0 L4 4 L0 0 Z", {{4, 0}, {4, -4}, {0, 0}}, true},
+                                         // Repeated points keep one; relative commands are not read.
+                                         PathCase{"M2 2 L2 2 L2 2 l5 5 L3 3", {{2, -2}, {3, -3}}, false}));
 
 TEST(SvgCommand, SplitsArgumentsAndPrints) {
   const geometry::SvgCommand c = geometry::SvgCommand::parse("C1,2-3 4.5 -6");
@@ -118,8 +117,7 @@ TEST(SvgColor, UnreadableTextWarnsAndGivesBlack) {
     EXPECT_FALSE(SvgParser::tryParseColor(bad, color));
     EXPECT_EQ(color, math::Color::black());
     ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0], std::string("Color string: '") + bad +
-                                   "' could not be parsed. Returning black.");
+    EXPECT_EQ(log.warnings[0], std::string("Color string: '") + bad + "' could not be parsed. Returning black.");
   }
 }
 

@@ -60,7 +60,8 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   auto expectedInitialize = Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
                                   SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem>();
   expectedInitialize.insert(expectedInitialize.end(), skinInitialize.begin(), skinInitialize.end());
-  for (const auto* type : Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>())
+  for (const auto* type :
+       Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>())
     expectedInitialize.push_back(type);
   EXPECT_EQ(initialize, expectedInitialize);
 

@@ -2,8 +2,8 @@
 // Twinspot, the first level's board is built, taps go through the camera's ray into the
 // physics world, blocks fly into the tray, triples match and the level is won.
 // The block, slot, box and camera views are the game's own.
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -115,14 +115,16 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
     if (!target->isPicked()) {
       std::string state;
       for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
-        state += fmt::format(" [{} t{} picked{} match{} destroyed{} moving{}]", e->creationIndex(), e->blockTypeId().Value,
-                             e->isPicked(), e->hasMatchBlock(), e->isDestroyed(), e->isMoving());
+        state +=
+            fmt::format(" [{} t{} picked{} match{} destroyed{} moving{}]", e->creationIndex(), e->blockTypeId().Value,
+                        e->isPicked(), e->hasMatchBlock(), e->isDestroyed(), e->isMoving());
       const auto ray = camera.ScreenPointToRay({screen.x, screen.y});
       const auto hit = physics::World::of(&run.engine()).raycast(ray.origin, ray.direction, 1000.f, 1u << 12);
       std::string hitName = hit && hit->collider ? hit->collider->sceneObject().name() : "nothing";
-      if (hit && hit->collider && hit->collider->sceneObject().parent()) hitName += " under " + hit->collider->sceneObject().parent()->name();
-      ADD_FAILURE() << "tap " << taps << " missed the block; input allowed " << game.isInputAllowed() << " hit " << hitName
-                    << " at " << hit.has_value() << state;
+      if (hit && hit->collider && hit->collider->sceneObject().parent())
+        hitName += " under " + hit->collider->sceneObject().parent()->name();
+      ADD_FAILURE() << "tap " << taps << " missed the block; input allowed " << game.isInputAllowed() << " hit "
+                    << hitName << " at " << hit.has_value() << state;
     }
     Frames(run, 90);  // it flies, lands, a triple merges and the tray closes up
   }

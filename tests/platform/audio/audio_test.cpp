@@ -1,10 +1,10 @@
 // Clips, the mixer's voices, audio sources and the backends that need no device.
+#include "../engine/engine_test_util.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/mixer.h"
 #include "platform/engine/scene_object.h"
-#include "../engine/engine_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,8 +26,13 @@ std::shared_ptr<audio::AudioClip> Ramp(const std::string& name, int frames, int 
 
 std::vector<std::uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out;
-  auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto put16 = [&](std::uint16_t v) { out.push_back(v & 0xFF); out.push_back(v >> 8); };
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    out.push_back(v & 0xFF);
+    out.push_back(v >> 8);
+  };
   auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
   tag("RIFF");
   put32(36 + static_cast<std::uint32_t>(data.size()));
@@ -115,7 +120,7 @@ TEST(MixerTest, PitchVolumeAndMuteApplyToVoicesAlreadyPlaying) {
   mixer.mix(out.data(), 10, 1, 1000);
   EXPECT_THAT(out, ::testing::Each(0.f));
   EXPECT_NEAR(mixer.voices()[0].position, 40.0, 1e-9);  // a muted voice goes on
-  mixer.advance(0.025);  // 25 ms at pitch 2: 50 frames more, 90 of 100
+  mixer.advance(0.025);                                 // 25 ms at pitch 2: 50 frames more, 90 of 100
   EXPECT_TRUE(mixer.isPlaying(source));
   mixer.advance(0.006);
   EXPECT_FALSE(mixer.isPlaying(source));

@@ -33,27 +33,35 @@ TEST_P(CollectorGathers, OnTheEventsItListensFor) {
   if (tc.op != Op::Add) e->AddAdId("a");
   auto collector = ctx.CreateCollector(TestMatcher::AdId(), tc.event);
   switch (tc.op) {
-    case Op::Add: e->AddAdId("a"); break;
-    case Op::Replace: e->ReplaceAdId("b"); break;
-    case Op::Remove: e->RemoveAdId(); break;
-    case Op::Destroy: e->Destroy(); break;
+    case Op::Add:
+      e->AddAdId("a");
+      break;
+    case Op::Replace:
+      e->ReplaceAdId("b");
+      break;
+    case Op::Remove:
+      e->RemoveAdId();
+      break;
+    case Op::Destroy:
+      e->Destroy();
+      break;
   }
   EXPECT_EQ(collector->count(), tc.gathers ? 1 : 0);
   EXPECT_EQ(collector->Contains(e), tc.gathers);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CollectorGathers,
-    ::testing::Values(GatherCase{"AddedOnAdd", ecs::GroupEvent::Added, Op::Add, true},
-                      GatherCase{"AddedOnReplace", ecs::GroupEvent::Added, Op::Replace, true},
-                      GatherCase{"AddedOnRemove", ecs::GroupEvent::Added, Op::Remove, false},
-                      GatherCase{"RemovedOnAdd", ecs::GroupEvent::Removed, Op::Add, false},
-                      GatherCase{"RemovedOnReplace", ecs::GroupEvent::Removed, Op::Replace, true},
-                      GatherCase{"RemovedOnRemove", ecs::GroupEvent::Removed, Op::Remove, true},
-                      GatherCase{"RemovedOnDestroy", ecs::GroupEvent::Removed, Op::Destroy, true},
-                      GatherCase{"EitherOnAdd", ecs::GroupEvent::AddedOrRemoved, Op::Add, true},
-                      GatherCase{"EitherOnDestroy", ecs::GroupEvent::AddedOrRemoved, Op::Destroy, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CollectorGathers,
+                         ::testing::Values(GatherCase{"AddedOnAdd", ecs::GroupEvent::Added, Op::Add, true},
+                                           GatherCase{"AddedOnReplace", ecs::GroupEvent::Added, Op::Replace, true},
+                                           GatherCase{"AddedOnRemove", ecs::GroupEvent::Added, Op::Remove, false},
+                                           GatherCase{"RemovedOnAdd", ecs::GroupEvent::Removed, Op::Add, false},
+                                           GatherCase{"RemovedOnReplace", ecs::GroupEvent::Removed, Op::Replace, true},
+                                           GatherCase{"RemovedOnRemove", ecs::GroupEvent::Removed, Op::Remove, true},
+                                           GatherCase{"RemovedOnDestroy", ecs::GroupEvent::Removed, Op::Destroy, true},
+                                           GatherCase{"EitherOnAdd", ecs::GroupEvent::AddedOrRemoved, Op::Add, true},
+                                           GatherCase{"EitherOnDestroy", ecs::GroupEvent::AddedOrRemoved, Op::Destroy,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Collector, GathersOnceRetainsAndKeepsADestroyedEntityFromReuse) {
   TestContext ctx;
@@ -167,8 +175,10 @@ TEST(ReactiveSystem, ExecuteMayDestroyAndChangeEntities) {
   RecordingSystem sys(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
   sys.onExecute = [&](std::vector<TestEntity*>& es) {
     for (TestEntity* e : es) {
-      if (e->creationIndex() == 0) e->ReplaceAdId("changed");  // gathered for the next run
-      else e->Destroy();
+      if (e->creationIndex() == 0)
+        e->ReplaceAdId("changed");  // gathered for the next run
+      else
+        e->Destroy();
     }
   };
   TestEntity* a = ctx.CreateEntity();
@@ -226,8 +236,8 @@ TEST(Systems, RunEachPhaseDepthFirstInOrderOfAddition) {
   root.TearDown();
   EXPECT_THAT(log, ElementsAre("init a", "init b", "init c", "init d",  //
                                "exec a", "exec b", "exec c", "exec d",  //
-                               "cleanup a", "cleanup b", "cleanup c", "cleanup only", "cleanup d",
-                               "teardown a", "teardown b", "teardown c", "teardown d"));
+                               "cleanup a", "cleanup b", "cleanup c", "cleanup only", "cleanup d", "teardown a",
+                               "teardown b", "teardown c", "teardown d"));
   EXPECT_EQ(root.executeSystems().size(), 3u);
   EXPECT_EQ(root.cleanupSystems().size(), 4u);
 

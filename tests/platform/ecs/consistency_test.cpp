@@ -54,18 +54,44 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
     const int op = std::uniform_int_distribution<int>(0, 9)(rng);
     bool replacedAdIdOrScore = false;
     switch (op) {
-      case 0: case 1: ctx.CreateEntity(); e = nullptr; break;
-      case 2: if (e) e->Destroy(); break;
-      case 3: if (e) { e->ReplaceAdId(key(e)); replacedAdIdOrScore = true; } break;
-      case 4: if (e && e->hasAdId()) e->RemoveAdId(); break;
-      case 5: if (e) { e->ReplaceScore(std::uniform_int_distribution<int>(0, 50)(rng)); replacedAdIdOrScore = true; } break;
-      case 6: if (e && e->hasScore()) e->RemoveScore(); break;
-      case 7: if (e) e->isActiveGame(!e->isActiveGame()); break;
-      case 8: if (e && e->isEnabled()) e->isDestroyed(!e->isDestroyed()); break;
+      case 0:
+      case 1:
+        ctx.CreateEntity();
+        e = nullptr;
+        break;
+      case 2:
+        if (e) e->Destroy();
+        break;
+      case 3:
+        if (e) {
+          e->ReplaceAdId(key(e));
+          replacedAdIdOrScore = true;
+        }
+        break;
+      case 4:
+        if (e && e->hasAdId()) e->RemoveAdId();
+        break;
+      case 5:
+        if (e) {
+          e->ReplaceScore(std::uniform_int_distribution<int>(0, 50)(rng));
+          replacedAdIdOrScore = true;
+        }
+        break;
+      case 6:
+        if (e && e->hasScore()) e->RemoveScore();
+        break;
+      case 7:
+        if (e) e->isActiveGame(!e->isActiveGame());
+        break;
+      case 8:
+        if (e && e->isEnabled()) e->isDestroyed(!e->isDestroyed());
+        break;
       case 9:  // change entities while walking a group directly
         for (TestEntity* x : *groups[0]) {
-          if (x->creationIndex() % 3 == 0) x->RemoveAdId();
-          else if (x->creationIndex() % 5 == 0) x->Destroy();
+          if (x->creationIndex() % 3 == 0)
+            x->RemoveAdId();
+          else if (x->creationIndex() % 5 == 0)
+            x->Destroy();
         }
         e = nullptr;
         break;

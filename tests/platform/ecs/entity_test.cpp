@@ -39,10 +39,18 @@ TEST_P(EntityAccess, ActsOrFailsAndLeavesTheEntityAsItWas) {
 
   auto run = [&] { tc.call(*e); };
   switch (tc.fails) {
-    case Fails::No: EXPECT_NO_THROW(run()); break;
-    case Fails::NotEnabled: EXPECT_THROW(run(), ecs::EntityIsNotEnabledError); break;
-    case Fails::AlreadyHas: EXPECT_THROW(run(), ecs::EntityAlreadyHasComponentError); break;
-    case Fails::DoesNotHave: EXPECT_THROW(run(), ecs::EntityDoesNotHaveComponentError); break;
+    case Fails::No:
+      EXPECT_NO_THROW(run());
+      break;
+    case Fails::NotEnabled:
+      EXPECT_THROW(run(), ecs::EntityIsNotEnabledError);
+      break;
+    case Fails::AlreadyHas:
+      EXPECT_THROW(run(), ecs::EntityAlreadyHasComponentError);
+      break;
+    case Fails::DoesNotHave:
+      EXPECT_THROW(run(), ecs::EntityDoesNotHaveComponentError);
+      break;
   }
   if (tc.fails != Fails::No) {
     EXPECT_EQ(group.count(), before);
@@ -58,23 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AccessCase{"AddWhenAbsent", false, false, [](TestEntity& e) { e.AddAdId("new"); }, Fails::No, "new"},
         AccessCase{"AddWhenPresent", true, false, [](TestEntity& e) { e.AddAdId("new"); }, Fails::AlreadyHas, "old"},
-        AccessCase{"ReplaceWhenAbsentAdds", false, false, [](TestEntity& e) { e.ReplaceAdId("new"); }, Fails::No, "new"},
+        AccessCase{"ReplaceWhenAbsentAdds", false, false, [](TestEntity& e) { e.ReplaceAdId("new"); }, Fails::No,
+                   "new"},
         AccessCase{"ReplaceWhenPresent", true, false, [](TestEntity& e) { e.ReplaceAdId("new"); }, Fails::No, "new"},
         AccessCase{"RemoveWhenPresent", true, false, [](TestEntity& e) { e.RemoveAdId(); }, Fails::No, std::nullopt},
-        AccessCase{"RemoveWhenAbsent", false, false, [](TestEntity& e) { e.RemoveAdId(); }, Fails::DoesNotHave, std::nullopt},
-        AccessCase{"GetWhenAbsent", false, false, [](TestEntity& e) { (void)e.adId(); }, Fails::DoesNotHave, std::nullopt},
-        AccessCase{"HasNeverFails", false, true, [](TestEntity& e) { EXPECT_FALSE(e.hasAdId()); }, Fails::No, std::nullopt},
-        AccessCase{"AddOnDestroyed", false, true, [](TestEntity& e) { e.AddAdId("new"); }, Fails::NotEnabled, std::nullopt},
-        AccessCase{"ReplaceOnDestroyed", false, true, [](TestEntity& e) { e.ReplaceAdId("new"); }, Fails::NotEnabled, std::nullopt},
-        AccessCase{"RemoveOnDestroyed", false, true, [](TestEntity& e) { e.RemoveAdId(); }, Fails::NotEnabled, std::nullopt},
-        AccessCase{"FlagOnOnDestroyed", false, true, [](TestEntity& e) { e.isActiveGame(true); }, Fails::NotEnabled, std::nullopt},
+        AccessCase{"RemoveWhenAbsent", false, false, [](TestEntity& e) { e.RemoveAdId(); }, Fails::DoesNotHave,
+                   std::nullopt},
+        AccessCase{"GetWhenAbsent", false, false, [](TestEntity& e) { (void)e.adId(); }, Fails::DoesNotHave,
+                   std::nullopt},
+        AccessCase{"HasNeverFails", false, true, [](TestEntity& e) { EXPECT_FALSE(e.hasAdId()); }, Fails::No,
+                   std::nullopt},
+        AccessCase{"AddOnDestroyed", false, true, [](TestEntity& e) { e.AddAdId("new"); }, Fails::NotEnabled,
+                   std::nullopt},
+        AccessCase{"ReplaceOnDestroyed", false, true, [](TestEntity& e) { e.ReplaceAdId("new"); }, Fails::NotEnabled,
+                   std::nullopt},
+        AccessCase{"RemoveOnDestroyed", false, true, [](TestEntity& e) { e.RemoveAdId(); }, Fails::NotEnabled,
+                   std::nullopt},
+        AccessCase{"FlagOnOnDestroyed", false, true, [](TestEntity& e) { e.isActiveGame(true); }, Fails::NotEnabled,
+                   std::nullopt},
         AccessCase{"FlagOffOnDestroyedDoesNothing", false, true,
                    [](TestEntity& e) {
                      e.isActiveGame(false);
                      EXPECT_FALSE(e.isActiveGame());
                    },
                    Fails::No, std::nullopt},
-        AccessCase{"GetOnDestroyed", true, true, [](TestEntity& e) { (void)e.adId(); }, Fails::DoesNotHave, std::nullopt}),
+        AccessCase{"GetOnDestroyed", true, true, [](TestEntity& e) { (void)e.adId(); }, Fails::DoesNotHave,
+                   std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MessageCase {
@@ -221,10 +238,10 @@ TEST(Entity, ReplaceAnnouncesRemovedAddedUpdatedInHoldingGroupsOnly) {
   log.clear();
   e->AddScore(1);
   e->ReplaceAdId("b");  // same value still counts as a replacement
-  EXPECT_THAT(log, ElementsAre("both added Entity_0 Score=1", "adId removed Entity_0 AdId=b",
-                               "adId added Entity_0 AdId=b", "adId updated Entity_0 AdId=b -> b",
-                               "both removed Entity_0 AdId=b", "both added Entity_0 AdId=b",
-                               "both updated Entity_0 AdId=b -> b"));
+  EXPECT_THAT(log,
+              ElementsAre("both added Entity_0 Score=1", "adId removed Entity_0 AdId=b", "adId added Entity_0 AdId=b",
+                          "adId updated Entity_0 AdId=b -> b", "both removed Entity_0 AdId=b",
+                          "both added Entity_0 AdId=b", "both updated Entity_0 AdId=b -> b"));
 }
 
 TEST(Entity, FlagsShareOneInstanceAndWritingTheCurrentValueDoesNothing) {
@@ -293,18 +310,18 @@ TEST_P(EntityOwnerErrors, FailNamingOwnerAndEntityAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EntityOwnerErrors,
-    ::testing::Values(
-        OwnerCase{"RetainTwice",
-                  [](TestEntity& e, const void* w, const void*) {
-                    e.Retain(w, "Watcher");
-                    e.Retain(w, "Watcher");
-                  },
-                  Family<ecs::EntityIsAlreadyRetainedByOwnerError>(), "Watcher", 2},
-        OwnerCase{"ReleaseNotHeld", [](TestEntity& e, const void* w, const void*) { e.Release(w, "Watcher"); },
-                  Family<ecs::EntityIsNotRetainedByOwnerError>(), "Watcher", 1},
-        OwnerCase{"LastOwnerOfLiveEntity",
-                  [](TestEntity& e, const void*, const void* c) { e.Release(c, "context Test"); },
-                  Family<ecs::EntityIsNotDestroyedError>(), "context Test", 1}),
+    ::testing::Values(OwnerCase{"RetainTwice",
+                                [](TestEntity& e, const void* w, const void*) {
+                                  e.Retain(w, "Watcher");
+                                  e.Retain(w, "Watcher");
+                                },
+                                Family<ecs::EntityIsAlreadyRetainedByOwnerError>(), "Watcher", 2},
+                      OwnerCase{"ReleaseNotHeld",
+                                [](TestEntity& e, const void* w, const void*) { e.Release(w, "Watcher"); },
+                                Family<ecs::EntityIsNotRetainedByOwnerError>(), "Watcher", 1},
+                      OwnerCase{"LastOwnerOfLiveEntity",
+                                [](TestEntity& e, const void*, const void* c) { e.Release(c, "context Test"); },
+                                Family<ecs::EntityIsNotDestroyedError>(), "context Test", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Entity, DestroyedEntityIsReusedOnlyAfterItsLastOwnerLetsGo) {
@@ -355,7 +372,7 @@ TEST(Context, SharedFlagInstancesSurviveAContextWithoutATypesTable) {
     a->isActiveGame(true);
     b->isActiveGame(true);
     a->isActiveGame(false);  // the shared instance goes to the pool
-  }  // the context deletes pooled and held objects, but not the shared instance
+  }                          // the context deletes pooled and held objects, but not the shared instance
   TestContext ctx;
   TestEntity* e = ctx.CreateEntity();
   e->isActiveGame(true);
@@ -399,8 +416,9 @@ namespace {
 TEST(Entity, DestroyCompletesWhenAHandlerThrowsThenReportsTheError) {
   TestContext ctx;
   auto& scores = ctx.GetGroup(TestMatcher::Score());
-  ctx.GetGroup(TestMatcher::AdId()).OnEntityRemoved.Add(
-      [](auto&, TestEntity*, int, ecs::IComponent*) { throw std::runtime_error("handler failed"); });
+  ctx.GetGroup(TestMatcher::AdId()).OnEntityRemoved.Add([](auto&, TestEntity*, int, ecs::IComponent*) {
+    throw std::runtime_error("handler failed");
+  });
   TestEntity* e = ctx.CreateEntity();
   e->AddAdId("a");
   e->AddScore(1);

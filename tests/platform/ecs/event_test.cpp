@@ -18,7 +18,7 @@ TEST(Event, HandlersChangedDuringARunTakeEffectAsDocumented) {
   ev.Add([&](int v) {
     log.push_back("first " + std::to_string(v));
     if (v == 1) {
-      ev.Remove(later);  // not called later in this run
+      ev.Remove(later);                                                             // not called later in this run
       added = ev.Add([&](int w) { log.push_back("added " + std::to_string(w)); });  // from the next run
     }
   });

@@ -40,9 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AnyOfOne", ecs::Matcher::AnyOf({L::AdId, L::Score}), {L::Score}, true},
         MatchCase{"AnyOfNone", ecs::Matcher::AnyOf({L::AdId, L::Score}), {L::GameTag}, false},
         MatchCase{"NoneOfAbsent", ecs::Matcher::AllOf({L::AdId}).NoneOf({L::Destroyed}), {L::AdId}, true},
-        MatchCase{"NoneOfPresent", ecs::Matcher::AllOf({L::AdId}).NoneOf({L::Destroyed}), {L::AdId, L::Destroyed}, false},
+        MatchCase{
+            "NoneOfPresent", ecs::Matcher::AllOf({L::AdId}).NoneOf({L::Destroyed}), {L::AdId, L::Destroyed}, false},
         MatchCase{"FlagLikeData", ecs::Matcher::AllOf({L::ActiveGame}), {L::ActiveGame, L::Score}, true},
-        MatchCase{"AnyOfWithNoneOf", ecs::Matcher::AnyOf({L::AdId, L::Score}).NoneOf({L::GameTag}), {L::Score, L::GameTag}, false}),
+        MatchCase{"AnyOfWithNoneOf",
+                  ecs::Matcher::AnyOf({L::AdId, L::Score}).NoneOf({L::GameTag}),
+                  {L::Score, L::GameTag},
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Matcher, IndexSetsAreSortedUniqueAndTheirUnionIsKept) {

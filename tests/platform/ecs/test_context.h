@@ -124,9 +124,7 @@ inline const std::vector<ecs::ComponentType> TestComponentsLookup::componentType
 
 class TestContext : public ecs::Context<TestEntity> {
  public:
-  TestContext()
-      : Context(L::TotalComponents, 0,
-                ecs::ContextInfo{"Test", &L::componentNames, &L::componentTypes}) {}
+  TestContext() : Context(L::TotalComponents, 0, ecs::ContextInfo{"Test", &L::componentNames, &L::componentTypes}) {}
 };
 
 struct TestMatcher {
@@ -155,14 +153,13 @@ class GroupRecorder {
  public:
   GroupRecorder(ecs::Group<TestEntity>& group, std::string tag, std::vector<std::string>& log)
       : group_(group), tag_(std::move(tag)), log_(log) {
-    added_ = group_.OnEntityAdded.Add([this](auto&, TestEntity* e, int i, ecs::IComponent* c) {
-      log_.push_back(tag_ + " added " + Text(e, i, c));
-    });
+    added_ = group_.OnEntityAdded.Add(
+        [this](auto&, TestEntity* e, int i, ecs::IComponent* c) { log_.push_back(tag_ + " added " + Text(e, i, c)); });
     removed_ = group_.OnEntityRemoved.Add([this](auto&, TestEntity* e, int i, ecs::IComponent* c) {
       log_.push_back(tag_ + " removed " + Text(e, i, c));
     });
-    updated_ = group_.OnEntityUpdated.Add(
-        [this](auto&, TestEntity* e, int i, ecs::IComponent* prev, ecs::IComponent* next) {
+    updated_ =
+        group_.OnEntityUpdated.Add([this](auto&, TestEntity* e, int i, ecs::IComponent* prev, ecs::IComponent* next) {
           log_.push_back(tag_ + " updated " + Text(e, i, prev) + " -> " + Value(i, next));
         });
   }

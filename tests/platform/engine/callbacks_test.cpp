@@ -34,7 +34,10 @@ TEST(CallbackList, ChangesDuringARoundTakeEffectAsDocumented) {
     if (round == 1) {
       list.remove(second);
       // Enough additions to move the list's storage while this function runs.
-      for (int i = 0; i < 64; ++i) list.add([&log, i](int r) { if (i == 0) log.push_back("added " + std::to_string(r)); });
+      for (int i = 0; i < 64; ++i)
+        list.add([&log, i](int r) {
+          if (i == 0) log.push_back("added " + std::to_string(r));
+        });
     }
   });
   second = list.add([&](int round) { log.push_back("second " + std::to_string(round)); });
@@ -45,8 +48,8 @@ TEST(CallbackList, ChangesDuringARoundTakeEffectAsDocumented) {
   list.invoke("test", 1);
   list.invoke("test", 2);
   list.invoke("test", 3);
-  EXPECT_EQ(log, (std::vector<std::string>{"first 1", "third 1",                 //
-                                           "first 2", "third 2", "added 2",      //
+  EXPECT_EQ(log, (std::vector<std::string>{"first 1", "third 1",             //
+                                           "first 2", "third 2", "added 2",  //
                                            "third 3", "added 3"}));
   EXPECT_EQ(list.size(), 65u);
 }

@@ -38,9 +38,7 @@ struct WriterCase {
   std::function<bool(const fs::path& dataDir)> write;
 };
 
-bool writeDeviceId(const fs::path& dataDir) {
-  return engine::detectDesktopDevice(dataDir).uniqueId.size() == 32;
-}
+bool writeDeviceId(const fs::path& dataDir) { return engine::detectDesktopDevice(dataDir).uniqueId.size() == 32; }
 
 bool writeLogLine(const fs::path& dataDir) {
   const bool opened = engine::Log::setFile(dataDir / "twinspot.log");
@@ -77,11 +75,10 @@ TEST_P(DataFiles, APlantedLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(modeOf(target), 0644u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, DataFiles,
-    ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId},
-                      WriterCase{"Log", "twinspot.log", writeLogLine}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Writers, DataFiles,
+                         ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId},
+                                           WriterCase{"Log", "twinspot.log", writeLogLine}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(DeviceIdFile, ALinkIsReportedAndTheIdChangesEachRun) {
   TempDir dir;

@@ -27,11 +27,9 @@ struct Journal {
 // an action (to throw, destroy, add components...).
 class Recorder : public engine::Behaviour {
  public:
-  Recorder(std::shared_ptr<Journal> journal, std::string tag)
-      : journal_(std::move(journal)), tag_(std::move(tag)) {}
+  Recorder(std::shared_ptr<Journal> journal, std::string tag) : journal_(std::move(journal)), tag_(std::move(tag)) {}
 
-  std::function<void(Recorder&)> onAwakeDo, onEnableDo, onStartDo, onUpdateDo, onDisableDo,
-      onDestroyDo;
+  std::function<void(Recorder&)> onAwakeDo, onEnableDo, onStartDo, onUpdateDo, onDisableDo, onDestroyDo;
   int updates = 0;
   const std::string& tag() const { return tag_; }
 

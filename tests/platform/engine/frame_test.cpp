@@ -47,8 +47,8 @@ TEST_F(FrameTest, PhasesRunInOrder) {
   }));
 
   m.frame();
-  EXPECT_THAT(take(), ElementsAre("input", "physics", "b:update", "back key seen", "b:lateUpdate", "tween",
-                                  "routine", "b:onDisable", "b:onDestroy", "render"));
+  EXPECT_THAT(take(), ElementsAre("input", "physics", "b:update", "back key seen", "b:lateUpdate", "tween", "routine",
+                                  "b:onDisable", "b:onDestroy", "render"));
 }
 
 TEST_F(FrameTest, AThrowingHookIsLoggedAndTheOthersRun) {
@@ -103,8 +103,8 @@ TEST_F(FrameTest, QuitRequestedDuringAFrameEndsItThenTearsDown) {
 
   r.onUpdateDo = [&](Recorder&) { e.quit(); };
   m.frame();
-  EXPECT_THAT(take(), ElementsAre("b:update", "b:lateUpdate", "render", "b:quit", "listener:quit",
-                                  "b:onDisable", "b:onDestroy"));
+  EXPECT_THAT(take(), ElementsAre("b:update", "b:lateUpdate", "render", "b:quit", "listener:quit", "b:onDisable",
+                                  "b:onDestroy"));
   EXPECT_TRUE(e.hasQuit());
   EXPECT_EQ(e.scene().objectCount(), 0u);
 

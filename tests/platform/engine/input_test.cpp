@@ -95,9 +95,8 @@ TEST(InputTest, DragEventsCarryPressPositionAndDelta) {
   input.feedPointerMove(0, {0, 20});
   input.feedPointerMove(0, {0, 25});
   input.beginFrame();
-  ASSERT_THAT(phases(input),
-              ElementsAre(PointerPhase::Down, PointerPhase::Move, PointerPhase::DragBegin, PointerPhase::Drag,
-                          PointerPhase::Move, PointerPhase::Drag));
+  ASSERT_THAT(phases(input), ElementsAre(PointerPhase::Down, PointerPhase::Move, PointerPhase::DragBegin,
+                                         PointerPhase::Drag, PointerPhase::Move, PointerPhase::Drag));
   const auto& last = input.events()[5];
   EXPECT_EQ(last.delta, math::Vec2(0, 5));
   EXPECT_EQ(last.pressPosition, math::Vec2(0, 0));
@@ -107,10 +106,10 @@ TEST(InputTest, DragEventsCarryPressPositionAndDelta) {
 
 TEST(InputTest, StrayEventsAreIgnoredAndPointersAreSeparate) {
   Input input;
-  input.feedPointerUp(3, {1, 1});     // never went down
-  input.feedPointerMove(4, {2, 2});   // hover
+  input.feedPointerUp(3, {1, 1});    // never went down
+  input.feedPointerMove(4, {2, 2});  // hover
   input.feedPointerDown(0, {0, 0});
-  input.feedPointerDown(0, {9, 9});   // already down
+  input.feedPointerDown(0, {9, 9});  // already down
   input.feedPointerDown(1, {50, 50});
   input.beginFrame();
   EXPECT_THAT(phases(input), ElementsAre(PointerPhase::Move, PointerPhase::Down, PointerPhase::Down));

@@ -18,9 +18,7 @@ class LifecycleTest : public enginetest::JournalFixture {
  protected:
   engine::Scene& scene = m.engine.scene();
 
-  Recorder& add(SceneObject& o, const std::string& tag) {
-    return o.addComponent<Recorder>(journal, tag);
-  }
+  Recorder& add(SceneObject& o, const std::string& tag) { return o.addComponent<Recorder>(journal, tag); }
 };
 
 TEST_F(LifecycleTest, FullLifeOfABehaviourOnAnActiveObject) {
@@ -196,8 +194,8 @@ TEST_F(LifecycleTest, DestroyingAParentTakesItsSubtreeParentFirst) {
   scene.destroy(&p);
   scene.destroy(&p);  // twice is once
   m.frame();
-  EXPECT_THAT(take(), ElementsAre("p:update", "k:update", "p:lateUpdate", "k:lateUpdate",
-                                  "p:onDisable", "k:onDisable", "p:onDestroy", "k:onDestroy"));
+  EXPECT_THAT(take(), ElementsAre("p:update", "k:update", "p:lateUpdate", "k:lateUpdate", "p:onDisable", "k:onDisable",
+                                  "p:onDestroy", "k:onDestroy"));
   EXPECT_FALSE(kid.alive());
   EXPECT_EQ(scene.rootCount(), 0u);
 }
@@ -210,8 +208,8 @@ TEST_F(LifecycleTest, DestroyingOneBehaviourKeepsItsObject) {
   take();
   scene.destroy(&a);
   m.frame();
-  EXPECT_THAT(take(), ElementsAre("a:update", "b:update", "a:lateUpdate", "b:lateUpdate",
-                                  "a:onDisable", "a:onDestroy"));
+  EXPECT_THAT(take(),
+              ElementsAre("a:update", "b:update", "a:lateUpdate", "b:lateUpdate", "a:onDisable", "a:onDestroy"));
   ASSERT_EQ(o.behaviourCount(), 1u);
   EXPECT_EQ(o.getComponent<Recorder>()->tag(), "b");
 }
@@ -244,8 +242,7 @@ TEST_F(LifecycleTest, ExceptionInOneBehaviourIsLoggedAndTheOthersGoOn) {
   m.frame();
   EXPECT_EQ(o.getComponents<Recorder>()[1]->updates, 2);
   EXPECT_EQ(other.getComponent<Recorder>()->updates, 2);
-  EXPECT_EQ(logs.count(engine::LogLevel::Error,
-                       {"std::out_of_range", "index 7 is past the end", "update", "Thrower"}),
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, {"std::out_of_range", "index 7 is past the end", "update", "Thrower"}),
             2u);
   EXPECT_EQ(logs.count(engine::LogLevel::Error, {"std::logic_error", "bad start", "start"}), 1u);
   EXPECT_EQ(bad.updates, 2) << "a behaviour whose start threw still updates";

@@ -32,8 +32,7 @@ class PluginsTest : public ::testing::Test {
 };
 
 TEST_F(PluginsTest, CallsRegisteredStaticMethods) {
-  auto r = plugins.callStatic("com.example.nativeplugins.TapticFeedback", "vibrate",
-                              {std::int64_t{20}});
+  auto r = plugins.callStatic("com.example.nativeplugins.TapticFeedback", "vibrate", {std::int64_t{20}});
   EXPECT_TRUE(r.ok);
   EXPECT_THAT(vibrations, ElementsAre(20));
   EXPECT_EQ(plugins.callStatic("Locale", "getCountry").as<std::string>(), "FR");
@@ -55,8 +54,11 @@ TEST_F(PluginsTest, UnknownClassMethodOrFailingCallIsAnErrorResult) {
       {"unknown class", "com.example.Nothing", "vibrate", {}, "class not found: com.example.Nothing"},
       {"unknown method", "Locale", "getLanguage", {}, "method not found: Locale.getLanguage"},
       {"missing argument", "com.example.nativeplugins.TapticFeedback", "vibrate", {}, "out_of_range"},
-      {"wrong argument type", "com.example.nativeplugins.TapticFeedback", "vibrate",
-       {std::string("20")}, "bad_variant_access"},
+      {"wrong argument type",
+       "com.example.nativeplugins.TapticFeedback",
+       "vibrate",
+       {std::string("20")},
+       "bad_variant_access"},
   };
   for (const auto& c : cases) {
     const auto r = plugins.callStatic(c.cls, c.method, c.args);
@@ -108,8 +110,7 @@ TEST(DeviceTest, OpenUrlIsRecordedAndHandedToTheOpener) {
   device.setUrlOpener([&](const std::string& url) { opened.push_back(url); });
   device.openUrl("https://example.org/privacy");
   device.openUrl("");
-  EXPECT_THAT(device.openedUrls(),
-              ElementsAre("market://details?id=org.example.app", "https://example.org/privacy"));
+  EXPECT_THAT(device.openedUrls(), ElementsAre("market://details?id=org.example.app", "https://example.org/privacy"));
   EXPECT_THAT(opened, ElementsAre("https://example.org/privacy"));
   EXPECT_EQ(logs.count(LogLevel::Warning, {"empty URL"}), 1u);
 }
@@ -121,11 +122,16 @@ TEST(DeviceTest, LanguageAndCountryFromLocale) {
     const char* country;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", "German", "DE"},   {"en_US", "English", "US"},
-      {"pt_BR.utf8", "Portuguese", "BR"}, {"zh_TW.UTF-8", "ChineseTraditional", "TW"},
-      {"zh_CN", "ChineseSimplified", "CN"}, {"nb_NO.UTF-8", "Norwegian", "NO"},
-      {"C", "English", ""},               {"C.UTF-8", "English", ""},
-      {"xx_YY", "Unknown", "YY"},         {"fr", "French", ""},
+      {"de_DE.UTF-8", "German", "DE"},
+      {"en_US", "English", "US"},
+      {"pt_BR.utf8", "Portuguese", "BR"},
+      {"zh_TW.UTF-8", "ChineseTraditional", "TW"},
+      {"zh_CN", "ChineseSimplified", "CN"},
+      {"nb_NO.UTF-8", "Norwegian", "NO"},
+      {"C", "English", ""},
+      {"C.UTF-8", "English", ""},
+      {"xx_YY", "Unknown", "YY"},
+      {"fr", "French", ""},
       {"sr_RS@latin", "SerboCroatian", "RS"},
   };
   for (const auto& c : cases) {

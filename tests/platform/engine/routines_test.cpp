@@ -33,9 +33,8 @@ class RoutinesTest : public ::testing::Test {
 TEST_F(RoutinesTest, StepsOncePerFrameAndCompletesWithTheLastYieldedValue) {
   std::vector<int> steps;
   std::vector<int> completions;
-  const auto id = routines.start(counting(steps), [&](const std::any& last) {
-    completions.push_back(std::any_cast<int>(last));
-  });
+  const auto id =
+      routines.start(counting(steps), [&](const std::any& last) { completions.push_back(std::any_cast<int>(last)); });
   EXPECT_THAT(steps, ElementsAre(1)) << "the first step runs at start";
   EXPECT_TRUE(routines.running(id));
   m.frame();
@@ -96,10 +95,17 @@ TEST_F(RoutinesTest, WaitUntilAndChildRoutines) {
   auto child = counting(childSteps, 2);
   routines.start(engine::makeRoutine([&, phase = 0]() mutable -> std::optional<std::any> {
     switch (phase++) {
-      case 0: trace.push_back("wait"); return std::any(WaitUntil{[&] { return ready; }});
-      case 1: trace.push_back("child"); return std::any(child);
-      case 2: trace.push_back("after child"); return std::any();
-      default: return std::nullopt;
+      case 0:
+        trace.push_back("wait");
+        return std::any(WaitUntil{[&] { return ready; }});
+      case 1:
+        trace.push_back("child");
+        return std::any(child);
+      case 2:
+        trace.push_back("after child");
+        return std::any();
+      default:
+        return std::nullopt;
     }
   }));
   m.frame();

@@ -55,10 +55,8 @@ class TempDir {
 
 // Table cases print as their name in test output.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 struct LogRecord {
   IoLogLevel level;
@@ -68,9 +66,7 @@ struct LogRecord {
 struct RecordingLog {
   std::vector<LogRecord> records;
   engine::IoLogSink sink() {
-    return [this](IoLogLevel level, std::string_view message) {
-      records.push_back({level, std::string(message)});
-    };
+    return [this](IoLogLevel level, std::string_view message) { records.push_back({level, std::string(message)}); };
   }
   std::size_t errors() const {
     std::size_t n = 0;
@@ -135,9 +131,7 @@ const std::vector<StoreCase> kStoreCases = {
     {"IntRoundTripOtherGettersGiveDefaults",
      {setInt("Velmar.Session.TotalSessions", 42)},
      {{"Velmar.Session.TotalSessions", true, 42}}},
-    {"IntExtremes",
-     {setInt("min", INT_MIN), setInt("max", INT_MAX)},
-     {{"min", true, INT_MIN}, {"max", true, INT_MAX}}},
+    {"IntExtremes", {setInt("min", INT_MIN), setInt("max", INT_MAX)}, {{"min", true, INT_MIN}, {"max", true, INT_MAX}}},
     {"FloatKeepsEverySinglePrecisionBit",
      {setFloat("Velmar.Ads.Ltv", 0.1234567891f), setFloat("tiny", 1e-38f), setFloat("neg", -0.f)},
      {{"Velmar.Ads.Ltv", true, kIntDefault, 0.1234567891f},
@@ -147,8 +141,8 @@ const std::vector<StoreCase> kStoreCases = {
      {setFloat("inf", kInf), setFloat("nan", kNaN)},
      {{"inf", true, kIntDefault, kInf}, {"nan", true, kIntDefault, kNaN}}},
     {"StringsKeepTheirBytes",
-     {setString("text", "Grüße, 世界"), setString("empty", ""),
-      setString("nul", std::string("a\0b", 3)), setString("ids", "1,2,3")},
+     {setString("text", "Grüße, 世界"), setString("empty", ""), setString("nul", std::string("a\0b", 3)),
+      setString("ids", "1,2,3")},
      {{"text", true, kIntDefault, kFloatDefault, "Grüße, 世界"},
       {"empty", true, kIntDefault, kFloatDefault, ""},
       {"nul", true, kIntDefault, kFloatDefault, std::string("a\0b", 3)},
@@ -184,11 +178,21 @@ class SettingsStoreContract : public ::testing::TestWithParam<ContractParam> {};
 void applyOps(SettingsStore& store, const std::vector<Op>& ops) {
   for (const Op& op : ops) {
     switch (op.kind) {
-      case Op::SetInt: store.setInt(op.key, op.i); break;
-      case Op::SetFloat: store.setFloat(op.key, op.f); break;
-      case Op::SetString: store.setString(op.key, op.s); break;
-      case Op::Delete: store.deleteKey(op.key); break;
-      case Op::DeleteAll: store.deleteAll(); break;
+      case Op::SetInt:
+        store.setInt(op.key, op.i);
+        break;
+      case Op::SetFloat:
+        store.setFloat(op.key, op.f);
+        break;
+      case Op::SetString:
+        store.setString(op.key, op.s);
+        break;
+      case Op::Delete:
+        store.deleteKey(op.key);
+        break;
+      case Op::DeleteAll:
+        store.deleteAll();
+        break;
     }
   }
 }
@@ -252,8 +256,7 @@ std::string contractName(const ::testing::TestParamInfo<ContractParam>& info) {
   return std::string(backend) + "_" + info.param.storeCase.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStores, SettingsStoreContract, ::testing::ValuesIn(contractParams()),
-                         contractName);
+INSTANTIATE_TEST_SUITE_P(AllStores, SettingsStoreContract, ::testing::ValuesIn(contractParams()), contractName);
 
 // ---------------------------------------------------------------------------------------------
 // A writer killed with SIGKILL at a random moment leaves every key with a whole value: the one
@@ -329,8 +332,7 @@ TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
     // The child may have finished more generations between our last read and the kill; the
     // newest report it managed to write is what it had made durable.
     int later = 0;
-    while (::read(pipeFds[0], &later, sizeof later) == static_cast<ssize_t>(sizeof later))
-      reported = later;
+    while (::read(pipeFds[0], &later, sizeof later) == static_cast<ssize_t>(sizeof later)) reported = later;
     ::close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer failed, status " << status;
     acknowledged = reported;
@@ -351,8 +353,7 @@ TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
         EXPECT_LE(generation, acknowledged + 1) << "key " << k;
         newest = std::max(newest, generation);
       }
-      EXPECT_TRUE(f == static_cast<float>(acknowledged) + 0.5f ||
-                  f == static_cast<float>(acknowledged + 1) + 0.5f)
+      EXPECT_TRUE(f == static_cast<float>(acknowledged) + 0.5f || f == static_cast<float>(acknowledged + 1) + 0.5f)
           << "key f" << k << " holds " << f;
     }
     acknowledged = newest;
@@ -417,11 +418,10 @@ TEST_P(SqliteSettingsStoreCorrupt, FileIsKeptAsideReportedAndReplaced) {
   EXPECT_EQ(reopened.getInt("Velmar.Session.TotalSessions"), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SqliteSettingsStoreCorrupt,
-    ::testing::Values(CorruptCase{"NotADatabase", [](const fs::path&) { return notADatabase(); }},
-                      CorruptCase{"DamagedPages", damagedDatabase}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreCorrupt,
+                         ::testing::Values(CorruptCase{"NotADatabase", [](const fs::path&) { return notADatabase(); }},
+                                           CorruptCase{"DamagedPages", damagedDatabase}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(SqliteSettingsStore, SecondUnreadableFileGetsItsOwnAsideName) {
   TempDir dir;
@@ -517,9 +517,7 @@ TEST_P(SqliteSettingsStoreLinks, ALinkInTheFilesPlaceIsRefusedAndItsTargetUntouc
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreLinks, ::testing::Values("", "-wal", "-shm", "-journal"),
-                         [](const auto& info) {
-                           return std::string(*info.param ? info.param + 1 : "Database");
-                         });
+                         [](const auto& info) { return std::string(*info.param ? info.param + 1 : "Database"); });
 
 // Runs body in a child process as the user "nobody" (root ignores file modes) and gives what
 // it reported: empty when everything held. None when no such user can be had.
@@ -621,11 +619,16 @@ TEST(UserDataDirectory, FollowsXdgThenHome) {
   ::setenv("HOME", "/home/player", 1);
   EXPECT_EQ(engine::userDataDirectory("twinspot"), fs::path("/data/xdg/twinspot"));
   ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-  EXPECT_EQ(engine::defaultSettingsFile("twinspot"),
-            fs::path("/home/player/.local/share/twinspot/settings.sqlite3"));
+  EXPECT_EQ(engine::defaultSettingsFile("twinspot"), fs::path("/home/player/.local/share/twinspot/settings.sqlite3"));
 
-  if (savedXdg) ::setenv("XDG_DATA_HOME", xdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-  if (savedHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
+  if (savedXdg)
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  if (savedHome)
+    ::setenv("HOME", home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 }  // namespace

@@ -115,22 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         // To another origin: no caller header goes along, and no body.
         RedirectCase{"OtherOrigin302PostGoesOnAsBareGet", 302, HttpMethod::Post, false, {}},
         RedirectCase{"OtherOrigin303DeleteGoesOnAsBareGet", 303, HttpMethod::Delete, false, {}},
-        RedirectCase{"OtherOrigin308GetLosesHeaders", 308, HttpMethod::Get, false, {},
-                     false, true, "GET", false, false},
-        RedirectCase{"OtherOrigin307PostWouldCarryTheBody", 307, HttpMethod::Post, false, {},
-                     false, false},
-        RedirectCase{"OtherOrigin308DeleteWouldCarryTheBody", 308, HttpMethod::Delete, false, {},
-                     false, false},
+        RedirectCase{
+            "OtherOrigin308GetLosesHeaders", 308, HttpMethod::Get, false, {}, false, true, "GET", false, false},
+        RedirectCase{"OtherOrigin307PostWouldCarryTheBody", 307, HttpMethod::Post, false, {}, false, false},
+        RedirectCase{"OtherOrigin308DeleteWouldCarryTheBody", 308, HttpMethod::Delete, false, {}, false, false},
         // The same origin keeps what HTTP keeps.
-        RedirectCase{"SameOrigin307KeepsBodyAndHeaders", 307, HttpMethod::Post, true, {}, false,
-                     true, "POST", true, true},
-        RedirectCase{"SameOrigin302PostKeepsHeadersNotBody", 302, HttpMethod::Post, true, {},
-                     false, true, "GET", false, true},
+        RedirectCase{
+            "SameOrigin307KeepsBodyAndHeaders", 307, HttpMethod::Post, true, {}, false, true, "POST", true, true},
+        RedirectCase{
+            "SameOrigin302PostKeepsHeadersNotBody", 302, HttpMethod::Post, true, {}, false, true, "GET", false, true},
         // A request with credentials follows no redirect at all.
-        RedirectCase{"ApiKeyFollowsNone", 307, HttpMethod::Delete, true,
-                     {{"x-api-key", "key-123"}}, false, false},
-        RedirectCase{"AuthorizationFollowsNone", 302, HttpMethod::Get, true,
-                     {{"Authorization", "Bearer t0ken"}}, false, false},
+        RedirectCase{"ApiKeyFollowsNone", 307, HttpMethod::Delete, true, {{"x-api-key", "key-123"}}, false, false},
+        RedirectCase{
+            "AuthorizationFollowsNone", 302, HttpMethod::Get, true, {{"Authorization", "Bearer t0ken"}}, false, false},
         RedirectCase{"UserInfoFollowsNone", 302, HttpMethod::Get, true, {}, true, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -138,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TrustFile {
  public:
   explicit TrustFile(std::initializer_list<const LoopbackServer*> servers)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("web_trust_" + std::to_string(::getpid()) + ".pem")) {
+      : path_(std::filesystem::path(::testing::TempDir()) / ("web_trust_" + std::to_string(::getpid()) + ".pem")) {
     std::ofstream out(path_);
     for (const LoopbackServer* server : servers) out << server->certificatePem();
   }
@@ -228,15 +224,14 @@ TEST_P(WebRawAnswers, AreClassifiedAsHttpSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WebRawAnswers,
-    ::testing::Values(
-        RawCase{"Garbage", "garbage, not HTTP\r\n\r\n", WebError::Protocol},
-        RawCase{"BrokenStatusLine", "HTTP/1.1 two hundred\r\nContent-Length: 0\r\n\r\n",
-                WebError::Protocol},
-        RawCase{"RedirectToAnotherScheme",
-                "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n"
-                "Connection: close\r\n\r\n",
-                WebError::Redirect},
-        RawCase{"NothingAtAll", "", WebError::Network}),
+    ::testing::Values(RawCase{"Garbage", "garbage, not HTTP\r\n\r\n", WebError::Protocol},
+                      RawCase{"BrokenStatusLine", "HTTP/1.1 two hundred\r\nContent-Length: 0\r\n\r\n",
+                              WebError::Protocol},
+                      RawCase{"RedirectToAnotherScheme",
+                              "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n",
+                              WebError::Redirect},
+                      RawCase{"NothingAtAll", "", WebError::Network}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WebRawAnswer, TrailersStayApartFromTheHeaders) {

@@ -31,10 +31,8 @@ using ::testing::Not;
 
 // Table cases print as their name in test output.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class WebClientTest : public ::testing::Test {
  protected:
@@ -87,11 +85,10 @@ TEST_P(WebAnswers, StatusBodyAndHeadersArrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, WebAnswers,
-    ::testing::Values(
-        AnswerCase{"Ok", {200, {}, "region body", "text/plain"}, WebError::None, ""},
-        AnswerCase{"NotFound", {404, {}, "no such thing", "text/plain"}, WebError::Http, "404"},
-        AnswerCase{"ServerError", {500, {}, "{\"error\":1}", "application/json"}, WebError::Http, "500"},
-        AnswerCase{"TooManyRequests", {429, {}, "", "text/plain"}, WebError::Http, "429"}),
+    ::testing::Values(AnswerCase{"Ok", {200, {}, "region body", "text/plain"}, WebError::None, ""},
+                      AnswerCase{"NotFound", {404, {}, "no such thing", "text/plain"}, WebError::Http, "404"},
+                      AnswerCase{"ServerError", {500, {}, "{\"error\":1}", "application/json"}, WebError::Http, "500"},
+                      AnswerCase{"TooManyRequests", {429, {}, "", "text/plain"}, WebError::Http, "429"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(WebClientTest, RedirectGivesTheFinalAnswersHeadersOnly) {
@@ -217,15 +214,12 @@ TEST_P(WebTimeouts, StalledServerEndsInTimeout) {
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, WebTimeouts,
-    ::testing::Values(TimeoutCase{"ClientSetting", 150ms, std::nullopt},
-                      TimeoutCase{"RequestOverridesLongDefault", 30s, 150ms}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Settings, WebTimeouts,
+                         ::testing::Values(TimeoutCase{"ClientSetting", 150ms, std::nullopt},
+                                           TimeoutCase{"RequestOverridesLongDefault", 30s, 150ms}),
+                         [](const auto& info) { return info.param.name; });
 
-TEST(WebClientSettingsDefault, EveryRequestHasAThirtySecondTimeout) {
-  EXPECT_EQ(WebClientSettings{}.timeout, 30s);
-}
+TEST(WebClientSettingsDefault, EveryRequestHasAThirtySecondTimeout) { EXPECT_EQ(WebClientSettings{}.timeout, 30s); }
 
 struct CapCase {
   std::string name;
@@ -256,14 +250,14 @@ TEST_P(WebSizeCap, AnswerLargerThanTheCapFails) {
     EXPECT_TRUE(result.body.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, WebSizeCap,
-    ::testing::Values(CapCase{"SmallWithLength", 1000, false, WebError::None},
-                      CapCase{"SmallChunked", 1000, true, WebError::None},
-                      CapCase{"LargeWithLength", 100'000, false, WebError::ResponseTooLarge},
-                      CapCase{"LargeChunked", 100'000, true, WebError::ResponseTooLarge},
-                      CapCase{"BodyUnderCapButHeadersPush", 4000, false, WebError::ResponseTooLarge}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, WebSizeCap,
+                         ::testing::Values(CapCase{"SmallWithLength", 1000, false, WebError::None},
+                                           CapCase{"SmallChunked", 1000, true, WebError::None},
+                                           CapCase{"LargeWithLength", 100'000, false, WebError::ResponseTooLarge},
+                                           CapCase{"LargeChunked", 100'000, true, WebError::ResponseTooLarge},
+                                           CapCase{"BodyUnderCapButHeadersPush", 4000, false,
+                                                   WebError::ResponseTooLarge}),
+                         [](const auto& info) { return info.param.name; });
 
 struct InvalidCase {
   std::string name;
@@ -279,8 +273,7 @@ TEST_P(WebInvalidRequests, FailWithoutReachingTheServerAndCompleteInTheNextPoll)
   server.route("GET", "/x", {});
   WebRequest r;
   r.url = c.url;
-  if (const auto at = r.url.find("{server}"); at != std::string::npos)
-    r.url.replace(at, 8, server.url(""));
+  if (const auto at = r.url.find("{server}"); at != std::string::npos) r.url.replace(at, 8, server.url(""));
   for (const auto& [name, value] : c.headers) r.headers.add(name, value);
   r.timeout = c.timeout;
 
@@ -322,8 +315,8 @@ TEST_F(WebClientTest, CancelledRequestNeverCompletes) {
   server.route("GET", "/stall", stalling());
   server.route("GET", "/quick", {200, {}, "quick", "text/plain"});
   bool cancelledCompleted = false;
-  const auto id = client.send(request(HttpMethod::Get, server.url("/stall")),
-                              [&](WebResult) { cancelledCompleted = true; });
+  const auto id =
+      client.send(request(HttpMethod::Get, server.url("/stall")), [&](WebResult) { cancelledCompleted = true; });
   EXPECT_TRUE(client.isPending(id));
   while (!server.waitForStalled(1, 0ms)) client.poll(10ms);
 
@@ -367,8 +360,7 @@ TEST(WebClientShutdown, RequestsInFlightAreDroppedCleanly) {
 
 TEST_F(WebClientTest, ThrowingCompletionIsLoggedAndOthersStillRun) {
   server.route("GET", "/a", {200, {}, "a", "text/plain"});
-  client.send(request(HttpMethod::Get, "bad url"),
-              [](WebResult) { throw std::runtime_error("completion broke"); });
+  client.send(request(HttpMethod::Get, "bad url"), [](WebResult) { throw std::runtime_error("completion broke"); });
   std::string second;
   client.send(request(HttpMethod::Get, "bad url 2"), [&](WebResult r) { second = r.errorText; });
   EXPECT_NO_THROW(client.poll());
@@ -382,8 +374,7 @@ TEST_F(WebClientTest, CompletionCanSendTheNextRequest) {
   std::vector<std::string> bodies;
   client.send(request(HttpMethod::Get, server.url("/first")), [&](WebResult r) {
     bodies.push_back(r.body);
-    client.send(request(HttpMethod::Get, server.url("/second")),
-                [&](WebResult next) { bodies.push_back(next.body); });
+    client.send(request(HttpMethod::Get, server.url("/second")), [&](WebResult next) { bodies.push_back(next.body); });
   });
   const auto giveUp = std::chrono::steady_clock::now() + 20s;
   while (bodies.size() < 2 && std::chrono::steady_clock::now() < giveUp) client.poll(50ms);
@@ -394,9 +385,8 @@ TEST_F(WebClientTest, CompletionCanSendTheNextRequest) {
 
 TEST_F(WebClientTest, FailuresAreLoggedWithoutSecrets) {
   test_support::RefusingPort nobody;
-  WebRequest r = request(HttpMethod::Delete, "http://user:pw@127.0.0.1:" +
-                                                 std::to_string(nobody.port()) +
-                                                 "/gdpr/delete?token=t0ken#frag");
+  WebRequest r = request(HttpMethod::Delete,
+                         "http://user:pw@127.0.0.1:" + std::to_string(nobody.port()) + "/gdpr/delete?token=t0ken#frag");
   r.headers.add("x-api-key", "s3cret-key");
   r.body = R"({"EmailAddress":"person@example.com"})";
 
@@ -434,15 +424,14 @@ TEST_P(WebLogForgery, LoggedUrlsAreEscapedCappedAndStripped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, WebLogForgery,
-    ::testing::Values(
-        ForgeryCase{"LineBreak", "http://127.0.0.1:1/x\n[Warning] forged line", {"\n["}},
-        ForgeryCase{"TerminalEscape", "ftp://127.0.0.1/\x1b]0;owned\x07\x1b[2J", {"\x1b"}},
-        ForgeryCase{"OneMegabyte", "ftp://127.0.0.1/" + std::string(1 << 20, 'a'), {}},
-        ForgeryCase{"PasswordWithSlash", "http://player:Sw0rd/fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
-        ForgeryCase{"PasswordWithQuestionMark", "http://player:Sw0rd?fish@127.0.0.1:1/x",
-                    {"Sw0rd", "fish"}},
-        ForgeryCase{"PasswordWithHash", "http://player:Sw0rd#fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
-        ForgeryCase{"NoScheme", "player:Sw0rdfish@127.0.0.1/x", {"Sw0rdfish", "player"}}),
+    ::testing::Values(ForgeryCase{"LineBreak", "http://127.0.0.1:1/x\n[Warning] forged line", {"\n["}},
+                      ForgeryCase{"TerminalEscape", "ftp://127.0.0.1/\x1b]0;owned\x07\x1b[2J", {"\x1b"}},
+                      ForgeryCase{"OneMegabyte", "ftp://127.0.0.1/" + std::string(1 << 20, 'a'), {}},
+                      ForgeryCase{"PasswordWithSlash", "http://player:Sw0rd/fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
+                      ForgeryCase{
+                          "PasswordWithQuestionMark", "http://player:Sw0rd?fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
+                      ForgeryCase{"PasswordWithHash", "http://player:Sw0rd#fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
+                      ForgeryCase{"NoScheme", "player:Sw0rdfish@127.0.0.1/x", {"Sw0rdfish", "player"}}),
     [](const auto& info) { return info.param.name; });
 
 // --- blocking requests -----------------------------------------------------------------------

@@ -18,10 +18,13 @@ TEST(MathColor, LerpMixesEveryChannel) {
 
 TEST(MathRect, ContainsIncludesEdgesOnly) {
   const math::Rect r{10.f, 20.f, 100.f, 50.f};
-  struct Case { math::Vec2 p; bool inside; };
+  struct Case {
+    math::Vec2 p;
+    bool inside;
+  };
   const Case cases[] = {
-      {{10.f, 20.f}, true},   {{110.f, 70.f}, true}, {{60.f, 45.f}, true},
-      {{9.9f, 45.f}, false},  {{60.f, 70.1f}, false}, {{111.f, 20.f}, false},
+      {{10.f, 20.f}, true},  {{110.f, 70.f}, true},  {{60.f, 45.f}, true},
+      {{9.9f, 45.f}, false}, {{60.f, 70.1f}, false}, {{111.f, 20.f}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
   EXPECT_EQ(r.center(), math::Vec2(60.f, 45.f));

@@ -153,10 +153,10 @@ TEST_F(BodiesTest, AnExplosionPushesAwayWithLinearFalloffInsideItsRadius) {
     math::Vec3 expected;
   };
   const std::vector<Case> cases = {
-      {{5.f, 0.f, 0.f}, 25.f, {8.f, 0.f, 0.f}},    // 10 x (1 - 5/25)
+      {{5.f, 0.f, 0.f}, 25.f, {8.f, 0.f, 0.f}},  // 10 x (1 - 5/25)
       {{0.f, 0.f, -20.f}, 25.f, {0.f, 0.f, -2.f}},
-      {{30.f, 0.f, 0.f}, 25.f, {0.f, 0.f, 0.f}},   // beyond the radius
-      {{0.f, 50.f, 0.f}, 0.f, {0.f, 10.f, 0.f}},   // radius 0: full strength anywhere
+      {{30.f, 0.f, 0.f}, 25.f, {0.f, 0.f, 0.f}},  // beyond the radius
+      {{0.f, 50.f, 0.f}, 0.f, {0.f, 10.f, 0.f}},  // radius 0: full strength anywhere
   };
   for (const Case& c : cases) {
     physics::Rigidbody& body = block("Block", c.position);

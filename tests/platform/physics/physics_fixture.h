@@ -1,12 +1,12 @@
 #pragma once
 // An engine on a manual clock with a Bullet world attached, and builders for the scenes the
 // tests use: a box of static walls and blocks (unit boxes with a body).
+#include "../engine/engine_test_util.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/engine/scene_object.h"
-#include "../engine/engine_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -106,16 +106,16 @@ TEST_F(QueriesTest, TriggersAreHitUnlessTheQueryIgnoresThem) {
   engine::SceneObject& field = staticBox("Field", {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f});
   field.getComponent<physics::BoxCollider>()->setIsTrigger(true);
   EXPECT_TRUE(world->raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}));
-  EXPECT_FALSE(world->raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, physics::kAllLayers,
-                              physics::QueryTriggers::Ignore));
+  EXPECT_FALSE(
+      world->raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, physics::kAllLayers, physics::QueryTriggers::Ignore));
 }
 
 TEST_F(QueriesTest, ACapsuleCastFindsWhatItOverlapsAtTheStartAndWhatItMeets) {
   world->setGravity({0.f, 0.f, 0.f});
-  block("Overlapped", {0.3f, 0.f, 0.f}, kTapLayer);   // inside the capsule where it starts
-  block("Ahead", {0.f, 0.f, 3.2f}, kTapLayer);        // met after 0.7 of the sweep (its face at 2.7)
-  block("Aside", {3.f, 0.f, 0.f}, kTapLayer);         // never met
-  block("OtherLayer", {-0.3f, 0.f, 0.f}, 8);           // overlapped, but not on the mask
+  block("Overlapped", {0.3f, 0.f, 0.f}, kTapLayer);  // inside the capsule where it starts
+  block("Ahead", {0.f, 0.f, 3.2f}, kTapLayer);       // met after 0.7 of the sweep (its face at 2.7)
+  block("Aside", {3.f, 0.f, 0.f}, kTapLayer);        // never met
+  block("OtherLayer", {-0.3f, 0.f, 0.f}, 8);         // overlapped, but not on the mask
   const math::Vec3 b(0.f, 0.f, 0.f);
   const math::Vec3 forward(0.f, 0.f, 1.f);
   auto hits = world->capsuleCastAll(b - 1.5f * forward, b + 1.5f * forward, 0.5f, forward, 1.f, kTapMask);
@@ -136,8 +136,8 @@ TEST_F(QueriesTest, ACapsuleCastFindsWhatItOverlapsAtTheStartAndWhatItMeets) {
 // k = clamp((1 / s x 0.3 + 0.7) x 10, 0, 10), and d x k is added to its velocity at once.
 void pushNeighbours(physics::World& world, const math::Vec3& b) {
   const math::Vec3 forward(0.f, 0.f, 1.f);
-  for (const physics::RaycastHit& hit : world.capsuleCastAll(b - 1.5f * forward, b + 1.5f * forward, 0.5f, forward,
-                                                             1.f, kTapMask)) {
+  for (const physics::RaycastHit& hit :
+       world.capsuleCastAll(b - 1.5f * forward, b + 1.5f * forward, 0.5f, forward, 1.f, kTapMask)) {
     physics::Rigidbody* other = hit.rigidbody();
     if (!other) continue;
     const math::Vec3 to = other->position() - b;

@@ -22,10 +22,10 @@ struct StepCase {
 
 TEST_F(WorldTest, FrameTimeIsSpentInFixedStepsWithACapPerFrame) {
   const std::vector<StepCase> cases = {
-      {{0.05f, 0.01f}, {2, 1}},                      // 0.04 spent, 0.01 carried, then 0.02 is due
-      {{0.01f, 0.01f, 0.01f}, {0, 1, 0}},            // steps of 1/50 s whatever the frame rate
-      {{1.0f, 0.02f}, {4, 1}},                       // at most four per frame; the rest is dropped
-      {{-1.f, 0.f, 0.02f}, {0, 0, 1}},               // no time runs backwards
+      {{0.05f, 0.01f}, {2, 1}},            // 0.04 spent, 0.01 carried, then 0.02 is due
+      {{0.01f, 0.01f, 0.01f}, {0, 1, 0}},  // steps of 1/50 s whatever the frame rate
+      {{1.0f, 0.02f}, {4, 1}},             // at most four per frame; the rest is dropped
+      {{-1.f, 0.f, 0.02f}, {0, 0, 1}},     // no time runs backwards
   };
   for (const StepCase& c : cases) {
     auto w = physics::makeBulletWorld();

@@ -1,7 +1,7 @@
 // Cameras: screen points and rays for both projections, a rotated camera, and the
 // conversions' round trip.
-#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
+#include "platform/engine/engine.h"
 
 #include <gtest/gtest.h>
 

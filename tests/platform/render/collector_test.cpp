@@ -44,8 +44,10 @@ TEST_F(CollectorTest, EqualMeshesAndMaterialsShareOneBatchAndKeepTheirOwnColours
   int red = 0;
   for (std::uint32_t i = 0; i < blocks.instanceCount; ++i) {
     const math::Vec4 c = p.instances[blocks.firstInstance + i].color;
-    if (c == math::Vec4(1, 0, 0, 1)) ++red;
-    else EXPECT_EQ(c, math::Vec4(1, 1, 1, 1));
+    if (c == math::Vec4(1, 0, 0, 1))
+      ++red;
+    else
+      EXPECT_EQ(c, math::Vec4(1, 1, 1, 1));
   }
   EXPECT_EQ(red, 1);
 }
@@ -128,9 +130,10 @@ TEST_F(UiCollectorTest, RadialFillCoversItsShareOfTheRectangle) {
     float amount;
     float share;
   };
-  for (const Case& c : {Case{ui::Image::FillMethod::Radial360, 1.f, 1.f}, Case{ui::Image::FillMethod::Radial360, 0.25f, 0.25f},
-                        Case{ui::Image::FillMethod::Radial180, 0.5f, 0.5f}, Case{ui::Image::FillMethod::Radial90, 0.5f, 0.5f},
-                        Case{ui::Image::FillMethod::Radial90, 0.f, 0.f}}) {
+  for (const Case& c :
+       {Case{ui::Image::FillMethod::Radial360, 1.f, 1.f}, Case{ui::Image::FillMethod::Radial360, 0.25f, 0.25f},
+        Case{ui::Image::FillMethod::Radial180, 0.5f, 0.5f}, Case{ui::Image::FillMethod::Radial90, 0.5f, 0.5f},
+        Case{ui::Image::FillMethod::Radial90, 0.f, 0.f}}) {
     SCOPED_TRACE(static_cast<int>(c.method) * 100 + static_cast<int>(c.amount * 100));
     auto& rt = Child({200, 100});
     auto& image = rt.sceneObject().addComponent<ui::Image>();

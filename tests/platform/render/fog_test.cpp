@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FogFactor, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderPipelineAsset, ReadsAndRefusesOutOfRangeValues) {
-  engine::RenderPipelineAsset a = nlohmann::json{{"renderScale", 0.5}, {"msaaSamples", 2}}.get<engine::RenderPipelineAsset>();
+  engine::RenderPipelineAsset a =
+      nlohmann::json{{"renderScale", 0.5}, {"msaaSamples", 2}}.get<engine::RenderPipelineAsset>();
   EXPECT_FLOAT_EQ(a.renderScale, 0.5f);
   EXPECT_EQ(a.msaaSamples, 2);
   EXPECT_THROW((void)nlohmann::json({{"msaaSamples", 3}}).get<engine::RenderPipelineAsset>(), std::invalid_argument);

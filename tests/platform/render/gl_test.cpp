@@ -50,7 +50,8 @@ class GlRendererTest : public ::testing::Test, public SceneFixture {
     return image;
   }
   static const std::uint8_t* Pixel(const render::Image& image, int x, int yFromTop) {
-    return &image.pixels[(static_cast<size_t>(yFromTop) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+    return &image.pixels[(static_cast<size_t>(yFromTop) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
+                         4];
   }
 
   static render::GlContext* context_;
@@ -188,7 +189,9 @@ TEST_F(GlRendererTest, ShaderFogMatchesTheFogFactor) {
     s.renderPipeline = pipeline;
     AddCamera({0, 0, -10});
     // A big unlit red quad facing the camera, 10 units away.
-    AddMesh(engine::Mesh::Quad(), engine::Material::Unlit({1, 0, 0, 1}), {0, 0, 0}).sceneObject().setLocalScale({50, 50, 1});
+    AddMesh(engine::Mesh::Quad(), engine::Material::Unlit({1, 0, 0, 1}), {0, 0, 0})
+        .sceneObject()
+        .setLocalScale({50, 50, 1});
     const render::Image image = RenderAndCapture(64, 64);
     const float f = engine::fogFactor(s, 10.f);
     const std::uint8_t* px = Pixel(image, 32, 32);

@@ -27,7 +27,7 @@ inline void BuildLevelScene(SceneFixture& f) {
   f.AddLight({50, -30, 0});
 
   const math::Color colors[8] = {{0.95f, 0.35f, 0.3f, 1}, {0.3f, 0.6f, 0.95f, 1}, {0.35f, 0.85f, 0.45f, 1},
-                                 {0.98f, 0.8f, 0.25f, 1}, {0.7f, 0.45f, 0.9f, 1},  {0.98f, 0.55f, 0.2f, 1},
+                                 {0.98f, 0.8f, 0.25f, 1}, {0.7f, 0.45f, 0.9f, 1}, {0.98f, 0.55f, 0.2f, 1},
                                  {0.3f, 0.85f, 0.85f, 1}, {0.9f, 0.45f, 0.7f, 1}};
   auto cube = engine::Mesh::RoundedCube({1, 1, 1}, 0.15f, 3);
   auto lit = engine::Material::Lit({1, 1, 1, 1});
@@ -48,7 +48,9 @@ inline void BuildLevelScene(SceneFixture& f) {
   f.AddMesh(box, boxMaterial, {7, 0, 2}).sceneObject().setLocalScale({0.5f, 8, 6});
   auto slotMaterial = engine::Material::Lit({0.9f, 0.9f, 0.95f, 1});
   for (int i = 0; i < 10; ++i) {
-    f.AddMesh(box, slotMaterial, {static_cast<float>(i) - 4.5f, -7.5f, 1.25f}).sceneObject().setLocalScale({0.9f, 0.9f, 0.2f});
+    f.AddMesh(box, slotMaterial, {static_cast<float>(i) - 4.5f, -7.5f, 1.25f})
+        .sceneObject()
+        .setLocalScale({0.9f, 0.9f, 0.2f});
   }
   auto& sparks = f.scene().create("Sparks").addComponent<engine::ParticleSystem>();
   sparks.Emit(30);

@@ -38,8 +38,9 @@ class SceneFixture {
     return object.addComponent<engine::Light>();
   }
 
-  engine::MeshRenderer& AddMesh(const std::shared_ptr<const engine::Mesh>& mesh, const std::shared_ptr<engine::Material>& material,
-                                math::Vec3 position, engine::SceneObject* parent = nullptr) {
+  engine::MeshRenderer& AddMesh(const std::shared_ptr<const engine::Mesh>& mesh,
+                                const std::shared_ptr<engine::Material>& material, math::Vec3 position,
+                                engine::SceneObject* parent = nullptr) {
     auto& object = scene().create("Mesh", parent);
     object.setLocalPosition(position);
     object.addComponent<engine::MeshFilter>().setMesh(mesh);

@@ -1,8 +1,8 @@
 // Window events: mouse and keys reach the engine's input as a finger and the back key would;
 // minimising and focus pause and resume the engine; closing asks the loop to stop.
+#include "platform/render/window_events.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
-#include "platform/render/window_events.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +56,17 @@ struct PointerCase {
 // A 540 x 960 window over a 1080 x 1920 screen: window (x, y) is screen (2x, 1920 - 2y).
 const std::vector<PointerCase>& Cases() {
   static const std::vector<PointerCase> cases = {
-      {"Click", {Button(SDL_MOUSEBUTTONDOWN, 100, 200), Button(SDL_MOUSEBUTTONUP, 100, 200)},
+      {"Click",
+       {Button(SDL_MOUSEBUTTONDOWN, 100, 200), Button(SDL_MOUSEBUTTONUP, 100, 200)},
        {"Down(200,1520)", "Up(200,1520)", "Click(200,1520)"}},
       {"HoverIsNotATouch", {Motion(10, 10), Motion(300, 300)}, {}},
       {"Drag",
        {Button(SDL_MOUSEBUTTONDOWN, 100, 100), Motion(100, 130), Button(SDL_MOUSEBUTTONUP, 100, 130)},
        {"Down(200,1720)", "Move(200,1660)", "DragBegin(200,1660)", "Drag(200,1660)", "Up(200,1660)",
         "DragEnd(200,1660)"}},
-      {"OtherButtonsIgnored", {Button(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), Button(SDL_MOUSEBUTTONUP, 5, 5, SDL_BUTTON_RIGHT)}, {}},
+      {"OtherButtonsIgnored",
+       {Button(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), Button(SDL_MOUSEBUTTONUP, 5, 5, SDL_BUTTON_RIGHT)},
+       {}},
       {"StrayReleaseIgnored", {Button(SDL_MOUSEBUTTONUP, 5, 5)}, {}},
       {"SecondPressWhileHeldIgnored",
        {Button(SDL_MOUSEBUTTONDOWN, 0, 0), Button(SDL_MOUSEBUTTONDOWN, 0, 0), Button(SDL_MOUSEBUTTONUP, 0, 0)},
@@ -120,10 +123,9 @@ TEST_F(WindowEventsTest, MinimisingOrLosingFocusPausesUntilBothAreBack) {
     bool paused;
   };
   const Step steps[] = {
-      {SDL_WINDOWEVENT_MINIMIZED, true},    {SDL_WINDOWEVENT_RESTORED, false},
-      {SDL_WINDOWEVENT_FOCUS_LOST, true},   {SDL_WINDOWEVENT_FOCUS_GAINED, false},
-      {SDL_WINDOWEVENT_MINIMIZED, true},    {SDL_WINDOWEVENT_FOCUS_LOST, true},
-      {SDL_WINDOWEVENT_RESTORED, true},     {SDL_WINDOWEVENT_FOCUS_GAINED, false},
+      {SDL_WINDOWEVENT_MINIMIZED, true},     {SDL_WINDOWEVENT_RESTORED, false},     {SDL_WINDOWEVENT_FOCUS_LOST, true},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_MINIMIZED, true},     {SDL_WINDOWEVENT_FOCUS_LOST, true},
+      {SDL_WINDOWEVENT_RESTORED, true},      {SDL_WINDOWEVENT_FOCUS_GAINED, false},
   };
   std::vector<bool> notices;
   engine_.onPause([&](bool paused) { notices.push_back(paused); });

@@ -10,8 +10,8 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using sdktest::SandboxFixture;
+using ::testing::ElementsAre;
 
 // Records every handler call of the SDK as one text, in order.
 class AdsTest : public SandboxFixture {
@@ -22,7 +22,8 @@ class AdsTest : public SandboxFixture {
   sdk::IAdMediationSdk& Start(const std::string& script, bool windowed = false) {
     Make(script, windowed);
     sdk::IAdMediationSdk& ads = *sandboxes->sdks().ads;
-    ads.SetSdkInitializedHandler([this](const sdk::AdSdkConfiguration& c) { events.push_back("initialized " + c.countryCode); });
+    ads.SetSdkInitializedHandler(
+        [this](const sdk::AdSdkConfiguration& c) { events.push_back("initialized " + c.countryCode); });
     ads.SetSdkKey("secret-sdk-key");
     ads.InitializeSdk();
     sdk::InterstitialHandlers inter;
@@ -33,7 +34,9 @@ class AdsTest : public SandboxFixture {
     };
     inter.clicked = [this](const std::string&, const sdk::AdInfo&) { events.push_back("inter clicked"); };
     inter.hidden = [this](const std::string&, const sdk::AdInfo&) { events.push_back("inter hidden"); };
-    inter.loadFailed = [this](const std::string&, const sdk::AdError& e) { events.push_back("inter load failed " + std::to_string(e.code)); };
+    inter.loadFailed = [this](const std::string&, const sdk::AdError& e) {
+      events.push_back("inter load failed " + std::to_string(e.code));
+    };
     inter.displayFailed = [this](const std::string&, const sdk::AdError& e, const sdk::AdInfo&) {
       events.push_back("inter display failed " + std::to_string(e.code));
     };
@@ -46,7 +49,9 @@ class AdsTest : public SandboxFixture {
       revenues.push_back(i.revenue);
     };
     rew.hidden = [this](const std::string&, const sdk::AdInfo&) { events.push_back("rewarded hidden"); };
-    rew.loadFailed = [this](const std::string&, const sdk::AdError& e) { events.push_back("rewarded load failed " + std::to_string(e.code)); };
+    rew.loadFailed = [this](const std::string&, const sdk::AdError& e) {
+      events.push_back("rewarded load failed " + std::to_string(e.code));
+    };
     rew.displayFailed = [this](const std::string&, const sdk::AdError& e, const sdk::AdInfo&) {
       events.push_back("rewarded display failed " + std::to_string(e.code));
     };
@@ -115,7 +120,8 @@ TEST_F(AdsTest, InAWindowTheAdvertWaitsForThePlayersCloseWhichWorksOnceTheCountd
   EXPECT_TRUE(sandboxes->overlays().ad.closeEnabled);
   EXPECT_TRUE(sandboxes->Press(cx, cy));
   EXPECT_FALSE(sandboxes->overlays().ad.visible);
-  EXPECT_THAT(events, ElementsAre("inter loaded iu", "initialized US", "inter displayed AppLovin", "inter clicked", "inter hidden"));
+  EXPECT_THAT(events, ElementsAre("inter loaded iu", "initialized US", "inter displayed AppLovin", "inter clicked",
+                                  "inter hidden"));
 }
 
 TEST_F(AdsTest, ARewardedVideoClosedEarlyGivesNoReward) {
@@ -138,16 +144,20 @@ TEST_F(AdsTest, ShowFailuresAnswerDisplayFailedWithTheirCodes) {
   ads.LoadInterstitial("iu");
   ads.ShowInterstitial("iu");  // another advert still showing
   Frames(2);
-  EXPECT_THAT(events, ElementsAre("initialized US", "inter display failed -24", "inter loaded iu", "inter display failed -23",
-                                  "inter loaded iu", "inter loaded iu", "inter displayed AppLovin", "inter display failed -23"));
+  EXPECT_THAT(events, ElementsAre("initialized US", "inter display failed -24", "inter loaded iu",
+                                  "inter display failed -23", "inter loaded iu", "inter loaded iu",
+                                  "inter displayed AppLovin", "inter display failed -23"));
 }
 
 TEST_F(AdsTest, WorkerScriptedShowDeliversEveryCallbackOfTheShowOnAWorkerInOrder) {
-  auto& ads = Start(R"({"ads":{"interstitial":{"seconds":0,"load":{"answer":"immediate"},"show":{"answer":"worker"}}}})");
+  auto& ads =
+      Start(R"({"ads":{"interstitial":{"seconds":0,"load":{"answer":"immediate"},"show":{"answer":"worker"}}}})");
   std::vector<bool> onMain;
   const auto main = std::this_thread::get_id();
   sdk::InterstitialHandlers handlers;
-  handlers.displayed = [&](const std::string&, const sdk::AdInfo&) { onMain.push_back(std::this_thread::get_id() == main); };
+  handlers.displayed = [&](const std::string&, const sdk::AdInfo&) {
+    onMain.push_back(std::this_thread::get_id() == main);
+  };
   handlers.hidden = handlers.displayed;
   ads.SetInterstitialHandlers(handlers);
   ads.LoadInterstitial("iu");

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +35,9 @@ const Call kCalls[] = {
        s.firebaseApp().CheckAndFixDependenciesAsync([done](sdk::DependencyStatus) { done(); });
      }},
     {"remote config defaults", "firebase", "setDefaults",
-     [](sdk::Sandboxes& s, std::function<void()> done) { s.remoteConfig().SetDefaultsAsync({{"config", "{}"}}, done); }},
+     [](sdk::Sandboxes& s, std::function<void()> done) {
+       s.remoteConfig().SetDefaultsAsync({{"config", "{}"}}, done);
+     }},
 };
 
 class AnswerModeTest : public SandboxFixture, public ::testing::WithParamInterface<Call> {
@@ -94,14 +96,13 @@ TEST_P(AnswerModeTest, NeverIsNeverAnswered) {
   EXPECT_EQ(sandboxes->scheduler().neverAnswered(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
 
 TEST(SchedulerTest, WorkerAnswersRunInOrderAndMayGiveFurtherWorkerAnswers) {
   sdk::Scheduler scheduler;
@@ -135,7 +136,8 @@ TEST(SchedulerTest, AThrowingAnswerIsLoggedAndTheOthersStillRun) {
 TEST(ScriptTest, ListsAreTakenInOrderAndTheLastRepeats) {
   std::string error;
   const sdk::Script script = sdk::Script::Parse(
-      R"({"ads":{"interstitial":{"load":[{"result":"failed","code":-1},{"result":"loaded","answer":"immediate"}]}}})", &error);
+      R"({"ads":{"interstitial":{"load":[{"result":"failed","code":-1},{"result":"loaded","answer":"immediate"}]}}})",
+      &error);
   ASSERT_EQ(error, "");
   sdk::AnswerList list = script.Answers({"ads", "interstitial", "load"}, sdk::Answer::AfterFrames(7));
   const sdk::Answer first = list.Next();

@@ -11,10 +11,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using sdktest::SandboxFixture;
 using sdktest::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class RemoteConfigTest : public SandboxFixture {
  protected:
@@ -80,7 +80,8 @@ TEST_F(RemoteConfigTest, AnUnusableSourceFailsTheFetchAndKeepsTheActiveValues) {
 TEST_F(RemoteConfigTest, ScriptedFetchFailureAndRefusedActivation) {
   WriteFile(source, R"({"config": "fetched"})");
   Make(R"({"firebase":{"fetch":[{"result":"failed","error":"throttled"},{"result":"ok"}],
-                       "activate":[{"result":true},{"result":false},{"result":true}]}})", false, source);
+                       "activate":[{"result":true},{"result":false},{"result":true}]}})",
+       false, source);
   EXPECT_EQ(FetchAndActivate(), std::make_pair(false, false));
   EXPECT_EQ(lastError, "throttled");
   EXPECT_EQ(FetchAndActivate(), std::make_pair(true, false)) << "the activation is refused";
@@ -212,8 +213,10 @@ TEST(InjectionParseTest, LinksAndMessagesWithAndWithoutAFrame) {
       continue;
     }
     EXPECT_EQ(parsed->frame, c.frame) << c.text;
-    if (c.link) EXPECT_EQ(parsed->url, c.urlOrFirstKey);
-    else EXPECT_EQ(parsed->data.begin()->first, c.urlOrFirstKey);
+    if (c.link)
+      EXPECT_EQ(parsed->url, c.urlOrFirstKey);
+    else
+      EXPECT_EQ(parsed->data.begin()->first, c.urlOrFirstKey);
   }
 }
 

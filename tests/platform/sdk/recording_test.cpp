@@ -52,7 +52,8 @@ class RecordingTest : public SandboxFixture {
       e.AddCallbackParameter("reused", "False");
       return e;
     }());
-    s.engineAnalytics->LevelStart(4, {{"shown_level", std::int64_t{5}}, {"reused", false}, {"level_index", std::int64_t{99}}});
+    s.engineAnalytics->LevelStart(
+        4, {{"shown_level", std::int64_t{5}}, {"reused", false}, {"level_index", std::int64_t{99}}});
     s.firebaseAnalytics->SetUserProperty("total_interstitials", "10");
   }
 };
@@ -84,8 +85,8 @@ TEST_F(RecordingTest, EventsKeepTheirParametersInOrderWithTypesAndRepeatedKeys) 
   const auto engine = ReadLines(sdk::Recorder::FilePath(dataDir, sdk::streams::kEngineAnalytics));
   ASSERT_EQ(engine.size(), 1u);
   EXPECT_EQ(engine[0]["name"], "level_start");
-  EXPECT_THAT(ParamsOf(engine[0]), ::testing::ElementsAre("level_index:integer:4", "shown_level:integer:5",
-                                                          "reused:boolean:false"))
+  EXPECT_THAT(ParamsOf(engine[0]),
+              ::testing::ElementsAre("level_index:integer:4", "shown_level:integer:5", "reused:boolean:false"))
       << "the standard event puts level_index first and drops an extra entry of that key";
 }
 
@@ -135,18 +136,19 @@ TEST_F(RecordingTest, SecretsAreWrittenOnlyAsPresentOrAbsent) {
   sandboxes->sdks().ads->SetSdkKey("");
   std::ifstream in(sdk::Recorder::FilePath(dataDir, sdk::streams::kAttribution));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* clear : {"app-token-XYZ", "19088743", "2309737967"}) EXPECT_EQ(text.find(clear), std::string::npos) << clear;
+  for (const char* clear : {"app-token-XYZ", "19088743", "2309737967"})
+    EXPECT_EQ(text.find(clear), std::string::npos) << clear;
   const auto start = ReadLines(sdk::Recorder::FilePath(dataDir, sdk::streams::kAttribution)).at(0);
   std::map<std::string, std::string> secrets;
   for (const auto& p : start["params"]) {
     if (p["type"] == "secret") secrets[p["key"]] = p["value"];
   }
   EXPECT_EQ(secrets, (std::map<std::string, std::string>{{"appToken", "present"},
-                                                          {"secretId", "present"},
-                                                          {"secretInfo1", "present"},
-                                                          {"secretInfo2", "absent"},
-                                                          {"secretInfo3", "present"},
-                                                          {"secretInfo4", "present"}}));
+                                                         {"secretId", "present"},
+                                                         {"secretInfo1", "present"},
+                                                         {"secretInfo2", "absent"},
+                                                         {"secretInfo3", "present"},
+                                                         {"secretInfo4", "present"}}));
   const auto key = ReadLines(sdk::Recorder::FilePath(dataDir, sdk::streams::kAds)).at(0);
   EXPECT_EQ(key["params"][0]["value"], "absent");
 }

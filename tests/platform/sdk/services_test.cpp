@@ -8,8 +8,8 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using sdktest::SandboxFixture;
+using ::testing::ElementsAre;
 
 TEST_F(SandboxFixture, TheAdvertisingIdComesOnceTheAttributionSdkHasRunItsScriptedFrames) {
   Make(R"({"adjust":{"adid":"adid-42","adidAfterFrames":3}})");

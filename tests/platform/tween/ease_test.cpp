@@ -17,9 +17,9 @@ TEST(Ease, ValuesAtChosenTimes) {
   };
   const Case cases[] = {
       {Ease::Linear, 0.3f, 0.3f},
-      {Ease::InSine, 0.5f, 0.29289322f},       // 1 - cos(pi/4)
-      {Ease::OutSine, 0.5f, 0.70710678f},      // sin(pi/4)
-      {Ease::InOutSine, 0.25f, 0.14644661f},   // (1 - cos(pi/4)) / 2
+      {Ease::InSine, 0.5f, 0.29289322f},      // 1 - cos(pi/4)
+      {Ease::OutSine, 0.5f, 0.70710678f},     // sin(pi/4)
+      {Ease::InOutSine, 0.25f, 0.14644661f},  // (1 - cos(pi/4)) / 2
       {Ease::InQuad, 0.5f, 0.25f},
       {Ease::OutQuad, 0.5f, 0.75f},
       {Ease::InOutQuad, 0.25f, 0.125f},
@@ -33,28 +33,27 @@ TEST(Ease, ValuesAtChosenTimes) {
       {Ease::InQuint, 0.5f, 0.03125f},
       {Ease::OutQuint, 0.5f, 0.96875f},
       {Ease::InOutQuint, 0.75f, 0.984375f},
-      {Ease::InExpo, 0.5f, 0.03125f},          // 2^-5
+      {Ease::InExpo, 0.5f, 0.03125f},  // 2^-5
       {Ease::OutExpo, 0.5f, 0.96875f},
       {Ease::InOutExpo, 0.25f, 0.015625f},
-      {Ease::InCirc, 0.5f, 0.13397460f},       // 1 - sqrt(3)/2
+      {Ease::InCirc, 0.5f, 0.13397460f},  // 1 - sqrt(3)/2
       {Ease::OutCirc, 0.5f, 0.86602540f},
       {Ease::InOutCirc, 0.25f, 0.06698730f},
-      {Ease::InElastic, 0.9f, -0.25f},         // -2^-1 * sin(-7pi/6)
-      {Ease::OutElastic, 0.1f, 1.25f},         // 2^-1 * sin(pi/6) + 1
+      {Ease::InElastic, 0.9f, -0.25f},  // -2^-1 * sin(-7pi/6)
+      {Ease::OutElastic, 0.1f, 1.25f},  // 2^-1 * sin(pi/6) + 1
       {Ease::InOutElastic, 0.5f, 0.5f},
-      {Ease::InBack, 0.5f, -0.08769750f},      // overshoot 1.70158
+      {Ease::InBack, 0.5f, -0.08769750f},  // overshoot 1.70158
       {Ease::OutBack, 0.5f, 1.08769750f},
       {Ease::InOutBack, 0.25f, -0.09968184f},  // overshoot 1.70158 * 1.525
       {Ease::InOutBack, 0.75f, 1.09968184f},
-      {Ease::OutBounce, 0.2f, 0.3025f},        // first arc: 7.5625 t^2
-      {Ease::OutBounce, 0.5f, 0.765625f},      // second arc
-      {Ease::OutBounce, 0.9f, 0.988125f},      // third arc
+      {Ease::OutBounce, 0.2f, 0.3025f},    // first arc: 7.5625 t^2
+      {Ease::OutBounce, 0.5f, 0.765625f},  // second arc
+      {Ease::OutBounce, 0.9f, 0.988125f},  // third arc
       {Ease::InBounce, 0.5f, 0.234375f},
       {Ease::InOutBounce, 0.25f, 0.1171875f},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(tween::evaluate(c.ease, c.t), c.expected, 1e-5f)
-        << tween::easeName(c.ease) << " at " << c.t;
+    EXPECT_NEAR(tween::evaluate(c.ease, c.t), c.expected, 1e-5f) << tween::easeName(c.ease) << " at " << c.t;
 }
 
 TEST(Ease, EveryCurveStartsAtZeroEndsAtOneAndClampsTime) {

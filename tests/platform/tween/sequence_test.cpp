@@ -26,8 +26,8 @@ class SequenceTest : public tween_test::Fixture {
     float t, x, y, z, w;
   };
   static constexpr Row kRows[] = {
-      {0.25f, 0.25f, 0.5f, 0.f, 0.f},  {0.5f, 0.5f, 1.f, 0.f, 0.5f}, {1.f, 1.f, 1.f, 0.f, 1.f},
-      {1.5f, 1.f, 1.f, 0.f, 1.f},      {2.f, 1.f, 1.f, 0.5f, 1.f},   {2.5f, 1.f, 1.f, 1.f, 1.f},
+      {0.25f, 0.25f, 0.5f, 0.f, 0.f}, {0.5f, 0.5f, 1.f, 0.f, 0.5f}, {1.f, 1.f, 1.f, 0.f, 1.f},
+      {1.5f, 1.f, 1.f, 0.f, 1.f},     {2.f, 1.f, 1.f, 0.5f, 1.f},   {2.5f, 1.f, 1.f, 1.f, 1.f},
   };
   void expectRow(const Row& r, const char* how) {
     EXPECT_NEAR(x, r.x, 1e-6f) << how << " t=" << r.t;
@@ -169,9 +169,7 @@ TEST_F(SequenceTest, YoyoRunsTheTimelineBack) {
 
 TEST_F(SequenceTest, ZeroLengthItemsApplyAgainEveryLoop) {
   auto s = mgr.sequence();
-  s.append(tweenOf(x, 5.f, 0.f).onComplete(record("set")))
-      .append(tweenOf(x, 10.f, 1.f))
-      .setLoops(2, LoopType::Restart);
+  s.append(tweenOf(x, 5.f, 0.f).onComplete(record("set"))).append(tweenOf(x, 10.f, 1.f)).setLoops(2, LoopType::Restart);
   step(0.f);
   EXPECT_FLOAT_EQ(x, 5.f);
   EXPECT_EQ(take(), (Events{"set"}));

@@ -15,8 +15,7 @@ class ShapeTest : public tween_test::Fixture {
  protected:
   math::Vec3 pos{0.f, 0.f, 0.f};
   tween::Tween pathOf(std::vector<math::Vec3> points, float duration, tween::PathType type) {
-    return mgr.path([this] { return pos; }, [this](const math::Vec3& p) { pos = p; }, std::move(points),
-                    duration, type)
+    return mgr.path([this] { return pos; }, [this](const math::Vec3& p) { pos = p; }, std::move(points), duration, type)
         .setEase(Ease::Linear);
   }
 };
@@ -34,10 +33,8 @@ TEST_F(ShapeTest, LinearPathMovesAtAnEvenSpeedThroughItsWaypoints) {
     float t;
     math::Vec3 expected;
   };
-  const Row rows[] = {{0.25f, {0.5f, 0.f, 5.f}},
-                      {0.5f, {1.f, 0.f, 5.f}},
-                      {1.f, {1.f, 1.f, 5.f}},
-                      {2.f, {1.f, 3.f, 5.f}}};
+  const Row rows[] = {
+      {0.25f, {0.5f, 0.f, 5.f}}, {0.5f, {1.f, 0.f, 5.f}}, {1.f, {1.f, 1.f, 5.f}}, {2.f, {1.f, 3.f, 5.f}}};
   float now = 0.f;
   for (const Row& r : rows) {
     step(r.t - now);
@@ -77,15 +74,17 @@ TEST_F(ShapeTest, PunchSwingsAroundTheStartAndSettlesThere) {
     float elasticity;
     float peaks[4];
   };
-  const Row rows[] = {{1.f, {1.f, -0.75f, 0.5f, -0.25f}}, {0.5f, {1.f, -0.375f, 0.5f, -0.125f}},
-                      {0.f, {1.f, 0.f, 0.5f, 0.f}}};
+  const Row rows[] = {
+      {1.f, {1.f, -0.75f, 0.5f, -0.25f}}, {0.5f, {1.f, -0.375f, 0.5f, -0.125f}}, {0.f, {1.f, 0.f, 0.5f, 0.f}}};
   for (const Row& r : rows) {
     tween::Manager m;
     float v = 2.f, lowest = 2.f;
-    m.punch<float>([&] { return v; }, [&](const float& n) {
-       v = n;
-       lowest = std::min(lowest, n);
-     }, 1.f, 1.f, 4, r.elasticity)
+    m.punch<float>([&] { return v; },
+                   [&](const float& n) {
+                     v = n;
+                     lowest = std::min(lowest, n);
+                   },
+                   1.f, 1.f, 4, r.elasticity)
         .setEase(Ease::Linear);
     for (int k = 0; k < 4; ++k) {
       m.update(0.2f, 0.2f);

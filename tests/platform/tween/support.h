@@ -34,8 +34,7 @@ class Fixture : public ::testing::Test {
   std::vector<std::string> events;
 
   tween::Tween tweenOf(float& v, float end, float duration, tween::Ease ease = tween::Ease::Linear) {
-    return mgr.to<float>([&v] { return v; }, [&v](const float& n) { v = n; }, end, duration)
-        .setEase(ease);
+    return mgr.to<float>([&v] { return v; }, [&v](const float& n) { v = n; }, end, duration).setEase(ease);
   }
   tween::Callback record(std::string name) {
     return [this, name] { events.push_back(name); };

@@ -2,8 +2,8 @@
 
 #include "support.h"
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
 #include <limits>
@@ -26,11 +26,9 @@ TEST_F(TweenTest, FollowsItsEaseAndTheConfiguredDefault) {
     float expected;
   };
   const Case cases[] = {
-      {Ease::Linear, Ease::OutQuad, 0.5f, 2.5f},
-      {Ease::InQuad, Ease::OutQuad, 1.f, 2.5f},
+      {Ease::Linear, Ease::OutQuad, 0.5f, 2.5f}, {Ease::InQuad, Ease::OutQuad, 1.f, 2.5f},
       {std::nullopt, Ease::OutQuad, 1.f, 7.5f},  // OutQuad(0.5) = 0.75
-      {std::nullopt, Ease::InCubic, 1.f, 1.25f},
-      {Ease::OutBack, Ease::OutQuad, 2.f, 10.f},
+      {std::nullopt, Ease::InCubic, 1.f, 1.25f}, {Ease::OutBack, Ease::OutQuad, 2.f, 10.f},
   };
   for (const auto& c : cases) {
     tween::Manager m;
@@ -72,8 +70,7 @@ TEST_F(TweenTest, EveryValueTypeInterpolates) {
   math::Vec4 v4{0.f, 0.f, 0.f, 0.f};
   math::Color c = math::Color::black();
   math::Quat q{1.f, 0.f, 0.f, 0.f};
-  mgr.to<math::Vec2>([&] { return v2; }, [&](const math::Vec2& n) { v2 = n; }, {2.f, -4.f}, 1.f)
-      .setEase(Ease::Linear);
+  mgr.to<math::Vec2>([&] { return v2; }, [&](const math::Vec2& n) { v2 = n; }, {2.f, -4.f}, 1.f).setEase(Ease::Linear);
   mgr.to<math::Vec3>([&] { return v3; }, [&](const math::Vec3& n) { v3 = n; }, {3.f, 2.f, 1.f}, 1.f)
       .setEase(Ease::Linear);
   mgr.to<math::Vec4>([&] { return v4; }, [&](const math::Vec4& n) { v4 = n; }, {4.f, 4.f, 4.f, 4.f}, 1.f)
@@ -81,8 +78,7 @@ TEST_F(TweenTest, EveryValueTypeInterpolates) {
   mgr.to<math::Color>([&] { return c; }, [&](const math::Color& n) { c = n; }, {1.f, 0.5f, 0.f, 0.f}, 1.f)
       .setEase(Ease::Linear);
   const math::Quat quarterTurn = glm::angleAxis(glm::radians(90.f), math::Vec3{0.f, 0.f, 1.f});
-  mgr.to<math::Quat>([&] { return q; }, [&](const math::Quat& n) { q = n; }, quarterTurn, 1.f)
-      .setEase(Ease::Linear);
+  mgr.to<math::Quat>([&] { return q; }, [&](const math::Quat& n) { q = n; }, quarterTurn, 1.f).setEase(Ease::Linear);
 
   step(0.25f);
   EXPECT_NEAR(v2.x, 0.5f, 1e-6f);
@@ -165,9 +161,8 @@ TEST_F(TweenTest, LoopBoundaries) {
       } else {
         for (float done = 0.f; done < c.time; done += 0.25f) m.update(0.25f, 0.25f);
       }
-      const std::string what = std::string(oneStep ? "one step" : "quarter steps") + " to " +
-                               std::to_string(c.time) + " loops " + std::to_string(c.loops) +
-                               " type " + std::to_string(int(c.type));
+      const std::string what = std::string(oneStep ? "one step" : "quarter steps") + " to " + std::to_string(c.time) +
+                               " loops " + std::to_string(c.loops) + " type " + std::to_string(int(c.type));
       EXPECT_NEAR(v, c.expected, 1e-5f) << what;
       EXPECT_EQ(steps, c.stepCompletes) << what;
       EXPECT_EQ(completes, c.active ? 0 : 1) << what;
@@ -240,9 +235,15 @@ TEST_F(TweenTest, KillVersusComplete) {
     auto t = tweenOf(x, 10.f, 1.f).onComplete(record("complete")).onKill(record("kill"));
     step(0.25f);
     switch (c.action) {
-      case Action::Kill: t.kill(); break;
-      case Action::KillCompleting: t.kill(true); break;
-      case Action::Complete: t.complete(); break;
+      case Action::Kill:
+        t.kill();
+        break;
+      case Action::KillCompleting:
+        t.kill(true);
+        break;
+      case Action::Complete:
+        t.complete();
+        break;
     }
     EXPECT_FLOAT_EQ(x, c.expected);
     EXPECT_FALSE(t.isActive());
@@ -328,8 +329,7 @@ TEST_F(TweenTest, DelayedCallsFollowTheirClock) {
     int firedOnFrame;  // 0: never within 4 frames
   };
   const Case cases[] = {
-      {Clock::Scaled, 0.5f, 0.5f, 2},
-      {Clock::Real, 0.5f, 0.5f, 2},
+      {Clock::Scaled, 0.5f, 0.5f, 2}, {Clock::Real, 0.5f, 0.5f, 2},
       {Clock::Scaled, 0.f, 0.5f, 0},   // time scale 0: game time stands still
       {Clock::Real, 0.f, 0.5f, 2},     // real time runs on
       {Clock::Scaled, 0.25f, 1.f, 4},  // time scale 0.25
@@ -338,7 +338,8 @@ TEST_F(TweenTest, DelayedCallsFollowTheirClock) {
   for (const auto& c : cases) {
     tween::Manager m;
     int firedOn = 0, frame = 0;
-    auto call = m.delayedCall(1.f, [&] { firedOn = frame; }, c.clock);
+    auto call = m.delayedCall(
+        1.f, [&] { firedOn = frame; }, c.clock);
     for (frame = 1; frame <= 4; ++frame) m.update(c.scaledDt, c.realDt);
     EXPECT_EQ(firedOn, c.firedOnFrame) << "clock " << int(c.clock) << " scaled " << c.scaledDt;
     EXPECT_EQ(call.isActive(), c.firedOnFrame == 0);
@@ -379,12 +380,14 @@ TEST_F(TweenTest, CallbackKillsTweensBeforeAndAfterItAndItself) {
   auto early = tweenOf(x, 1.f, 1.f).onKill(record("early killed")).onComplete(record("early complete"));
   tween::Tween late;
   tween::Tween self;
-  self = tweenOf(w, 1.f, 1.f).onUpdate([&] {
-    events.push_back("update");
-    early.kill();
-    late.kill();
-    self.kill();
-  }).onKill(record("self killed"));
+  self = tweenOf(w, 1.f, 1.f)
+             .onUpdate([&] {
+               events.push_back("update");
+               early.kill();
+               late.kill();
+               self.kill();
+             })
+             .onKill(record("self killed"));
   late = tweenOf(y, 1.f, 1.f).onKill(record("late killed"));
   step(0.5f);
   EXPECT_FLOAT_EQ(x, 0.5f) << "updated before it was killed";

@@ -44,7 +44,10 @@ class Recorder : public engine::Behaviour,
   std::shared_ptr<Log> log_;
 };
 
-class DragRecorder : public Recorder, public ui::IBeginDragHandler, public ui::IDragHandler, public ui::IEndDragHandler {
+class DragRecorder : public Recorder,
+                     public ui::IBeginDragHandler,
+                     public ui::IDragHandler,
+                     public ui::IEndDragHandler {
  public:
   using Recorder::Recorder;
   void onBeginDrag(ui::PointerEventData& e) override {
@@ -106,7 +109,7 @@ struct Ui : uitest::CanvasFixture {
   Log take() { return std::exchange(*log, {}); }
 };
 
-const math::Vec2 kCentre{500.f, 500.f};   // the button
+const math::Vec2 kCentre{500.f, 500.f};     // the button
 const math::Vec2 kPanelOnly{350.f, 500.f};  // on the panel, beside the button
 const math::Vec2 kIcon{650.f, 650.f};
 const math::Vec2 kBackOnly{100.f, 100.f};
@@ -141,11 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setAlpha(0.f); }, kCentre, "Button"},
         HitCase{"non-target lets the hit through", [](Ui& s) { s.button->setRaycastTarget(false); }, kCentre, "Panel"},
         HitCase{"disabled image lets the hit through", [](Ui& s) { s.button->setEnabled(false); }, kCentre, "Panel"},
-        HitCase{"inactive object takes nothing", [](Ui& s) { s.button->sceneObject().setActive(false); }, kCentre, "Panel"},
-        HitCase{"inactive parent hides its subtree",
-                [](Ui& s) { s.panel->sceneObject().setActive(false); }, kCentre, "Back"},
+        HitCase{"inactive object takes nothing", [](Ui& s) { s.button->sceneObject().setActive(false); }, kCentre,
+                "Panel"},
+        HitCase{"inactive parent hides its subtree", [](Ui& s) { s.panel->sceneObject().setActive(false); }, kCentre,
+                "Back"},
         HitCase{"group not blocking lets the subtree through",
-                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setBlocksRaycasts(false); }, kCentre, "Back"},
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setBlocksRaycasts(false); }, kCentre,
+                "Back"},
         HitCase{"ignoring group blocks again below a non-blocking one",
                 [](Ui& s) {
                   s.panel->sceneObject().addComponent<ui::CanvasGroup>().setBlocksRaycasts(false);
@@ -160,15 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 kCentre, "Button"},
         HitCase{"non-interactable group still takes hits",
-                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setInteractable(false); }, kCentre, "Button"},
-        HitCase{"sibling order decides",
-                [](Ui& s) { s.panel->sceneObject().setAsFirstSibling(); }, kCentre, "Back"},
+                [](Ui& s) { s.panel->sceneObject().addComponent<ui::CanvasGroup>().setInteractable(false); }, kCentre,
+                "Button"},
+        HitCase{"sibling order decides", [](Ui& s) { s.panel->sceneObject().setAsFirstSibling(); }, kCentre, "Back"},
         HitCase{"masked child outside its mask takes nothing",
                 [](Ui& s) {
                   s.panel->sceneObject().addComponent<ui::RectMask>();
                   s.icon->rectTransform()->setAnchoredPosition({250.f, 0.f});  // right of the panel
                 },
-                {760.f, 500.f}, "Back"},
+                {760.f, 500.f},
+                "Back"},
         HitCase{"canvas not taking pointer events lets hits through to lower canvases",
                 [](Ui& s) { s.canvas->setReceivesPointerEvents(false); }, kCentre, "none"},
         HitCase{"nested canvas switched off",
@@ -180,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                   s.button->sceneObject().addComponent<ui::Canvas>();
                 },
                 kCentre, "Button"},
-        HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); }, kIcon, "Icon"}),
+        HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); },
+                kIcon, "Icon"}),
     [](const ::testing::TestParamInfo<HitCase>& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -227,9 +234,9 @@ TEST(Routing, ATransparentImageStillReceivesClicks) {
 TEST(Routing, EnterAndExitFollowThePointerThroughTheHierarchy) {
   Ui s;
   s.hover(kCentre);
-  s.hover(kIcon);       // still inside the panel: only the button is left
-  s.hover(kBackOnly);   // leaves the panel for the background
-  s.hover(kBackOnly);   // no change
+  s.hover(kIcon);      // still inside the panel: only the button is left
+  s.hover(kBackOnly);  // leaves the panel for the background
+  s.hover(kBackOnly);  // no change
   EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:exit", "Panel:exit", "Back:enter"}));
 }
 
@@ -249,8 +256,8 @@ TEST(Routing, TouchModeLeavesEverythingWhenTheFingerLifts) {
   s.events->setTouchMode(true);
   s.hover(kCentre);  // a finger that is not down is nowhere
   s.click(kCentre);
-  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:down", "Button:up", "Button:click",
-                           "Button:exit", "Panel:exit"}));
+  EXPECT_EQ(s.take(), (Log{"Button:enter", "Panel:enter", "Button:down", "Button:up", "Button:click", "Button:exit",
+                           "Panel:exit"}));
 }
 
 struct ClickCase {
@@ -275,12 +282,13 @@ TEST_P(Clicks, NeedDownAndUpOverTheSameHandler) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Clicks,
-    ::testing::Values(
-        ClickCase{"inside", kCentre, {505.f, 505.f}, {"Button:down", "Button:up", "Button:click"}},
-        ClickCase{"released outside", kCentre, kPanelOnly, {"Button:down", "Button:up"}},
-        ClickCase{"pressed outside, released inside", kPanelOnly, kCentre, {"Panel:down", "Panel:up"}},
-        ClickCase{"released on a child that passes to the same handler", kPanelOnly, kIcon,
-                  {"Panel:down", "Panel:up", "Panel:click"}}),
+    ::testing::Values(ClickCase{"inside", kCentre, {505.f, 505.f}, {"Button:down", "Button:up", "Button:click"}},
+                      ClickCase{"released outside", kCentre, kPanelOnly, {"Button:down", "Button:up"}},
+                      ClickCase{"pressed outside, released inside", kPanelOnly, kCentre, {"Panel:down", "Panel:up"}},
+                      ClickCase{"released on a child that passes to the same handler",
+                                kPanelOnly,
+                                kIcon,
+                                {"Panel:down", "Panel:up", "Panel:click"}}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::to_string(info.index); });
 
 TEST(Buttons, ClickListenersRunOnlyWhenInteractable) {

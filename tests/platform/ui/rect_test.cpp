@@ -69,25 +69,85 @@ TEST_P(RectLayout, PlacesTheRectInItsParent) {
   }
 }
 
-ui::RectParams makeParams(Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos, Vec2 delta) { return {amin, amax, pivot, pos, delta}; }
+ui::RectParams makeParams(Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos, Vec2 delta) {
+  return {amin, amax, pivot, pos, delta};
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RectLayout,
-    ::testing::Values(
-        RectCase{"centred default", {}, {}, {}, {-50, -50, 100, 100}, {0, 0}},
-        RectCase{"lower left corner", makeParams({0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}), {}, {}, {-190, -130, 50, 40}, {-190, -130}},
-        RectCase{"upper right corner", makeParams({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}), {}, {}, {140, 100, 50, 40}, {190, 140}},
-        RectCase{"pivot off centre moves the rect", makeParams({.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}), {}, {}, {0, -50, 100, 50}, {0, 0}},
-        RectCase{"full stretch", makeParams({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-200, -150, 400, 300}, {0, 0}},
-        RectCase{"stretch shrunk towards the pivot", makeParams({0, 0}, {1, 1}, {0, 1}, {0, 0}, {-20, -20}), {}, {}, {-200, -130, 380, 280}, {-200, 150}},
-        RectCase{"stretch with offsets", makeParams({0, 0}, {1, 1}, {.2f, .7f}, {0, 0}, {0, 0}), Vec2{10, 20}, Vec2{-30, -40}, {-190, -130, 360, 240}, {-190 + 72, -130 + 168}},
-        RectCase{"top strip", makeParams({0, 1}, {1, 1}, {.5f, 1}, {0, -20}, {-40, 60}), {}, {}, {-180, 70, 360, 60}, {0, 130}},
-        RectCase{"left strip", makeParams({0, 0}, {0, 1}, {0, .5f}, {15, 0}, {80, -20}), {}, {}, {-185, -140, 80, 280}, {-185, 0}},
-        RectCase{"middle half", makeParams({.25f, .25f}, {.75f, .75f}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-100, -75, 200, 150}, {0, 0}},
-        RectCase{"one width to the right", makeParams({1, 0}, {2, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {200, -150, 400, 300}, {400, 0}},
-        RectCase{"one width to the left", makeParams({-1, 0}, {0, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {}, {}, {-600, -150, 400, 300}, {-400, 0}},
-        RectCase{"x anchors at 1.5 off the right edge", makeParams({1.5f, .4f}, {1.5f, .6f}, {.5f, .5f}, {0, 0}, {100, 0}), {}, {}, {350, -30, 100, 60}, {400, 0}}),
-    caseName<RectCase>);
+INSTANTIATE_TEST_SUITE_P(Table, RectLayout,
+                         ::testing::Values(RectCase{"centred default", {}, {}, {}, {-50, -50, 100, 100}, {0, 0}},
+                                           RectCase{"lower left corner",
+                                                    makeParams({0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}),
+                                                    {},
+                                                    {},
+                                                    {-190, -130, 50, 40},
+                                                    {-190, -130}},
+                                           RectCase{"upper right corner",
+                                                    makeParams({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}),
+                                                    {},
+                                                    {},
+                                                    {140, 100, 50, 40},
+                                                    {190, 140}},
+                                           RectCase{"pivot off centre moves the rect",
+                                                    makeParams({.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}),
+                                                    {},
+                                                    {},
+                                                    {0, -50, 100, 50},
+                                                    {0, 0}},
+                                           RectCase{"full stretch",
+                                                    makeParams({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}),
+                                                    {},
+                                                    {},
+                                                    {-200, -150, 400, 300},
+                                                    {0, 0}},
+                                           RectCase{"stretch shrunk towards the pivot",
+                                                    makeParams({0, 0}, {1, 1}, {0, 1}, {0, 0}, {-20, -20}),
+                                                    {},
+                                                    {},
+                                                    {-200, -130, 380, 280},
+                                                    {-200, 150}},
+                                           RectCase{"stretch with offsets",
+                                                    makeParams({0, 0}, {1, 1}, {.2f, .7f}, {0, 0}, {0, 0}),
+                                                    Vec2{10, 20},
+                                                    Vec2{-30, -40},
+                                                    {-190, -130, 360, 240},
+                                                    {-190 + 72, -130 + 168}},
+                                           RectCase{"top strip",
+                                                    makeParams({0, 1}, {1, 1}, {.5f, 1}, {0, -20}, {-40, 60}),
+                                                    {},
+                                                    {},
+                                                    {-180, 70, 360, 60},
+                                                    {0, 130}},
+                                           RectCase{"left strip",
+                                                    makeParams({0, 0}, {0, 1}, {0, .5f}, {15, 0}, {80, -20}),
+                                                    {},
+                                                    {},
+                                                    {-185, -140, 80, 280},
+                                                    {-185, 0}},
+                                           RectCase{"middle half",
+                                                    makeParams({.25f, .25f}, {.75f, .75f}, {.5f, .5f}, {0, 0}, {0, 0}),
+                                                    {},
+                                                    {},
+                                                    {-100, -75, 200, 150},
+                                                    {0, 0}},
+                                           RectCase{"one width to the right",
+                                                    makeParams({1, 0}, {2, 1}, {.5f, .5f}, {0, 0}, {0, 0}),
+                                                    {},
+                                                    {},
+                                                    {200, -150, 400, 300},
+                                                    {400, 0}},
+                                           RectCase{"one width to the left",
+                                                    makeParams({-1, 0}, {0, 1}, {.5f, .5f}, {0, 0}, {0, 0}),
+                                                    {},
+                                                    {},
+                                                    {-600, -150, 400, 300},
+                                                    {-400, 0}},
+                                           RectCase{"x anchors at 1.5 off the right edge",
+                                                    makeParams({1.5f, .4f}, {1.5f, .6f}, {.5f, .5f}, {0, 0}, {100, 0}),
+                                                    {},
+                                                    {},
+                                                    {350, -30, 100, 60},
+                                                    {400, 0}}),
+                         caseName<RectCase>);
 
 TEST(RectOffsets, MovingOneCornerKeepsTheOther) {
   for (Vec2 pivot : {Vec2{0, 0}, Vec2{.5f, .5f}, Vec2{1, .25f}}) {
@@ -134,19 +194,17 @@ TEST_P(Scaler, BlendsWidthAndHeightInLogSpace) {
   expectRect(square.canvasRect(), {f.canvas->size().x / 2 - 50, f.canvas->size().y / 2 - 50, 100, 100}, c.name, 1e-2f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Scaler,
-    ::testing::Values(
-        ScalerCase{"reference screen", {1080, 1920}, 0.5f, 1.f},
-        ScalerCase{"half size", {540, 960}, 0.3f, 0.5f},
-        ScalerCase{"tall screen matching width", {1080, 2400}, 0.f, 1.f},
-        ScalerCase{"tall screen matching height", {1080, 2400}, 1.f, 1.25f},
-        ScalerCase{"tall screen half way", {1080, 2400}, 0.5f, 1.118034f},
-        ScalerCase{"wide screen matching width", {2160, 1920}, 0.f, 2.f},
-        ScalerCase{"wide screen matching height", {2160, 1920}, 1.f, 1.f},
-        ScalerCase{"wide screen half way", {2160, 1920}, 0.5f, 1.4142135f},
-        ScalerCase{"match above 1 is clamped", {1080, 2400}, 3.f, 1.25f}),
-    caseName<ScalerCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Scaler,
+                         ::testing::Values(ScalerCase{"reference screen", {1080, 1920}, 0.5f, 1.f},
+                                           ScalerCase{"half size", {540, 960}, 0.3f, 0.5f},
+                                           ScalerCase{"tall screen matching width", {1080, 2400}, 0.f, 1.f},
+                                           ScalerCase{"tall screen matching height", {1080, 2400}, 1.f, 1.25f},
+                                           ScalerCase{"tall screen half way", {1080, 2400}, 0.5f, 1.118034f},
+                                           ScalerCase{"wide screen matching width", {2160, 1920}, 0.f, 2.f},
+                                           ScalerCase{"wide screen matching height", {2160, 1920}, 1.f, 1.f},
+                                           ScalerCase{"wide screen half way", {2160, 1920}, 0.5f, 1.4142135f},
+                                           ScalerCase{"match above 1 is clamped", {1080, 2400}, 3.f, 1.25f}),
+                         caseName<ScalerCase>);
 
 TEST(Scaler, DegenerateSizesGiveScaleOne) {
   EXPECT_FLOAT_EQ(ui::scaleWithScreenSize({0, 1920}, {1080, 1920}, 0.f), 1.f);

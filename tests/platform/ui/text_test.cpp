@@ -7,10 +7,10 @@
 
 #include <ostream>
 
+#include <fmt/format.h>
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <fmt/format.h>
 
 namespace {
 
@@ -36,14 +36,21 @@ std::string describe(const ui::RichText& r) {
     if (st.italic) out += 'i';
     if (st.color) {
       auto hex = [](float v) { return static_cast<int>(std::lround(v * 255.f)); };
-      out += fmt::format("c={:02X}{:02X}{:02X}{:02X}", hex(st.color->r), hex(st.color->g),
-                         hex(st.color->b), hex(st.color->a));
+      out += fmt::format("c={:02X}{:02X}{:02X}{:02X}", hex(st.color->r), hex(st.color->g), hex(st.color->b),
+                         hex(st.color->a));
     }
     switch (st.sizeKind) {
-      case ui::TextStyle::SizeKind::Inherit: break;
-      case ui::TextStyle::SizeKind::Absolute: out += fmt::format("s=A{}", st.sizeValue); break;
-      case ui::TextStyle::SizeKind::Percent: out += fmt::format("s=P{}", st.sizeValue); break;
-      case ui::TextStyle::SizeKind::Relative: out += fmt::format("s=R{}", st.sizeValue); break;
+      case ui::TextStyle::SizeKind::Inherit:
+        break;
+      case ui::TextStyle::SizeKind::Absolute:
+        out += fmt::format("s=A{}", st.sizeValue);
+        break;
+      case ui::TextStyle::SizeKind::Percent:
+        out += fmt::format("s=P{}", st.sizeValue);
+        break;
+      case ui::TextStyle::SizeKind::Relative:
+        out += fmt::format("s=R{}", st.sizeValue);
+        break;
     }
     if (st.link >= 0) out += fmt::format("l{}", st.link);
     out += ':' + ui::encodeUtf8(span.text);
@@ -65,29 +72,20 @@ TEST_P(Markup, ParsesIntoStyledSpans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Markup,
-    ::testing::Values(
-        MarkupCase{"plain", ":plain"},
-        MarkupCase{"<b>bold</b> x", "b:bold|: x"},
-        MarkupCase{"<I><b>bi</b></i>", "bi:bi"},
-        MarkupCase{"<color=#FF0000>r</color>", "c=FF0000FF:r"},
-        MarkupCase{"<color=\"#00ff0080\">g</color>", "c=00FF0080:g"},
-        MarkupCase{"<color=#FF0000>a<color=#0000FF>b</color>c</color>d",
-                   "c=FF0000FF:a|c=0000FFFF:b|c=FF0000FF:c|:d"},
-        MarkupCase{"<size=20>big</size>", "s=A20:big"},
-        MarkupCase{"<size=50%>half</size>", "s=P50:half"},
-        MarkupCase{"<size=+4>more</size><size=-2>less</size>", "s=R4:more|s=R-2:less"},
-        MarkupCase{"<link=\"home\">Home</link> page", "l0:Home|: page"},
-        MarkupCase{"<link=a>x</link><link=b>y</link>", "l0:x|l1:y"},
-        // Unknown or malformed tags stay visible; stray closing tags vanish.
-        MarkupCase{"<u>x</u>", ":<u>x</u>"},
-        MarkupCase{"</b>x", ":x"},
-        MarkupCase{"a<b", ":a<b"},
-        MarkupCase{"a < b > c", ":a < b > c"},
-        MarkupCase{"<color=red>x", ":<color=red>x"},
-        MarkupCase{"<color=#12345>x", ":<color=#12345>x"},
-        MarkupCase{"<size=abc>x", ":<size=abc>x"},
-        MarkupCase{"<<b>x</b>", ":<|b:x"},
-        MarkupCase{"<b>\xC3\xBC</b>", "b:\xC3\xBC"}));
+    ::testing::Values(MarkupCase{"plain", ":plain"}, MarkupCase{"<b>bold</b> x", "b:bold|: x"},
+                      MarkupCase{"<I><b>bi</b></i>", "bi:bi"}, MarkupCase{"<color=#FF0000>r</color>", "c=FF0000FF:r"},
+                      MarkupCase{"<color=\"#00ff0080\">g</color>", "c=00FF0080:g"},
+                      MarkupCase{"<color=#FF0000>a<color=#0000FF>b</color>c</color>d",
+                                 "c=FF0000FF:a|c=0000FFFF:b|c=FF0000FF:c|:d"},
+                      MarkupCase{"<size=20>big</size>", "s=A20:big"}, MarkupCase{"<size=50%>half</size>", "s=P50:half"},
+                      MarkupCase{"<size=+4>more</size><size=-2>less</size>", "s=R4:more|s=R-2:less"},
+                      MarkupCase{"<link=\"home\">Home</link> page", "l0:Home|: page"},
+                      MarkupCase{"<link=a>x</link><link=b>y</link>", "l0:x|l1:y"},
+                      // Unknown or malformed tags stay visible; stray closing tags vanish.
+                      MarkupCase{"<u>x</u>", ":<u>x</u>"}, MarkupCase{"</b>x", ":x"}, MarkupCase{"a<b", ":a<b"},
+                      MarkupCase{"a < b > c", ":a < b > c"}, MarkupCase{"<color=red>x", ":<color=red>x"},
+                      MarkupCase{"<color=#12345>x", ":<color=#12345>x"}, MarkupCase{"<size=abc>x", ":<size=abc>x"},
+                      MarkupCase{"<<b>x</b>", ":<|b:x"}, MarkupCase{"<b>\xC3\xBC</b>", "b:\xC3\xBC"}));
 
 TEST(Markup, LinksKeepIdAndVisibleText) {
   const auto r = ui::parseRichText("Read <link=\"terms\">the <b>terms</b></link> and <link=faq>FAQ</link>");
@@ -106,8 +104,8 @@ TEST(Markup, PlainModeKeepsTagsAsText) {
 }
 
 TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(ui::decodeUtf8("a\xC3"), U"a\uFFFD");          // cut short
-  EXPECT_EQ(ui::decodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(ui::decodeUtf8("a\xC3"), U"a\uFFFD");                      // cut short
+  EXPECT_EQ(ui::decodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");              // overlong
   EXPECT_EQ(ui::decodeUtf8("\xED\xA0\x80x"), U"\uFFFD\uFFFD\uFFFDx");  // surrogate
   EXPECT_EQ(ui::decodeUtf8("\xE2\x82\xAC\xF0\x9F\x98\x80"), U"\u20AC\U0001F600");
   EXPECT_EQ(ui::encodeUtf8(U"\u20AC\U0001F600"), "\xE2\x82\xAC\xF0\x9F\x98\x80");
@@ -157,19 +155,128 @@ const math::Rect kBox{0.f, 0.f, 100.f, 50.f};
 INSTANTIATE_TEST_SUITE_P(
     Table, Layout,
     ::testing::Values(
-        LayoutCase{"top left", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Top, true, {30.f}, 0.f, 42.f, true},
-        LayoutCase{"centre", "Hello", kBox, HorizontalAlignment::Center, VerticalAlignment::Top, true, {30.f}, 35.f, 42.f, true},
-        LayoutCase{"right", "Hello", kBox, HorizontalAlignment::Right, VerticalAlignment::Top, true, {30.f}, 70.f, 42.f, true},
-        LayoutCase{"middle", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Middle, true, {30.f}, 0.f, 22.f, true},
-        LayoutCase{"bottom", "Hello", kBox, HorizontalAlignment::Left, VerticalAlignment::Bottom, true, {30.f}, 0.f, 2.f, true},
-        LayoutCase{"middle of two lines", "a\nbb", kBox, HorizontalAlignment::Left, VerticalAlignment::Middle, true, {6.f, 12.f}, 0.f, 28.f, true},
-        LayoutCase{"trailing space not counted", "ab   ", kBox, HorizontalAlignment::Right, VerticalAlignment::Top, true, {12.f}, 88.f, 42.f, true},
-        LayoutCase{"wrap at space", "aaa bbb", {0.f, 0.f, 40.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {18.f, 18.f}, 0.f, 42.f, true},
-        LayoutCase{"wrap keeps several words", "aa bb cc dd", {0.f, 0.f, 50.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {48.f, 12.f}, 0.f, 42.f, true},
-        LayoutCase{"long word split", "abcdefgh", {0.f, 0.f, 30.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, true, {30.f, 18.f}, 0.f, 42.f, false},
-        LayoutCase{"no wrap overflows", "aaa bbb", {0.f, 0.f, 40.f, 50.f}, HorizontalAlignment::Left, VerticalAlignment::Top, false, {42.f}, 0.f, 42.f, false},
-        LayoutCase{"too tall", "a\nb\nc\nd\ne", kBox, HorizontalAlignment::Left, VerticalAlignment::Top, true, {6.f, 6.f, 6.f, 6.f, 6.f}, 0.f, 42.f, false},
-        LayoutCase{"pivot-centred rect", "Hi", {-50.f, -25.f, 100.f, 50.f}, HorizontalAlignment::Center, VerticalAlignment::Middle, true, {12.f}, -6.f, -3.f, true}),
+        LayoutCase{"top left",
+                   "Hello",
+                   kBox,
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   true,
+                   {30.f},
+                   0.f,
+                   42.f,
+                   true},
+        LayoutCase{"centre",
+                   "Hello",
+                   kBox,
+                   HorizontalAlignment::Center,
+                   VerticalAlignment::Top,
+                   true,
+                   {30.f},
+                   35.f,
+                   42.f,
+                   true},
+        LayoutCase{
+            "right", "Hello", kBox, HorizontalAlignment::Right, VerticalAlignment::Top, true, {30.f}, 70.f, 42.f, true},
+        LayoutCase{"middle",
+                   "Hello",
+                   kBox,
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Middle,
+                   true,
+                   {30.f},
+                   0.f,
+                   22.f,
+                   true},
+        LayoutCase{"bottom",
+                   "Hello",
+                   kBox,
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Bottom,
+                   true,
+                   {30.f},
+                   0.f,
+                   2.f,
+                   true},
+        LayoutCase{"middle of two lines",
+                   "a\nbb",
+                   kBox,
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Middle,
+                   true,
+                   {6.f, 12.f},
+                   0.f,
+                   28.f,
+                   true},
+        LayoutCase{"trailing space not counted",
+                   "ab   ",
+                   kBox,
+                   HorizontalAlignment::Right,
+                   VerticalAlignment::Top,
+                   true,
+                   {12.f},
+                   88.f,
+                   42.f,
+                   true},
+        LayoutCase{"wrap at space",
+                   "aaa bbb",
+                   {0.f, 0.f, 40.f, 50.f},
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   true,
+                   {18.f, 18.f},
+                   0.f,
+                   42.f,
+                   true},
+        LayoutCase{"wrap keeps several words",
+                   "aa bb cc dd",
+                   {0.f, 0.f, 50.f, 50.f},
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   true,
+                   {48.f, 12.f},
+                   0.f,
+                   42.f,
+                   true},
+        LayoutCase{"long word split",
+                   "abcdefgh",
+                   {0.f, 0.f, 30.f, 50.f},
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   true,
+                   {30.f, 18.f},
+                   0.f,
+                   42.f,
+                   false},
+        LayoutCase{"no wrap overflows",
+                   "aaa bbb",
+                   {0.f, 0.f, 40.f, 50.f},
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   false,
+                   {42.f},
+                   0.f,
+                   42.f,
+                   false},
+        LayoutCase{"too tall",
+                   "a\nb\nc\nd\ne",
+                   kBox,
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   true,
+                   {6.f, 6.f, 6.f, 6.f, 6.f},
+                   0.f,
+                   42.f,
+                   false},
+        LayoutCase{"pivot-centred rect",
+                   "Hi",
+                   {-50.f, -25.f, 100.f, 50.f},
+                   HorizontalAlignment::Center,
+                   VerticalAlignment::Middle,
+                   true,
+                   {12.f},
+                   -6.f,
+                   -3.f,
+                   true}),
     caseName<LayoutCase>);
 
 TEST(Layout, SizeTagsScaleTheirCharactersAndTheLine) {
@@ -228,13 +335,12 @@ TEST_P(AutoSize, PicksTheLargestSizeThatFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AutoSize,
-    ::testing::Values(
-        AutoSizeCase{"width bound", "Hello", {0, 0, 60, 100}, 5, 40, 20, true},
-        AutoSizeCase{"height bound", "Hello", {0, 0, 600, 15}, 5, 40, 15, true},
-        AutoSizeCase{"maximum bound", "Hi", {0, 0, 600, 600}, 5, 40, 40, true},
-        AutoSizeCase{"wrapping lets it grow", "aa aa", {0, 0, 30, 100}, 5, 40, 25, true},
-        AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false},
-        AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
+    ::testing::Values(AutoSizeCase{"width bound", "Hello", {0, 0, 60, 100}, 5, 40, 20, true},
+                      AutoSizeCase{"height bound", "Hello", {0, 0, 600, 15}, 5, 40, 15, true},
+                      AutoSizeCase{"maximum bound", "Hi", {0, 0, 600, 600}, 5, 40, 40, true},
+                      AutoSizeCase{"wrapping lets it grow", "aa aa", {0, 0, 30, 100}, 5, 40, 25, true},
+                      AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false},
+                      AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
     caseName<AutoSizeCase>);
 
 TEST(AutoSize, NonsenseSizesAreHeldInRange) {
@@ -256,17 +362,17 @@ TEST(Links, LinkUnderAPoint) {
   ui::TextSettings s;
   s.fontSize = 10.f;
   // "Go " is x 0..18; the link "to shop" is x 18..60 on the line y 40..50.
-  const auto layout = ui::layoutText(ui::parseRichText("Go <link=\"shop\">to shop</link> now"), s,
-                                     {0.f, 0.f, 300.f, 50.f});
+  const auto layout =
+      ui::layoutText(ui::parseRichText("Go <link=\"shop\">to shop</link> now"), s, {0.f, 0.f, 300.f, 50.f});
   ASSERT_EQ(layout.links.size(), 1u);
   EXPECT_EQ(layout.links[0].id, "shop");
   struct Probe {
     math::Vec2 p;
     int link;
   };
-  for (const Probe& probe : {Probe{{20.f, 45.f}, 0}, Probe{{17.f, 45.f}, -1}, Probe{{59.f, 41.f}, 0},
-                             Probe{{61.f, 45.f}, -1}, Probe{{35.f, 45.f}, 0}, Probe{{20.f, 38.f}, -1},
-                             Probe{{20.f, 51.f}, -1}}) {
+  for (const Probe& probe :
+       {Probe{{20.f, 45.f}, 0}, Probe{{17.f, 45.f}, -1}, Probe{{59.f, 41.f}, 0}, Probe{{61.f, 45.f}, -1},
+        Probe{{35.f, 45.f}, 0}, Probe{{20.f, 38.f}, -1}, Probe{{20.f, 51.f}, -1}}) {
     EXPECT_EQ(layout.linkAt(probe.p), probe.link) << probe.p.x << "," << probe.p.y;
   }
 }
@@ -274,8 +380,7 @@ TEST(Links, LinkUnderAPoint) {
 TEST(Links, WrappedLinkIsFoundOnEveryLine) {
   ui::TextSettings s;
   s.fontSize = 10.f;
-  const auto layout = ui::layoutText(ui::parseRichText("x <link=t>terms of use</link>"), s,
-                                     {0.f, 0.f, 60.f, 50.f});
+  const auto layout = ui::layoutText(ui::parseRichText("x <link=t>terms of use</link>"), s, {0.f, 0.f, 60.f, 50.f});
   ASSERT_EQ(layout.lines.size(), 2u);  // "x terms of " / "use"
   EXPECT_EQ(layout.linkAt({15.f, 45.f}), 0);
   EXPECT_EQ(layout.linkAt({5.f, 33.f}), 0);

@@ -19,12 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
-#include <utility>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,11 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"opaque groups", [](auto&, auto&) {}, 0.8f},
         AlphaCase{"outer half", [](auto& o, auto&) { o.setAlpha(0.5f); }, 0.4f},
         AlphaCase{"both half", [](auto& o, auto& i) { o.setAlpha(0.5f), i.setAlpha(0.5f); }, 0.2f},
-        AlphaCase{"inner ignores the outer", [](auto& o, auto& i) { o.setAlpha(0.5f), i.setAlpha(0.5f), i.setIgnoreParentGroups(true); }, 0.4f},
+        AlphaCase{"inner ignores the outer",
+                  [](auto& o, auto& i) { o.setAlpha(0.5f), i.setAlpha(0.5f), i.setIgnoreParentGroups(true); }, 0.4f},
         AlphaCase{"disabled outer", [](auto& o, auto&) { o.setAlpha(0.f), o.setEnabled(false); }, 0.8f},
         AlphaCase{"clamped above one", [](auto& o, auto&) { o.setAlpha(3.f); }, 0.8f},
         AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f},
-        AlphaCase{"not a number keeps the last value", [](auto& o, auto&) { o.setAlpha(0.5f), o.setAlpha(std::nanf("")); }, 0.4f}),
+        AlphaCase{"not a number keeps the last value",
+                  [](auto& o, auto&) { o.setAlpha(0.5f), o.setAlpha(std::nanf("")); }, 0.4f}),
     [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::to_string(info.index); });
 
 TEST(DrawList, ItemsCarryScreenCornersSpritesAndClips) {
@@ -185,7 +187,8 @@ TEST_P(Fill, LinearFillsCutTheRectAndTheSprite) {
   image.setFillAmount(c.amount);
   const auto items = ui::buildDrawList(f.scene);
   ASSERT_EQ(items.size(), 1u);
-  for (const auto& [got, want] : {std::pair{items[0].drawRect, c.drawRect}, std::pair{items[0].spriteFraction, c.fraction}}) {
+  for (const auto& [got, want] :
+       {std::pair{items[0].drawRect, c.drawRect}, std::pair{items[0].spriteFraction, c.fraction}}) {
     EXPECT_FLOAT_EQ(got.x, want.x) << c.name;
     EXPECT_FLOAT_EQ(got.y, want.y) << c.name;
     EXPECT_FLOAT_EQ(got.width, want.width) << c.name;
@@ -321,7 +324,7 @@ TEST(Layout, VerticalGroupGivesSpacersTheirHeightAndTheRestToTheFlexibleContent)
 
 struct RowCase {
   const char* name;
-  float width;        // of the group
+  float width;  // of the group
   ui::ChildAlignment alignment;
   bool control;
   std::vector<float> x, w;  // children's left edges (group space from its left) and widths
@@ -361,10 +364,16 @@ TEST_P(Row, HorizontalGroupSharesWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Row,
     ::testing::Values(
-        RowCase{"room for preferred, rest to the flexible", 200, ui::ChildAlignment::UpperLeft, true, {10, 65}, {50, 125}},
+        RowCase{
+            "room for preferred, rest to the flexible", 200, ui::ChildAlignment::UpperLeft, true, {10, 65}, {50, 125}},
         RowCase{"between min and preferred", 95, ui::ChildAlignment::UpperLeft, true, {10, 50}, {35, 35}},
         RowCase{"below min", 50, ui::ChildAlignment::UpperLeft, true, {10, 35}, {20, 20}},
-        RowCase{"uncontrolled keep their size, centred", 200, ui::ChildAlignment::MiddleCenter, false, {57.5f, 102.5f}, {40, 40}},
+        RowCase{"uncontrolled keep their size, centred",
+                200,
+                ui::ChildAlignment::MiddleCenter,
+                false,
+                {57.5f, 102.5f},
+                {40, 40}},
         RowCase{"uncontrolled, right", 200, ui::ChildAlignment::LowerRight, false, {105, 150}, {40, 40}}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::to_string(info.index); });
 
@@ -422,7 +431,7 @@ struct ScrollFixture : uitest::CanvasFixture {
 TEST(ScrollView, DragMovesTheContentWithinItsLimits) {
   ScrollFixture s;
   EXPECT_FLOAT_EQ(s.scroll->verticalNormalizedPosition(), 1.f);  // at the top
-  s.drag({500.f, 400.f}, {530.f, 550.f});                          // up by 150, sideways by 30
+  s.drag({500.f, 400.f}, {530.f, 550.f});                        // up by 150, sideways by 30
   EXPECT_NEAR(s.contentTop(), 850.f, 0.05f);
   EXPECT_FLOAT_EQ(s.content->screenRect().x, 400.f);  // horizontal scrolling is off
   EXPECT_NEAR(s.scroll->verticalNormalizedPosition(), 1.f - 150.f / 600.f, 1e-4f);

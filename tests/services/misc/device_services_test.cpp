@@ -192,7 +192,8 @@ std::vector<std::string> Names(const XpromoCard& card) {
 
 TEST(XpromoCardTest, TheRunningAppAndForGdprUsersTheNonEuEntriesAreLeftOut) {
   const std::vector<XpromoEntry> configured = {Entry("Cubelore", "com.q.cubelore"), Entry("Self", "com.q.twinspot"),
-                                               Entry("Driftway", "com.q.driftway", true), Entry("Mossle", "com.q.mossle")};
+                                               Entry("Driftway", "com.q.driftway", true),
+                                               Entry("Mossle", "com.q.mossle")};
   EXPECT_EQ(Names(XpromoCard(configured, "com.q.twinspot", false)),
             (std::vector<std::string>{"Cubelore", "Driftway", "Mossle"}));
   EXPECT_EQ(Names(XpromoCard(configured, "com.q.twinspot", true)), (std::vector<std::string>{"Cubelore", "Mossle"}));

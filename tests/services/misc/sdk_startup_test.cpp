@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fmt/format.h>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,7 +82,8 @@ class FakeSocial final : public sdk::ISocialSdk {
     journal_.Note("audience.DataProcessing[" + Join(o) + "]");
   }
   void ActivateApp() override {}
-  void LogAppEvent(const std::string&, std::optional<float>, const std::optional<std::vector<sdk::SocialParameter>>&) override {}
+  void LogAppEvent(const std::string&, std::optional<float>,
+                   const std::optional<std::vector<sdk::SocialParameter>>&) override {}
 
   std::function<void()> completion;
 
@@ -198,31 +199,39 @@ TEST_F(SdkStartupTest, ConsentReachesEachSdkAsTakenAtTheStart) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {GdprStatus::NotAffected, GdprStatus::NotAffected, TrackingAuthorizationStatus::NotRequired,
+      {GdprStatus::NotAffected,
+       GdprStatus::NotAffected,
+       TrackingAuthorizationStatus::NotRequired,
        {"engine.InitializeOnStartup(false)", "adjust.SetEnabled(true)", "adjust.Start", "engine.Resume",
         "engine.Enabled(true)", "engine.DeviceStats(true)", "engine.LimitUserTracking(false)",
         "engine.Performance(true)", "facebook.Init", "facebook.AdvertiserId(true)", "facebook.AutoLog(true)",
         "facebook.Tracking(true)", "facebook.DataProcessing[]", "audience.DataProcessing[]"}},
-      {GdprStatus::OptOut, GdprStatus::OptIn, TrackingAuthorizationStatus::Authorized,
+      {GdprStatus::OptOut,
+       GdprStatus::OptIn,
+       TrackingAuthorizationStatus::Authorized,
        {"engine.InitializeOnStartup(false)", "adjust.SetEnabled(false)", "adjust.Start", "engine.Enabled(false)",
         "engine.DeviceStats(false)", "engine.LimitUserTracking(true)", "engine.Performance(false)", "facebook.Init",
         "facebook.AdvertiserId(false)", "facebook.AutoLog(false)", "facebook.Tracking(true)",
         "facebook.DataProcessing[]", "audience.DataProcessing[]"}},
-      {GdprStatus::OptIn, GdprStatus::OptOut, TrackingAuthorizationStatus::Denied,
+      {GdprStatus::OptIn,
+       GdprStatus::OptOut,
+       TrackingAuthorizationStatus::Denied,
        {"engine.InitializeOnStartup(false)", "adjust.SetEnabled(true)", "adjust.DisableThirdPartySharing",
         "adjust.Start", "engine.Resume", "engine.Enabled(true)", "engine.DeviceStats(true)",
         "engine.LimitUserTracking(false)", "engine.Performance(true)", "facebook.Init", "facebook.AdvertiserId(true)",
         "facebook.AutoLog(true)", "facebook.Tracking(false)", "facebook.DataProcessing[LDU]",
         "audience.DataProcessing[LDU]"}},
-      {GdprStatus::OptIn, GdprStatus::OptIn, TrackingAuthorizationStatus::Restricted,
+      {GdprStatus::OptIn,
+       GdprStatus::OptIn,
+       TrackingAuthorizationStatus::Restricted,
        {"engine.InitializeOnStartup(false)", "adjust.SetEnabled(true)", "adjust.Start", "engine.Resume",
         "engine.Enabled(true)", "engine.DeviceStats(true)", "engine.LimitUserTracking(false)",
         "engine.Performance(true)", "facebook.Init", "facebook.AdvertiserId(true)", "facebook.AutoLog(true)",
         "facebook.Tracking(false)", "facebook.DataProcessing[]", "audience.DataProcessing[]"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.analytics) << "/" << static_cast<int>(c.advertising)
-                                      << "/" << static_cast<int>(c.tracking));
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.analytics) << "/" << static_cast<int>(c.advertising) << "/"
+                                      << static_cast<int>(c.tracking));
     journal.calls.clear();
     contexts.app().ReplaceGdprAnalytics(c.analytics);
     contexts.app().ReplaceGdprAdvertising(c.advertising);

@@ -112,10 +112,8 @@ TEST_F(NotificationsTest, ThePermissionIsStoredAndTrackedOncePerChange) {
   Start();
   EXPECT_FALSE(contexts.app().hasNotificationPermission()) << "unknown on a fresh install";
   const std::vector<std::pair<bool, std::vector<std::string>>> sessionsSeen = {
-      {true, {"T:TrackNotificationPermission(true)"}},
-      {true, {}},
-      {false, {"T:TrackNotificationPermission(false)"}},
-      {false, {}},
+      {true, {"T:TrackNotificationPermission(true)"}},   {true, {}},
+      {false, {"T:TrackNotificationPermission(false)"}}, {false, {}},
       {true, {"T:TrackNotificationPermission(true)"}},
   };
   for (const auto& [granted, tracked] : sessionsSeen) {

@@ -174,7 +174,8 @@ TEST_F(BlockViewTest, AMergeDestroysAllThreeAndOnlyTheMiddleOneCelebrates) {
       EXPECT_EQ(entity->effectColor().Value, config_->colors[5]);
       EXPECT_TRUE(entity->isPooled());
     }
-  EXPECT_NEAR(views[0]->BlockVisual->sceneObject().localPosition().x, 1.f, 1e-4f) << "the outer blocks slide onto the middle";
+  EXPECT_NEAR(views[0]->BlockVisual->sceneObject().localPosition().x, 1.f, 1e-4f)
+      << "the outer blocks slide onto the middle";
   EXPECT_NEAR(views[2]->BlockVisual->sceneObject().localPosition().x, -1.f, 1e-4f);
 }
 
@@ -273,7 +274,8 @@ TEST_F(BlockViewTest, TheSameBoostShowsOneColourAndIconOnEveryBlock) {
   second.OnAnyBlockSameBoost(nullptr);
   for (BlockView* view : {&first, &second}) {
     EXPECT_EQ(view->BlockVisual->shownColor(), config_->sameColor);
-    for (engine::SpriteRenderer* face : view->BlockVisual->SpriteRenderers) EXPECT_EQ(face->sprite(), PuzzleTemplates::SameIcon());
+    for (engine::SpriteRenderer* face : view->BlockVisual->SpriteRenderers)
+      EXPECT_EQ(face->sprite(), PuzzleTemplates::SameIcon());
   }
   Advance(0.35f);
   EXPECT_NEAR(first.BlockVisual->sceneObject().localScale().x, 1.f, 1e-3f) << "the punch ends where it started";

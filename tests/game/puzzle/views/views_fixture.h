@@ -23,7 +23,7 @@ class FakeTwinspotConfig : public ITwinspotConfig {
  public:
   FakeTwinspotConfig() {
     colors = {{0.91f, 0.31f, 0.36f, 1}, {0.98f, 0.63f, 0.25f, 1}, {0.96f, 0.82f, 0.33f, 1}, {0.36f, 0.73f, 0.44f, 1},
-              {0.25f, 0.65f, 0.84f, 1}, {0.49f, 0.36f, 0.65f, 1}, {0.93f, 0.5f, 0.66f, 1}, {0.31f, 0.8f, 0.77f, 1}};
+              {0.25f, 0.65f, 0.84f, 1}, {0.49f, 0.36f, 0.65f, 1}, {0.93f, 0.5f, 0.66f, 1},  {0.31f, 0.8f, 0.77f, 1}};
     for (int i = 0; i < 8; ++i) icons.push_back(PuzzleTemplates::IconName(i));
   }
   const std::vector<std::string>& BlockIcons() const override { return icons; }
