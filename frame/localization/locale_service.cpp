@@ -16,6 +16,12 @@ bool Contains(const std::array<std::string_view, N>& list, std::string_view code
 LocaleService::LocaleService(const RegionLookupSettings& settings, engine::WebClient& web, engine::SettingsStore& store,
                              std::function<std::string()> deviceCountry)
     : store_(store), deviceCountry_(std::move(deviceCountry)) {
+  // Without a lookup host (a build that has no region service) nothing is asked: the stored
+  // region or the device's country serves at once, with no request that can only fail.
+  if (settings.baseUrl.empty()) {
+    locale_ = ReadLocaleFromDevice();
+    return;
+  }
   engine::WebRequest request;
   request.url = settings.baseUrl + std::string(LookupPath);
   request.method = engine::HttpMethod::Get;

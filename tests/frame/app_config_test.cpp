@@ -69,7 +69,10 @@ TEST(AppConfigAssetTest, TheShippedAssetHoldsADeploymentsValues) {
   EXPECT_FALSE(config.GdprDeleteDataKey());  // the secret is not shipped
   ASSERT_TRUE(config.LtvPredictionUrlPattern());
   EXPECT_NE(config.LtvPredictionUrlPattern()->find("${api_version}"), std::string::npos);
-  EXPECT_EQ(config.RegionLookupUrl().rfind("https://", 0), 0u);
+  // No region service ships (the device's country serves); a deployment that names one
+  // names it over https.
+  EXPECT_TRUE(config.RegionLookupUrl().empty() || config.RegionLookupUrl().rfind("https://", 0) == 0)
+      << config.RegionLookupUrl();
   EXPECT_GT(config.ReachabilityOnlineInterval(), 0.f);
   EXPECT_GT(config.ReachabilityOfflineInterval(), 0.f);
 }

@@ -62,6 +62,15 @@ TEST_F(LocaleLookupTest, KeepsTheValueAsGiven) {
   EXPECT_FALSE(LocaleService::NeedsGdprConsent(service.CountryCode()));
 }
 
+TEST_F(LocaleLookupTest, WithoutAHostNothingIsAskedAndTheStoreThenTheDeviceServe) {
+  EXPECT_EQ(Lookup("").CountryCode(), "JP");
+  EXPECT_EQ(deviceReads, 1);
+  EXPECT_FALSE(store.hasKey(LocaleService::Key));
+  store.setString(LocaleService::Key, "FR");
+  EXPECT_EQ(Lookup("").CountryCode(), "FR");
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 // Every way the lookup can fail falls back to the stored region when there is one, else to
 // the device; a failed lookup never overwrites what is stored.
 struct FailureCase {

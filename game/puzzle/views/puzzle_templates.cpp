@@ -1,5 +1,6 @@
 #include "game/puzzle/views/puzzle_templates.h"
 
+#include "frame/view/entity_view.h"
 #include "game/puzzle/views/block_view.h"
 #include "game/puzzle/views/block_visual.h"
 #include "game/puzzle/views/box_view.h"
@@ -226,6 +227,8 @@ void BuildGround(engine::SceneObject& root) {
   engine::SceneObject& floor = Child(root, "Floor", {-0.5f, -1.f, 2.5f});
   floor.setLocalScale({60.f, 40.f, 1.f});
   Slab(floor, LitMaterial("Ground", {0.62f, 0.78f, 0.95f, 1.f}, 0.1f));
+  // A plain view links the ground to its entity, so it goes with the level.
+  root.addComponent<EntityView>();
 }
 
 void BuildCamera(engine::SceneObject& root) {
