@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reference_image.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -111,27 +113,8 @@ TEST_F(BoardRenderTest, ABoardInTheBoxMatchesTheReferencePicture) {
   renderer_->render(engine_.scene(), 360, 640);
   render::Image image;
   ASSERT_TRUE(renderer_->capture(image));
-  const std::filesystem::path reference = SourceDir() / "tests/game/puzzle/views/reference/board.png";
-  if (std::getenv("TWINSPOT_UPDATE_REFERENCE")) {
-    std::filesystem::create_directories(reference.parent_path());
-    ASSERT_TRUE(render::writePng(reference, image));
-    GTEST_SKIP() << "reference written to " << reference;
-  }
-  render::Image expected;
-  ASSERT_TRUE(render::readPng(reference, expected)) << "make it with TWINSPOT_UPDATE_REFERENCE=1 and check it by eye";
-  ASSERT_EQ(expected.width, image.width);
-  ASSERT_EQ(expected.height, image.height);
-  constexpr int kTolerance = 6;  // per channel, out of 255
-  int worst = 0;
-  std::size_t off = 0;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const int d = std::abs(static_cast<int>(image.pixels[i]) - static_cast<int>(expected.pixels[i]));
-    worst = std::max(worst, d);
-    if (d > kTolerance) ++off;
-  }
-  if (off > 0) render::writePng(std::filesystem::temp_directory_path() / "twinspot-board-actual.png", image);
-  EXPECT_EQ(off, 0u) << "channels off by more than " << kTolerance << "; worst " << worst
-                     << "; the picture drawn is in the temp directory as twinspot-board-actual.png";
+  test_support::ExpectMatchesReference(image, SourceDir() / "tests/game/puzzle/views/reference/board.png",
+                                       "twinspot-board-actual.png");
 }
 
 }  // namespace
