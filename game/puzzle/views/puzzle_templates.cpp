@@ -3,6 +3,7 @@
 #include "frame/view/entity_view.h"
 #include "game/puzzle/views/block_view.h"
 #include "game/puzzle/views/block_visual.h"
+#include "game/puzzle/views/boost_templates.h"
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"
 #include "game/puzzle/views/tile_view.h"
@@ -221,6 +222,7 @@ void BuildBox(engine::SceneObject& root) {
   view.Frame2 = &frame2;
 
   view.Boosters = &Child(root, "Boosters", {-0.5f, -9.6f, 1.5f});
+  BoostTemplates::BuildBoostButtons(*view.Boosters);
 }
 
 void BuildGround(engine::SceneObject& root) {
@@ -252,8 +254,12 @@ void Register(engine::Resources& resources) {
   resources.registerTemplate("BoxView", BuildBox);
   resources.registerTemplate("GroundView", BuildGround);
   resources.registerTemplate("Twinspot Camera", BuildCamera);
+  BoostTemplates::Register(resources);
   for (int i = 0; i < kIconCount; ++i) resources.registerAsset<ui::Sprite>(IconName(i), IconAsset(i));
   resources.registerAsset<ui::Sprite>(kSameIcon, SameIconAsset());
+  resources.registerAsset<ui::Sprite>(kBoostMatchIcon, BoostIconAsset(BoostIcon::Match));
+  resources.registerAsset<ui::Sprite>(kBoostShuffleIcon, BoostIconAsset(BoostIcon::Shuffle));
+  resources.registerAsset<ui::Sprite>(kBoostSameIcon, BoostIconAsset(BoostIcon::Same));
 }
 
 }  // namespace PuzzleTemplates

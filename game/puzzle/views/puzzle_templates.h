@@ -32,6 +32,13 @@ std::shared_ptr<ui::Sprite> SameIconAsset();
 // The default block body: a rounded unit cube.
 std::shared_ptr<engine::Mesh> BlockMesh();
 
+// The boost buttons' icons, registered under these names.
+inline constexpr const char* kBoostMatchIcon = "Boost Match";
+inline constexpr const char* kBoostShuffleIcon = "Boost Shuffle";
+inline constexpr const char* kBoostSameIcon = "Boost Same";
+enum class BoostIcon { Match, Shuffle, Same };
+std::shared_ptr<ui::Sprite> BoostIconAsset(BoostIcon icon);
+
 // Registers every template and icon above into `resources`.
 void Register(engine::Resources& resources);
 
