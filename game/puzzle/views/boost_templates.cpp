@@ -137,6 +137,9 @@ void BuildButton(engine::SceneObject& root, const ButtonLook& look) {
   engine::SceneObject& icon = Child(active, "Icon", {0.f, 0.f, -0.2f});
   icon.setLocalScale(math::Vec3(1.6f));
   auto& iconSprite = icon.addComponent<engine::SpriteRenderer>();
+  // The template's own look until the button binds: its icon, one in stock.
+  iconSprite.setSprite(PuzzleTemplates::BoostIconAsset(look.icon));
+  dim.setSprite(iconSprite.sprite());
 
   // The badges in the upper right corner.
   engine::SceneObject& knobs = Child(root, "Knobs", {0.85f, 0.85f, -0.3f});
@@ -161,6 +164,7 @@ void BuildButton(engine::SceneObject& root, const ButtonLook& look) {
   adLabel.setSize({1.f, 0.6f});
   adLabel.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
   adLabel.setColor(math::Color::white());
+  ad.setActive(false);
 
   auto& view = root.addComponent<Twinspot::BoostView>();
   view.BoostType = look.type;
@@ -352,11 +356,14 @@ void BuildBoostButtons(engine::SceneObject& holder) {
       {BoostType::Shuffle, PuzzleTemplates::BoostIcon::Shuffle, {0.45f, 0.75f, 1.f, 1.f}},
       {BoostType::Same, PuzzleTemplates::BoostIcon::Same, {0.8f, 0.55f, 1.f, 1.f}},
   };
-  float x = -3.f;
+  // Below the tray's rim, a little towards the camera so the rim never covers them.
+  engine::SceneObject& row = Child(holder, "Boost Buttons", {0.f, -1.35f, -0.6f});
+  row.setLocalScale(math::Vec3(0.9f));
+  float x = -3.6f;
   for (const ButtonLook& look : looks) {
-    engine::SceneObject& button = Child(holder, "Boost", {x, 0.f, 0.f});
+    engine::SceneObject& button = Child(row, "Boost", {x, 0.f, 0.f});
     BuildButton(button, look);
-    x += 3.f;
+    x += 3.6f;
   }
 }
 
