@@ -29,24 +29,11 @@
 namespace BoostTemplates {
 namespace {
 
-engine::SceneObject& Child(engine::SceneObject& parent, const char* name, const math::Vec3& position) {
-  engine::SceneObject& child = parent.scene().create(name, &parent);
-  child.setLocalPosition(position);
-  return child;
-}
-
-engine::MeshRenderer& AddMesh(engine::SceneObject& object, const std::shared_ptr<const engine::Mesh>& mesh,
-                              const std::shared_ptr<engine::Material>& material) {
-  object.addComponent<engine::MeshFilter>().setMesh(mesh);
-  auto& renderer = object.addComponent<engine::MeshRenderer>();
-  renderer.setMaterial(material);
-  return renderer;
-}
+using PuzzleTemplates::AddMesh;
+using PuzzleTemplates::Child;
 
 std::shared_ptr<engine::Material> Lit(const char* name, const math::Color& color, float smoothness) {
-  auto material = engine::Material::Lit(color, name);
-  material->setSmoothness(smoothness);
-  return material;
+  return PuzzleTemplates::LitMaterial(name, color, smoothness);
 }
 
 // A sprite drawn from an inside test over [-1, 1]^2 (y up), with a darker rim, 4 x 4 samples.
@@ -114,6 +101,22 @@ struct ButtonLook {
   math::Color color;
 };
 
+// A round badge with a label on it; fontSize in world units.
+engine::SceneObject& Badge(engine::SceneObject& parent, const char* name, const math::Color& color, const char* text,
+                           float fontSize, ui::WorldText*& label) {
+  engine::SceneObject& badge = Child(parent, name, math::Vec3(0.f));
+  badge.setLocalScale(math::Vec3(0.8f));
+  badge.addComponent<engine::SpriteRenderer>().setSprite(Disc(std::string("Boost ") + name + " Knob", color));
+  engine::SceneObject& textObject = Child(badge, "Label", {0.f, 0.02f, -0.02f});
+  label = &textObject.addComponent<ui::WorldText>();
+  label->setText(text);
+  label->setFontSize(fontSize / 0.8f);
+  label->setSize({1.f, 0.75f});
+  label->setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  label->setColor(math::Color::white());
+  return badge;
+}
+
 void BuildButton(engine::SceneObject& root, const ButtonLook& look) {
   static const auto plate = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.25f, 3);
   static const auto lockedMaterial = Lit("Boost Locked", {0.62f, 0.64f, 0.7f, 1.f}, 0.2f);
@@ -143,27 +146,10 @@ void BuildButton(engine::SceneObject& root, const ButtonLook& look) {
 
   // The badges in the upper right corner.
   engine::SceneObject& knobs = Child(root, "Knobs", {0.85f, 0.85f, -0.3f});
-  engine::SceneObject& amount = Child(knobs, "Amount", math::Vec3(0.f));
-  amount.setLocalScale(math::Vec3(0.8f));
-  amount.addComponent<engine::SpriteRenderer>().setSprite(Disc("Boost Amount Knob", {0.93f, 0.2f, 0.28f, 1.f}));
-  engine::SceneObject& amountText = Child(knobs, "Amount Label", {0.f, 0.02f, -0.02f});
-  auto& label = amountText.addComponent<ui::WorldText>();
-  label.setText("1");
-  label.setFontSize(0.42f);
-  label.setSize({0.8f, 0.6f});
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setColor(math::Color::white());
-  amountText.setParent(&amount, true);
-  engine::SceneObject& ad = Child(knobs, "Ad", math::Vec3(0.f));
-  ad.setLocalScale(math::Vec3(0.8f));
-  ad.addComponent<engine::SpriteRenderer>().setSprite(Disc("Boost Ad Knob", {0.2f, 0.75f, 0.35f, 1.f}));
-  engine::SceneObject& adText = Child(ad, "Label", {0.f, 0.02f, -0.02f});
-  auto& adLabel = adText.addComponent<ui::WorldText>();
-  adLabel.setText("<b>AD</b>");
-  adLabel.setFontSize(0.4f);
-  adLabel.setSize({1.f, 0.6f});
-  adLabel.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  adLabel.setColor(math::Color::white());
+  ui::WorldText* label = nullptr;
+  engine::SceneObject& amount = Badge(knobs, "Amount", {0.93f, 0.2f, 0.28f, 1.f}, "1", 0.42f, label);
+  ui::WorldText* adLabel = nullptr;
+  engine::SceneObject& ad = Badge(knobs, "Ad", {0.2f, 0.75f, 0.35f, 1.f}, "<b>AD</b>", 0.32f, adLabel);
   ad.setActive(false);
 
   auto& view = root.addComponent<Twinspot::BoostView>();
@@ -173,7 +159,7 @@ void BuildButton(engine::SceneObject& root, const ButtonLook& look) {
   view.Icons = {&iconSprite, &dim};
   view.AmountKnob = &amount;
   view.AdKnob = &ad;
-  view.AvailableLabel = &label;
+  view.AvailableLabel = label;
 }
 
 // --- Shuffle ------------------------------------------------------------------------------------

@@ -21,17 +21,11 @@
 #include <tuple>
 
 namespace PuzzleTemplates {
-namespace {
 
 // Shared by every instance; per-object colours go through property blocks.
 std::shared_ptr<engine::Material> LitMaterial(const char* name, const math::Color& color, float smoothness) {
   auto material = engine::Material::Lit(color, name);
   material->setSmoothness(smoothness);
-  return material;
-}
-
-const std::shared_ptr<engine::Material>& BlockMaterial() {
-  static const auto material = LitMaterial("Block", math::Color::white(), 0.55f);
   return material;
 }
 
@@ -47,6 +41,13 @@ engine::SceneObject& Child(engine::SceneObject& parent, const char* name, const 
   engine::SceneObject& child = parent.scene().create(name, &parent);
   child.setLocalPosition(position);
   return child;
+}
+
+namespace {
+
+const std::shared_ptr<engine::Material>& BlockMaterial() {
+  static const auto material = LitMaterial("Block", math::Color::white(), 0.55f);
+  return material;
 }
 
 // A solid slab: a scaled unit box with its collider.

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "app/wiring.h"
+#include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "game/puzzle/systems/level_start.h"
 #include "game/puzzle/views/boost_view.h"
@@ -22,6 +24,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/render/camera.h"
+#include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/label.h"
 
@@ -161,6 +164,33 @@ TEST_F(BoostRunTest, ALevelRebuiltDuringTheShuffleLeavesTheInputOpen) {
   EXPECT_EQ(game.GetGroup(GameMatcher::BlockShuffle()).count(), 0);
   Frames(run, 300);
   EXPECT_FALSE(game.isBoostActive()) << "nothing of the old shuffle comes back";
+}
+
+TEST_F(BoostRunTest, AnEmptyStockAsksForItsRewardedAdvertWhichGivesOne) {
+  const auto script = dir / "script.json";
+  std::filesystem::create_directories(dir);
+  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
+  options.sdk.scriptFile = script.string();
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  GameEntity* shuffle = ContextsExtensions::GetEntityWithBoostType(game, BoostType::Shuffle);
+  ASSERT_NE(shuffle, nullptr);
+  shuffle->ReplaceBoostAvailable(0);
+  for (int i = 0; i < 600 && !run.contexts().app().isRewardedVideoAvailable(); ++i) Frames(run, 1);
+  ASSERT_TRUE(run.contexts().app().isRewardedVideoAvailable());
+  Tap(run, BoostType::Shuffle);
+  EXPECT_FALSE(game.isBoostActive()) << "no use without stock";
+  Frames(run, 400);
+  // The trigger reaches the analytics of the advert.
+  bool asked = false;
+  for (std::string_view stream : sdk::streams::kAll)
+    for (const auto& line : run.sdks().recorder().Lines(stream))
+      if (line.dump().find("booster_activate_Shuffle") != std::string::npos) asked = true;
+  EXPECT_TRUE(asked) << "the advert is asked for under the boost's trigger";
+  EXPECT_EQ(shuffle->boostAvailable().Value, 1);
+  EXPECT_FALSE(game.isBoostActive()) << "the reward fills the stock; it does not use it";
 }
 
 }  // namespace
