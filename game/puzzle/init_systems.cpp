@@ -160,6 +160,8 @@ void InitializeBoostsSystem::Initialize() {
     e->AddBoostType(boost->Type);
     e->AddBoostData(boost);
   }
+  // The Same boost's count-in and seconds, on a canvas of their own above the HUD.
+  ViewGameContextExtension::CreateGameCanvasView(contexts_.game(), BoostCountersName, true);
 }
 
 }  // namespace Twinspot

@@ -95,9 +95,11 @@ class ApplyPhysicsConfigSystem final : public ecs::ReactiveSystem<ConfigEntity> 
   Contexts& contexts_;
 };
 
-// One boost entity (BoostType, BoostData) per configured boost, in order.
+// One boost entity (BoostType, BoostData) per configured boost, in order; then the canvas
+// of the Same boost's counters.
 class InitializeBoostsSystem final : public ecs::IInitializeSystem {
  public:
+  static constexpr const char* BoostCountersName = "Twinspot Boost Counters";
   explicit InitializeBoostsSystem(Contexts& contexts) : contexts_(contexts) {}
   void Initialize() override;
 

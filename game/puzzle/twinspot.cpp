@@ -3,11 +3,13 @@
 #include "entity/game/contexts.h"
 #include "frame/hosting/game_registry.h"
 #include "game/puzzle/init_systems.h"
+#include "game/puzzle/systems/boost_systems.h"
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/level_provider.h"
 #include "game/puzzle/systems/level_start.h"
 #include "game/puzzle/systems/match_systems.h"
+#include "game/puzzle/systems/tutorial_systems.h"
 #include "meta/skins/skin_feature.h"
 
 namespace Twinspot {
@@ -57,15 +59,16 @@ GameFeatures::GameFeatures(Contexts& c) : Feature("Twinspot.GameFeatures") {
   auto physics = Row<InitializePhysicsFeatureSystem>("Twinspot.PhysicsFeature", c);
   physics->Add(Row<ApplyPhysicsConfigSystem>("PhysicsFeature", c));
   Add(physics);
-  // The tutorial's systems join this row with the tutorial.
-  Add(std::make_shared<Feature>("TutorialFeature"));
+  Add(Row<TutorialCompleteSystem, TutorialUserDataSystem, TutorialRemoveSystem, TutorialAddSystem, TutorialSystem,
+          TutorialStepSystem>("TutorialFeature", c));
   Add(Row<GetUserInputSystem>("InputFeature", c));
   Add(Row<BlockMoveSystem>("BlockFeature", c));
   Add(Row<MatchSystem, MatchCompletedSystem>("MatchFeature", c));
   Add(Row<MoveTileOccupierSystem, AllTilesFullSystem, BonusTileAvailableTimeSystem, BonusTileTimerSystem>("TileFeature",
                                                                                                           c));
-  // The boost state and actions follow InitializeBoostsSystem in this row with the boosts.
-  Add(Row<InitializeBoostsSystem>("BoostsFeature", c));
+  Add(Row<InitializeBoostsSystem, BoostUnlockedUserDataSystem, BoostUnlockSystem, BoostCooldownSystem,
+          BoostAvailableUserDataSystem, ActivateMatchBoostSystem, ActivateShuffleBoostSystem, ActivateSameBoostSystem,
+          SameBoostActivatedSystem, SameBoostTimeSystem, SameBoostDeactivatedSystem>("BoostsFeature", c));
   Add(Row<ReviveSystem>("ReviveFeature", c));
 }
 

@@ -34,6 +34,21 @@ class BoostData {
   std::int32_t UnlockLevel = 0;
 };
 
+// "Match", "Shuffle", "Same", "Time": the stored and reported name of a boost type.
+inline std::string BoostTypeName(BoostType type) {
+  switch (type) {
+    case BoostType::Match:
+      return "Match";
+    case BoostType::Shuffle:
+      return "Shuffle";
+    case BoostType::Same:
+      return "Same";
+    case BoostType::Time:
+      return "Time";
+  }
+  return std::to_string(static_cast<int>(type));
+}
+
 class TwinspotConfigAsset final : public SearchableAsset, public ITwinspotConfig {
  public:
   static constexpr const char* AssetName = "Twinspot Config";

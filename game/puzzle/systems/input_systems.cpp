@@ -4,6 +4,7 @@
 #include "frame/modal/modal_service.h"
 #include "frame/view/entity_view.h"
 #include "game/puzzle/systems/tray.h"
+#include "game/puzzle/views/boost_view.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
@@ -37,6 +38,10 @@ void GetUserInputSystem::Execute() {
   const auto position = engine->input().pointerPosition(0);
   if (!position) return;
   _inputInitPos = *position;
+  if (BoostView* button = HitBoostButton(_inputInitPos)) {
+    button->OnSelected();
+    return;
+  }
   GameEntity* hit = HitEntity(_inputInitPos);
   if (!hit) return;
   if (hit->hasBlockTypeId()) {
@@ -46,14 +51,23 @@ void GetUserInputSystem::Execute() {
   if (hit->isTile()) ShowAd();
 }
 
-GameEntity* GetUserInputSystem::HitEntity(math::Vec2 screenPosition) {
+engine::SceneObject* GetUserInputSystem::HitObject(math::Vec2 screenPosition) {
   GameContext& game = contexts_.game();
   engine::Engine* engine = engine::Engine::current();
   if (!engine || !game.hasCamera() || !game.camera().Value) return nullptr;
   const auto ray = game.camera().Value->ScreenPointToRay(screenPosition);
   const auto hit = physics::World::of(engine).raycast(ray.origin, ray.direction, kRayLength, kTapLayerMask);
-  if (!hit || !hit->collider) return nullptr;
-  engine::SceneObject* object = &hit->collider->sceneObject();
+  return hit && hit->collider ? &hit->collider->sceneObject() : nullptr;
+}
+
+BoostView* GetUserInputSystem::HitBoostButton(math::Vec2 screenPosition) {
+  engine::SceneObject* object = HitObject(screenPosition);
+  return object ? object->getComponent<BoostView>() : nullptr;
+}
+
+GameEntity* GetUserInputSystem::HitEntity(math::Vec2 screenPosition) {
+  engine::SceneObject* object = HitObject(screenPosition);
+  if (!object) return nullptr;
   // A block's tap collider may sit on a child of the block view's object.
   for (engine::SceneObject* o = object; o != nullptr; o = o->parent()) {
     GameEntity* entity = LinkedEntityOf(o);

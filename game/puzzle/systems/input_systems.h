@@ -2,18 +2,23 @@
 // Tap input and tray placement.
 //
 // GetUserInputSystem casts a ray from the game camera when the primary pointer goes down: a
-// hit block is flagged Picked; a hit on the closed bonus slot asks for the rewarded advert
-// that opens it. BlockMoveSystem then places the picked block in the tray next to its own
-// type, sliding the blocks behind that slot one place right, and starts its flight (MoveBlock,
-// Moving). A block the tray cannot take loses Picked and stays on the board; the tray never
-// loses or overwrites a block.
+// hit boost button hears OnSelected; a hit block is flagged Picked; a hit on the closed bonus slot asks for the
+// rewarded advert that opens it. BlockMoveSystem then places the picked block in the tray next to its own type, sliding
+// the blocks behind that slot one place right, and starts its flight (MoveBlock, Moving). A block the tray cannot take
+// loses Picked and stays on the board; the tray never loses or overwrites a block.
 #include <vector>
 
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 
+namespace engine {
+class SceneObject;
+}
+
 namespace Twinspot {
+
+class BoostView;
 
 class GetUserInputSystem final : public ecs::IExecuteSystem {
  public:
@@ -31,10 +36,14 @@ class GetUserInputSystem final : public ecs::IExecuteSystem {
   // The entity of the view hit at a screen point: the block whose view carries the hit
   // collider (or one of its parents), else the slot whose view carries it; null for none.
   GameEntity* HitEntity(math::Vec2 screenPosition);
+  // The boost button hit at a screen point, or null.
+  BoostView* HitBoostButton(math::Vec2 screenPosition);
   // Asks for the rewarded advert "bonus_tile"; success opens the bonus slot.
   void ShowAd();
 
  private:
+  engine::SceneObject* HitObject(math::Vec2 screenPosition);
+
   Contexts& contexts_;
   math::Vec2 _inputInitPos{0.f, 0.f};
 };

@@ -11,6 +11,7 @@
 #include "frame/view/camera_view.h"
 #include "frame/view/view_game_context_extension.h"
 #include "game/puzzle/level_data.h"
+#include "game/puzzle/systems/boost_systems.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
@@ -235,6 +236,8 @@ int CustomLevelProvider::SpawnObjects(const std::vector<std::int32_t>& ids, int 
 
 void CustomLevelProvider::ResetSameBoost() {
   GameContext& game = _contexts.game();
+  // A Match turn or a shuffle of the old board must not lock the new one.
+  CancelBoosts(game);
   if (game.hasCurrentBlocks()) game.RemoveCurrentBlocks();
   if (game.hasBlockSameBoostTimeRemaining()) game.RemoveBlockSameBoostTimeRemaining();
   game.isStartSameBoost(false);

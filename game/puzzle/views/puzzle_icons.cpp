@@ -170,6 +170,36 @@ std::shared_ptr<ui::Sprite> SameIconAsset() {
   return sprite;
 }
 
+std::shared_ptr<ui::Sprite> BoostIconAsset(BoostIcon icon) {
+  static std::array<std::shared_ptr<ui::Sprite>, 3> sprites;
+  auto& sprite = sprites[static_cast<std::size_t>(icon)];
+  if (sprite) return sprite;
+  switch (icon) {
+    case BoostIcon::Match:  // three blocks in a row
+      sprite = Draw(kBoostMatchIcon, {{0.98f, 0.55f, 0.12f, 1}, [](float x, float y) {
+                                        const float cx = x < -0.22f ? -0.44f : (x > 0.22f ? 0.44f : 0.f);
+                                        return std::abs(x - cx) < 0.17f && std::abs(y) < 0.17f;
+                                      }});
+      break;
+    case BoostIcon::Shuffle:  // a ring with a gap and an arrow head
+      sprite = Draw(kBoostShuffleIcon,
+                    {{0.16f, 0.55f, 0.95f, 1}, [](float x, float y) {
+                       const float r = std::sqrt(x * x + y * y);
+                       const bool ring = r > 0.36f && r < 0.56f && !(x > 0.f && y > 0.f && y < 0.5f);
+                       const bool head = InPolygon({{0.2f, 0.12f}, {0.78f, 0.12f}, {0.49f, -0.28f}}, x, y);
+                       return ring || head;
+                     }});
+      break;
+    case BoostIcon::Same: {  // a sparkle
+      const auto sparkle = Star(4, 0.66f, 0.2f);
+      sprite = Draw(kBoostSameIcon,
+                    {{0.62f, 0.3f, 0.92f, 1}, [sparkle](float x, float y) { return InPolygon(sparkle, x, y); }});
+      break;
+    }
+  }
+  return sprite;
+}
+
 std::shared_ptr<const ui::Sprite> Icon(int index) { return IconAsset(index); }
 std::shared_ptr<const ui::Sprite> SameIcon() { return SameIconAsset(); }
 

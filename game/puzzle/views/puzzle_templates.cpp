@@ -3,6 +3,7 @@
 #include "frame/view/entity_view.h"
 #include "game/puzzle/views/block_view.h"
 #include "game/puzzle/views/block_visual.h"
+#include "game/puzzle/views/boost_templates.h"
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"
 #include "game/puzzle/views/tile_view.h"
@@ -20,17 +21,11 @@
 #include <tuple>
 
 namespace PuzzleTemplates {
-namespace {
 
 // Shared by every instance; per-object colours go through property blocks.
 std::shared_ptr<engine::Material> LitMaterial(const char* name, const math::Color& color, float smoothness) {
   auto material = engine::Material::Lit(color, name);
   material->setSmoothness(smoothness);
-  return material;
-}
-
-const std::shared_ptr<engine::Material>& BlockMaterial() {
-  static const auto material = LitMaterial("Block", math::Color::white(), 0.55f);
   return material;
 }
 
@@ -46,6 +41,13 @@ engine::SceneObject& Child(engine::SceneObject& parent, const char* name, const 
   engine::SceneObject& child = parent.scene().create(name, &parent);
   child.setLocalPosition(position);
   return child;
+}
+
+namespace {
+
+const std::shared_ptr<engine::Material>& BlockMaterial() {
+  static const auto material = LitMaterial("Block", math::Color::white(), 0.55f);
+  return material;
 }
 
 // A solid slab: a scaled unit box with its collider.
@@ -221,6 +223,7 @@ void BuildBox(engine::SceneObject& root) {
   view.Frame2 = &frame2;
 
   view.Boosters = &Child(root, "Boosters", {-0.5f, -9.6f, 1.5f});
+  BoostTemplates::BuildBoostButtons(*view.Boosters);
 }
 
 void BuildGround(engine::SceneObject& root) {
@@ -252,8 +255,12 @@ void Register(engine::Resources& resources) {
   resources.registerTemplate("BoxView", BuildBox);
   resources.registerTemplate("GroundView", BuildGround);
   resources.registerTemplate("Twinspot Camera", BuildCamera);
+  BoostTemplates::Register(resources);
   for (int i = 0; i < kIconCount; ++i) resources.registerAsset<ui::Sprite>(IconName(i), IconAsset(i));
   resources.registerAsset<ui::Sprite>(kSameIcon, SameIconAsset());
+  resources.registerAsset<ui::Sprite>(kBoostMatchIcon, BoostIconAsset(BoostIcon::Match));
+  resources.registerAsset<ui::Sprite>(kBoostShuffleIcon, BoostIconAsset(BoostIcon::Shuffle));
+  resources.registerAsset<ui::Sprite>(kBoostSameIcon, BoostIconAsset(BoostIcon::Same));
 }
 
 }  // namespace PuzzleTemplates

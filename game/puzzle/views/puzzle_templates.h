@@ -5,12 +5,17 @@
 // holder), "GroundView" (the box's floor) and "Twinspot Camera" (the game camera with its
 // CustomCameraView). Also the block icons "Block Icon 0" ... "Block Icon 15" and the
 // Same-boost icon "Block Icon Same": distinct bright symbols on a white disc.
+#include "platform/math/math.h"
+
 #include <memory>
 #include <string>
 
 namespace engine {
+class Material;
 class Mesh;
+class MeshRenderer;
 class Resources;
+class SceneObject;
 }  // namespace engine
 namespace ui {
 struct Sprite;
@@ -31,6 +36,20 @@ std::shared_ptr<ui::Sprite> IconAsset(int index);
 std::shared_ptr<ui::Sprite> SameIconAsset();
 // The default block body: a rounded unit cube.
 std::shared_ptr<engine::Mesh> BlockMesh();
+
+// The boost buttons' icons, registered under these names.
+inline constexpr const char* kBoostMatchIcon = "Boost Match";
+inline constexpr const char* kBoostShuffleIcon = "Boost Shuffle";
+inline constexpr const char* kBoostSameIcon = "Boost Same";
+enum class BoostIcon { Match, Shuffle, Same };
+std::shared_ptr<ui::Sprite> BoostIconAsset(BoostIcon icon);
+
+// Template building: a lit material of its own (per-object colours go through property
+// blocks), a mesh with its renderer on an object, and a child placed under a parent.
+std::shared_ptr<engine::Material> LitMaterial(const char* name, const math::Color& color, float smoothness);
+engine::MeshRenderer& AddMesh(engine::SceneObject& object, const std::shared_ptr<const engine::Mesh>& mesh,
+                              const std::shared_ptr<engine::Material>& material);
+engine::SceneObject& Child(engine::SceneObject& parent, const char* name, const math::Vec3& position);
 
 // Registers every template and icon above into `resources`.
 void Register(engine::Resources& resources);

@@ -46,12 +46,37 @@ void StartNextLevelSlide(engine::SceneObject& object, float zAmount, float durat
       .setTarget(&object);
 }
 
-GameEntity* CreateEffectRequest(GameContext& game, const std::string& asset, const math::Vec3& position,
-                                const math::Color& color) {
+GameEntity* GameContextEffectsExtension::CreateEffect(GameContext& game, const std::string& asset,
+                                                      std::optional<math::Vec3> position,
+                                                      std::optional<math::Quat> rotation,
+                                                      std::optional<math::Vec3> scale, std::optional<math::Color> color,
+                                                      std::shared_ptr<IView> parent) {
   GameEntity* entity = game.CreateEntity();
   entity->AddAsset(asset);
-  entity->AddEffectPosition(position);
-  entity->AddEffectColor(color);
+  if (position) entity->AddEffectPosition(*position);
+  if (rotation) entity->AddEffectRotation(*rotation);
+  if (scale) entity->AddEffectScale(*scale);
+  if (color) entity->AddEffectColor(*color);
+  if (parent) entity->AddParent(std::move(parent));
   entity->isPooled(true);
   return entity;
+}
+
+GameEntity* GameContextEffectsExtension::CreateEffect(GameContext& game, const std::string& asset,
+                                                      std::optional<math::Vec3> position,
+                                                      std::optional<math::Quat> rotation, const math::Color& color,
+                                                      std::shared_ptr<IView> parent) {
+  return CreateEffect(game, asset, position, rotation, std::nullopt, color, std::move(parent));
+}
+
+GameEntity* GameContextEffectsExtension::CreateEffect(GameContext& game, const std::string& asset,
+                                                      std::optional<math::Vec3> position,
+                                                      std::optional<math::Quat> rotation,
+                                                      std::shared_ptr<IView> parent) {
+  return CreateEffect(game, asset, position, rotation, std::nullopt, std::nullopt, std::move(parent));
+}
+
+GameEntity* CreateEffectRequest(GameContext& game, const std::string& asset, const math::Vec3& position,
+                                const math::Color& color) {
+  return GameContextEffectsExtension::CreateEffect(game, asset, position, std::nullopt, color, nullptr);
 }

@@ -10,11 +10,13 @@
 #include "entity/game/contexts.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/init_systems.h"
+#include "game/puzzle/systems/boost_systems.h"
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/level_provider.h"
 #include "game/puzzle/systems/level_start.h"
 #include "game/puzzle/systems/match_systems.h"
+#include "game/puzzle/systems/tutorial_systems.h"
 #include "game/puzzle/twinspot.h"
 #include "meta/skins/skin_feature.h"
 
@@ -60,8 +62,8 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   auto expectedInitialize = Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
                                   SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem>();
   expectedInitialize.insert(expectedInitialize.end(), skinInitialize.begin(), skinInitialize.end());
-  for (const auto* type :
-       Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, InitializeBoostsSystem>())
+  for (const auto* type : Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, TutorialUserDataSystem,
+                                InitializeBoostsSystem, BoostUnlockedUserDataSystem, BoostAvailableUserDataSystem>())
     expectedInitialize.push_back(type);
   EXPECT_EQ(initialize, expectedInitialize);
 
@@ -69,12 +71,17 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
                               StartLevelSystem, StartNextLevelSystem>();
   ASSERT_GE(execute.size(), expected.size() + 1 + skinExecute.size());
   EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + 4), expected);
-  // After the level progress: the skins' systems, then lighting, physics, input, block, match,
-  // tile, revive.
+  // After the level progress: the skins' systems, then lighting, physics, tutorial, input,
+  // block, match, tile, boosts, revive.
   auto rest = skinExecute;
-  for (const auto* type : Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, GetUserInputSystem,
-                                BlockMoveSystem, MatchSystem, MatchCompletedSystem, MoveTileOccupierSystem,
-                                AllTilesFullSystem, BonusTileAvailableTimeSystem, BonusTileTimerSystem, ReviveSystem>())
+  for (const auto* type :
+       Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, TutorialCompleteSystem, TutorialUserDataSystem,
+             TutorialRemoveSystem, TutorialAddSystem, TutorialSystem, TutorialStepSystem, GetUserInputSystem,
+             BlockMoveSystem, MatchSystem, MatchCompletedSystem, MoveTileOccupierSystem, AllTilesFullSystem,
+             BonusTileAvailableTimeSystem, BonusTileTimerSystem, BoostUnlockedUserDataSystem, BoostUnlockSystem,
+             BoostCooldownSystem, BoostAvailableUserDataSystem, ActivateMatchBoostSystem, ActivateShuffleBoostSystem,
+             ActivateSameBoostSystem, SameBoostActivatedSystem, SameBoostTimeSystem, SameBoostDeactivatedSystem,
+             ReviveSystem>())
     rest.push_back(type);
   EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + 5, execute.end()), rest);
 }

@@ -1,0 +1,196 @@
+// The boosts in the app's own wiring on a manual clock: the buttons under the tray are tapped
+// through the camera's ray; the Same boost counts in (and its picture is taken), the Match
+// boost plays the tutorial level to its end, and a shuffle cut short by a rebuilt level
+// leaves the input open.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/wiring.h"
+#include "entity/app/generated/App.h"
+#include "entity/game/contexts.h"
+#include "game/puzzle/systems/level_start.h"
+#include "game/puzzle/views/boost_view.h"
+#include "game/puzzle/views/default_game_ui_view.h"
+#include "game/puzzle/views/shuffle_view.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/settings_store.h"
+#include "platform/render/camera.h"
+#include "platform/sdk/sandboxes.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/label.h"
+
+namespace {
+
+class BoostRunTest : public ::testing::Test {
+ protected:
+  BoostRunTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-boosts-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    options.dataDir = dir / "data";
+    options.clock = clock;
+    options.regionLookupUrl = "http://127.0.0.1:9/";
+  }
+  ~BoostRunTest() override {
+    tween::resetDefaultManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void Frames(AppRun& run, int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(1.0 / 60);
+      run.engine().frame();
+    }
+  }
+  // A player who has done the tutorial, as the stored settings say.
+  void TutorialDone() {
+    std::filesystem::create_directories(options.dataDir);
+    engine::SqliteSettingsStore store(options.dataDir / "settings.sqlite3");
+    store.setInt("Tutorial.Complete", 1);
+    store.save();
+  }
+  // Up to the first level with the menu closed and every boost unlocked.
+  GameContext& Ready(AppRun& run) {
+    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+    GameContext& game = run.contexts().game();
+    EXPECT_TRUE(game.hasCurrentLevel());
+    EXPECT_TRUE(game.isTutorialComplete());
+    for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) e->isDestroyed(true);
+    game.ReplaceCompletedLevels(9);
+    Frames(run, 30);  // the blocks settle, the buttons bind
+    EXPECT_FALSE(game.isTutorial()) << "no finger once the tutorial is done";
+    return game;
+  }
+  Twinspot::BoostView* Button(AppRun& run, BoostType type) {
+    for (engine::SceneObject* root : run.engine().scene().roots())
+      for (auto* view : root->getComponentsInChildren<Twinspot::BoostView>())
+        if (view->BoostType == type) return view;
+    return nullptr;
+  }
+  void Tap(AppRun& run, BoostType type) {
+    Twinspot::BoostView* button = Button(run, type);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->sceneObject()->activeInHierarchy());
+    const math::Vec3 screen =
+        run.contexts().game().camera().Value->WorldToScreenPoint(button->sceneObject()->position());
+    run.engine().input().feedClick({screen.x, screen.y});
+    Frames(run, 1);
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+TEST_F(BoostRunTest, TheSameBoostCountsInFromItsButtonAndThePictureShowsIt) {
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path picture = dir / "same-boost-count-in.png";
+  options.screen.screenshot = picture;
+  TutorialDone();
+  {
+    AppRun run(options);
+    GameContext& game = Ready(run);
+    GameEntity* same = ContextsExtensions::GetEntityWithBoostType(game, BoostType::Same);
+    ASSERT_NE(same, nullptr);
+    ASSERT_TRUE(same->isBoostUnlocked());
+    ASSERT_EQ(same->boostAvailable().Value, 1);
+    Tap(run, BoostType::Same);
+    EXPECT_TRUE(game.isStartSameBoost());
+    EXPECT_EQ(same->boostAvailable().Value, 0);
+    EXPECT_TRUE(same->hasBoostCooldown());
+    // 0.75 s in: "2", grown.
+    Frames(run, 44);
+    auto* counters = run.engine().scene().findComponent<Twinspot::DefaultGameUiView>();
+    ASSERT_NE(counters, nullptr);
+    EXPECT_EQ(counters->BoostCountdownLabel->text(), "2");
+    EXPECT_FALSE(game.isBlockSameBoost());
+    run.Finish();
+  }
+  ASSERT_TRUE(std::filesystem::exists(picture));
+  EXPECT_GT(std::filesystem::file_size(picture), 10000u);
+  if (const char* keep = std::getenv("TWINSPOT_PICTURE_DIR"))
+    std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(BoostRunTest, TheSameBoostRunsSevenSecondsAfterItsCountInAndEnds) {
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  Tap(run, BoostType::Same);
+  Frames(run, 150);  // 2.5 s: still counting in
+  EXPECT_FALSE(game.isBlockSameBoost());
+  Frames(run, 6);  // past 2.55 s
+  EXPECT_TRUE(game.isBlockSameBoost());
+  EXPECT_FALSE(game.isStartSameBoost());
+  Frames(run, 7 * 60 + 5);
+  EXPECT_FALSE(game.isBlockSameBoost());
+  EXPECT_FALSE(game.hasCurrentBlocks());
+}
+
+TEST_F(BoostRunTest, TheMatchBoostPlaysThreeTriplesAndWinsTheTutorialLevel) {
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  ASSERT_EQ(game.requiredMatch().Value, 3);
+  Tap(run, BoostType::Match);
+  EXPECT_TRUE(game.isBoostActive());
+  for (int i = 0; i < 600 && game.isBoostActive(); ++i) Frames(run, 1);
+  EXPECT_FALSE(game.isBoostActive());
+  EXPECT_EQ(game.matchCount().Value, 3);
+  EXPECT_TRUE(game.isLevelComplete());
+}
+
+TEST_F(BoostRunTest, ALevelRebuiltDuringTheShuffleLeavesTheInputOpen) {
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  Tap(run, BoostType::Shuffle);
+  EXPECT_TRUE(game.isBoostActive());
+  Frames(run, 30);
+  EXPECT_NE(run.engine().scene().findComponent<Twinspot::ShuffleView>(), nullptr);
+  LevelService::StartLevel(0);  // a restart while the body stirs
+  Frames(run, 5);
+  EXPECT_FALSE(game.isBoostActive());
+  EXPECT_EQ(game.GetGroup(GameMatcher::BlockShuffle()).count(), 0);
+  Frames(run, 300);
+  EXPECT_FALSE(game.isBoostActive()) << "nothing of the old shuffle comes back";
+}
+
+TEST_F(BoostRunTest, AnEmptyStockAsksForItsRewardedAdvertWhichGivesOne) {
+  const auto script = dir / "script.json";
+  std::filesystem::create_directories(dir);
+  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
+  options.sdk.scriptFile = script.string();
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  GameEntity* shuffle = ContextsExtensions::GetEntityWithBoostType(game, BoostType::Shuffle);
+  ASSERT_NE(shuffle, nullptr);
+  shuffle->ReplaceBoostAvailable(0);
+  for (int i = 0; i < 600 && !run.contexts().app().isRewardedVideoAvailable(); ++i) Frames(run, 1);
+  ASSERT_TRUE(run.contexts().app().isRewardedVideoAvailable());
+  Tap(run, BoostType::Shuffle);
+  EXPECT_FALSE(game.isBoostActive()) << "no use without stock";
+  Frames(run, 400);
+  // The trigger reaches the analytics of the advert.
+  bool asked = false;
+  for (std::string_view stream : sdk::streams::kAll)
+    for (const auto& line : run.sdks().recorder().Lines(stream))
+      if (line.dump().find("booster_activate_Shuffle") != std::string::npos) asked = true;
+  EXPECT_TRUE(asked) << "the advert is asked for under the boost's trigger";
+  EXPECT_EQ(shuffle->boostAvailable().Value, 1);
+  EXPECT_FALSE(game.isBoostActive()) << "the reward fills the stock; it does not use it";
+}
+
+}  // namespace
