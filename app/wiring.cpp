@@ -96,8 +96,9 @@ AppSystemsRows AppRows(const AppServices& services) {
   // analytics modules (they hold the service gate until the consent stage sets
   // InitializeServices; without that stage, until the pre-service gate has opened) and the
   // link and message listeners.
-  SetFirebaseRows(rows, rows.HasBuilder(AppRow::ConsentAlertFeature) ? FirebaseModulesStart::OnInitializeServices
-                                                                     : FirebaseModulesStart::OnAllPreServicesInitialized);
+  SetFirebaseRows(rows, rows.HasBuilder(AppRow::ConsentAlertFeature)
+                            ? FirebaseModulesStart::OnInitializeServices
+                            : FirebaseModulesStart::OnAllPreServicesInitialized);
   // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
   // with the player's consent, it starts at once.
   SetAdsRows(rows, /*startProviderAtOnce=*/true);

@@ -10,8 +10,8 @@
 #include "entity/game/contexts.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
-#include "platform/engine/log.h"
 #include "platform/engine/device.h"
+#include "platform/engine/log.h"
 #include "platform/tween/tween.h"
 
 #include <algorithm>

@@ -208,7 +208,8 @@ void InitializeFirebaseRemoteConfigSystem::Initialize() {
 void InitializeFirebaseRemoteConfigSystem::InitializeRemoteConfigAsync(std::function<void(bool fetched)> onComplete) {
   Contexts& contexts = *state_->contexts;
   ConfigContext& config = contexts.config();
-  const bool useRemoteConfig = config.hasAppConfig() && config.appConfig().value && config.appConfig().value->UseRemoteConfig();
+  const bool useRemoteConfig =
+      config.hasAppConfig() && config.appConfig().value && config.appConfig().value->UseRemoteConfig();
   if (!useRemoteConfig) {
     onComplete(false);
     return;
@@ -260,7 +261,8 @@ void InitializeFirebaseRemoteConfigSystem::FetchConfigs(std::chrono::seconds cac
     return;
   }
   MainThread onMain;
-  if (FirebaseRemoteConfigService::Instance) onMain = MainThread::Of(FirebaseRemoteConfigService::Instance->contexts().app());
+  if (FirebaseRemoteConfigService::Instance)
+    onMain = MainThread::Of(FirebaseRemoteConfigService::Instance->contexts().app());
   remote->FetchAsync(cacheExpiration, [onMain, complete](const sdk::FetchResult& result) {
     onMain.Run([onMain, complete, result] {
       if (!result.succeeded) {
@@ -276,7 +278,8 @@ void InitializeFirebaseRemoteConfigSystem::FetchConfigs(std::chrono::seconds cac
       remote->ActivateAsync([onMain, complete](bool activated) {
         onMain.Run([complete, activated] {
           if (FirebaseRemoteConfigService::Instance) FirebaseRemoteConfigService::Instance->UpdateRemoteConfig();
-          Log("InitializeFirebaseRemoteConfigSystem").Info(std::string("Fetched remote config: ") + TrueFalse(activated));
+          Log("InitializeFirebaseRemoteConfigSystem")
+              .Info(std::string("Fetched remote config: ") + TrueFalse(activated));
           complete(true);
         });
       });
@@ -394,7 +397,7 @@ void InitializeFirebaseModulesSystem::Initialize() { StartupGate::HoldInitializa
 
 bool InitializeFirebaseModulesSystem::Filter(AppEntity* entity) {
   return start_ == FirebaseModulesStart::OnInitializeServices ? entity->doInitializeServices()
-                                                               : entity->areAllPreServicesInitialized();
+                                                              : entity->areAllPreServicesInitialized();
 }
 
 void InitializeFirebaseModulesSystem::ExecuteEntities(std::vector<AppEntity*>&) {

@@ -42,7 +42,8 @@ TEST_F(FirebaseRunTest, AFetchedRemoteConfigurationChangesTheAdvertPacing) {
 
   std::filesystem::remove_all(dir / "data");
   const auto remote = dir / "remote.json";
-  std::ofstream(remote) << R"({"config": {"App.AdFreeSeconds": 90, "App.FirstAdFreeSeconds": 120, "App.AdFreeSkips": 5}})";
+  std::ofstream(remote)
+      << R"({"config": {"App.AdFreeSeconds": 90, "App.FirstAdFreeSeconds": 120, "App.AdFreeSkips": 5}})";
   ASSERT_EQ(Run("--frames 20 --remote-config '" + remote.string() + "'"), 0) << Output();
   const std::string log = Log();
   EXPECT_NE(log.find("Interstitial pacing: at most one every 90 s or after 5 skipped, the first 120 s after start"),

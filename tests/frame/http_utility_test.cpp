@@ -68,14 +68,14 @@ TEST_P(UriQueryTest, ReadsTheQueryComponent) {
   EXPECT_EQ(*result.parameters, GetParam().parameters);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uris, UriQueryTest,
-    ::testing::Values(UriCase{"https://h/p", "", P{}},
-                      UriCase{"twinspot://open?level=12&id=abc", "?level=12&id=abc", P{{"level", "12"}, {"id", "abc"}}},
-                      // Only the first "?" starts the query; the fragment is not part of it.
-                      UriCase{"https://h/p?a=1?b#frag", "?a=1?b", P{{"a", "1?b"}}},
-                      UriCase{"https://h/p#frag?level=3", "", P{}},
-                      UriCase{"https://h/p?level=%33", "?level=%33", P{{"level", "3"}}}));
+INSTANTIATE_TEST_SUITE_P(Uris, UriQueryTest,
+                         ::testing::Values(UriCase{"https://h/p", "", P{}},
+                                           UriCase{"twinspot://open?level=12&id=abc", "?level=12&id=abc",
+                                                   P{{"level", "12"}, {"id", "abc"}}},
+                                           // Only the first "?" starts the query; the fragment is not part of it.
+                                           UriCase{"https://h/p?a=1?b#frag", "?a=1?b", P{{"a", "1?b"}}},
+                                           UriCase{"https://h/p#frag?level=3", "", P{}},
+                                           UriCase{"https://h/p?level=%33", "?level=%33", P{{"level", "3"}}}));
 
 TEST(ParseQueryString, AUriWhoseQueryRepeatsAKeyFails) {
   const QueryParseResult result = HttpUtility::ParseQueryString(Uri{"https://h/?id=a&id=b"});

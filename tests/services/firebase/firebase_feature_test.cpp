@@ -7,13 +7,13 @@
 #include "frame/config/app_config_asset.h"
 #include "frame/core/link_processors.h"
 #include "frame/core/startup_gates.h"
-#include "game/puzzle/config/puzzle_config.h"
-#include "meta/skins/skin_config.h"
-#include "services/tracking/tracking_systems.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
 #include "frame/facades/tracking_service.h"
+#include "game/puzzle/config/puzzle_config.h"
+#include "meta/skins/skin_config.h"
 #include "platform/sdk/sdk_test_support.h"
+#include "services/tracking/tracking_systems.h"
 
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
@@ -48,9 +48,8 @@ constexpr int kFetchFrames = 7;
 // What the engine log and the named loggers wrote, in one list.
 struct AllLogs {
   AllLogs() {
-    id = engine::Log::addListener([this](engine::LogLevel, std::string_view message) {
-      engineLines.emplace_back(message);
-    });
+    id = engine::Log::addListener(
+        [this](engine::LogLevel, std::string_view message) { engineLines.emplace_back(message); });
   }
   ~AllLogs() { engine::Log::removeListener(id); }
   std::vector<std::string> Lines() const {
@@ -188,7 +187,8 @@ TEST_P(RemoteTableTest, AFetchedValueReachesItsSettingOrKeepsIt) {
   ASSERT_FALSE(HoldsPreServices()) << "the fetch has ended";
   EXPECT_EQ(Setting(c.key), c.expected.value_or(before));
   const std::string error =
-      std::string(c.field) + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
+      std::string(c.field) +
+      " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
   EXPECT_EQ(logs.Has(error), !c.expected.has_value());
 }
 
@@ -252,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadRemoteTextTest,
                                                            std::string(FirebaseRemoteConfigService::MaxTextBytes, 'x') +
                                                            "\"}",
                                                        true},
-                                           BadTextCase{"Array", "[1, 2]", false},
-                                           BadTextCase{"Number", "42", false}, BadTextCase{"Text", "\"x\"", false}),
+                                           BadTextCase{"Array", "[1, 2]", false}, BadTextCase{"Number", "42", false},
+                                           BadTextCase{"Text", "\"x\"", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoteConfigParse, NumbersKeepTheirKinds) {
@@ -305,39 +305,38 @@ TEST_P(GateTest, TheGateIsHeldUntilFirebaseAnswersThenReleased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, GateTest,
-    ::testing::Values(
-        GateCase{"Fetched",
-                 "{}",
-                 true,
-                 true,
-                 {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync", "ActivateAsync",
-                  "GetValueString"},
-                 "Firebase Remote Config initialized (Fetched: True)"},
-        GateCase{"DependenciesMissing",
-                 R"({"firebase": {"dependencies": {"status": "UnavailableMissingDependency"}}})",
-                 true,
-                 true,
-                 {"CheckAndFixDependenciesAsync"},
-                 "Could not initialize Firebase Remote Config due to failed Firebase initialization"},
-        GateCase{"RemoteConfigOff",
-                 "{}",
-                 false,
-                 true,
-                 {"CheckAndFixDependenciesAsync", "DefaultInstance"},
-                 "Firebase Remote Config initialized (Fetched: False)"},
-        GateCase{"FetchFailed",
-                 R"({"firebase": {"fetch": {"result": "failed", "error": "offline"}}})",
-                 true,
-                 true,
-                 {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync"},
-                 "Could not fetch remote config: offline"},
-        GateCase{"ActivationRefused",
-                 R"({"firebase": {"activate": {"result": false}}})",
-                 true,
-                 true,
-                 {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync", "ActivateAsync",
-                  "GetValueString"},
-                 "Fetched remote config: False"}),
+    ::testing::Values(GateCase{"Fetched",
+                               "{}",
+                               true,
+                               true,
+                               {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync",
+                                "ActivateAsync", "GetValueString"},
+                               "Firebase Remote Config initialized (Fetched: True)"},
+                      GateCase{"DependenciesMissing",
+                               R"({"firebase": {"dependencies": {"status": "UnavailableMissingDependency"}}})",
+                               true,
+                               true,
+                               {"CheckAndFixDependenciesAsync"},
+                               "Could not initialize Firebase Remote Config due to failed Firebase initialization"},
+                      GateCase{"RemoteConfigOff",
+                               "{}",
+                               false,
+                               true,
+                               {"CheckAndFixDependenciesAsync", "DefaultInstance"},
+                               "Firebase Remote Config initialized (Fetched: False)"},
+                      GateCase{"FetchFailed",
+                               R"({"firebase": {"fetch": {"result": "failed", "error": "offline"}}})",
+                               true,
+                               true,
+                               {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync"},
+                               "Could not fetch remote config: offline"},
+                      GateCase{"ActivationRefused",
+                               R"({"firebase": {"activate": {"result": false}}})",
+                               true,
+                               true,
+                               {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync",
+                                "ActivateAsync", "GetValueString"},
+                               "Fetched remote config: False"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirebaseFeatureTest, WithRemoteConfigOffNoObjectIsRegisteredButTheEarlierValueIsRead) {
@@ -445,9 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   GdprStatus::OptIn,
                                   {"SetAnalyticsCollectionEnabled(true)", "SetUserId(\"device-123\")",
                                    "device_ram(\"2048\")", "ad_id(\"ad-42\")", "noads(\"false\")"}},
-                      ConsentCase{"Refused",
-                                  GdprStatus::OptOut,
-                                  {"SetAnalyticsCollectionEnabled(false)", "device_ram(\"2048\")", "noads(\"false\")"}}),
+                      ConsentCase{
+                          "Refused",
+                          GdprStatus::OptOut,
+                          {"SetAnalyticsCollectionEnabled(false)", "device_ram(\"2048\")", "noads(\"false\")"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirebaseFeatureTest, NoAdsFollowsEveryChangeOnceTheServicesAreUp) {
