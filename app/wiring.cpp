@@ -26,6 +26,7 @@
 #include "platform/tween/tween.h"
 #include "services/ads/ads_feature.h"
 #include "services/ads/no_ads_available_popup_view.h"
+#include "services/firebase/firebase_feature.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
 #include "services/reachability/reachability.h"
@@ -91,6 +92,13 @@ AppSystemsRows AppRows(const AppServices& services) {
   // InitializeServices; a list without that stage would never open the gate, so they join
   // only with it.
   if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
+  // Remote configuration (it holds the pre-service gate until the fetch has ended), the
+  // analytics modules (they hold the service gate until the consent stage sets
+  // InitializeServices; without that stage, until the pre-service gate has opened) and the
+  // link and message listeners.
+  SetFirebaseRows(rows, rows.HasBuilder(AppRow::ConsentAlertFeature)
+                            ? FirebaseModulesStart::OnInitializeServices
+                            : FirebaseModulesStart::OnAllPreServicesInitialized);
   // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
   // with the player's consent, it starts at once.
   SetAdsRows(rows, /*startProviderAtOnce=*/true);

@@ -11,6 +11,7 @@
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/device.h"
+#include "platform/engine/log.h"
 #include "platform/tween/tween.h"
 
 #include <algorithm>
@@ -119,8 +120,12 @@ void AdService::OnAnyAppInitialized(AppEntity*) {
   Log().Debug("OnAnyAppInitialized");
   AppContext& app = contexts_.app();
   const DateTime now = TimeService::Instance->UtcNow();
+  const AdPacing pacing = ReadAdPacing(contexts_.config());
+  // The pacing in force for the run (remote configuration has been read by now).
+  engine::logInfo("Interstitial pacing: at most one every {} s or after {} skipped, the first {} s after start",
+                  pacing.AdFreeSeconds, pacing.AdFreeSkips,
+                  app.isFirstSession() ? pacing.FirstAdFreeSeconds : pacing.AdFreeSeconds);
   if (app.isFirstSession()) {
-    const AdPacing pacing = ReadAdPacing(contexts_.config());
     const int delay = std::max(0, pacing.FirstAdFreeSeconds - pacing.AdFreeSeconds);
     app.ReplaceLastInterstitial(now + std::chrono::seconds(delay));
   } else {

@@ -1,12 +1,13 @@
 #include "services/tracking/tracking_systems.h"
 
-#include "services/firebase/push_message.h"
+#include "frame/core/push_message.h"
 #include "services/tracking/adjust_tracker.h"
 #include "services/tracking/debug_tracker.h"
 #include "services/tracking/engine_analytics_tracker.h"
 #include "services/tracking/facebook_tracker.h"
 #include "services/tracking/firebase_tracker.h"
-#include "services/tracking/query_string.h"
+
+#include "frame/util/http_utility.h"
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -126,14 +127,14 @@ bool TrackDynamicLinkSystem::Filter(AppEntity* entity) { return entity->hasDynam
 void TrackDynamicLinkSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (!app_.hasDynamicLink()) return;
   const std::string& link = app_.dynamicLink().Value;
-  const auto query = QueryString::Parse(QueryString::QueryOf(link));
-  if (!query) {
+  const QueryParseResult query = HttpUtility::ParseQueryString(Uri{link});
+  if (!query.ok()) {
     // The link's query names a key twice: it cannot be read, so it is not reported.
     Log().Warn("Deep link not tracked: its query repeats a key");
     return;
   }
-  const auto id = query->find("id");
-  if (TrackingService* tracking = Tracking()) tracking->TrackDeeplinkOpen(id == query->end() ? "" : id->second);
+  const std::string* id = query.parameters->Find("id");
+  if (TrackingService* tracking = Tracking()) tracking->TrackDeeplinkOpen(id == nullptr ? "" : *id);
 }
 
 // --- TrackNotificationSystem ------------------------------------------------------------------

@@ -89,6 +89,10 @@ TEST_F(AppRunTest, WithoutALookupServerTheRegionFallsBackToTheDevice) {
 class RunningApp {
  public:
   explicit RunningApp(const std::filesystem::path& dataDir) {
+    // A remote-configuration source without new values: the fetch succeeds, so the run has
+    // nothing to report about it.
+    const std::filesystem::path remote = dataDir.parent_path() / "remote-config.json";
+    std::ofstream(remote) << "{}";
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid_ = ::fork();
@@ -100,7 +104,7 @@ class RunningApp {
       // The region lookup goes to a closed local port: the run stays off the network (the
       // shipped configuration leaves the connectivity probe off).
       ::execl(TWINSPOT_EXE, TWINSPOT_EXE, "--headless", "--data-dir", dataDir.c_str(), "--region-host",
-              "http://127.0.0.1:1", nullptr);
+              "http://127.0.0.1:1", "--remote-config", remote.c_str(), nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -272,7 +276,8 @@ TEST_F(AppRunTest, RunsCountSessionsAndKeepTheInstallDate) {
   const std::filesystem::path data = dir / "data";
   std::string install;
   for (int run = 1; run <= 2; ++run) {
-    ASSERT_EQ(Run("--headless --frames 5 --log-level debug --data-dir '" + data.string() + "'"), 0)
+    // Enough frames for the start-up gates, which wait for the remote-configuration fetch.
+    ASSERT_EQ(Run("--headless --frames 15 --log-level debug --data-dir '" + data.string() + "'"), 0)
         << ReadFile(dir / "out.txt");
     engine::SqliteSettingsStore store(data / "settings.sqlite3");
     EXPECT_EQ(store.getInt("Velmar.Session.TotalSessions", -1), run);

@@ -23,7 +23,9 @@ class RenderRunTest : public apptest::ExecutableTest {
 
 TEST_F(RenderRunTest, HeadlessScreenshotNeedsNoDisplay) {
   const std::filesystem::path png = dir / "out.png";
-  ASSERT_EQ(RunApp("--headless --frames 5 --screenshot '" + png.string() + "'"), 0) << Output();
+  // The board is built once the start-up gates have opened (after the remote-configuration
+  // fetch).
+  ASSERT_EQ(RunApp("--headless --frames 15 --screenshot '" + png.string() + "'"), 0) << Output();
   render::Image image;
   ASSERT_TRUE(render::readPng(png, image));
   EXPECT_EQ(image.width, 1080);

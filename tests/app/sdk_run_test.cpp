@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,10 @@ TEST_F(SdkRunTest, ARunWritesOneRecordingPerSdkAndTakesInjectedLinksAndMessages)
                              "notifications", "native-plugins"}) {
     EXPECT_TRUE(std::filesystem::exists(data / (std::string(stream) + ".jsonl"))) << stream;
   }
-  const auto lines = Lines("firebase");
+  // The injections among the analytics platform's calls (start-up and remote configuration).
+  std::vector<nlohmann::json> lines;
+  for (const auto& line : Lines("firebase"))
+    if (line["kind"] == "inject") lines.push_back(line);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0]["kind"], "inject");
   EXPECT_EQ(lines[0]["params"][0]["value"], "twinspot://open?level=12&id=abc");
@@ -106,11 +110,18 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
       static_cast<engine::ManualClock&>(run.engine().clock()).advance(1.0 / 60);
       run.engine().frame();
     };
+    // The injections among the analytics platform's calls (start-up and remote configuration).
+    auto injections = [&run] {
+      std::vector<nlohmann::ordered_json> out;
+      for (const auto& line : run.sdks().recorder().Lines(sdk::streams::kFirebase))
+        if (line["kind"] == "inject") out.push_back(line);
+      return out;
+    };
     frame();
     EXPECT_TRUE(initialised) << "the frame's pump waits for the worker answers given before it";
-    EXPECT_TRUE(run.sdks().recorder().Lines(sdk::streams::kFirebase).empty());
+    EXPECT_TRUE(injections().empty());
     frame();
-    const auto links = run.sdks().recorder().Lines(sdk::streams::kFirebase);
+    const auto links = injections();
     ASSERT_EQ(links.size(), 1u) << "the link is handed in at frame 2";
     EXPECT_EQ(links[0]["params"][0]["value"], "twinspot://open?level=7");
     run.Finish();

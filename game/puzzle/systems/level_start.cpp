@@ -1,5 +1,7 @@
 #include "game/puzzle/systems/level_start.h"
 
+#include "game/puzzle/systems/level_link_processor.h"
+
 #include <algorithm>
 
 #include "entity/app/generated/App.h"
@@ -191,6 +193,8 @@ void InitializeLevelProviderSystem::TearDown() {
 }
 
 LevelFeature::LevelFeature(Contexts& contexts) : Feature("LevelFeature") {
+  // The "level" deep link joins the App's link list while the game is hosted.
+  Add(AppendDynamicLinkProcessor<LevelDynamicLinkProcessor>(contexts));
   Add(std::make_shared<SwitchLevelProviderSystem>(contexts));
   Add(std::make_shared<InitializeLevelProviderSystem>(contexts));
   Add(std::make_shared<StartLevelSystem>(contexts));

@@ -5,13 +5,12 @@
 // selection and unlock reports, and the two authorisation systems.
 #include "services/tracking/tracking_systems.h"
 
-#include "services/firebase/push_message.h"
+#include "frame/core/push_message.h"
 #include "services/tracking/adjust_tracker.h"
 #include "services/tracking/debug_tracker.h"
 #include "services/tracking/engine_analytics_tracker.h"
 #include "services/tracking/facebook_tracker.h"
 #include "services/tracking/firebase_tracker.h"
-#include "services/tracking/query_string.h"
 
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
@@ -286,30 +285,6 @@ TEST_F(SystemsTest, AuthorisationStatusIsSetAndReportedOnceTheServicesAreUp) {
   app().areAllServicesInitialized(true);
   report.Execute();
   EXPECT_EQ(journal, std::vector<std::string>{"T:TrackTrackingAuthorizationStatus(3)"});
-}
-
-// --- query strings ----------------------------------------------------------------------------
-
-struct QueryCase {
-  std::string query;
-  std::optional<std::map<std::string, std::string>> pairs;
-};
-
-class QueryStringTest : public ::testing::TestWithParam<QueryCase> {};
-
-TEST_P(QueryStringTest, Parses) { EXPECT_EQ(QueryString::Parse(GetParam().query), GetParam().pairs); }
-
-using Pairs = std::map<std::string, std::string>;
-INSTANTIATE_TEST_SUITE_P(
-    Table, QueryStringTest,
-    ::testing::Values(QueryCase{"", Pairs{}}, QueryCase{"level=5&id=x%20y", Pairs{{"level", "5"}, {"id", "x y"}}},
-                      QueryCase{"a&b=1", Pairs{{"b", "1"}}}, QueryCase{"a=1&&b=2", Pairs{{"a", "1"}, {"b", "2"}}},
-                      QueryCase{"a=1&a=2", std::nullopt}, QueryCase{"k=1=2", Pairs{}},
-                      QueryCase{"a=&p=1+2&bad=%zz%4", Pairs{{"a", ""}, {"p", "1+2"}, {"bad", "%zz%4"}}}));
-
-TEST(QueryOf, TakesWhatFollowsTheFirstQuestionMarkUpToTheFragment) {
-  EXPECT_EQ(QueryString::QueryOf("https://h/p"), "");
-  EXPECT_EQ(QueryString::QueryOf("https://h/p?a=1?b=2#frag"), "a=1?b=2");
 }
 
 }  // namespace
