@@ -9,6 +9,7 @@
 #include "frame/localization/localization.h"
 #include "game/levels/level_end_popups.h"
 #include "game/levels/level_hud_views.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/assets.h"
@@ -207,14 +208,21 @@ ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res,
   return panel;
 }
 
+// The resources of the engine that builds the object (a builder outlives one engine in tests).
+engine::Resources& ResourcesOf(engine::Resources& fallback) {
+  engine::Engine* engine = engine::Engine::current();
+  return engine != nullptr ? engine->resources() : fallback;
+}
+
 template <class View>
 void RegisterPopup(engine::Resources& resources, const std::string& name, PopupLook look, float height,
-                   std::function<void(View&, ui::RectTransform& panel)> extend = nullptr) {
-  engine::Resources* res = &resources;
-  resources.registerTemplate(name, [res, look, height, extend](engine::SceneObject& root) {
+                   std::function<void(View&, ui::RectTransform& panel, engine::Resources& res)> extend = nullptr) {
+  engine::Resources* own = &resources;
+  resources.registerTemplate(name, [own, look, height, extend](engine::SceneObject& root) {
+    engine::Resources& res = ResourcesOf(*own);
     auto& view = root.addComponent<View>();
-    ui::RectTransform& panel = BuildPopup(root, *res, view, look, height);
-    if (extend) extend(view, panel);
+    ui::RectTransform& panel = BuildPopup(root, res, view, look, height);
+    if (extend) extend(view, panel, res);
   });
 }
 
@@ -292,20 +300,21 @@ std::shared_ptr<const ui::Sprite> EmojiSprite(Emoji emoji) {
 }
 
 void Register(engine::Resources& resources, const std::string& gameName) {
-  engine::Resources* res = &resources;
-  resources.registerTemplate(gameName + " GameUi", [res](engine::SceneObject& root) { BuildHud(root, *res); });
+  engine::Resources* own = &resources;
+  resources.registerTemplate(gameName + " GameUi",
+                             [own](engine::SceneObject& root) { BuildHud(root, ResourcesOf(*own)); });
   const PopupLook complete{"LevelComplete.Text", "LevelComplete.Continue", Emoji::Happy};
   RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900);
   RegisterPopup<LevelCompleteSkinPopupView>(resources, gameName + " LevelCompleteSkinPopup", complete, 900);
   RegisterPopup<CustomLevelFailPopupView>(
       resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
-      [res](CustomLevelFailPopupView& view, ui::RectTransform& panel) {
+      [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         // Revive above continue; the emoji squeezes while the popup is shown.
         view.ContinueButton.Rect->setAnchoredPosition({0, 110});
         view.ContinueButton.Rect->setSizeDelta({500, 130});
         auto& revive = Place(panel.sceneObject(), "ReviveButton", {0.5f, 0.f}, {0, 290}, {560, 150});
         ui::Label* label = nullptr;
-        view.Revive = &AddButton(revive, *res, kOrange, Text("Twinspot.LevelFail.Revive"), 60, &label, true);
+        view.Revive = &AddButton(revive, res, kOrange, Text("Twinspot.LevelFail.Revive"), 60, &label, true);
         view.ReviveButton = Part(revive, {revive.sceneObject().getComponent<ui::Image>(), label});
         auto& squeeze = view.Emoji.Rect->sceneObject().addComponent<FailEmojiView>();
         squeeze._image = view.Emoji.Rect->sceneObject().getComponent<ui::Image>();
