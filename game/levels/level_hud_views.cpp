@@ -170,31 +170,29 @@ void LevelHintView::UpdateState() {
 
 void LevelHintView::OnHint() {
   SetEnabled(false);
-  auto update = [this, contexts = _contexts] {
-    (void)contexts;
-    UpdateState();
-  };
-  auto onResult = [this, update](bool success) {
-    if (!success || _contexts == nullptr) {
-      update();
-      return;
-    }
-    GameContext& game = _contexts->game();
-    if (auto data = MetaData(game)) {
-      data->Hint = true;
-      StoreMetaData(game);
-    }
-    game.ReplaceLevelEndResult(LevelEndResult::Hint);
-    game.ReplaceLevelHint(LevelService::CompletedLevels());
-    if (TrackingService::Instance)
-      TrackingService::Instance->TrackLevelHint(LevelService::CurrentLevel(), LevelService::CompletedLevels(),
-                                                game.isLevelReused());
-    LevelService::StartCurrentLevel();
-  };
   if (AdService::Instance)
-    AdService::Instance->ShowRewardedVideo("level_hint", onResult, update);
+    AdService::Instance->ShowRewardedVideo(
+        "level_hint", [this](bool success) { OnHintRewarded(success); }, [this] { UpdateState(); });
   else
-    update();
+    UpdateState();
+}
+
+void LevelHintView::OnHintRewarded(bool success) {
+  if (!success || _contexts == nullptr) {
+    UpdateState();
+    return;
+  }
+  GameContext& game = _contexts->game();
+  if (auto data = MetaData(game)) {
+    data->Hint = true;
+    StoreMetaData(game);
+  }
+  game.ReplaceLevelEndResult(LevelEndResult::Hint);
+  game.ReplaceLevelHint(LevelService::CompletedLevels());
+  if (TrackingService::Instance)
+    TrackingService::Instance->TrackLevelHint(LevelService::CurrentLevel(), LevelService::CompletedLevels(),
+                                              game.isLevelReused());
+  LevelService::StartCurrentLevel();
 }
 
 void LevelHintView::onDestroy() {
@@ -223,28 +221,29 @@ void LevelSkipView::UpdateState() {
 
 void LevelSkipView::OnSkip() {
   SetEnabled(false);
-  auto update = [this] { UpdateState(); };
-  auto onResult = [this, update](bool success) {
-    if (!success || _contexts == nullptr) {
-      update();
-      return;
-    }
-    GameContext& game = _contexts->game();
-    auto data = MetaData(game);
-    if (data) {
-      data->Skipped = true;
-      StoreMetaData(game);
-    }
-    game.ReplaceLevelEndResult(LevelEndResult::Skip);
-    if (TrackingService::Instance)
-      TrackingService::Instance->TrackLevelSkip(LevelService::CurrentLevel(), LevelService::CompletedLevels(),
-                                                game.isLevelReused(), data);
-    game.isLevelComplete(true);
-  };
   if (AdService::Instance)
-    AdService::Instance->ShowRewardedVideo("level_skip", onResult, update);
+    AdService::Instance->ShowRewardedVideo(
+        "level_skip", [this](bool success) { OnSkipRewarded(success); }, [this] { UpdateState(); });
   else
-    update();
+    UpdateState();
+}
+
+void LevelSkipView::OnSkipRewarded(bool success) {
+  if (!success || _contexts == nullptr) {
+    UpdateState();
+    return;
+  }
+  GameContext& game = _contexts->game();
+  auto data = MetaData(game);
+  if (data) {
+    data->Skipped = true;
+    StoreMetaData(game);
+  }
+  game.ReplaceLevelEndResult(LevelEndResult::Skip);
+  if (TrackingService::Instance)
+    TrackingService::Instance->TrackLevelSkip(LevelService::CurrentLevel(), LevelService::CompletedLevels(),
+                                              game.isLevelReused(), data);
+  game.isLevelComplete(true);
 }
 
 void LevelSkipView::onDestroy() {

@@ -34,8 +34,8 @@ class LevelView : public EntityView, public IAnyCompletedLevelsListener, public 
   ui::Image* foreground = nullptr;
 
   void Link(Contexts& contexts, GameEntity* entity) override;
-  void OnAnyCompletedLevels(GameEntity* entity, std::int32_t value) override { ShowLevel(value); }
-  void OnAnyLevelProgress(GameEntity* entity, float value) override { ShowProgress(); }
+  void OnAnyCompletedLevels(GameEntity*, std::int32_t value) override { ShowLevel(value); }
+  void OnAnyLevelProgress(GameEntity*, float) override { ShowProgress(); }
   void ShowLevel(int level);
   void ShowProgress();
 
@@ -52,7 +52,7 @@ class LevelView : public EntityView, public IAnyCompletedLevelsListener, public 
 class CurrentLevelView : public engine::Behaviour, public IAnyCompletedLevelsListener {
  public:
   ui::Label* _levelText = nullptr;
-  void OnAnyCompletedLevels(GameEntity* entity, std::int32_t value) override { ShowLevel(value); }
+  void OnAnyCompletedLevels(GameEntity*, std::int32_t value) override { ShowLevel(value); }
   void ShowLevel(int level);
 
  protected:
@@ -90,6 +90,8 @@ class LevelHintView : public BottomUiButton,
   void SetEnabled(bool enabled) override;
   void UpdateState();
   void OnHint();
+  // The rewarded advert's answer: on success the level is hinted and restarts.
+  void OnHintRewarded(bool success);
   void OnAnyCurrentLevel(GameEntity*, std::int32_t) override { UpdateState(); }
   void OnAnyLevelFailed(GameEntity*) override { UpdateState(); }
   void OnAnyLevelFailedRemoved(GameEntity*) override { UpdateState(); }
@@ -114,6 +116,8 @@ class LevelSkipView : public BottomUiButton,
   void SetEnabled(bool enabled) override;
   void UpdateState();
   void OnSkip();
+  // The rewarded advert's answer: on success the level counts as won.
+  void OnSkipRewarded(bool success);
   void OnAnyCurrentLevel(GameEntity*, std::int32_t) override { UpdateState(); }
   void OnAnyLevelFailed(GameEntity*) override { UpdateState(); }
   void OnAnyLevelFailedRemoved(GameEntity*) override { UpdateState(); }

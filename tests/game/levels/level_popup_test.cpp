@@ -87,3 +87,181 @@ TEST_F(PopupClock, TheReviveIsUsableAtTwoAndContinueAtTheEndOfTheEntrance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PopupTitle, PicksOneEntryOfTheListAndNothingFromAnEmptyOne) {
+  const auto first = [](int) { return 0; };
+  const auto last = [](int count) { return count - 1; };
+  EXPECT_EQ(LevelEndPopupView::PickTitle("Great!, Super! ,,Nice!", first), "Great!");
+  EXPECT_EQ(LevelEndPopupView::PickTitle("Great!, Super! ,,Nice!", last), "Nice!");
+  EXPECT_EQ(LevelEndPopupView::PickTitle("", first), "");
+  EXPECT_EQ(LevelEndPopupView::PickTitle(" , ,", last), "");
+}
+
+struct RatingCase {
+  int completed;
+  bool rated;
+  bool rating;
+};
+
+// With RatePopupLevelStart 5 and interval 10: the wins of the levels shown as 5, 15, 25.
+TEST(PopupContinue, TheRatingPopupFollowsTheIntervalUntilTheAppIsRated) {
+  for (const RatingCase& c : {RatingCase{4, false, true}, RatingCase{14, false, true}, RatingCase{24, false, true},
+                              RatingCase{5, false, false}, RatingCase{3, false, false}, RatingCase{14, true, false}}) {
+    LevelWorld world;
+    world.contexts->app().isAppRated(c.rated);
+    EXPECT_EQ(LevelCompletePopupView::ShowsRating(*world.contexts, c.completed), c.rating) << c.completed;
+  }
+}
+
+TEST_F(PopupClock, ContinueAfterAWinWithoutAnAdvertGoesOnAtOnceAndCloses) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(1);
+  world.game().ReplaceHighestLevel(1);
+  auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+  ASSERT_NE(view, nullptr);
+  GameEntity* entity = view->LinkedEntity();
+  view->OnContinue();
+  EXPECT_EQ(world.game().completedLevels().Value, 2);
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartNextLevel()).count(), 1u);
+  EXPECT_TRUE(entity->isDestroyed());
+}
+
+TEST_F(PopupClock, ContinueOnTheRatingIntervalOpensTheRatingPopup) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(4);
+  world.game().ReplaceHighestLevel(4);
+  auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+  ASSERT_NE(view, nullptr);
+  view->OnContinue();
+  int rating = 0;
+  for (GameEntity* e : world.game().GetGroup(GameMatcher::Asset()).GetEntities())
+    if (e->asset().Value == "AppRatingPopup") ++rating;
+  EXPECT_EQ(rating, 1);
+  EXPECT_EQ(world.game().completedLevels().Value, 5);
+}
+
+TEST_F(PopupClock, ContinueAfterALossRestartsTheLevel) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(3);
+  world.game().ReplaceHighestLevel(3);
+  auto* view = Open<CustomLevelFailPopupView>("Twinspot LevelFailPopup");
+  ASSERT_NE(view, nullptr);
+  view->OnContinue();
+  auto requests = world.game().GetGroup(GameMatcher::StartLevel()).GetEntities();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->startLevel().Value, 3);
+  EXPECT_TRUE(view->LinkedEntity() == nullptr || view->LinkedEntity()->isDestroyed());
+}
+
+// --- HUD ----------------------------------------------------------------------------------
+
+class Hud : public ::testing::Test {
+ protected:
+  Hud() {
+    LevelTemplates::Register(world.engine.resources());
+    world.Start();
+    world.Frame();
+    hud = world.engine.resources().instantiate("Twinspot GameUi", world.engine.scene());
+    bottom = Find<BottomUiView>();
+    hint = Find<LevelHintView>();
+    skip = Find<LevelSkipView>();
+    restart = Find<RestartButton>();
+    GameEntity* entity = world.game().CreateEntity();
+    bottom->Link(*world.contexts, entity);
+  }
+  ~Hud() override {
+    tween::defaultManager().clear();
+  }
+  template <class T>
+  T* Find() {
+    T* found = nullptr;
+    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& o) {
+      if (found == nullptr) found = o.getComponent<T>();
+      for (engine::SceneObject* child : o.children()) visit(*child);
+    };
+    visit(*hud);
+    EXPECT_NE(found, nullptr);
+    return found;
+  }
+  // A level start as the start system makes it, heard by the bar.
+  void Start(int completed) {
+    world.game().ReplaceCompletedLevels(completed);
+    bottom->OnAnyCurrentLevel(nullptr, completed);
+  }
+
+  LevelWorld world;
+  engine::SceneObject* hud = nullptr;
+  BottomUiView* bottom = nullptr;
+  LevelHintView* hint = nullptr;
+  LevelSkipView* skip = nullptr;
+  RestartButton* restart = nullptr;
+};
+
+TEST_F(Hud, TheBottomBarShowsOnAReplayFromTheMinimumLevelAndNotWhileWonOrLost) {
+  Start(7);
+  EXPECT_FALSE(bottom->IsVisible());  // the first attempt
+  Start(7);
+  EXPECT_TRUE(bottom->IsVisible());   // the same level again
+  world.game().isLevelFailed(true);
+  EXPECT_FALSE(bottom->IsVisible());
+  world.game().isLevelFailed(false);  // a revive brings it back
+  EXPECT_TRUE(bottom->IsVisible());
+  world.game().isLevelComplete(true);
+  EXPECT_FALSE(bottom->IsVisible());
+  world.game().isLevelComplete(false);
+  Start(8);
+  EXPECT_FALSE(bottom->IsVisible());  // a new level
+  Start(1);
+  Start(1);
+  EXPECT_FALSE(bottom->IsVisible());  // below MinLevelForBottomUi (2)
+  world.game().ReplaceLevelHint(9);
+  Start(9);
+  EXPECT_TRUE(bottom->IsVisible());   // a hint held for the level
+}
+
+TEST_F(Hud, HintAndSkipAreDisabledWhileLostAndTheHintOncePerLevel) {
+  hint->UpdateState();
+  skip->UpdateState();
+  EXPECT_TRUE(hint->Enabled());
+  EXPECT_TRUE(skip->Enabled());
+  world.game().isLevelFailed(true);
+  hint->UpdateState();
+  skip->UpdateState();
+  EXPECT_FALSE(hint->Enabled());
+  EXPECT_FALSE(skip->Enabled());
+  world.game().isLevelFailed(false);
+  hint->OnHintRewarded(true);
+  EXPECT_FALSE(hint->Enabled());
+  EXPECT_EQ(world.game().levelHint().Value, 0);
+  EXPECT_TRUE(world.Meta().Hint);
+  EXPECT_EQ(world.game().levelEndResult().Value, "hint");
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartLevel()).count(), 1u);
+  EXPECT_EQ(world.Tracked("TrackLevelHint").size(), 1u);
+}
+
+TEST_F(Hud, ASkipWinsTheLevelAsASkip) {
+  skip->OnSkipRewarded(false);
+  EXPECT_FALSE(world.game().isLevelComplete());
+  skip->OnSkipRewarded(true);
+  EXPECT_TRUE(world.game().isLevelComplete());
+  EXPECT_TRUE(world.Meta().Skipped);
+  world.Frame();
+  EXPECT_EQ(world.game().levelEndResult().Value, "skip");
+  EXPECT_EQ(world.Tracked("TrackLevelSkip").size(), 1u);
+}
+
+TEST_F(Hud, RestartCountsARetryAndDoesNothingWhileWonOrLost) {
+  world.game().isLevelFailed(true);
+  restart->Restart();
+  EXPECT_EQ(world.Meta().Retries, 0);
+  world.game().isLevelFailed(false);
+  restart->Restart();
+  EXPECT_EQ(world.Meta().Retries, 1);
+  EXPECT_EQ(world.game().levelEndResult().Value, "retry");
+  EXPECT_EQ(world.Tracked("TrackLevelRetry").size(), 1u);
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartLevel()).count(), 1u);
+}
+
+}  // namespace

@@ -119,6 +119,8 @@ class LevelWorld {
     feature.reset();
     LevelUserData::UserPropertySink = nullptr;
     TrackingService::Instance.reset();
+    // The scene's views go before the contexts their entities live in.
+    ownEngine.reset();
     TimeService::Instance.reset();
     UserSettings::Use(nullptr);
     Contexts::sharedInstance(nullptr);
@@ -157,7 +159,8 @@ class LevelWorld {
     return lines;
   }
 
-  engine::Engine engine;
+  std::unique_ptr<engine::Engine> ownEngine = std::make_unique<engine::Engine>();
+  engine::Engine& engine = *ownEngine;
   engine::MemorySettingsStore ownStore;
   Contexts* contexts = nullptr;
   std::shared_ptr<ManualTime> time;
