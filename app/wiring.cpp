@@ -15,6 +15,8 @@
 #include "frame/localization/localization_feature.h"
 #include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
+#include "game/levels/level_templates.h"
+#include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/twinspot.h"
 #include "game/puzzle/views/puzzle_templates.h"
 #include "meta/skins/skin_views.h"
@@ -30,6 +32,7 @@
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
 #include "services/reachability/reachability.h"
+#include "platform/sdk/sandboxes.h"
 #include "services/tracking/tracking_rows.h"
 #include "services/tracking/tracking_systems.h"
 
@@ -132,6 +135,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
+  LevelTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
@@ -152,6 +156,12 @@ AppRun::AppRun(const AppOptions& options) {
   sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, renderer_->windowed(), *engine_);
   if (renderer_->host().glRenderer() != nullptr)
     sdkOverlay_ = std::make_unique<SdkOverlay>(*engine_, renderer_->host(), sdks_->sandboxes());
+
+  // The level user properties go to the analytics SDK directly.
+  LevelUserData::UserPropertySink = [](const std::string& name, const std::string& value) {
+    const sdk::Sdks* sdks = sdk::Sdks::Current();
+    if (sdks != nullptr && sdks->firebaseAnalytics != nullptr) sdks->firebaseAnalytics->SetUserProperty(name, value);
+  };
 
   AppServices services;
   services.settings = settings_.get();
@@ -200,6 +210,7 @@ void AppRun::Finish() {
   renderer_.reset();
   engine_.reset();
   UserSettings::Use(nullptr);
+  LevelUserData::UserPropertySink = nullptr;
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
   ReachabilityService::OverrideHost(std::nullopt);
   settings_->save();

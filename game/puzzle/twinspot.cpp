@@ -2,12 +2,13 @@
 
 #include "entity/game/contexts.h"
 #include "frame/hosting/game_registry.h"
+#include "game/levels/level_flow_systems.h"
+#include "game/levels/level_service.h"
 #include "game/puzzle/init_systems.h"
 #include "game/puzzle/systems/boost_systems.h"
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/level_provider.h"
-#include "game/puzzle/systems/level_start.h"
 #include "game/puzzle/systems/match_systems.h"
 #include "game/puzzle/systems/tutorial_systems.h"
 #include "meta/skins/skin_feature.h"
@@ -15,24 +16,6 @@
 namespace Twinspot {
 
 namespace {
-
-// LevelProgress = MatchCount / RequiredMatch, in the frame after a triple was marked.
-class LevelProgressSystem final : public ecs::ReactiveSystem<GameEntity> {
- public:
-  explicit LevelProgressSystem(Contexts& contexts)
-      : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::MatchBlock().Added())),
-        contexts_(contexts) {}
-  bool Filter(GameEntity* entity) override { return entity->hasMatchBlock(); }
-  void ExecuteEntities(std::vector<GameEntity*>&) override {
-    GameContext& game = contexts_.game();
-    if (!game.hasMatchCount() || !game.hasRequiredMatch()) return;
-    game.ReplaceLevelProgress(static_cast<float>(game.matchCount().Value) /
-                              static_cast<float>(game.requiredMatch().Value));
-  }
-
- private:
-  Contexts& contexts_;
-};
 
 template <class... Systems>
 std::shared_ptr<Feature> Row(const char* name, Contexts& contexts) {

@@ -213,6 +213,11 @@ void from_json(const nlohmann::json& j, LevelConfigTemplate& config) {
   r.Field(j, "levelCompleteSfx", config._levelCompleteSfx);
   r.Field(j, "levelFailedSfx", config._levelFailedSfx);
   r.Field(j, "levelCompleteConfettiSfx", config._levelCompleteConfettiSfx);
+  // The repeat cycles replay the levels above this share; at 1 or more none is left to
+  // replay (and below 0 more than all would be).
+  if (!(config._removedLowerLevels >= 0.f && config._removedLowerLevels < 1.f))
+    Refuse(name, "removedLowerLevels",
+           fmt::format("must be at least 0 and below 1, leaving levels to replay (is {})", config._removedLowerLevels));
 }
 
 void from_json(const nlohmann::json& j, LightingConfigTemplate& config) {

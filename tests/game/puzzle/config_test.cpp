@@ -162,6 +162,28 @@ TEST(PuzzleTemplates, ReadTheirFields) {
   EXPECT_THROW((json{{"gravity2D", {0, 0, 30}}}.get<PhysicsConfigTemplate>()), std::invalid_argument);
 }
 
+// A share of removed levels that leaves no level to replay is refused when it loads.
+TEST(LevelConfigTemplate, RemovedLowerLevelsMustLeaveALevelToReplay) {
+  struct Case {
+    double share;
+    bool accepted;
+  };
+  for (const Case& c : {Case{0.0, true}, Case{0.3, true}, Case{0.99, true}, Case{1.0, false}, Case{1.5, false},
+                        Case{-0.1, false}}) {
+    const json j{{"removedLowerLevels", c.share}};
+    if (c.accepted) {
+      EXPECT_FLOAT_EQ(j.get<LevelConfigTemplate>().RemovedLowerLevels(), static_cast<float>(c.share));
+    } else {
+      try {
+        j.get<LevelConfigTemplate>();
+        ADD_FAILURE() << c.share << " accepted";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("removedLowerLevels"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
 // --- LevelConfigTemplate.Update ---------------------------------------------------------------
 
 constexpr const char* kStartError =

@@ -14,7 +14,9 @@
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/level_provider.h"
-#include "game/puzzle/systems/level_start.h"
+#include "game/levels/level_flow_systems.h"
+#include "game/levels/level_service.h"
+#include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/systems/match_systems.h"
 #include "game/puzzle/systems/tutorial_systems.h"
 #include "game/puzzle/twinspot.h"
@@ -59,20 +61,33 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   Flatten<ecs::IExecuteSystem>(skins.executeSystems(), skinExecute);
   ASSERT_FALSE(skinInitialize.empty());
 
-  auto expectedInitialize = Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem,
-                                  SwitchLevelProviderSystem, InitializeLevelProviderSystem, StartLevelSystem>();
+  auto expectedInitialize =
+      Types<InitializeGameSystem, InitializeCameraSystem, InitializeLevelFeatureSystem, LevelUserDataMigrationSystem,
+            SwitchLevelProviderSystem, HighestLevelUserDataSystem, CompletedLevelsUserDataSystem,
+            CurrentLevelMetaDataUserDataSystem, InitializeLevelProviderSystem, LevelHintUserDataSystem,
+            StartLevelSystem, LevelCompleteSystem, TotalLevelUserDataSystem, TotalLevelStartsUserDataSystem,
+            TotalLevelStartsFirstSessionUserDataSystem, TotalLevelCompletesUserDataSystem,
+            TotalLevelCompletesFirstSessionUserDataSystem, TotalLevelRetriesUserDataSystem>();
   expectedInitialize.insert(expectedInitialize.end(), skinInitialize.begin(), skinInitialize.end());
   for (const auto* type : Types<InitializeLightingFeatureSystem, InitializePhysicsFeatureSystem, TutorialUserDataSystem,
                                 InitializeBoostsSystem, BoostUnlockedUserDataSystem, BoostAvailableUserDataSystem>())
     expectedInitialize.push_back(type);
   EXPECT_EQ(initialize, expectedInitialize);
 
-  const auto expected = Types<UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem,
-                              StartLevelSystem, StartNextLevelSystem>();
-  ASSERT_GE(execute.size(), expected.size() + 1 + skinExecute.size());
-  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + 4), expected);
-  // After the level progress: the skins' systems, then lighting, physics, tutorial, input,
-  // block, match, tile, boosts, revive.
+  // The camera fit, then the level list in its order, the next level and the level progress.
+  const auto expected = Types<
+      UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem, SwitchLevelProviderSystem,
+      HighestLevelUserDataSystem, CompletedLevelsUserDataSystem, CurrentLevelMetaDataUserDataSystem,
+      InitializeLevelProviderSystem, LevelCompleteCurrencySystem, LevelHintUserDataSystem, RemoveLevelHintSystem,
+      LevelTimerSystem, StartLevelSystem, HighestLevelSystem, LevelBlockAdsSystem, LevelFailedSystem,
+      LevelCompleteSystem, TotalLevelUserDataSystem, TotalLevelStartsSystem, TotalLevelStartsUserDataSystem,
+      TotalLevelStartsFirstSessionUserDataSystem, TotalLevelCompletesSystem, TotalLevelCompletesUserDataSystem,
+      TotalLevelCompletesFirstSessionUserDataSystem, TotalLevelRetriesSystem, TotalLevelRetriesUserDataSystem,
+      StartNextLevelSystem, LevelProgressSystem>();
+  ASSERT_GE(execute.size(), expected.size() + skinExecute.size());
+  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + expected.size()), expected);
+  // Then the skins' systems, lighting, physics, tutorial, input, block, match, tile, boosts,
+  // revive.
   auto rest = skinExecute;
   for (const auto* type :
        Types<ApplyLightingConfigSystem, ApplyPhysicsConfigSystem, TutorialCompleteSystem, TutorialUserDataSystem,
@@ -83,7 +98,7 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
              ActivateSameBoostSystem, SameBoostActivatedSystem, SameBoostTimeSystem, SameBoostDeactivatedSystem,
              ReviveSystem>())
     rest.push_back(type);
-  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + 5, execute.end()), rest);
+  EXPECT_EQ(std::vector<const std::type_info*>(execute.begin() + expected.size(), execute.end()), rest);
 }
 
 TEST(GameEntry, TheGameKeepsItsProviderAndRebuildsItsListAfterReset) {

@@ -1,14 +1,19 @@
 #pragma once
-// The road from a level request to a built level: LevelService (the level queries and start
-// requests), StartLevelSystem (a fresh board) and StartNextLevelSystem (the next level onto
-// the board that remains), and the binding of the game's level provider. The stored level
-// counters, statistics, popups and the rest of the level flow are not part of this; the
-// counters start at 0 in every run.
+// The road from a level request to a built level.
+//
+// LevelService is the facade every part uses to ask which level the player is on and to
+// request a level: StartLevel / StartCurrentLevel give a fresh board, StartNextLevel goes on
+// after a win (onto the remaining board from the third level on). StartLevelSystem and
+// StartNextLevelSystem turn the requests into levels. Both map the progress index (levels
+// completed) to a configured level index: itself within the configured levels, then an upper
+// range of them replayed in repeat cycles, each cycle in an order shuffled by chunks with a
+// generator seeded by the cycle number, so a progress index always shows the same level.
+//
+// Main thread only; LevelService reads and writes the shared contexts.
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "entity/app/feature.h"
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
 
@@ -18,16 +23,22 @@ class LevelService {
   static int CompletedLevels();
   static int LevelCount();
   static int CurrentLevel();
+  // HighestLevel >= LevelCount - 1: the last configured level has been reached.
   static bool IsAtLevelCap();
+  // How many of the lowest configured levels the repeat cycles leave out.
   static int RemovedLowerLevels();
   static int RepeatingLevelCount();
 
   // Progress index `level` (at least 0) on a fresh board; moves the counters there.
   static void StartLevel(int level);
-  // The current level again, on a fresh board.
+  // The current level again, on a fresh board; the counters stay.
   static void StartCurrentLevel();
   // The level after a won one: onto the remaining board from the third level on.
   static void StartNextLevel();
+  // One level back, on a fresh board (debug options).
+  static void StartPreviousLevel();
+  // Reloads the stored statistics record; starts a new one unless it belongs to `level`.
+  static void InitializeMetaData(int level);
   // Clears the level flags and has the provider clean the board away.
   static void CleanUp();
 
@@ -35,11 +46,13 @@ class LevelService {
   static GameContext& Game();
 };
 
-// The configured level index of progress index p: p itself within the configured levels,
-// then the repeating range, shuffled per repeat cycle (seeded with the cycle number).
+// The configured level index of a progress index; caches each repeat cycle's order.
 class LevelIndexConverter {
  public:
   int ConvertLevelIndex(int progress);
+  // Indices removedLowerLevels .. removedLowerLevels + repeatingCount - 1, split into chunks of
+  // max(repeatingCount / shuffleGroups, 1) (1 for a group count of 0 or less), each chunk
+  // shuffled in place with one generator seeded by `cycle`.
   static std::vector<int> GenerateShuffledLevelOrder(int cycle, int removedLowerLevels, int repeatingCount,
                                                      int shuffleGroups);
 
@@ -47,6 +60,8 @@ class LevelIndexConverter {
   std::map<int, std::vector<int>> _shuffledLevelOrder;
 };
 
+// A fresh board for the last StartLevel request of the frame. Initialize asks for the first
+// level: the game switcher's start-level parameter, else the current level.
 class StartLevelSystem final : public ecs::ReactiveSystem<GameEntity>, public ecs::IInitializeSystem {
  public:
   explicit StartLevelSystem(Contexts& contexts);
@@ -59,6 +74,7 @@ class StartLevelSystem final : public ecs::ReactiveSystem<GameEntity>, public ec
   LevelIndexConverter converter_;
 };
 
+// The next level onto the board left over, for the last StartNextLevel request of the frame.
 class StartNextLevelSystem final : public ecs::ReactiveSystem<GameEntity> {
  public:
   explicit StartNextLevelSystem(Contexts& contexts);
@@ -68,32 +84,4 @@ class StartNextLevelSystem final : public ecs::ReactiveSystem<GameEntity> {
  private:
   Contexts& contexts_;
   LevelIndexConverter converter_;
-};
-
-// Binds the active game's level provider as the Game LevelProvider when the game starts.
-class SwitchLevelProviderSystem final : public ecs::IInitializeSystem {
- public:
-  explicit SwitchLevelProviderSystem(Contexts& contexts) : contexts_(contexts) {}
-  void Initialize() override;
-
- private:
-  Contexts& contexts_;
-};
-
-// Initialises the bound provider, and has it clean up when the game is unloaded.
-class InitializeLevelProviderSystem final : public ecs::IInitializeSystem, public ecs::ITearDownSystem {
- public:
-  explicit InitializeLevelProviderSystem(Contexts& contexts) : contexts_(contexts) {}
-  void Initialize() override;
-  void TearDown() override;
-
- private:
-  Contexts& contexts_;
-};
-
-// The level systems the puzzle needs to reach its board: bind and initialise the provider,
-// then start the current level.
-class LevelFeature : public Feature {
- public:
-  explicit LevelFeature(Contexts& contexts);
 };

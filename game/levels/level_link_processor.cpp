@@ -1,6 +1,6 @@
-#include "game/puzzle/systems/level_link_processor.h"
+#include "game/levels/level_link_processor.h"
 
-#include "game/puzzle/systems/level_start.h"
+#include "game/levels/level_service.h"
 
 #include "platform/ecs/logging.h"
 

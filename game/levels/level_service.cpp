@@ -1,6 +1,4 @@
-#include "game/puzzle/systems/level_start.h"
-
-#include "game/puzzle/systems/level_link_processor.h"
+#include "game/levels/level_service.h"
 
 #include <algorithm>
 
@@ -10,18 +8,43 @@
 #include "frame/facades/tracking_service.h"
 #include "frame/hosting/game_switcher_service.h"
 #include "frame/util/random_service.h"
+#include "game/levels/level_meta_data.h"
+#include "game/levels/level_user_data_systems.h"
 #include "platform/ecs/logging.h"
 
 namespace {
 
+constexpr const char* kNormal = "Normal";
+
 ILevelProvider* Provider(GameContext& game) {
   return game.hasLevelProvider() ? game.levelProvider().Value.get() : nullptr;
+}
+
+const ILevelConfig* LevelConfig() {
+  ConfigContext& config = Contexts::sharedInstance().config();
+  return config.hasLevelConfig() ? config.levelConfig().value.get() : nullptr;
 }
 
 void TrackLevelStart(GameContext& game) {
   if (TrackingService::Instance)
     TrackingService::Instance->TrackLevelStart(game.currentLevel().Value, LevelService::CompletedLevels(),
                                                game.isLevelReused());
+}
+
+// Steps 5 to 8 of both starts: reuse flag, level index, the provider's build, tracking, count.
+void BuildLevel(GameContext& game, LevelIndexConverter& converter, int progress, bool fresh) {
+  game.isLevelReused(progress >= LevelService::LevelCount());
+  const int index = converter.ConvertLevelIndex(progress);
+  game.ReplaceLevelType(kNormal);
+  game.ReplaceCurrentLevel(index);
+  ILevelProvider* provider = Provider(game);
+  if (fresh)
+    provider->CreateLevel(index);
+  else
+    provider->CreateNextLevel(index);
+  provider->OnLevelStart(index);
+  TrackLevelStart(game);
+  game.ReplaceTotalLevels((game.hasTotalLevels() ? game.totalLevels().Value : 0) + 1);
 }
 
 }  // namespace
@@ -36,9 +59,8 @@ int LevelService::CurrentLevel() { return Game().hasCurrentLevel() ? Game().curr
 bool LevelService::IsAtLevelCap() { return HighestLevel() >= LevelCount() - 1; }
 
 int LevelService::RemovedLowerLevels() {
-  ConfigContext& config = Contexts::sharedInstance().config();
-  const float fraction =
-      config.hasLevelConfig() && config.levelConfig().value ? config.levelConfig().value->RemovedLowerLevels() : 0.f;
+  const ILevelConfig* config = LevelConfig();
+  const float fraction = config ? config->RemovedLowerLevels() : 0.f;
   return static_cast<int>(fraction * static_cast<float>(LevelCount()));
 }
 int LevelService::RepeatingLevelCount() { return LevelCount() - RemovedLowerLevels(); }
@@ -63,6 +85,21 @@ void LevelService::StartNextLevel() {
     Game().CreateEntity()->AddStartLevel(next);
 }
 
+void LevelService::StartPreviousLevel() {
+  Game().ReplaceCompletedLevels(std::max(CompletedLevels() - 1, 0));
+  const int completed = CompletedLevels();
+  Game().CreateEntity()->AddStartLevel(completed < HighestLevel() ? HighestLevel() - 1 : completed);
+}
+
+void LevelService::InitializeMetaData(int level) {
+  CurrentLevelMetaDataUserDataSystem::LoadMetaData();
+  GameContext& game = Game();
+  if (game.hasCurrentLevelMetaData() && game.currentLevelMetaData().Type == kNormal &&
+      game.currentLevelMetaData().Level == level && game.currentLevelMetaData().Data)
+    return;
+  game.ReplaceCurrentLevelMetaData(level, kNormal, std::make_shared<LevelMetaData>());
+}
+
 void LevelService::CleanUp() {
   GameContext& game = Game();
   game.isLevelReused(false);
@@ -78,7 +115,8 @@ std::vector<int> LevelIndexConverter::GenerateShuffledLevelOrder(int cycle, int 
   RandomService random(cycle);
   std::vector<int> order(static_cast<std::size_t>(std::max(repeatingCount, 0)));
   for (int i = 0; i < repeatingCount; ++i) order[static_cast<std::size_t>(i)] = removedLowerLevels + i;
-  const int chunk = std::max(shuffleGroups > 0 ? repeatingCount / shuffleGroups : 0, 1);
+  // No groups (0 or less) means chunks of one: the range replays in ascending order.
+  const int chunk = shuffleGroups > 0 ? std::max(repeatingCount / shuffleGroups, 1) : 1;
   for (int start = 0; start < repeatingCount; start += chunk) {
     int n = std::min(chunk, repeatingCount - start);
     while (n > 1) {
@@ -94,14 +132,18 @@ int LevelIndexConverter::ConvertLevelIndex(int progress) {
   const int count = LevelService::LevelCount();
   if (progress < count) return progress;
   const int r = LevelService::RepeatingLevelCount();
-  if (r <= 0) return std::max(count - 1, 0);  // no repeating range: stay on the last level
+  if (r <= 0) {
+    // The level configuration is refused when it loads with no repeating level; a game that
+    // still gets here (no configuration at all) stays on its last level.
+    ecs::GetLogger("LevelService").Errorf("No repeating level for progress {}: staying on the last level", progress);
+    return std::max(count - 1, 0);
+  }
   const int k = progress - count;
   const int cycle = k / r + 1;
   auto it = _shuffledLevelOrder.find(cycle);
   if (it == _shuffledLevelOrder.end()) {
-    ConfigContext& config = Contexts::sharedInstance().config();
-    const int groups =
-        config.hasLevelConfig() && config.levelConfig().value ? config.levelConfig().value->ShuffleGroups() : 1;
+    const ILevelConfig* config = LevelConfig();
+    const int groups = config ? config->ShuffleGroups() : 0;
     it = _shuffledLevelOrder
              .emplace(cycle, GenerateShuffledLevelOrder(cycle, LevelService::RemovedLowerLevels(), r, groups))
              .first;
@@ -131,18 +173,10 @@ bool StartLevelSystem::Filter(GameEntity* entity) {
 
 void StartLevelSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {
   for (GameEntity* e : entities) e->isDestroyed(true);
-  GameContext& game = contexts_.game();
   const int progress = std::max(entities.back()->startLevel().Value, 0);
+  LevelService::InitializeMetaData(progress);
   LevelService::CleanUp();
-  game.isLevelReused(progress >= LevelService::LevelCount());
-  const int index = converter_.ConvertLevelIndex(progress);
-  game.ReplaceLevelType("Normal");
-  game.ReplaceCurrentLevel(index);
-  ILevelProvider* provider = Provider(game);
-  provider->CreateLevel(index);
-  provider->OnLevelStart(index);
-  TrackLevelStart(game);
-  game.ReplaceTotalLevels((game.hasTotalLevels() ? game.totalLevels().Value : 0) + 1);
+  BuildLevel(contexts_.game(), converter_, progress, /*fresh=*/true);
 }
 
 StartNextLevelSystem::StartNextLevelSystem(Contexts& contexts)
@@ -157,45 +191,8 @@ void StartNextLevelSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {
   for (GameEntity* e : entities) e->isDestroyed(true);
   GameContext& game = contexts_.game();
   const int progress = std::max(entities.back()->startNextLevel().Value, 0);
+  LevelService::InitializeMetaData(progress);
   game.isLevelComplete(false);
   game.isLevelFailed(false);
-  game.isLevelReused(progress >= LevelService::LevelCount());
-  const int index = converter_.ConvertLevelIndex(progress);
-  game.ReplaceLevelType("Normal");
-  game.ReplaceCurrentLevel(index);
-  ILevelProvider* provider = Provider(game);
-  provider->CreateNextLevel(index);
-  provider->OnLevelStart(index);
-  TrackLevelStart(game);
-  game.ReplaceTotalLevels((game.hasTotalLevels() ? game.totalLevels().Value : 0) + 1);
-}
-
-// --- Provider binding -------------------------------------------------------------------------------
-
-void SwitchLevelProviderSystem::Initialize() {
-  AppContext& app = contexts_.app();
-  if (!app.isActiveGame() || !app.activeGameEntity()->hasGame()) return;
-  auto game = app.activeGameEntity()->game().Game;
-  auto* levelBased = dynamic_cast<ILevelBasedGame*>(game.get());
-  if (!levelBased) {
-    ecs::GetLogger("SwitchLevelProviderSystem").Error("The active game has no levels");
-    return;
-  }
-  contexts_.game().ReplaceLevelProvider(levelBased->LevelProvider());
-}
-
-void InitializeLevelProviderSystem::Initialize() {
-  if (ILevelProvider* provider = Provider(contexts_.game())) provider->Initialize();
-}
-
-void InitializeLevelProviderSystem::TearDown() {
-  if (ILevelProvider* provider = Provider(contexts_.game())) provider->CleanUp();
-}
-
-LevelFeature::LevelFeature(Contexts& contexts) : Feature("LevelFeature") {
-  // The "level" deep link joins the App's link list while the game is hosted.
-  Add(AppendDynamicLinkProcessor<LevelDynamicLinkProcessor>(contexts));
-  Add(std::make_shared<SwitchLevelProviderSystem>(contexts));
-  Add(std::make_shared<InitializeLevelProviderSystem>(contexts));
-  Add(std::make_shared<StartLevelSystem>(contexts));
+  BuildLevel(game, converter_, progress, /*fresh=*/false);
 }

@@ -1,0 +1,381 @@
+#include "game/levels/level_user_data_systems.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "entity/app/generated/App.h"
+#include "entity/game/contexts.h"
+#include "frame/config/user_settings.h"
+#include "game/levels/level_meta_data.h"
+#include "platform/ecs/logging.h"
+
+namespace {
+
+constexpr const char* kNormal = "Normal";
+constexpr const char* kMetaDataSuffix = ".Level.Normal.MetaData";
+
+engine::SettingsStore& Store() { return UserSettings::Store(); }
+
+bool IsNormalOrAbsent(GameContext& game) { return !game.hasLevelType() || game.levelType().Value == kNormal; }
+
+int CompletedLevels(GameContext& game) { return game.hasCompletedLevels() ? game.completedLevels().Value : 0; }
+int HighestLevel(GameContext& game) { return game.hasHighestLevel() ? game.highestLevel().Value : 0; }
+int LevelCount(GameContext& game) { return game.hasLevelCount() ? game.levelCount().Value : 0; }
+
+std::optional<int> ToInt32(const nlohmann::json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(v);
+  }
+  const auto v = value.get<std::int64_t>();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+// --- helpers -------------------------------------------------------------------------------
+
+std::string LevelUserData::Key(Contexts& contexts, const std::string& suffix) {
+  AppEntity* game = contexts.app().activeGameEntity();
+  return game && game->hasGame() ? game->game().GameName + suffix : suffix;
+}
+
+void LevelUserData::SetUserProperty(const std::string& name, const std::string& value) {
+  if (UserPropertySink) UserPropertySink(name, value);
+}
+
+int LevelUserData::ClampLowFirst(int value, int low, int high) {
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+std::string LevelUserData::WriteMetaData(int level, const std::string& type, const LevelMetaData& data) {
+  char duration[32];
+  auto [end, ec] = std::to_chars(duration, duration + sizeof duration, data.Duration);
+  std::string durationText = ec == std::errc() ? std::string(duration, end) : "0";
+  if (!std::isfinite(data.Duration)) durationText = "0";  // JSON has no infinity or NaN
+  return "{\"Level\":" + std::to_string(level) + ",\"Type\":" + nlohmann::json(type).dump() +
+         ",\"Data\":{\"Fails\":" + std::to_string(data.Fails) + ",\"Duration\":" + durationText +
+         ",\"Retries\":" + std::to_string(data.Retries) + ",\"Skipped\":" + (data.Skipped ? "true" : "false") +
+         ",\"Hint\":" + (data.Hint ? "true" : "false") + "}}";
+}
+
+std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object()) return std::nullopt;
+  ParsedMetaData parsed;
+  if (auto it = j.find("Level"); it != j.end()) {
+    auto level = ToInt32(*it);
+    if (!level) return std::nullopt;
+    parsed.Level = *level;
+  }
+  if (auto it = j.find("Type"); it != j.end()) {
+    if (!it->is_string()) return std::nullopt;
+    parsed.Type = it->get<std::string>();
+  }
+  // A record without its statistics is unreadable: a null record would reach the counters.
+  auto data = j.find("Data");
+  if (data == j.end() || !data->is_object()) return std::nullopt;
+  auto record = std::make_shared<LevelMetaData>();
+  for (auto [key, field] : {std::pair{"Fails", &record->Fails}, std::pair{"Retries", &record->Retries}}) {
+    if (auto it = data->find(key); it != data->end()) {
+      auto value = ToInt32(*it);
+      if (!value) return std::nullopt;
+      *field = *value;
+    }
+  }
+  if (auto it = data->find("Duration"); it != data->end()) {
+    if (!it->is_number()) return std::nullopt;
+    record->Duration = it->get<float>();
+  }
+  for (auto [key, field] : {std::pair{"Skipped", &record->Skipped}, std::pair{"Hint", &record->Hint}}) {
+    if (auto it = data->find(key); it != data->end()) {
+      if (!it->is_boolean()) return std::nullopt;
+      *field = it->get<bool>();
+    }
+  }
+  parsed.Data = std::move(record);
+  return parsed;
+}
+
+// --- migration -----------------------------------------------------------------------------
+
+void LevelUserDataMigrationSystem::Migrate(const std::string& oldKey, const std::string& newKey) {
+  if (!Store().hasKey(oldKey)) return;
+  const int old = Store().getInt(oldKey);
+  Store().setInt(newKey, std::max(old, Store().getInt(newKey, old)));
+  Store().deleteKey(oldKey);
+}
+
+void LevelUserDataMigrationSystem::Initialize() {
+  AppEntity* game = contexts_.app().activeGameEntity();
+  if (!contexts_.app().isActiveGame() || game == nullptr || !game->hasGame()) return;
+  Migrate(LevelUserData::kOldCompletedLevelsKey, LevelUserData::Key(contexts_, ".CompletedLevels"));
+  Migrate(LevelUserData::kOldHighestLevelKey, LevelUserData::Key(contexts_, ".HighestLevel"));
+}
+
+// --- progress ------------------------------------------------------------------------------
+
+CompletedLevelsUserDataSystem::CompletedLevelsUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CompletedLevels().Added())),
+      contexts_(contexts) {}
+
+void CompletedLevelsUserDataSystem::Initialize() {
+  contexts_.game().ReplaceCompletedLevels(Store().getInt(LevelUserData::Key(contexts_, ".CompletedLevels")));
+}
+
+void CompletedLevelsUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (game.hasCompletedLevels())
+    Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), game.completedLevels().Value);
+}
+
+void CompletedLevelsUserDataSystem::TearDown() {
+  GameContext& game = contexts_.game();
+  if (!game.isLevelComplete()) return;
+  Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), CompletedLevels(game) + 1);
+}
+
+HighestLevelUserDataSystem::HighestLevelUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::HighestLevel().Added())),
+      contexts_(contexts) {}
+
+void HighestLevelUserDataSystem::Initialize() {
+  contexts_.game().ReplaceHighestLevel(Store().getInt(LevelUserData::Key(contexts_, ".HighestLevel")));
+}
+
+void HighestLevelUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (game.hasHighestLevel()) Store().setInt(LevelUserData::Key(contexts_, ".HighestLevel"), game.highestLevel().Value);
+}
+
+void HighestLevelUserDataSystem::TearDown() {
+  GameContext& game = contexts_.game();
+  if (!game.isLevelComplete()) return;
+  const int highest = HighestLevel(game);
+  const int completed = CompletedLevels(game) + 1;
+  const int count = LevelCount(game);
+  const int next = highest < count - 1 ? highest + 1 : completed;
+  Store().setInt(LevelUserData::Key(contexts_, ".HighestLevel"),
+                 LevelUserData::ClampLowFirst(next, std::min(highest, completed), count - 1));
+}
+
+// --- statistics record ---------------------------------------------------------------------
+
+CurrentLevelMetaDataUserDataSystem::CurrentLevelMetaDataUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CurrentLevelMetaData().Added())),
+      contexts_(contexts) {
+  recorded_ = &contexts;
+}
+
+void CurrentLevelMetaDataUserDataSystem::LoadMetaData() {
+  Contexts& contexts = recorded_ ? *recorded_ : Contexts::sharedInstance();
+  auto parsed = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts, kMetaDataSuffix)));
+  if (!parsed) return;
+  contexts.game().ReplaceCurrentLevelMetaData(parsed->Level, kNormal, parsed->Data);
+}
+
+void CurrentLevelMetaDataUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (!game.hasCurrentLevelMetaData() || !IsNormalOrAbsent(game)) return;
+  const CurrentLevelMetaData& meta = game.currentLevelMetaData();
+  if (!meta.Data) return;
+  Store().setString(LevelUserData::Key(contexts_, kMetaDataSuffix),
+                    LevelUserData::WriteMetaData(meta.Level, meta.Type, *meta.Data));
+}
+
+// --- counters ------------------------------------------------------------------------------
+
+TotalLevelUserDataSystem::TotalLevelUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::TotalLevels().Added())),
+      contexts_(contexts) {}
+
+void TotalLevelUserDataSystem::Initialize() {
+  contexts_.game().ReplaceTotalLevels(Store().getInt(LevelUserData::Key(contexts_, ".Level.TotalLevels")));
+}
+
+void TotalLevelUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (!game.hasTotalLevels()) return;
+  Store().setInt(LevelUserData::Key(contexts_, ".Level.TotalLevels"), game.totalLevels().Value);
+  LevelUserData::SetUserProperty("total_levels", std::to_string(game.totalLevels().Value));
+}
+
+GameStateCounterUserDataSystem::GameStateCounterUserDataSystem(Contexts& contexts, const ecs::Matcher& component,
+                                                               std::string suffix, Access access)
+    : ecs::ReactiveSystem<GameStateEntity>(contexts.gameState().CreateCollector(component.Added())),
+      contexts_(contexts),
+      suffix_(std::move(suffix)),
+      access_(std::move(access)) {}
+
+void GameStateCounterUserDataSystem::Initialize() {
+  access_.replace(contexts_.gameState(), Store().getInt(LevelUserData::Key(contexts_, suffix_)));
+}
+
+bool GameStateCounterUserDataSystem::Filter(GameStateEntity*) {
+  return access_.get(contexts_.gameState()).has_value();
+}
+
+void GameStateCounterUserDataSystem::ExecuteEntities(std::vector<GameStateEntity*>&) {
+  if (auto value = access_.get(contexts_.gameState())) Store().setInt(LevelUserData::Key(contexts_, suffix_), *value);
+}
+
+#define LEVEL_COUNTER_ACCESS(Name, name)                                                              \
+  GameStateCounterUserDataSystem::Access {                                                            \
+    [](GameStateContext& c) -> std::optional<int> {                                                   \
+      if (!c.has##Name()) return std::nullopt;                                                        \
+      return c.name().Value;                                                                          \
+    },                                                                                                \
+        [](GameStateContext& c, int v) { c.Replace##Name(v); }                                        \
+  }
+
+TotalLevelStartsUserDataSystem::TotalLevelStartsUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelStarts(), ".TotalLevelStart",
+                                     LEVEL_COUNTER_ACCESS(TotalLevelStarts, totalLevelStarts)) {}
+TotalLevelStartsFirstSessionUserDataSystem::TotalLevelStartsFirstSessionUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelStartsFirstSession(),
+                                     ".TotalLevelStartsFirstSession",
+                                     LEVEL_COUNTER_ACCESS(TotalLevelStartsFirstSession, totalLevelStartsFirstSession)) {}
+TotalLevelCompletesUserDataSystem::TotalLevelCompletesUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelCompletes(), ".TotalLevelCompletes",
+                                     LEVEL_COUNTER_ACCESS(TotalLevelCompletes, totalLevelCompletes)) {}
+TotalLevelCompletesFirstSessionUserDataSystem::TotalLevelCompletesFirstSessionUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(
+          c, GameStateMatcher::TotalLevelCompletesFirstSession(), ".TotalLevelCompletesFirstSession",
+          LEVEL_COUNTER_ACCESS(TotalLevelCompletesFirstSession, totalLevelCompletesFirstSession)) {}
+TotalLevelRetriesUserDataSystem::TotalLevelRetriesUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelRetries(), ".TotalLevelRetries",
+                                     LEVEL_COUNTER_ACCESS(TotalLevelRetries, totalLevelRetries)) {}
+HighScoreUserDataSystem::HighScoreUserDataSystem(Contexts& c)
+    : GameStateCounterUserDataSystem(c, GameStateMatcher::HighScore(), ".HighScore",
+                                     LEVEL_COUNTER_ACCESS(HighScore, highScore)) {}
+
+#undef LEVEL_COUNTER_ACCESS
+
+void HighScoreUserDataSystem::Initialize() {
+  GameStateContext& state = contexts_.gameState();
+  const int stored = Store().getInt(LevelUserData::Key(contexts_, suffix_));
+  if (state.hasHighScore())
+    state.ReplaceHighScore(stored);
+  else
+    state.SetHighScore(stored);
+}
+
+// --- hint ----------------------------------------------------------------------------------
+
+LevelHintUserDataSystem::LevelHintUserDataSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::LevelHint().AddedOrRemoved())),
+      contexts_(contexts) {}
+
+void LevelHintUserDataSystem::Initialize() {
+  if (Store().hasKey(LevelUserData::kHintKey))
+    contexts_.game().ReplaceLevelHint(Store().getInt(LevelUserData::kHintKey));
+}
+
+void LevelHintUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (game.hasLevelHint())
+    Store().setInt(LevelUserData::kHintKey, game.levelHint().Value);
+  else
+    Store().deleteKey(LevelUserData::kHintKey);
+}
+
+RemoveLevelHintSystem::RemoveLevelHintSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CompletedLevels().Added())),
+      contexts_(contexts) {}
+
+bool RemoveLevelHintSystem::Filter(GameEntity* entity) {
+  return entity->hasCompletedLevels() && contexts_.game().hasLevelHint();
+}
+
+void RemoveLevelHintSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (game.hasLevelHint() && game.levelHint().Value != CompletedLevels(game)) game.RemoveLevelHint();
+}
+
+// --- counting systems ----------------------------------------------------------------------
+
+namespace {
+
+void Increment(GameStateContext& state, bool (GameStateContext::*has)(), int value,
+               void (GameStateContext::*replace)(std::int32_t)) {
+  (state.*replace)(((state.*has)() ? value : 0) + 1);
+}
+
+}  // namespace
+
+TotalLevelStartsSystem::TotalLevelStartsSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::StartLevel().Added())),
+      contexts_(contexts) {}
+
+void TotalLevelStartsSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameStateContext& s = contexts_.gameState();
+  Increment(s, &GameStateContext::hasTotalLevelStarts, s.hasTotalLevelStarts() ? s.totalLevelStarts().Value : 0,
+            &GameStateContext::ReplaceTotalLevelStarts);
+  if (contexts_.app().isFirstSession())
+    Increment(s, &GameStateContext::hasTotalLevelStartsFirstSession,
+              s.hasTotalLevelStartsFirstSession() ? s.totalLevelStartsFirstSession().Value : 0,
+              &GameStateContext::ReplaceTotalLevelStartsFirstSession);
+}
+
+TotalLevelCompletesSystem::TotalLevelCompletesSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::LevelComplete().Added())),
+      contexts_(contexts) {}
+
+void TotalLevelCompletesSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameStateContext& s = contexts_.gameState();
+  Increment(s, &GameStateContext::hasTotalLevelCompletes,
+            s.hasTotalLevelCompletes() ? s.totalLevelCompletes().Value : 0,
+            &GameStateContext::ReplaceTotalLevelCompletes);
+  if (contexts_.app().isFirstSession())
+    Increment(s, &GameStateContext::hasTotalLevelCompletesFirstSession,
+              s.hasTotalLevelCompletesFirstSession() ? s.totalLevelCompletesFirstSession().Value : 0,
+              &GameStateContext::ReplaceTotalLevelCompletesFirstSession);
+}
+
+TotalLevelRetriesSystem::TotalLevelRetriesSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::StartLevel().Added())),
+      contexts_(contexts) {}
+
+void TotalLevelRetriesSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (!game.hasCurrentLevelMetaData() || !game.currentLevelMetaData().Data) return;
+  const LevelMetaData& data = *game.currentLevelMetaData().Data;
+  if (data.Retries <= 0 && data.Fails <= 0) return;
+  GameStateContext& s = contexts_.gameState();
+  Increment(s, &GameStateContext::hasTotalLevelRetries, s.hasTotalLevelRetries() ? s.totalLevelRetries().Value : 0,
+            &GameStateContext::ReplaceTotalLevelRetries);
+}
+
+// --- highest level, high score -------------------------------------------------------------
+
+HighestLevelSystem::HighestLevelSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CurrentLevel().Added())),
+      contexts_(contexts) {}
+
+void HighestLevelSystem::ExecuteEntities(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game();
+  if (!IsNormalOrAbsent(game) || !game.hasCurrentLevel()) return;
+  const int low = std::min(HighestLevel(game), CompletedLevels(game));
+  game.ReplaceHighestLevel(LevelUserData::ClampLowFirst(game.currentLevel().Value, low, LevelCount(game) - 1));
+  LevelUserData::SetUserProperty("highest_level", std::to_string(game.highestLevel().Value + 1));
+}
+
+HighScoreSystem::HighScoreSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameStateEntity>(contexts.gameState().CreateCollector(GameStateMatcher::Score().Added())),
+      contexts_(contexts) {}
+
+void HighScoreSystem::ExecuteEntities(std::vector<GameStateEntity*>&) {
+  GameStateContext& s = contexts_.gameState();
+  if (!s.hasScore()) return;
+  if (s.score().Value > (s.hasHighScore() ? s.highScore().Value : 0)) s.ReplaceHighScore(s.score().Value);
+}

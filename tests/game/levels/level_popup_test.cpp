@@ -1,0 +1,267 @@
+// The level-end popups and the HUD on a manual tween clock: the moments the buttons become
+// usable, the title, the continue, revive and rating decisions, the bottom bar's visibility
+// and the hint, skip and restart effects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/levels/level_end_popups.h"
+#include "game/levels/level_hud_views.h"
+#include "game/levels/level_templates.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "tests/game/levels/level_world.h"
+
+namespace {
+
+using levels_test::LevelWorld;
+
+class PopupClock : public ::testing::Test {
+ protected:
+  PopupClock() { LevelTemplates::Register(world.engine.resources()); }
+  ~PopupClock() override {
+    tween::defaultManager().clear();
+    // The views let go of their entities before the contexts go.
+    for (EntityView* view : opened_) view->Unlink();
+  }
+
+  template <class View>
+  View* Open(const std::string& name) {
+    engine::SceneObject* object = world.engine.resources().instantiate(name, world.engine.scene());
+    EXPECT_NE(object, nullptr) << name;
+    if (object == nullptr) return nullptr;
+    auto* view = object->getComponent<View>();
+    EXPECT_NE(view, nullptr) << name;
+    if (view == nullptr) return nullptr;
+    GameEntity* entity = world.game().CreateEntity();
+    view->Link(*world.contexts, entity);
+    opened_.push_back(view);
+    view->Show(nullptr);
+    return view;
+  }
+  // Runs the tweens to `seconds` after the show, in steps of 1/60 s.
+  void RunTo(float seconds) {
+    while (elapsed_ + 1e-4f < seconds) {
+      tween::defaultManager().update(1.f / 60.f, 1.f / 60.f);
+      elapsed_ += 1.f / 60.f;
+    }
+  }
+
+  LevelWorld world;
+  float elapsed_ = 0.f;
+  std::vector<EntityView*> opened_;
+};
+
+struct UsableCase {
+  const char* name;
+  float before, after;  // not usable at `before`, usable at `after`
+};
+
+TEST_F(PopupClock, TheCompleteContinueIsUsableAtOneAndAHalfSeconds) {
+  auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+  ASSERT_NE(view, nullptr);
+  RunTo(0.1f);
+  EXPECT_FALSE(view->ContinueUsable());
+  RunTo(1.45f);
+  EXPECT_FALSE(view->ContinueUsable());
+  RunTo(1.55f);
+  EXPECT_TRUE(view->ContinueUsable());
+}
+
+TEST_F(PopupClock, TheReviveIsUsableAtTwoAndContinueAtTheEndOfTheEntrance) {
+  auto* view = Open<CustomLevelFailPopupView>("Twinspot LevelFailPopup");
+  ASSERT_NE(view, nullptr);
+  RunTo(1.95f);
+  EXPECT_FALSE(view->ReviveUsable());
+  RunTo(2.05f);
+  EXPECT_TRUE(view->ReviveUsable());
+  RunTo(3.85f);
+  EXPECT_FALSE(view->ContinueUsable());
+  RunTo(3.95f);
+  EXPECT_TRUE(view->ContinueUsable());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PopupTitle, PicksOneEntryOfTheListAndNothingFromAnEmptyOne) {
+  const auto first = [](int) { return 0; };
+  const auto last = [](int count) { return count - 1; };
+  EXPECT_EQ(LevelEndPopupView::PickTitle("Great!, Super! ,,Nice!", first), "Great!");
+  EXPECT_EQ(LevelEndPopupView::PickTitle("Great!, Super! ,,Nice!", last), "Nice!");
+  EXPECT_EQ(LevelEndPopupView::PickTitle("", first), "");
+  EXPECT_EQ(LevelEndPopupView::PickTitle(" , ,", last), "");
+}
+
+struct RatingCase {
+  int completed;
+  bool rated;
+  bool rating;
+};
+
+// With RatePopupLevelStart 5 and interval 10: the wins of the levels shown as 5, 15, 25.
+TEST(PopupContinue, TheRatingPopupFollowsTheIntervalUntilTheAppIsRated) {
+  for (const RatingCase& c : {RatingCase{4, false, true}, RatingCase{14, false, true}, RatingCase{24, false, true},
+                              RatingCase{5, false, false}, RatingCase{3, false, false}, RatingCase{14, true, false}}) {
+    LevelWorld world;
+    world.contexts->app().isAppRated(c.rated);
+    EXPECT_EQ(LevelCompletePopupView::ShowsRating(*world.contexts, c.completed), c.rating) << c.completed;
+  }
+}
+
+TEST_F(PopupClock, ContinueAfterAWinWithoutAnAdvertGoesOnAtOnceAndCloses) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(1);
+  world.game().ReplaceHighestLevel(1);
+  auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+  ASSERT_NE(view, nullptr);
+  GameEntity* entity = view->LinkedEntity();
+  view->OnContinue();
+  EXPECT_EQ(world.game().completedLevels().Value, 2);
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartNextLevel()).count(), 1u);
+  EXPECT_TRUE(entity->isDestroyed());
+}
+
+TEST_F(PopupClock, ContinueOnTheRatingIntervalOpensTheRatingPopup) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(4);
+  world.game().ReplaceHighestLevel(4);
+  auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+  ASSERT_NE(view, nullptr);
+  view->OnContinue();
+  int rating = 0;
+  for (GameEntity* e : world.game().GetGroup(GameMatcher::Asset()).GetEntities())
+    if (e->asset().Value == "AppRatingPopup") ++rating;
+  EXPECT_EQ(rating, 1);
+  EXPECT_EQ(world.game().completedLevels().Value, 5);
+}
+
+TEST_F(PopupClock, ContinueAfterALossRestartsTheLevel) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(3);
+  world.game().ReplaceHighestLevel(3);
+  auto* view = Open<CustomLevelFailPopupView>("Twinspot LevelFailPopup");
+  ASSERT_NE(view, nullptr);
+  view->OnContinue();
+  auto requests = world.game().GetGroup(GameMatcher::StartLevel()).GetEntities();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->startLevel().Value, 3);
+  EXPECT_TRUE(view->LinkedEntity() == nullptr || view->LinkedEntity()->isDestroyed());
+}
+
+// --- HUD ----------------------------------------------------------------------------------
+
+class Hud : public ::testing::Test {
+ protected:
+  Hud() {
+    LevelTemplates::Register(world.engine.resources());
+    world.Start();
+    world.Frame();
+    hud = world.engine.resources().instantiate("Twinspot GameUi", world.engine.scene());
+    bottom = Find<BottomUiView>();
+    hint = Find<LevelHintView>();
+    skip = Find<LevelSkipView>();
+    restart = Find<RestartButton>();
+    GameEntity* entity = world.game().CreateEntity();
+    bottom->Link(*world.contexts, entity);
+  }
+  ~Hud() override {
+    tween::defaultManager().clear();
+  }
+  template <class T>
+  T* Find() {
+    T* found = nullptr;
+    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& o) {
+      if (found == nullptr) found = o.getComponent<T>();
+      for (engine::SceneObject* child : o.children()) visit(*child);
+    };
+    visit(*hud);
+    EXPECT_NE(found, nullptr);
+    return found;
+  }
+  // A level start as the start system makes it, heard by the bar.
+  void Start(int completed) {
+    world.game().ReplaceCompletedLevels(completed);
+    bottom->OnAnyCurrentLevel(nullptr, completed);
+  }
+
+  LevelWorld world;
+  engine::SceneObject* hud = nullptr;
+  BottomUiView* bottom = nullptr;
+  LevelHintView* hint = nullptr;
+  LevelSkipView* skip = nullptr;
+  RestartButton* restart = nullptr;
+};
+
+TEST_F(Hud, TheBottomBarShowsOnAReplayFromTheMinimumLevelAndNotWhileWonOrLost) {
+  Start(7);
+  EXPECT_FALSE(bottom->IsVisible());  // the first attempt
+  Start(7);
+  EXPECT_TRUE(bottom->IsVisible());   // the same level again
+  world.game().isLevelFailed(true);
+  EXPECT_FALSE(bottom->IsVisible());
+  world.game().isLevelFailed(false);  // a revive brings it back
+  EXPECT_TRUE(bottom->IsVisible());
+  world.game().isLevelComplete(true);
+  EXPECT_FALSE(bottom->IsVisible());
+  world.game().isLevelComplete(false);
+  Start(8);
+  EXPECT_FALSE(bottom->IsVisible());  // a new level
+  Start(1);
+  Start(1);
+  EXPECT_FALSE(bottom->IsVisible());  // below MinLevelForBottomUi (2)
+  world.game().ReplaceLevelHint(9);
+  Start(9);
+  EXPECT_TRUE(bottom->IsVisible());   // a hint held for the level
+}
+
+TEST_F(Hud, HintAndSkipAreDisabledWhileLostAndTheHintOncePerLevel) {
+  hint->UpdateState();
+  skip->UpdateState();
+  EXPECT_TRUE(hint->Enabled());
+  EXPECT_TRUE(skip->Enabled());
+  world.game().isLevelFailed(true);
+  hint->UpdateState();
+  skip->UpdateState();
+  EXPECT_FALSE(hint->Enabled());
+  EXPECT_FALSE(skip->Enabled());
+  world.game().isLevelFailed(false);
+  hint->OnHintRewarded(true);
+  EXPECT_FALSE(hint->Enabled());
+  EXPECT_EQ(world.game().levelHint().Value, 0);
+  EXPECT_TRUE(world.Meta().Hint);
+  EXPECT_EQ(world.game().levelEndResult().Value, "hint");
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartLevel()).count(), 1u);
+  EXPECT_EQ(world.Tracked("TrackLevelHint").size(), 1u);
+}
+
+TEST_F(Hud, ASkipWinsTheLevelAsASkip) {
+  skip->OnSkipRewarded(false);
+  EXPECT_FALSE(world.game().isLevelComplete());
+  skip->OnSkipRewarded(true);
+  EXPECT_TRUE(world.game().isLevelComplete());
+  EXPECT_TRUE(world.Meta().Skipped);
+  world.Frame();
+  EXPECT_EQ(world.game().levelEndResult().Value, "skip");
+  EXPECT_EQ(world.Tracked("TrackLevelSkip").size(), 1u);
+}
+
+TEST_F(Hud, RestartCountsARetryAndDoesNothingWhileWonOrLost) {
+  world.game().isLevelFailed(true);
+  restart->Restart();
+  EXPECT_EQ(world.Meta().Retries, 0);
+  world.game().isLevelFailed(false);
+  restart->Restart();
+  EXPECT_EQ(world.Meta().Retries, 1);
+  EXPECT_EQ(world.game().levelEndResult().Value, "retry");
+  EXPECT_EQ(world.Tracked("TrackLevelRetry").size(), 1u);
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartLevel()).count(), 1u);
+}
+
+}  // namespace

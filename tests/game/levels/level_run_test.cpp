@@ -1,0 +1,217 @@
+// The level flow in the app's own wiring on a manual clock: a won level opens the complete
+// popup, continue starts the next level (from the second level on the board carries over);
+// a lost level opens the fail popup, revive goes through the rewarded advert, continue
+// restarts the level on a fresh board. Each scene is also written as a screenshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/wiring.h"
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "frame/config/user_settings.h"
+#include "frame/view/entity_view.h"
+#include "game/levels/level_end_popups.h"
+#include "game/levels/level_hud_views.h"
+#include "game/levels/level_meta_data.h"
+#include "game/puzzle/level_data.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+
+namespace {
+
+class LevelRunTest : public ::testing::Test {
+ protected:
+  LevelRunTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-levels-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    options.dataDir = dir / "data";
+    options.clock = clock;
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+  }
+  ~LevelRunTest() override {
+    tween::resetDefaultManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void Frames(AppRun& run, int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(1.0 / 60);
+      run.engine().frame();
+    }
+  }
+  // Runs until the level is built, then closes the main menu (not built yet) as the play
+  // button would.
+  void StartPlaying(AppRun& run) {
+    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (e->hasAsset() && e->asset().Value == "Twinspot MainMenu") e->isDestroyed(true);
+    Frames(run, 2);
+  }
+  std::vector<GameEntity*> BoardBlocks(GameContext& game) {
+    std::vector<GameEntity*> out;
+    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
+      if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
+    return out;
+  }
+  // Taps the blocks of the most frequent type until the level is won (bounded).
+  void WinByTaps(AppRun& run) {
+    GameContext& game = run.contexts().game();
+    engine::Camera& camera = *game.camera().Value;
+    for (int taps = 0; taps < 40 && !game.isLevelComplete(); ++taps) {
+      auto blocks = BoardBlocks(game);
+      if (blocks.empty()) {
+        for (int i = 0; i < 600 && !game.isLevelComplete(); ++i) Frames(run, 1);
+        break;
+      }
+      std::map<int, std::vector<GameEntity*>> byType;
+      for (GameEntity* b : blocks) byType[b->blockTypeId().Value].push_back(b);
+      auto most = std::max_element(byType.begin(), byType.end(),
+                                   [](auto& a, auto& b) { return a.second.size() < b.second.size(); });
+      const math::Vec3 screen =
+          camera.WorldToScreenPoint(most->second.front()->view().Value->sceneObject()->position());
+      run.engine().input().feedClick({screen.x, screen.y});
+      Frames(run, 90);
+    }
+  }
+  // The open level-end popup's view (bounded wait), or null.
+  template <class View>
+  View* WaitForPopup(AppRun& run, int frames = 600) {
+    for (int i = 0; i < frames; ++i) {
+      for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+        if (e->hasView() && !e->isDestroyed())
+          if (auto* view = dynamic_cast<View*>(e->view().Value.get())) return view;
+      Frames(run, 1);
+    }
+    return nullptr;
+  }
+  static void Click(ui::Button* button) { button->onClick().invoke("click"); }
+  bool PopupOpen(AppRun& run) {
+    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (e->hasView() && !e->isDestroyed() && dynamic_cast<LevelEndPopupView*>(e->view().Value.get())) return true;
+    return false;
+  }
+  // With TWINSPOT_LEVEL_SCREENSHOTS set to a folder, the last scene of each run is drawn
+  // there (drawing every frame offscreen is slow, so the suite runs without it).
+  void Screenshot(const char* name) {
+    const char* folder = std::getenv("TWINSPOT_LEVEL_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    options.screen.screenshot = std::filesystem::path(folder) / name;
+    options.screen.width = 1080;
+    options.screen.height = 1920;
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard) {
+  ASSERT_FALSE(dir.empty());
+  Screenshot("level-complete.png");
+  {
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    WinByTaps(run);
+    ASSERT_TRUE(game.isLevelComplete());
+    auto* popup = WaitForPopup<LevelCompletePopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    // While a progress skin is locked the popup is the skin variant, whose continue follows
+    // the skin's part; either way it is held back for the first half second.
+    Frames(run, 30);
+    EXPECT_FALSE(popup->ContinueUsable());
+    Frames(run, 90);
+    ASSERT_TRUE(popup->ContinueUsable());
+    EXPECT_FALSE(popup->TitleLabel->text().empty());
+
+    // The second level (the first successor) starts on a fresh board.
+    Click(popup->Continue);
+    for (int i = 0; i < 600 && game.currentLevel().Value != 1; ++i) Frames(run, 1);
+    ASSERT_EQ(game.currentLevel().Value, 1);
+    EXPECT_EQ(game.completedLevels().Value, 1);
+    Frames(run, 30);
+    EXPECT_FALSE(PopupOpen(run));
+
+    // Won again (as a skip would), continue: the third level joins the blocks left over.
+    const auto& levels = run.contexts().config().twinspotConfig().value->Levels();
+    const std::size_t left = BoardBlocks(game).size();
+    ASSERT_GT(left, 0u);
+    game.isLevelComplete(true);
+    popup = WaitForPopup<LevelCompletePopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 120);
+    Click(popup->Continue);
+    for (int i = 0; i < 600 && game.currentLevel().Value != 2; ++i) Frames(run, 1);
+    ASSERT_EQ(game.currentLevel().Value, 2);
+    Frames(run, 10);
+    EXPECT_EQ(BoardBlocks(game).size(), left + levels[2].ContinueIds.size());
+    EXPECT_EQ(UserSettings::Store().getInt("Twinspot.CompletedLevels"), 2);
+
+    // Won once more: the popup stays for the screenshot.
+    game.isLevelComplete(true);
+    popup = WaitForPopup<LevelCompletePopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 150);
+  }
+}
+
+TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
+  ASSERT_FALSE(dir.empty());
+  Screenshot("level-fail.png");
+  {
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    game.isLevelFailed(true);  // as a full tray sets it
+    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 60);
+    EXPECT_FALSE(popup->ReviveUsable());
+    Frames(run, 90);  // 2.5 s in: revive is usable, continue not yet
+    EXPECT_TRUE(popup->ReviveUsable());
+    EXPECT_FALSE(popup->ContinueUsable());
+
+    // Revive: the rewarded advert plays in the sandbox and ends with its reward.
+    Click(popup->Revive);
+    for (int i = 0; i < 900 && game.isLevelFailed(); ++i) Frames(run, 1);
+    EXPECT_FALSE(game.isLevelFailed());
+    Frames(run, 30);
+    EXPECT_FALSE(PopupOpen(run));
+
+    // Lost again: continue restarts the level on a fresh board.
+    game.isLevelFailed(true);
+    popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 240);
+    ASSERT_TRUE(popup->ContinueUsable());
+    Click(popup->Continue);
+    for (int i = 0; i < 600 && game.isLevelFailed(); ++i) Frames(run, 1);
+    EXPECT_FALSE(game.isLevelFailed());
+    Frames(run, 10);
+    const auto& levels = run.contexts().config().twinspotConfig().value->Levels();
+    EXPECT_EQ(BoardBlocks(game).size(), levels[0].MainIds.size());
+    EXPECT_EQ(game.currentLevelMetaData().Data->Fails, 2);
+
+    game.isLevelFailed(true);
+    popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 260);
+  }
+}
+
+}  // namespace
