@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/screens/screen_templates.h"
+#include "app/screens/splash_screen_view.h"
 #include "app/sdk_overlay.h"
 #include "frame/modal/canvas_templates.h"
 #include "frame/view/camera_view.h"
@@ -122,6 +124,7 @@ AppRun::AppRun(const AppOptions& options) {
                             [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
+  RegisterScreenTemplates(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
@@ -153,6 +156,8 @@ AppRun::AppRun(const AppOptions& options) {
   Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
+  // The splash covers the start until the first main menu shows.
+  CreateSplashScreen(engine_->scene());
 }
 
 AppRun::~AppRun() {
