@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/screens/main_menu_view.h"
 #include "app/screens/screen_templates.h"
 #include "app/screens/splash_screen_view.h"
 #include "app/sdk_overlay.h"
@@ -125,6 +126,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterScreenTemplates(engine_->resources());
+  MainMenuView::FirstShow = true;  // each run's first menu is there at once
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
