@@ -14,8 +14,7 @@
 
 void ReachabilityPopupView::AddListeners() {
   RemoveListeners();
-  if (RetryButton != nullptr)
-    RetryButton->AddClickListener(this, "OnRetryButton", [this](auto*) { OnRetryButton(); });
+  if (RetryButton != nullptr) RetryButton->AddClickListener(this, "OnRetryButton", [this](auto*) { OnRetryButton(); });
 }
 
 void ReachabilityPopupView::RemoveListeners() {
@@ -27,8 +26,8 @@ void ReachabilityPopupView::OnRetryButton() {
   Contexts* contexts = contexts_;
   contexts->app().isAsyncLoading(true);
   std::erase_if(retries_, [](const tween::Tween& t) { return !t.isActive(); });
-  retries_.push_back(
-      tween::delayedCall(RetryDelay, [contexts] { contexts->app().isAsyncLoading(false); }, tween::Clock::Real));
+  retries_.push_back(tween::delayedCall(
+      RetryDelay, [contexts] { contexts->app().isAsyncLoading(false); }, tween::Clock::Real));
 }
 
 std::size_t ReachabilityPopupView::PendingRetries() const {

@@ -150,7 +150,8 @@ void MainMenuView::UpdateReminderButton() {
   GdprReminderButton->sceneObject().setActive(ReminderVisible(app));
   reminderTween_.kill();
   ui::RectTransform& rect = ui::requireRect(GdprReminderButton->sceneObject());
-  const int top = app.hasSafeArea() && app.hasSafeAreaFactor() ? SafeAreaUtil::CalculatePhysicalHeight(app.safeArea().Top) : 0;
+  const int top =
+      app.hasSafeArea() && app.hasSafeAreaFactor() ? SafeAreaUtil::CalculatePhysicalHeight(app.safeArea().Top) : 0;
   rect.setAnchoredPosition({reminderInitialPosition_.x, static_cast<float>(top)});
   reminderTween_ = ui::tweenAnchoredPosition(rect, reminderInitialPosition_, kReminderDuration)
                        .setDelay(kReminderDelay)

@@ -23,8 +23,8 @@ void PauseButton::OnClick() {
 
 engine::SceneObject& AddPauseButton(engine::SceneObject& parent) {
   ScreenWidgets::Builder build(parent.scene());
-  engine::SceneObject& object = build.IconButton(parent, "PauseButton", {0.f, 1.f}, {110.f, -110.f}, 150.f,
-                                                 ScreenWidgets::Icon::Pause);
+  engine::SceneObject& object =
+      build.IconButton(parent, "PauseButton", {0.f, 1.f}, {110.f, -110.f}, 150.f, ScreenWidgets::Icon::Pause);
   // Its field is set before it first becomes enabled, as a template sets it.
   const bool active = object.activeSelf();
   object.setActive(false);

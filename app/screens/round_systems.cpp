@@ -6,7 +6,8 @@
 #include "platform/engine/input.h"
 
 StartRoundSystem::StartRoundSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<GameStateEntity>(contexts.gameState().CreateCollector(GameStateMatcher::StartRound().Added())),
+    : ecs::ReactiveSystem<GameStateEntity>(
+          contexts.gameState().CreateCollector(GameStateMatcher::StartRound().Added())),
       contexts_(contexts) {}
 
 bool StartRoundSystem::Filter(GameStateEntity* entity) {

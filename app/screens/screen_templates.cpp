@@ -57,13 +57,13 @@ void BuildMainMenu(engine::SceneObject& root) {
   build.Background(root);
   Logo(build, root, 420.f);
 
-  UiButton& play = build.TextButton(root, "PlayButton", UiButtonStyle::Button, "MainMenu.PlayButton",
-                                    {0.5f, 0.5f}, {0.f, -220.f}, {640.f, 220.f}, 96.f);
-  engine::SceneObject& settings = build.IconButton(root, "SettingsButton", {0.5f, 0.5f}, {-260.f, -620.f}, 180.f,
-                                                   Icon::Settings);
+  UiButton& play = build.TextButton(root, "PlayButton", UiButtonStyle::Button, "MainMenu.PlayButton", {0.5f, 0.5f},
+                                    {0.f, -220.f}, {640.f, 220.f}, 96.f);
+  engine::SceneObject& settings =
+      build.IconButton(root, "SettingsButton", {0.5f, 0.5f}, {-260.f, -620.f}, 180.f, Icon::Settings);
   engine::SceneObject& rate = build.IconButton(root, "RateButton", {0.5f, 0.5f}, {0.f, -620.f}, 180.f, Icon::Rate);
-  engine::SceneObject& instagram = build.IconButton(root, "InstagramButton", {0.5f, 0.5f}, {260.f, -620.f}, 180.f,
-                                                    Icon::Instagram);
+  engine::SceneObject& instagram =
+      build.IconButton(root, "InstagramButton", {0.5f, 0.5f}, {260.f, -620.f}, 180.f, Icon::Instagram);
   // The reminder waits above the top edge (its pivot at its bottom) and slides down.
   UiButton& reminder = build.TextButton(root, "GdprReminderButton", UiButtonStyle::Subtle, "Gdpr.Reminder.Button",
                                         {0.5f, 1.f}, {0.f, -250.f}, {760.f, 130.f}, 44.f);
@@ -146,8 +146,8 @@ void BuildRecordingPopup(engine::SceneObject& root, engine::Resources& resources
   title.Text("Screen recording");
   UiLabel& copy = PopupText(build, *panel, "Copy", UiLabelStyle::PopupCopy, "", 10.f, {760.f, 160.f}, 44.f);
   copy.Text("Record the screen with the recorder app.");
-  UiButton& button = build.TextButton(*panel, "Button", UiButtonStyle::Accent1, "", {0.5f, 0.5f}, {0.f, -190.f},
-                                      {520.f, 150.f}, 56.f);
+  UiButton& button =
+      build.TextButton(*panel, "Button", UiButtonStyle::Accent1, "", {0.5f, 0.5f}, {0.f, -190.f}, {520.f, 150.f}, 56.f);
   button.Label->Text("Open recorder");
   auto& view = root.addComponent<RecordingPopupView>();
   view.Button = &button;

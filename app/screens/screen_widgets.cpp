@@ -34,10 +34,23 @@ UiImage& Mark(Builder& build, engine::SceneObject& parent, const char* name, con
   return image;
 }
 
+// A white glyph of an icon, half the button's diameter high: never themed, never hit.
+void Glyph(Builder& build, engine::SceneObject& parent, const char* name, const char* text, math::Vec2 position,
+           float diameter) {
+  ui::RectTransform& rect = build.Rect(parent, name, {0.5f, 0.5f}, position, {diameter * 0.6f, diameter * 0.6f});
+  rect.sceneObject().getComponent<UiElement>()->IsThemeable = false;
+  auto& label = rect.sceneObject().addComponent<ui::Label>();
+  label.setText(text);
+  label.setFontSize(diameter * 0.5f);
+  label.setColor(kWhite);
+  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  label.setRaycastTarget(false);
+}
+
 }  // namespace
 
-ui::RectTransform& Builder::Rect(engine::SceneObject& parent, const char* name, math::Vec2 anchor,
-                                 math::Vec2 position, math::Vec2 size) {
+ui::RectTransform& Builder::Rect(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
+                                 math::Vec2 size) {
   ui::RectTransform& rect = ui::createUiObject(scene_, name, &parent);
   rect.setAnchors(anchor, anchor);
   rect.setAnchoredPosition(position);
@@ -134,14 +147,7 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
     case Icon::Rate: {
       // A gold star drawn as text, on a gold-rimmed disc.
       Mark(*this, button, "Rim", "UI/Knob", {0.f, 0.f}, {d * 0.62f, d * 0.62f}, kGold);
-      ui::RectTransform& star = Rect(button, "Star", {0.5f, 0.5f}, {0.f, d * 0.01f}, {d * 0.6f, d * 0.6f});
-      star.sceneObject().getComponent<UiElement>()->IsThemeable = false;
-      auto& text = star.sceneObject().addComponent<ui::Label>();
-      text.setText("\u2605");
-      text.setFontSize(d * 0.5f);
-      text.setColor(kWhite);
-      text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-      text.setRaycastTarget(false);
+      Glyph(*this, button, "Star", "\u2605", {0.f, d * 0.01f}, d);
       break;
     }
     case Icon::Instagram: {
@@ -159,16 +165,9 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
       break;
     }
     case Icon::Back: {
-      // A left-pointing chevron made of two bars, on an ink disc.
+      // A left-pointing arrow on an ink disc.
       Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kInk);
-      ui::RectTransform& arrow = Rect(button, "Arrow", {0.5f, 0.5f}, {-d * 0.02f, d * 0.02f}, {d * 0.6f, d * 0.6f});
-      arrow.sceneObject().getComponent<UiElement>()->IsThemeable = false;
-      auto& text = arrow.sceneObject().addComponent<ui::Label>();
-      text.setText("<");
-      text.setFontSize(d * 0.5f);
-      text.setColor(kWhite);
-      text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-      text.setRaycastTarget(false);
+      Glyph(*this, button, "Arrow", "<", {-d * 0.02f, d * 0.02f}, d);
       break;
     }
   }

@@ -43,8 +43,8 @@ class Builder {
   UiButton& TextButton(engine::SceneObject& parent, const char* name, UiButtonStyle style, const std::string& key,
                        math::Vec2 anchor, math::Vec2 position, math::Vec2 size, float fontSize);
   // A round button with a drawn icon; returns its object (it carries a UiImageButton).
-  engine::SceneObject& IconButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor,
-                                  math::Vec2 position, float diameter, Icon icon);
+  engine::SceneObject& IconButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
+                                  float diameter, Icon icon);
   // A settings row: a light text button (label left) with a switch at its right end. The
   // switch is drawn only; presses go to the row.
   UiButton& SwitchRow(engine::SceneObject& parent, const char* name, const std::string& key, float y,

@@ -2,15 +2,15 @@
 
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/assets.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/resources.h"
-#include "platform/ui/assets.h"
 
 #include <tuple>
 

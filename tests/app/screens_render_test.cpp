@@ -111,7 +111,8 @@ TEST_P(SettingsPictureTest, TheMenusSettingsButtonOpensTheSettingsInTheDevicesLa
   ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
   ASSERT_EQ(image.width, 1080);
   auto pixel = [&image](int x, int yFromTop) {
-    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(yFromTop) * 1080u + static_cast<std::size_t>(x)) * 4];
+    const std::uint8_t* p =
+        &image.pixels[(static_cast<std::size_t>(yFromTop) * 1080u + static_cast<std::size_t>(x)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   // The cream backdrop at the edge, a white row in the middle of the screen.

@@ -335,9 +335,9 @@ TEST_F(ScreensTest, TheSwitchesMirrorTheSettingsBothWays) {
   Click(settings->VibrationButton);
   EXPECT_EQ(Haptics(NotificationFeedback::Success), 0) << "none when turned off";
   EXPECT_FALSE(app.isVibrationEnabled());
-  EXPECT_EQ(Tracked(), (std::vector<std::string>{"T:TrackButtonClicked(sound, off)", "T:TrackButtonClicked(sound, on)",
-                                                 "T:TrackButtonClicked(vibration, on)",
-                                                 "T:TrackButtonClicked(vibration, off)"}));
+  EXPECT_EQ(Tracked(),
+            (std::vector<std::string>{"T:TrackButtonClicked(sound, off)", "T:TrackButtonClicked(sound, on)",
+                                      "T:TrackButtonClicked(vibration, on)", "T:TrackButtonClicked(vibration, off)"}));
   Click(settings->RateButton);
   EXPECT_TRUE(app.isAppRated());
 }
@@ -346,7 +346,8 @@ TEST_F(ScreensTest, ThePrivacyButtonShowsOnlyInTheGdprOrCcpaRegions) {
   struct Case {
     bool gdpr, ccpa, shown;
   };
-  for (const Case& c : std::vector<Case>{{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}}) {
     kit.host.app().isUserAffectedByGdpr(c.gdpr);
     kit.host.app().isUserAffectedByCcpa(c.ccpa);
     SettingsScreenView* settings = Open<SettingsScreenView>("SettingsScreen");

@@ -19,8 +19,8 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
-#include "frame/view/camera_view.h"
 #include "frame/ui/ui_buttons.h"
+#include "frame/view/camera_view.h"
 #include "frame/view/entity_view.h"
 #include "game/puzzle/level_data.h"
 #include "game/puzzle/systems/tray.h"
@@ -31,9 +31,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/world.h"
 #include "platform/render/camera.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/event_system.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
 
 namespace {
 
