@@ -1,6 +1,9 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/screens/main_menu_view.h"
+#include "app/screens/screen_templates.h"
+#include "app/screens/splash_screen_view.h"
 #include "app/sdk_overlay.h"
 #include "frame/modal/canvas_templates.h"
 #include "frame/view/camera_view.h"
@@ -133,6 +136,8 @@ AppRun::AppRun(const AppOptions& options) {
                             [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
+  RegisterScreenTemplates(engine_->resources());
+  MainMenuView::FirstShow = true;  // each run's first menu is there at once
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   LevelTemplates::Register(engine_->resources());
@@ -171,6 +176,8 @@ AppRun::AppRun(const AppOptions& options) {
   Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
+  // The splash covers the start until the first main menu shows.
+  CreateSplashScreen(engine_->scene());
 }
 
 AppRun::~AppRun() {

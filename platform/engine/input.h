@@ -38,6 +38,7 @@ enum class Key {
   F10,
   F11,
   F12,
+  Y,  // letter keys the app uses as shortcuts
 };
 inline constexpr Key kBackKey = Key::Escape;
 

@@ -29,6 +29,8 @@ std::optional<engine::Key> keyOf(SDL_Keycode code) {
       return engine::Key::Up;
     case SDLK_DOWN:
       return engine::Key::Down;
+    case SDLK_y:
+      return engine::Key::Y;
     default:
       break;
   }

@@ -1,6 +1,9 @@
 #include "services/ads/no_ads_available_popup_view.h"
 
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_element.h"
+#include "frame/ui/ui_transitions.h"
+#include "frame/ui/ui_widgets.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
@@ -8,6 +11,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
@@ -38,36 +42,12 @@ ui::Label& AddLabel(ui::RectTransform& rect, float size, math::Color color) {
 }  // namespace
 
 void NoAdsAvailablePopupView::Link(Contexts& contexts, GameEntity* entity) {
-  ModalEntityView::Link(contexts, entity);
+  ModalUiPopup::Link(contexts, entity);
   AppContext& app = contexts.app();
   const Localization* texts = app.hasLocalization() ? app.localization().value.get() : nullptr;
   SetText(Title, texts, kTitleKey);
   SetText(Subtitle, texts, kSubtitleKey);
   SetText(OkLabel, texts, kOkKey);
-}
-
-void NoAdsAvailablePopupView::Show(Completion onComplete) {
-  ModalEntityView::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void NoAdsAvailablePopupView::Resume(Completion onComplete) {
-  ModalEntityView::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void NoAdsAvailablePopupView::Hide(Completion onComplete) {
-  RemoveListeners();
-  ModalEntityView::Hide(std::move(onComplete));
-}
-
-void NoAdsAvailablePopupView::Suspend(Completion onComplete) {
-  RemoveListeners();
-  ModalEntityView::Suspend(std::move(onComplete));
 }
 
 void NoAdsAvailablePopupView::AddListeners() {
@@ -91,16 +71,26 @@ void RegisterNoAdsPopupTemplate(engine::Resources& resources) {
     rect.setAnchors({0, 0}, {1, 1});
     rect.setOffsetMin({0, 0});
     rect.setOffsetMax({0, 0});
+    root.addComponent<UiElement>();
+    // The popup fades this group and scales between 0.8 and 1 as it comes and goes.
+    auto& group = root.addComponent<ui::CanvasGroup>();
+    auto& popup = root.addComponent<UiPopup>();
+    popup.CanvasGroup = &group;
     // The dimmed game behind the popup; it takes the presses that miss the panel.
     root.addComponent<ui::Image>().setColor({0.05f, 0.06f, 0.12f, 0.6f});
 
     auto& panel = Child(root, "Panel");
     panel.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     panel.setSizeDelta({860, 620});
+    panel.sceneObject().addComponent<UiElement>();
     auto& panelImage = panel.sceneObject().addComponent<ui::Image>();
     panelImage.setSprite(ui::loadSprite(*res, "UI/RoundedRect"));
     panelImage.setType(ui::Image::Type::Sliced);
     panelImage.setColor({1.f, 1.f, 1.f, 1.f});
+    // The panel takes the theme's popup sprite and colour.
+    auto& panelLook = panel.sceneObject().addComponent<UiImage>();
+    panelLook.Image = &panelImage;
+    popup.Popup = &panelLook;
 
     auto& title = Child(panel.sceneObject(), "Title");
     title.setAnchors({0, 1}, {1, 1});

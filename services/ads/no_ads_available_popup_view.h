@@ -1,12 +1,14 @@
 #pragma once
 // NoAdsAvailablePopupView: the small popup that tells the player no rewarded video is
-// available ("NoAdsPopup", opened by AdService). While it is shown and on top of its stack, a
-// click on OkButton sets Destroyed on its entity, which closes it.
+// available ("NoAdsPopup", opened by AdService). It is a modal popup like the app's others:
+// it fades and scales in and out with the theme's popup animation, and only while it is fully
+// shown (its modal delegate) does a click on OkButton set Destroyed on its entity, which
+// closes it.
 //
-// The view holds the behaviour; RegisterNoAdsPopupTemplate builds its look (backdrop, panel,
-// title, subtitle, OK button) from the frame's UI parts. The texts come from the run's text
-// table when the view is linked. Main thread only.
-#include "frame/modal/modal_entity_view.h"
+// The view holds the behaviour; RegisterNoAdsPopupTemplate builds its look (backdrop, themed
+// panel, title, subtitle, OK button). The texts come from the run's text table when the view
+// is linked. Main thread only.
+#include "frame/modal/modal_ui_views.h"
 
 #include "platform/engine/callbacks.h"
 
@@ -18,7 +20,7 @@ class Button;
 class Label;
 }  // namespace ui
 
-class NoAdsAvailablePopupView : public ModalEntityView {
+class NoAdsAvailablePopupView : public ModalUiPopup, public IModalDelegate {
  public:
   static constexpr const char* kTemplate = "NoAdsPopup";
 
@@ -29,16 +31,12 @@ class NoAdsAvailablePopupView : public ModalEntityView {
   ui::Label* OkLabel = nullptr;
 
   void Link(Contexts& contexts, GameEntity* entity) override;
-  void Show(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
 
   // The modal delegate: buttons answer only between a finished show or resume and the start
   // of a hide or suspend.
-  void AddListeners();
-  void RemoveListeners();
-  using ModalEntityView::RemoveListeners;
+  void AddListeners() override;
+  void RemoveListeners() override;
+  using ModalUiPopup::RemoveListeners;
 
   // The OK button's action: close the popup.
   void OnOkButton();

@@ -148,6 +148,9 @@ TEST_F(UiKitRenderTest, AScreenWithAPopupOverItShowsTheDefaultThemesLook) {
   {
     AppRun run(options);
     RegisterDemoViews(run.engine().resources());
+    // The launch splash covers everything until the game's first menu has shown.
+    for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+    ASSERT_TRUE(run.contexts().app().isGameReady());
     Frames(run, 2);
     ASSERT_TRUE(run.contexts().game().isAppCanvas()) << "the app canvas exists";
     ViewGameContextExtension::CreateAppScreen(run.contexts().game(), "DemoScreen", false);

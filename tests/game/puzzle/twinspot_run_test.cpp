@@ -14,10 +14,12 @@
 
 #include <unistd.h>
 
+#include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/ui/ui_buttons.h"
 #include "frame/view/camera_view.h"
 #include "frame/view/entity_view.h"
 #include "game/puzzle/level_data.h"
@@ -30,6 +32,8 @@
 #include "platform/physics/world.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
 
 namespace {
 
@@ -86,12 +90,28 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
   EXPECT_EQ(game.requiredMatch().Value, static_cast<int>(level.MainIds.size()) / 3);
   EXPECT_EQ(Twinspot::Tray::Slots(game.GetGroup(GameMatcher::Tile())).size(), 10u);
 
-  // The main menu is the screen the player leaves with the play button; taps wait for it.
-  for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) {
-    EXPECT_EQ(e->asset().Value, "Twinspot MainMenu");
-    e->isDestroyed(true);
-  }
-  Frames(run, 2);
+  // The main menu covers the board; the player taps its play button and it closes.
+  std::vector<GameEntity*> menus = game.GetGroup(GameMatcher::ModalCategory()).GetEntities();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0]->asset().Value, "Twinspot MainMenu");
+  for (int i = 0; i < 60 && !app.isGameReady(); ++i) Frames(run, 1);
+  ASSERT_TRUE(menus[0]->hasView());
+  auto* menu = dynamic_cast<MainMenuView*>(menus[0]->view().Value.get());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->PlayButton, nullptr);
+  EXPECT_TRUE(app.isGameReady()) << "the menu has shown";
+  // The splash lifts once the menu has shown; then the play button is the top of the UI.
+  const math::Vec2 play = ui::rectOf(menu->PlayButton->sceneObject())->screenRect().center();
+  auto* events = ui::EventSystem::find(run.engine().scene());
+  ASSERT_NE(events, nullptr);
+  for (int i = 0; i < 10 && events->raycast(play) && events->raycast(play)->object->name() != "PlayButton"; ++i)
+    Frames(run, 1);
+  ASSERT_TRUE(events->raycast(play).has_value());
+  EXPECT_EQ(events->raycast(play)->object->name(), "PlayButton");
+  run.engine().input().feedClick(play);
+  Frames(run, 40);  // its slide out
+  EXPECT_TRUE(game.GetGroup(GameMatcher::ModalCategory()).GetEntities().empty()) << "Play closed the menu";
+  EXPECT_FALSE(menu->sceneObject()->activeSelf()) << "back in its pool";
 
   engine::Camera& camera = *game.camera().Value;
   int taps = 0;

@@ -12,6 +12,8 @@
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
 #include "frame/facades/tracking_service.h"
+#include "frame/ui/theme_systems.h"
+#include "frame/ui/ui_transitions.h"
 #include "frame/util/random_service.h"
 
 #include "entity/app/generated/App.h"
@@ -648,26 +650,45 @@ TEST_F(AdsFeatureTest, TheAdvertisingIdReachesTheSdkOnlyWithoutARefusedConsent) 
 // --- the popup -------------------------------------------------------------------------------
 
 TEST(NoAdsAvailablePopup, OkClosesThePopupOnlyWhileItIsShown) {
-  Contexts contexts;
-  engine::Engine engine{engine::EngineOptions{}};
-  RegisterNoAdsPopupTemplate(engine.resources());
-  engine::SceneObject* object = engine.resources().instantiate(NoAdsAvailablePopupView::kTemplate, engine.scene());
-  ASSERT_NE(object, nullptr);
-  auto* view = object->getComponent<NoAdsAvailablePopupView>();
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(view->OkButton, nullptr);
-  GameEntity* entity = contexts.game().CreateEntity();
-  view->Link(contexts, entity);
-  EXPECT_EQ(view->Title->text(), "NoAdsAvailable.Title") << "without a text table the key stands";
-  view->OkButton->onClick().invoke("OkButton");
-  EXPECT_FALSE(entity->isDestroyed()) << "not before it is shown";
-  view->Show({});
-  view->Suspend({});
-  view->OkButton->onClick().invoke("OkButton");
-  EXPECT_FALSE(entity->isDestroyed()) << "not while suspended";
-  view->Resume({});
-  view->OkButton->onClick().invoke("OkButton");
-  EXPECT_TRUE(entity->isDestroyed());
+  // The popup's animation is the modal popup's: it needs the theme and time.
+  Contexts::sharedInstance(std::make_unique<Contexts>());
+  Contexts& contexts = Contexts::sharedInstance();
+  tween::resetDefaultManager();
+  {
+    engine::EngineOptions options;
+    options.assetsRoot = "assets";
+    engine::Engine engine{options};
+    engine::MemorySettingsStore store;
+    InitThemesSystem(contexts).Initialize();
+    ThemeUserDataSystem(contexts, &store).Initialize();
+    auto finish = [] { tween::defaultManager().update(1.f, 1.f); };
+    RegisterNoAdsPopupTemplate(engine.resources());
+    engine::SceneObject* object = engine.resources().instantiate(NoAdsAvailablePopupView::kTemplate, engine.scene());
+    ASSERT_NE(object, nullptr);
+    auto* view = object->getComponent<NoAdsAvailablePopupView>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->OkButton, nullptr);
+    EXPECT_NE(object->getComponent<UiPopup>(), nullptr) << "a modal popup like the others";
+    GameEntity* entity = contexts.game().CreateEntity();
+    view->Link(contexts, entity);
+    EXPECT_EQ(view->Title->text(), "NoAdsAvailable.Title") << "without a text table the key stands";
+    view->OkButton->onClick().invoke("OkButton");
+    EXPECT_FALSE(entity->isDestroyed()) << "not before it is shown";
+    view->Show({});
+    view->OkButton->onClick().invoke("OkButton");
+    EXPECT_FALSE(entity->isDestroyed()) << "not while it is still coming in";
+    finish();
+    view->Suspend({});
+    view->OkButton->onClick().invoke("OkButton");
+    EXPECT_FALSE(entity->isDestroyed()) << "not while suspended";
+    finish();
+    view->Resume({});
+    finish();
+    view->OkButton->onClick().invoke("OkButton");
+    EXPECT_TRUE(entity->isDestroyed());
+  }
+  tween::resetDefaultManager();
+  Contexts::sharedInstance(nullptr);
 }
 
 // --- the debug back-end ------------------------------------------------------------------------

@@ -1,0 +1,25 @@
+#pragma once
+// PauseButton: the in-game button that pauses the round and brings the main menu back. It
+// listens to its Button while its object is enabled; a click sets GameState Pause and
+// requests the pooled menu of the active game. AddPauseButton builds its look (a round
+// button with two bars) for a HUD template to place. Main thread only.
+#include "platform/engine/behaviour.h"
+
+class UiButtonBase;
+namespace engine {
+class SceneObject;
+}
+
+class PauseButton : public engine::Behaviour {
+ public:
+  UiButtonBase* Button = nullptr;
+
+  void OnClick();
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// A pause button under parent, anchored to its top-left corner; returns its object.
+engine::SceneObject& AddPauseButton(engine::SceneObject& parent);

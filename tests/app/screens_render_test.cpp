@@ -1,0 +1,131 @@
+// The settings screen as a player opens it: the app's own wiring, a tap on the main menu's
+// settings button through the UI's events, and the picture the renderer draws, in English and
+// German. The PNGs are copied to TWINSPOT_KEEP_PICTURES when that names a folder.
+#include "app/screens/main_menu_view.h"
+#include "app/screens/settings_screen_view.h"
+#include "app/wiring.h"
+#include "entity/game/contexts.h"
+#include "frame/ui/ui_buttons.h"
+#include "frame/ui/ui_labels.h"
+#include "platform/engine/engine.h"
+#include "platform/render/renderer.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+struct LanguageCase {
+  const char* locale;
+  const char* picture;
+  const char* title;
+  const char* sound;
+};
+
+class SettingsPictureTest : public ::testing::TestWithParam<LanguageCase> {
+ protected:
+  SettingsPictureTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-settings-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    if (const char* old = std::getenv("LC_ALL")) oldLocale = old;
+    setenv("LC_ALL", GetParam().locale, 1);
+    options.dataDir = dir / "data";
+    options.clock = clock;
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+    options.screen.screenshot = dir / GetParam().picture;
+  }
+  ~SettingsPictureTest() override {
+    if (oldLocale) {
+      setenv("LC_ALL", oldLocale->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    tween::resetDefaultManager();
+    std::error_code ec;
+    if (const char* keep = std::getenv("TWINSPOT_KEEP_PICTURES"))
+      std::filesystem::copy_file(dir / GetParam().picture, std::filesystem::path(keep) / GetParam().picture,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  void Frames(AppRun& run, int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(1.0 / 60);
+      run.engine().frame();
+    }
+  }
+  // Taps the centre of a UI object once it is the top of the UI there.
+  void Tap(AppRun& run, engine::SceneObject& object) {
+    const math::Vec2 at = ui::rectOf(object)->screenRect().center();
+    auto* events = ui::EventSystem::find(run.engine().scene());
+    ASSERT_NE(events, nullptr);
+    for (int i = 0; i < 30 && (!events->raycast(at) || events->raycast(at)->object != &object); ++i) Frames(run, 1);
+    ASSERT_TRUE(events->raycast(at).has_value());
+    ASSERT_EQ(events->raycast(at)->object, &object) << "something covers " << object.name();
+    run.engine().input().feedClick(at);
+    Frames(run, 1);
+  }
+
+  std::filesystem::path dir;
+  std::optional<std::string> oldLocale;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+TEST_P(SettingsPictureTest, TheMenusSettingsButtonOpensTheSettingsInTheDevicesLanguage) {
+  ASSERT_FALSE(dir.empty());
+  {
+    AppRun run(options);
+    GameContext& game = run.contexts().game();
+    for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+    ASSERT_TRUE(run.contexts().app().isGameReady());
+    MainMenuView* menu = nullptr;
+    for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (e->hasView()) menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
+    ASSERT_NE(menu, nullptr);
+    Tap(run, menu->SettingsButton->sceneObject());
+    Frames(run, 90);  // the screen and its rows slide in
+    SettingsScreenView* settings = nullptr;
+    for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (e->hasView() && !e->isDestroyed())
+        if (auto* view = dynamic_cast<SettingsScreenView*>(e->view().Value.get())) settings = view;
+    ASSERT_NE(settings, nullptr) << "the settings screen is open";
+    ASSERT_NE(settings->SoundButton->Label, nullptr);
+    EXPECT_EQ(settings->SoundButton->Label->Text(), GetParam().sound);
+    EXPECT_TRUE(settings->SoundSwitch->IsToggled()) << "sound is on in a fresh install";
+    EXPECT_FLOAT_EQ(ui::rectOf(settings->SoundButton->sceneObject())->anchorMin().x, 0.5f) << "the rows are in";
+    const auto* title = settings->sceneObject()->findChild("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getComponent<ui::Label>()->text(), GetParam().title);
+  }
+  render::Image image;
+  ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
+  ASSERT_EQ(image.width, 1080);
+  auto pixel = [&image](int x, int yFromTop) {
+    const std::uint8_t* p =
+        &image.pixels[(static_cast<std::size_t>(yFromTop) * 1080u + static_cast<std::size_t>(x)) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // The cream backdrop at the edge, a white row in the middle of the screen.
+  const auto edge = pixel(20, 960);
+  EXPECT_GT(edge[0], 230);
+  EXPECT_LT(edge[2], edge[0]) << "cream, not white";
+  const auto row = pixel(650, 1920 / 2 - 360);  // between the label and the switch
+  EXPECT_GT(row[0], 245);
+  EXPECT_GT(row[2], 245) << "the sound row is white";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsPictureTest,
+                         ::testing::Values(LanguageCase{"en_US.UTF-8", "settings-en.png", "Settings", "Sound"},
+                                           LanguageCase{"de_DE.UTF-8", "settings-de.png", "Einstellungen", "Ton"}));
+
+}  // namespace
