@@ -15,6 +15,7 @@
 #include "meta/skins/skin_ads.h"
 #include "meta/skins/skin_data.h"
 #include "meta/skins/skin_service.h"
+#include "meta/skins/skin_ui_parts.h"
 #include "meta/skins/skin_views.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
@@ -302,86 +303,44 @@ void ChestsPopupView::Continue(ui::Button*) {
 
 namespace {
 
+using namespace SkinUiParts;
+
 constexpr math::Color kInk{0.16f, 0.18f, 0.3f, 1.f};
 constexpr math::Color kWood{0.62f, 0.38f, 0.2f, 1.f};
 constexpr math::Color kWoodDark{0.48f, 0.28f, 0.14f, 1.f};
 constexpr math::Color kGold{1.f, 0.8f, 0.22f, 1.f};
 
-std::shared_ptr<const ui::Sprite> Sprite(engine::SceneObject& at, const char* name) {
-  engine::Engine* engine = at.scene().engine();
-  return engine ? ui::loadSprite(engine->resources(), name) : nullptr;
-}
-
-ui::RectTransform& Part(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
-                        math::Vec2 size) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors(anchor, anchor);
-  rt.setAnchoredPosition(position);
-  rt.setSizeDelta(size);
-  return rt;
-}
-
-ui::Image& Paint(ui::RectTransform& rt, const char* sprite, math::Color color, bool sliced = false) {
-  auto& image = rt.sceneObject().addComponent<ui::Image>();
-  image.setSprite(Sprite(rt.sceneObject(), sprite));
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  image.setColor(color);
-  image.setRaycastTarget(false);
-  return image;
-}
-
-ui::Label& Write(ui::RectTransform& rt, float size, math::Color color, std::string text = {}) {
-  auto& label = rt.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  label.setText(std::move(text));
-  return label;
-}
-
-ui::Button& Pill(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Vec2 size, math::Color color,
-                 ui::Label** label, float textSize) {
-  ui::RectTransform& rt = Part(parent, name, {0.5f, 0.5f}, position, size);
-  Paint(rt, "UI/RoundedRect", color, true).setRaycastTarget(true);
-  auto& button = rt.sceneObject().addComponent<ui::Button>();
-  ui::RectTransform& caption = ui::createUiObject(parent.scene(), "Label", &rt.sceneObject());
-  caption.stretchToParent();
-  *label = &Write(caption, textSize, math::Color::white());
-  return button;
-}
-
 void BuildChest(engine::SceneObject& panel, float x, ChestsPopupView& popup, std::vector<ui::Label*>& adLabels) {
   // The chest: body with a gold band and a lid hinged at its back edge.
-  ui::RectTransform& chest = Part(panel, "Chest", {0.5f, 0.5f}, {x, -40.f}, {240.f, 200.f});
-  Paint(chest, "UI/RoundedRect", kWood, true);
-  ui::RectTransform& band = Part(chest.sceneObject(), "Band", {0.5f, 0.5f}, {0.f, 10.f}, {240.f, 30.f});
-  Paint(band, "UI/White", kGold);
-  ui::RectTransform& lid = Part(chest.sceneObject(), "Lid", {0.5f, 1.f}, {0.f, 0.f}, {260.f, 90.f});
+  ui::RectTransform& chest = Child(panel, "Chest", {0.5f, 0.5f}, {x, -40.f}, {240.f, 200.f});
+  Picture(chest, "UI/RoundedRect", kWood, true);
+  ui::RectTransform& band = Child(chest.sceneObject(), "Band", {0.5f, 0.5f}, {0.f, 10.f}, {240.f, 30.f});
+  Picture(band, "UI/White", kGold);
+  ui::RectTransform& lid = Child(chest.sceneObject(), "Lid", {0.5f, 1.f}, {0.f, 0.f}, {260.f, 90.f});
   lid.setPivot({0.5f, 0.f});
-  Paint(lid, "UI/RoundedRect", kWoodDark, true);
-  ui::RectTransform& lock = Part(chest.sceneObject(), "Lock", {0.5f, 0.5f}, {0.f, 10.f}, {54.f, 64.f});
-  Paint(lock, "UI/RoundedRect", kGold, true);
+  Picture(lid, "UI/RoundedRect", kWoodDark, true);
+  ui::RectTransform& lock = Child(chest.sceneObject(), "Lock", {0.5f, 0.5f}, {0.f, 10.f}, {54.f, 64.f});
+  Picture(lock, "UI/RoundedRect", kGold, true);
   auto& view = chest.sceneObject().addComponent<ChestView>();
   view.ChestLid = &lid;
   popup.Chests.push_back(&view);
 
   // The content over it: what the chest held, and the advert button below.
-  ui::RectTransform& content = Part(panel, "ChestContent", {0.5f, 0.5f}, {x, -40.f}, {280.f, 420.f});
-  Paint(content, "UI/White", {1.f, 1.f, 1.f, 0.f}).setRaycastTarget(true);
-  ui::RectTransform& flare = Part(content.sceneObject(), "Flare", {0.5f, 0.5f}, {0.f, 20.f}, {300.f, 300.f});
-  auto& flareImage = Paint(flare, "FX/SoftDot", {1.f, 0.92f, 0.55f, 1.f});
-  ui::RectTransform& inside = Part(content.sceneObject(), "Inside", {0.5f, 0.5f}, {0.f, 0.f}, {240.f, 240.f});
+  ui::RectTransform& content = Child(panel, "ChestContent", {0.5f, 0.5f}, {x, -40.f}, {280.f, 420.f});
+  Picture(content, "UI/White", {1.f, 1.f, 1.f, 0.f}).setRaycastTarget(true);
+  ui::RectTransform& flare = Child(content.sceneObject(), "Flare", {0.5f, 0.5f}, {0.f, 20.f}, {300.f, 300.f});
+  auto& flareImage = Picture(flare, "FX/SoftDot", {1.f, 0.92f, 0.55f, 1.f});
+  ui::RectTransform& inside = Child(content.sceneObject(), "Inside", {0.5f, 0.5f}, {0.f, 0.f}, {240.f, 240.f});
   auto& skin = SkinRewardView::Build(inside.sceneObject());
-  ui::RectTransform& coins = Part(inside.sceneObject(), "CoinReward", {0.5f, 0.5f}, {0.f, 0.f}, {240.f, 120.f});
-  ui::RectTransform& coin = Part(coins.sceneObject(), "Coin", {0.5f, 0.5f}, {-60.f, 0.f}, {90.f, 90.f});
-  Paint(coin, "UI/Circle", kGold);
-  ui::RectTransform& amount = Part(coins.sceneObject(), "CoinLabel", {0.5f, 0.5f}, {50.f, 0.f}, {140.f, 100.f});
+  ui::RectTransform& coins = Child(inside.sceneObject(), "CoinReward", {0.5f, 0.5f}, {0.f, 0.f}, {240.f, 120.f});
+  ui::RectTransform& coin = Child(coins.sceneObject(), "Coin", {0.5f, 0.5f}, {-60.f, 0.f}, {90.f, 90.f});
+  Picture(coin, "UI/Circle", kGold);
+  ui::RectTransform& amount = Child(coins.sceneObject(), "CoinLabel", {0.5f, 0.5f}, {50.f, 0.f}, {140.f, 100.f});
   auto& coinView = coins.sceneObject().addComponent<CoinRewardView>();
-  coinView.CoinLabel = &Write(amount, 64.f, kInk);
+  coinView.CoinLabel = &Text(amount, 64.f, kInk);
   ui::Label* adLabel = nullptr;
-  ui::Button& rewarded = Pill(content.sceneObject(), "RewardedButton", {0.f, -260.f}, {270.f, 110.f},
-                              {0.6f, 0.42f, 0.93f, 1.f}, &adLabel, 32.f);
+  ui::Button& rewarded = PillButton(content.sceneObject(), "RewardedButton", {0.5f, 0.5f}, {0.f, -260.f},
+                                    {270.f, 110.f}, {0.6f, 0.42f, 0.93f, 1.f}, &adLabel, 32.f);
   adLabels.push_back(adLabel);
   auto& contentView = content.sceneObject().addComponent<ChestContentView>();
   contentView.Flare = &flareImage;
@@ -401,16 +360,16 @@ void RegisterChestsPopupTemplate(engine::Resources& resources) {
     auto& group = root.addComponent<ui::CanvasGroup>();
     auto& animator = root.addComponent<UiPopup>();
     animator.CanvasGroup = &group;
-    Paint(ui::requireRect(root), "UI/White", {0.05f, 0.06f, 0.12f, 0.6f}).setRaycastTarget(true);
+    Picture(ui::requireRect(root), "UI/White", {0.05f, 0.06f, 0.12f, 0.6f}).setRaycastTarget(true);
 
-    ui::RectTransform& panel = Part(root, "Panel", {0.5f, 0.5f}, {0.f, 0.f}, {1000.f, 1300.f});
-    Paint(panel, "UI/RoundedRect", math::Color::white(), true);
-    ui::RectTransform& best = Part(panel.sceneObject(), "BestReward", {0.5f, 1.f}, {0.f, -200.f}, {600.f, 260.f});
-    ui::RectTransform& bestIcon = Part(best.sceneObject(), "Icon", {0.5f, 0.5f}, {0.f, 30.f}, {170.f, 170.f});
-    auto& bestImage = Paint(bestIcon, "UI/White", math::Color::white());
+    ui::RectTransform& panel = Child(root, "Panel", {0.5f, 0.5f}, {0.f, 0.f}, {1000.f, 1300.f});
+    Picture(panel, "UI/RoundedRect", math::Color::white(), true);
+    ui::RectTransform& best = Child(panel.sceneObject(), "BestReward", {0.5f, 1.f}, {0.f, -200.f}, {600.f, 260.f});
+    ui::RectTransform& bestIcon = Child(best.sceneObject(), "Icon", {0.5f, 0.5f}, {0.f, 30.f}, {170.f, 170.f});
+    auto& bestImage = Picture(bestIcon, "UI/White", math::Color::white());
     bestImage.setPreserveAspect(true);
-    ui::RectTransform& bestText = Part(best.sceneObject(), "Label", {0.5f, 0.f}, {0.f, 10.f}, {600.f, 70.f});
-    ui::Label& bestLabel = Write(bestText, 52.f, kInk, "Chests.BestReward");
+    ui::RectTransform& bestText = Child(best.sceneObject(), "Label", {0.5f, 0.f}, {0.f, 10.f}, {600.f, 70.f});
+    ui::Label& bestLabel = Text(bestText, 52.f, kInk, "Chests.BestReward");
     auto& bestView = best.sceneObject().addComponent<BestRewardView>();
     bestView.Icon = &bestImage;
 
@@ -418,14 +377,14 @@ void RegisterChestsPopupTemplate(engine::Resources& resources) {
     std::vector<ui::Label*> adLabels;
     for (float x : {-310.f, 0.f, 310.f}) BuildChest(panel.sceneObject(), x, view, adLabels);
 
-    ui::RectTransform& info = Part(panel.sceneObject(), "InfoLabel", {0.5f, 0.f}, {0.f, 220.f}, {900.f, 100.f});
-    ui::Label& infoLabel = Write(info, 52.f, kInk, "Chests.InfoLabel");
+    ui::RectTransform& info = Child(panel.sceneObject(), "InfoLabel", {0.5f, 0.f}, {0.f, 220.f}, {900.f, 100.f});
+    ui::Label& infoLabel = Text(info, 52.f, kInk, "Chests.InfoLabel");
     auto& infoGroup = info.sceneObject().addComponent<ui::CanvasGroup>();
     ui::Label* continueLabel = nullptr;
-    ui::RectTransform& holder = Part(panel.sceneObject(), "Continue", {0.5f, 0.f}, {0.f, 120.f}, {480.f, 140.f});
+    ui::RectTransform& holder = Child(panel.sceneObject(), "Continue", {0.5f, 0.f}, {0.f, 120.f}, {480.f, 140.f});
     auto& continueGroup = holder.sceneObject().addComponent<ui::CanvasGroup>();
-    ui::Button& continueButton = Pill(holder.sceneObject(), "ContinueButton", {0.f, 0.f}, {480.f, 140.f},
-                                      {0.2f, 0.72f, 0.38f, 1.f}, &continueLabel, 52.f);
+    ui::Button& continueButton = PillButton(holder.sceneObject(), "ContinueButton", {0.5f, 0.5f}, {0.f, 0.f},
+                                            {480.f, 140.f}, {0.2f, 0.72f, 0.38f, 1.f}, &continueLabel, 52.f);
     continueLabel->setText("Chests.ContinueLabel");
     view.BestReward = &bestView;
     view.InfoLabelCanvasGroup = &infoGroup;

@@ -4,6 +4,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "meta/skins/remote_int.h"
 #include "platform/ecs/logging.h"
 
 namespace {
@@ -11,15 +12,6 @@ namespace {
 ecs::Logger& Log() {
   static ecs::Logger& logger = ecs::GetLogger("CurrencyConfigTemplate");
   return logger;
-}
-
-// A remote integer: any 64-bit integer, of which the low 32 bits are kept.
-bool ReadRemoteInt(const nlohmann::json& value, std::int32_t& field) {
-  if (!value.is_number_integer()) return false;
-  const auto wide =
-      value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
-  field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
-  return true;
 }
 
 template <class T>
@@ -51,7 +43,7 @@ void CurrencyConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
   const auto refresh = [remote](const char* key, const char* fieldName, std::int32_t& field) {
     bool ok = false;
     if (remote) {
-      if (auto it = remote->find(key); it != remote->end()) ok = ReadRemoteInt(*it, field);
+      if (auto it = remote->find(key); it != remote->end()) ok = ReadRemoteInt32(*it, field);
     }
     if (!ok) Log().Error(RemoteError(fieldName));
   };

@@ -9,6 +9,7 @@
 #include "frame/view/entity_view.h"
 #include "meta/skins/skin_screen_view.h"
 #include "meta/skins/skin_tiles.h"
+#include "meta/skins/skin_ui_parts.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace SkinUiParts;
+
 constexpr math::Color kInk{0.16f, 0.18f, 0.3f, 1.f};
 constexpr math::Color kPanel{1.f, 1.f, 1.f, 1.f};
 constexpr math::Color kBackdrop{0.86f, 0.9f, 0.98f, 1.f};
@@ -31,60 +34,7 @@ constexpr math::Color kBlue{0.27f, 0.55f, 0.96f, 1.f};
 constexpr math::Color kPurple{0.6f, 0.42f, 0.93f, 1.f};
 constexpr math::Color kGold{1.f, 0.8f, 0.22f, 1.f};
 constexpr math::Color kLockShade{0.12f, 0.14f, 0.24f, 0.55f};
-
-std::shared_ptr<const ui::Sprite> Sprite(engine::SceneObject& at, const char* name) {
-  engine::Engine* engine = at.scene().engine();
-  return engine ? ui::loadSprite(engine->resources(), name) : nullptr;
-}
-
-ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
-                         math::Vec2 size) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors(anchor, anchor);
-  rt.setAnchoredPosition(position);
-  rt.setSizeDelta(size);
-  return rt;
-}
-
-ui::RectTransform& Stretch(engine::SceneObject& parent, const char* name, float inset = 0.f) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors({0.f, 0.f}, {1.f, 1.f});
-  rt.setOffsetMin({inset, inset});
-  rt.setOffsetMax({-inset, -inset});
-  return rt;
-}
-
-ui::Image& Picture(ui::RectTransform& rt, const char* sprite, math::Color color, bool sliced = false) {
-  auto& image = rt.sceneObject().addComponent<ui::Image>();
-  image.setSprite(Sprite(rt.sceneObject(), sprite));
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  image.setColor(color);
-  image.setRaycastTarget(false);
-  return image;
-}
-
-ui::Label& Text(ui::RectTransform& rt, float size, math::Color color, std::string text = {}) {
-  auto& label = rt.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  label.setText(std::move(text));
-  return label;
-}
-
-// A rounded pill button with a centred label.
-ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
-                       math::Vec2 size, math::Color color, ui::Label** label, float textSize = 48.f) {
-  ui::RectTransform& rt = Child(parent, name, anchor, position, size);
-  auto& image = Picture(rt, "UI/RoundedRect", color, true);
-  image.setRaycastTarget(true);
-  auto& button = rt.sceneObject().addComponent<ui::Button>();
-  ui::RectTransform& caption = Stretch(rt.sceneObject(), "Label", 12.f);
-  ui::Label& text = Text(caption, textSize, math::Color::white());
-  if (label) *label = &text;
-  return button;
-}
+constexpr float kBannerClearance = 150.f;  // the banner advert's height at the reference size
 
 // A padlock: the shackle ring over the body.
 engine::SceneObject& Padlock(engine::SceneObject& parent, math::Vec2 position, float size) {
@@ -277,21 +227,28 @@ void RegisterScreen(engine::Resources& resources) {
     tabs.childForceExpandWidth = false;
     tabs.childForceExpandHeight = false;
 
+    // The body below the header keeps clear of the banner advert at the foot of the screen.
+    ui::RectTransform& body = ui::createUiObject(root.scene(), "Body", &root);
+    body.setAnchors({0.f, 0.f}, {1.f, 1.f});
+    body.setOffsetMin({0.f, kBannerClearance});
+    body.setOffsetMax({0.f, 0.f});
     // The page area between the header and the bottom bar.
-    ui::RectTransform& pages = ui::createUiObject(root.scene(), "PageContainer", &root);
+    ui::RectTransform& pages = ui::createUiObject(root.scene(), "PageContainer", &body.sceneObject());
     pages.setAnchors({0.f, 0.f}, {1.f, 1.f});
     pages.setOffsetMin({0.f, 100.f});
     pages.setOffsetMax({0.f, -360.f});
 
     ui::Label* nextLabel = nullptr;
-    ui::Button& next = PillButton(root, "NextPageButton", {1.f, 0.5f}, {-50.f, 0.f}, {80.f, 160.f}, kInk, &nextLabel);
+    ui::Button& next =
+        PillButton(body.sceneObject(), "NextPageButton", {1.f, 0.5f}, {-50.f, 0.f}, {80.f, 160.f}, kInk, &nextLabel);
     nextLabel->setText(">");
     ui::Label* lastLabel = nullptr;
-    ui::Button& last = PillButton(root, "LastPageButton", {0.f, 0.5f}, {50.f, 0.f}, {80.f, 160.f}, kInk, &lastLabel);
+    ui::Button& last =
+        PillButton(body.sceneObject(), "LastPageButton", {0.f, 0.5f}, {50.f, 0.f}, {80.f, 160.f}, kInk, &lastLabel);
     lastLabel->setText("<");
 
     // The bottom bar with the page buttons.
-    ui::RectTransform& bottom = ui::createUiObject(root.scene(), "BottomContainer", &root);
+    ui::RectTransform& bottom = ui::createUiObject(root.scene(), "BottomContainer", &body.sceneObject());
     bottom.setAnchors({0.f, 0.f}, {1.f, 0.f});
     bottom.setPivot({0.5f, 0.f});
     bottom.setOffsetMin({0.f, 0.f});
