@@ -20,14 +20,23 @@
 #include "frame/util/web_request_helper.h"
 #include "game/levels/level_templates.h"
 #include "game/levels/level_user_data_systems.h"
+#include "frame/view/view_game_context_extension.h"
 #include "game/puzzle/twinspot.h"
 #include "game/puzzle/views/puzzle_templates.h"
+#include "meta/chests/chest_system.h"
+#include "meta/chests/chests_popup_view.h"
+#include "meta/currency/currency_feature.h"
+#include "meta/currency/currency_views.h"
+#include "meta/skins/skin_feature.h"
+#include "meta/skins/skin_screen_view.h"
 #include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/engine/web.h"
+#include "platform/sdk/firebase.h"
+#include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 #include "services/ads/ads_feature.h"
 #include "services/ads/no_ads_available_popup_view.h"
@@ -36,6 +45,7 @@
 #include "services/notifications/notifications.h"
 #include "services/reachability/reachability.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/tracking/tracker_support.h"
 #include "services/tracking/tracking_rows.h"
 #include "services/tracking/tracking_systems.h"
 
@@ -72,11 +82,29 @@ EngineWiring::~EngineWiring() {
   if (usesWeb_) WebRequestHelper::Use(nullptr, nullptr);
 }
 
+// --- the meta layer's hooks ----------------------------------------------------------------
+
+void InstallMetaHooks() {
+  // The hosted game's skin list: the chest readiness and the two skin trackers.
+  SkinFeatureRows& skins = SkinFeatureRows::Installed();
+  skins.chestsFeature = [](Contexts& c) { return std::make_shared<ChestsFeature>(c); };
+  skins.trackSkinSelectedSystem = [](Contexts& c) { return std::make_shared<TrackSkinSelectedSystem>(c); };
+  skins.trackSkinUnlockedSystem = [](Contexts& c) { return std::make_shared<TrackSkinUnlockedSystem>(c); };
+  // The spent total reaches the analytics SDK as a user property, when one is up.
+  CurrencyAnalytics::SetUserProperty = [](const std::string& name, const std::string& value) {
+    if (sdk::IFirebaseAnalytics* analytics = TrackerSupport::Sdks().firebaseAnalytics)
+      analytics->SetUserProperty(name, value);
+    else
+      engine::logWarning("The user property {} was not set: no analytics SDK", name);
+  };
+}
+
 // --- AppRows -------------------------------------------------------------------------------
 
 AppSystemsRows AppRows(const AppServices& services) {
   AppSystemsRows rows = FrameRows();
   rows.services() = services;
+  InstallMetaHooks();
   // The rows of the layers above the frame (services, meta, the hosted game) are set here.
   // The tracking and advertising facades, with no ad SDK attached yet.
   SetFacadeRows(rows);
@@ -135,6 +163,9 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterAppCameraTemplate(engine_->resources(),
                             [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
+  RegisterSkinScreenTemplates(engine_->resources());
+  RegisterChestsPopupTemplate(engine_->resources());
+  RegisterCurrencyViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterScreenTemplates(engine_->resources());
   MainMenuView::FirstShow = true;  // each run's first menu is there at once
@@ -178,6 +209,13 @@ AppRun::AppRun(const AppOptions& options) {
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
   // The splash covers the start until the first main menu shows.
   CreateSplashScreen(engine_->scene());
+  skinButtonHook_ = engine_->addHook(engine::Stage::Input, [this] {
+    Contexts* contexts = controller_->contexts();
+    if (skinButtonPlaced_ || !contexts || !contexts->config().hasSkinConfig() || !contexts->game().hasSkinProgress())
+      return;
+    ViewGameContextExtension::CreateGameCanvasView(contexts->game(), SkinButton::TemplateName, false);
+    skinButtonPlaced_ = true;
+  });
 }
 
 AppRun::~AppRun() {
@@ -207,6 +245,8 @@ void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
 void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
+  if (skinButtonHook_ != 0) engine_->removeHook(skinButtonHook_);
+  skinButtonHook_ = 0;
   renderer_->Finish();  // the screenshot, while the scene is still there
   sdkOverlay_.reset();
   engine_->quit();

@@ -110,5 +110,9 @@ class AppRun {
   std::unique_ptr<SdkOverlay> sdkOverlay_;
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;
+  // Places the skin button on the game canvas once the hosted game's skins are set up. The
+  // button belongs in the game's main menu; until that menu is built, the game canvas holds it.
+  engine::CallbackId skinButtonHook_ = 0;
+  bool skinButtonPlaced_ = false;
   bool finished_ = false;
 };

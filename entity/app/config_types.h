@@ -118,7 +118,19 @@ class ISkinConfig : public IRemoteConfig {
   virtual std::int32_t ChestMinCurrency() const = 0;  // inclusive
   virtual std::int32_t ChestMaxCurrency() const = 0;  // exclusive
 };
-class ICurrencyConfig : public IRemoteConfig {};  // currency and flying coins
+// The currency and its flying coins.
+class ICurrencyConfig : public IRemoteConfig {
+ public:
+  virtual float FlyingMoneyCurveDistance() const = 0;     // sideways spread of the coin paths, per unit distance
+  virtual float FlyingMoneyDuration() const = 0;          // seconds of one flight
+  virtual float FlyingMoneyDelay() const = 0;             // largest start delay of a coin, seconds
+  virtual std::int32_t FlyingMoneyParticles() const = 0;  // most coins one flight shows
+  virtual std::int32_t CurrencyFromLevelCompleteMin() const = 0;
+  virtual std::int32_t CurrencyFromLevelCompleteMax() const = 0;
+  virtual std::int32_t CurrencyMultiplier() const = 0;
+  virtual std::int32_t CurrencyMultiplierLevelStart() const = 0;
+  virtual std::int32_t CurrencyMultiplierLevelInterval() const = 0;
+};
 
 // The attribution SDK's logging threshold.
 enum class AdjustLogLevel : std::int32_t {

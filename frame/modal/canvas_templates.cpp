@@ -93,7 +93,7 @@ void RegisterCanvasTemplates(engine::Resources& resources) {
     BuildCanvas(root, kAppCanvasSortingOrder, /*withPopupBackgrounds=*/true);
   });
   resources.registerTemplate("Safe Game Canvas", [](engine::SceneObject& root) {
-    BuildCanvas(root, kGameCanvasSortingOrder, /*withPopupBackgrounds=*/false);
+    BuildCanvas(root, kGameCanvasSortingOrder, /*withPopupBackgrounds=*/true);
   });
   resources.registerTemplate("EventSystem", [](engine::SceneObject& root) {
     root.markSurvivesSceneLoads();

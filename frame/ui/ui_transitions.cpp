@@ -236,10 +236,28 @@ void UiPopupBackground::UpdateState() {
   if (Background != nullptr) Background->Sprite(Theme().PopupBackground().Sprite);
 }
 
+namespace {
+
+engine::SceneObject& RootOf(engine::SceneObject& object) {
+  engine::SceneObject* root = &object;
+  while (root->parent() != nullptr) root = root->parent();
+  return *root;
+}
+
+// Whether the popup's view hangs under another root (the other canvas): then that canvas's
+// dimming serves it, and this one, drawn over or under it, must stay clear.
+bool OnAnotherCanvas(engine::SceneObject& dimming, GameEntity* top) {
+  engine::SceneObject* view =
+      top != nullptr && top->hasView() && top->view().Value ? top->view().Value->sceneObject() : nullptr;
+  return view != nullptr && &RootOf(*view) != &RootOf(dimming);
+}
+
+}  // namespace
+
 void UiPopupBackground::OnAnyModalStack(AppEntity*, ModalCategory category,
                                         const std::shared_ptr<std::vector<GameEntity*>>& value) {
   if (category != Category) return;
-  if (value && !value->empty()) {
+  if (value && !value->empty() && !OnAnotherCanvas(sceneObject(), value->back())) {
     Show(value->back());
   } else {
     Hide();

@@ -4,6 +4,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "meta/skins/remote_int.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/ecs/logging.h"
@@ -16,14 +17,6 @@ ecs::Logger& Log() {
   return logger;
 }
 
-// A remote integer: any 64-bit integer, of which the low 32 bits are kept.
-bool ReadRemoteInt(const nlohmann::json& value, std::int32_t& field) {
-  if (!value.is_number_integer()) return false;
-  const auto wide =
-      value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
-  field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
-  return true;
-}
 // The remote unlock order: a text; a JSON null clears it.
 bool ReadRemoteText(const nlohmann::json& value, std::string& field) {
   if (value.is_null()) {
@@ -90,7 +83,7 @@ void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
     }
     if (!ok) Log().Error(RemoteError(fieldName));
   };
-#define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, _##field, ReadRemoteInt);
+#define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, _##field, ReadRemoteInt32);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_REFRESH)
   refresh("Skin.SkinUnlockOrder", "skinUnlockOrder", _skinUnlockOrder, ReadRemoteText);
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_REFRESH)

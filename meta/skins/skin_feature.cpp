@@ -63,6 +63,11 @@ GameEntity* SkinInitializeSystem::CreateSkinEntity(const std::shared_ptr<SkinDat
   return e;
 }
 
+SkinFeatureRows& SkinFeatureRows::Installed() {
+  static SkinFeatureRows rows;
+  return rows;
+}
+
 SkinFeature::SkinFeature(Contexts& contexts, const SkinFeatureRows& rows) : Feature("SkinFeature") {
   Add(std::make_shared<SkinInitializeSystem>(contexts));
   Add(std::make_shared<SkinUserDataMigrationSystem>(contexts));

@@ -47,6 +47,10 @@ struct SkinFeatureRows {
   Builder chestsFeature;            // entry 11
   Builder trackSkinSelectedSystem;  // entry 18
   Builder trackSkinUnlockedSystem;  // entry 19
+
+  // The entries the app installs for the hosted game's skin list (the game builds its list
+  // itself and cannot reach the layers above it). Empty until the app sets them.
+  static SkinFeatureRows& Installed();
 };
 
 class SkinFeature : public Feature {
@@ -73,10 +77,11 @@ class InitializeSkinFeatureSystem final : public ecs::IInitializeSystem {
 };
 
 // The puzzle's skin list: the loader, then the shared SkinFeature. The game's system list
-// adds it fourth, after its level list.
+// adds it fourth, after its level list. Without rows it takes SkinFeatureRows::Installed().
 class SkinFeature : public Feature {
  public:
-  explicit SkinFeature(Contexts& contexts, const SkinFeatureRows& rows = {});
+  explicit SkinFeature(Contexts& contexts) : SkinFeature(contexts, SkinFeatureRows::Installed()) {}
+  SkinFeature(Contexts& contexts, const SkinFeatureRows& rows);
 };
 
 }  // namespace Twinspot

@@ -529,6 +529,16 @@ TEST_F(TransitionTest, ThePopupDimmingSitsJustBehindTheFirstPopupAndFadesOutWhen
   Advance(PopupTime());
   EXPECT_FALSE(dimObject.activeSelf());
   EXPECT_FLOAT_EQ(image.Alpha(), 0.f);
+
+  // A popup on another canvas (the game's under the app's) is dimmed by its own canvas.
+  engine::SceneObject& otherCanvas = ui::createUiObject(kit.scene(), "OtherCanvas", nullptr).sceneObject();
+  GameEntity* elsewhere = kit.host.game().CreateEntity();
+  engine::SceneObject& elsewhereView = ui::createUiObject(kit.scene(), "Elsewhere", &otherCanvas).sceneObject();
+  elsewhere->AddView(ViewPointerOf(&elsewhereView.addComponent<EntityView>()));
+  dim.OnAnyModalStack(nullptr, ModalCategory::Popup, std::make_shared<std::vector<GameEntity*>>(1, elsewhere));
+  EXPECT_FALSE(dim.IsShowing());
+  dim.OnAnyModalStack(nullptr, ModalCategory::Popup, std::make_shared<std::vector<GameEntity*>>(1, first));
+  EXPECT_TRUE(dim.IsShowing()) << "its own canvas's popup";
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "meta/currency/currency_config.h"
+
+#include <stdexcept>
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "meta/skins/remote_int.h"
+#include "platform/ecs/logging.h"
+
+namespace {
+
+ecs::Logger& Log() {
+  static ecs::Logger& logger = ecs::GetLogger("CurrencyConfigTemplate");
+  return logger;
+}
+
+template <class T>
+void ReadNumber(const nlohmann::json& j, const char* key, T& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if constexpr (std::is_integral_v<T>) {
+    if (!it->is_number_integer()) throw std::invalid_argument(std::string(key) + " must be an integer");
+  } else {
+    if (!it->is_number()) throw std::invalid_argument(std::string(key) + " must be a number");
+  }
+  field = it->get<T>();
+}
+
+}  // namespace
+
+std::string CurrencyConfigTemplate::RemoteError(const std::string& field) {
+  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
+}
+
+void CurrencyConfigTemplate::Update() {
+  auto& config = Contexts::sharedInstance().config();
+  RemoteConfigValues values;
+  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
+  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
+}
+
+void CurrencyConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
+  const auto refresh = [remote](const char* key, const char* fieldName, std::int32_t& field) {
+    bool ok = false;
+    if (remote) {
+      if (auto it = remote->find(key); it != remote->end()) ok = ReadRemoteInt32(*it, field);
+    }
+    if (!ok) Log().Error(RemoteError(fieldName));
+  };
+  refresh("Currency.CurrencyMultiplier", "currencyMultiplier", _currencyMultiplier);
+  refresh("Currency.CurrencyMultiplierLevelStart", "currencyMultiplierLevelStart", _currencyMultiplierLevelStart);
+  refresh("Currency.CurrencyMultiplierLevelInterval", "currencyMultiplierLevelInterval",
+          _currencyMultiplierLevelInterval);
+}
+
+void from_json(const nlohmann::json& j, CurrencyConfigTemplate& config) {
+  if (!j.is_object()) throw std::invalid_argument("the currency configuration must be a JSON object");
+  ReadNumber(j, "flyingMoneyCurveDistance", config._flyingMoneyCurveDistance);
+  ReadNumber(j, "flyingMoneyDuration", config._flyingMoneyDuration);
+  ReadNumber(j, "flyingMoneyDelay", config._flyingMoneyDelay);
+  ReadNumber(j, "flyingMoneyParticles", config._flyingMoneyParticles);
+  ReadNumber(j, "currencyFromLevelCompleteMin", config._currencyFromLevelCompleteMin);
+  ReadNumber(j, "currencyFromLevelCompleteMax", config._currencyFromLevelCompleteMax);
+  ReadNumber(j, "currencyMultiplier", config._currencyMultiplier);
+  ReadNumber(j, "currencyMultiplierLevelStart", config._currencyMultiplierLevelStart);
+  ReadNumber(j, "currencyMultiplierLevelInterval", config._currencyMultiplierLevelInterval);
+}

@@ -1,0 +1,67 @@
+#include "meta/skins/skin_ui_parts.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/assets.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
+
+namespace SkinUiParts {
+
+std::shared_ptr<const ui::Sprite> Sprite(engine::SceneObject& at, const char* name) {
+  engine::Engine* engine = at.scene().engine();
+  return engine ? ui::loadSprite(engine->resources(), name) : nullptr;
+}
+
+ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
+                         math::Vec2 size) {
+  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
+  rt.setAnchors(anchor, anchor);
+  rt.setAnchoredPosition(position);
+  rt.setSizeDelta(size);
+  return rt;
+}
+
+ui::RectTransform& Stretch(engine::SceneObject& parent, const char* name, float inset) {
+  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
+  rt.setAnchors({0.f, 0.f}, {1.f, 1.f});
+  rt.setOffsetMin({inset, inset});
+  rt.setOffsetMax({-inset, -inset});
+  return rt;
+}
+
+ui::Image& Picture(ui::RectTransform& rt, const char* sprite, math::Color color, bool sliced) {
+  auto& image = rt.sceneObject().addComponent<ui::Image>();
+  image.setSprite(Sprite(rt.sceneObject(), sprite));
+  if (sliced) image.setType(ui::Image::Type::Sliced);
+  image.setColor(color);
+  image.setRaycastTarget(false);
+  return image;
+}
+
+ui::Label& Text(ui::RectTransform& rt, float size, math::Color color, std::string text) {
+  auto& label = rt.sceneObject().addComponent<ui::Label>();
+  label.setFontSize(size);
+  label.setColor(color);
+  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+  label.setRaycastTarget(false);
+  label.setText(std::move(text));
+  return label;
+}
+
+ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
+                       math::Vec2 size, math::Color color, ui::Label** label, float textSize) {
+  ui::RectTransform& rt = Child(parent, name, anchor, position, size);
+  auto& image = Picture(rt, "UI/RoundedRect", color, true);
+  image.setRaycastTarget(true);
+  auto& button = rt.sceneObject().addComponent<ui::Button>();
+  ui::RectTransform& caption = Stretch(rt.sceneObject(), "Label", 12.f);
+  ui::Label& text = Text(caption, textSize, math::Color::white());
+  if (label) *label = &text;
+  return button;
+}
+
+}  // namespace SkinUiParts
