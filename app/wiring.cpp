@@ -28,6 +28,10 @@
 #include "services/ads/no_ads_available_popup_view.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
+#include "services/privacy/consent_alert.h"
+#include "services/privacy/gdpr.h"
+#include "services/privacy/gdpr_templates.h"
+#include "services/privacy/privacy_service.h"
 #include "services/reachability/reachability.h"
 #include "services/tracking/tracking_rows.h"
 #include "services/tracking/tracking_systems.h"
@@ -87,13 +91,18 @@ AppSystemsRows AppRows(const AppServices& services) {
                                                  std::make_shared<TrackNetworkStatusSystem>(env.contexts));
   });
   SetDeviceServiceRows(rows);
+  // Consent: the stored answers and the consent popups (holding the pre-service gate), the
+  // consent-alert stage that starts the SDKs, the lifetime-value prediction.
+  SetPrivacyRows(rows);
+  SetGdprRows(rows);
+  SetConsentAlertRows(rows);
   // The SDK start-ups hold the service gate until the consent stage sets
   // InitializeServices; a list without that stage would never open the gate, so they join
   // only with it.
   if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
-  // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
-  // with the player's consent, it starts at once.
-  SetAdsRows(rows, /*startProviderAtOnce=*/true);
+  // Adverts over the ad-mediation SDK. The social SDK's start-up starts the provider with the
+  // player's consent; a list without it starts the provider at once.
+  SetAdsRows(rows, /*startProviderAtOnce=*/!rows.HasBuilder(AppRow::InitFacebookSystem));
   return rows;
 }
 
@@ -122,6 +131,7 @@ AppRun::AppRun(const AppOptions& options) {
                             [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
+  RegisterGdprTemplates(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
