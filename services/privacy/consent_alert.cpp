@@ -144,6 +144,7 @@ void ConsentAlertPrePopupView::AddListeners() {
       {AllowButton, ConsentAlertPrePopupResult::Allow},
       {DenyButton, ConsentAlertPrePopupResult::Deny},
       {LaterButton, ConsentAlertPrePopupResult::Later}};
+  listening_ = true;
   for (auto [button, result] : buttons)
     if (button != nullptr)
       button->AddClickListener(this, "Answer", [this, result = result](UiButtonBase*) { Answer(result); });
@@ -152,6 +153,7 @@ void ConsentAlertPrePopupView::AddListeners() {
 void ConsentAlertPrePopupView::RemoveListeners() {
   for (UiButtonBase* button : {AllowButton, DenyButton, LaterButton})
     if (button != nullptr) button->RemoveClickListener(this, "Answer");
+  listening_ = false;
 }
 
 void ConsentAlertPrePopupView::Answer(ConsentAlertPrePopupResult result) {

@@ -101,6 +101,10 @@ class ConsentAlertPrePopupView : public ModalUiScreen {
   using ModalEntityView::RemoveListeners;
 
   void Answer(ConsentAlertPrePopupResult result);
+  bool listening() const { return listening_; }
+
+ private:
+  bool listening_ = false;
 };
 
 // Sets the rows "ConsentAlertFeature" and "PreAttUserDataSystem".

@@ -74,7 +74,7 @@ void GdprOptOutHelper::SendDeleteDataRequest(Contexts& contexts, const std::stri
         request.Request.headers.add("Content-Type", "application/json");
         request.Request.headers.add("x-api-key", key);
         request.Request.headers.add("x-api-version", version);
-        request.Request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(RequestTimeout);
+        request.Request.timeout = RequestTimeout;
       },
       std::move(onComplete));
 }

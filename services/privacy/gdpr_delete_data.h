@@ -16,7 +16,8 @@
 class Contexts;
 
 struct GdprOptOutHelper {
-  static constexpr std::chrono::seconds RequestTimeout{30};
+  // How long a request may take before it fails (tests shorten it).
+  static inline std::chrono::milliseconds RequestTimeout{30'000};
 
   // The request body: three JSON strings in this order.
   static std::string DeleteDataBody(const std::string& email, const std::string& idfv,

@@ -232,7 +232,9 @@ TEST(GdprConsentTest, AnAnalyticsOptOutKeepsEveryEventFromTheTrackersAfterTheAns
     h.Frames(10);
     // With consent the session start is tracked; without it nothing at all reaches a tracker.
     EXPECT_EQ(h.Tracked("TrackSessionStart").size(), analytics ? 1u : 0u);
-    if (!analytics) EXPECT_TRUE(h.journal.empty()) << h.journal.front();
+    if (!analytics) {
+      EXPECT_TRUE(h.journal.empty()) << h.journal.front();
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // frame). Unlike the facades' harness, the real tracking-consent step runs, so an analytics
 // opt-out keeps the tracker silent.
 #include "app/wiring.h"
+#include "frame/config/app_config_asset.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/recording_tracker.h"
@@ -17,10 +18,16 @@
 #include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
+#include "platform/engine/web.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +36,23 @@ namespace privacy_test {
 
 class PrivacyHarness {
  public:
-  PrivacyHarness() { Contexts::sharedInstance(nullptr); }
-  ~PrivacyHarness() { Stop(); }
+  PrivacyHarness() {
+    Contexts::sharedInstance(nullptr);
+    logListener_ = engine::Log::addListener([this](engine::LogLevel, std::string_view m) { log.emplace_back(m); });
+  }
+  ~PrivacyHarness() {
+    Stop();
+    engine::Log::removeListener(logListener_);
+  }
+  bool Logged(std::string_view text) const {
+    for (const auto& line : log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
 
   // Starts a run whose device reports `country`; the first frame runs the list's start.
-  void Start(const std::string& country) {
+  // With `web`, requests go out through that client.
+  void Start(const std::string& country, engine::WebClient* web = nullptr) {
     Stop();
     tween::resetDefaultManager();
     engine::EngineOptions options;
@@ -43,7 +62,10 @@ class PrivacyHarness {
     engine_->device().info().productName = "Twinspot";
     RegisterCanvasTemplates(engine_->resources());
     RegisterGdprTemplates(engine_->resources());
-    wiring_ = std::make_unique<EngineWiring>(*engine_, EngineWiring::Options{});
+    EngineWiring::Options wiring;
+    wiring.web = web;
+    web_ = web;
+    wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiring));
     AppServices services;
     services.settings = &store;
     AppSystemsRows rows = AppRows(services);
@@ -70,6 +92,29 @@ class PrivacyHarness {
   }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();
+  }
+  // Frames of `seconds` each, the network polled with a short wait before each, until done
+  // (answers arrive in real time; the bound only keeps a fault from hanging the test).
+  bool FramesUntil(const std::function<bool()>& done, double seconds = 0.0) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+      if (web_ != nullptr) web_->poll(std::chrono::milliseconds(10));
+      Frame(seconds);
+    }
+    return done();
+  }
+  // A few frames of no game time with the network polled, for answers already on their way.
+  void Settle(int frames = 20) {
+    for (int i = 0; i < frames; ++i) {
+      if (web_ != nullptr) web_->poll(std::chrono::milliseconds(10));
+      Frame(0.0);
+    }
+  }
+  // Replaces settings of the run's app configuration as a remote configuration would.
+  AppConfigAsset& Config(const nlohmann::json& remote = nlohmann::json::object()) {
+    auto asset = std::dynamic_pointer_cast<AppConfigAsset>(contexts().config().app());
+    asset->UpdateFrom(&remote);
+    return *asset;
   }
 
   engine::Engine& engine() { return *engine_; }
@@ -110,6 +155,8 @@ class PrivacyHarness {
     return out;
   }
 
+  // Every engine log line of the run.
+  std::vector<std::string> log;
   std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
   engine::MemorySettingsStore store;
   std::vector<std::string> journal;
@@ -119,6 +166,8 @@ class PrivacyHarness {
  private:
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<EngineWiring> wiring_;
+  engine::WebClient* web_ = nullptr;
+  engine::Log::ListenerId logListener_ = 0;
 };
 
 }  // namespace privacy_test
