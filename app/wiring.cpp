@@ -26,6 +26,7 @@
 #include "platform/tween/tween.h"
 #include "services/ads/ads_feature.h"
 #include "services/ads/no_ads_available_popup_view.h"
+#include "services/misc/app_rating_popup_view.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
 #include "services/privacy/consent_alert.h"
@@ -132,6 +133,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterSkinViewTemplates(engine_->resources());
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterGdprTemplates(engine_->resources());
+  RegisterAppRatingPopupTemplate(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);

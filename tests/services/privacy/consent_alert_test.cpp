@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct AlertCase {
   std::vector<std::string> tracked;
   bool statusSet;
 };
+
+void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsentAlertFlowTest : public ::testing::TestWithParam<AlertCase> {};
 
@@ -118,6 +121,10 @@ struct PreAttCase {
   bool earlierSession;        // the install had a session before this one
   bool expected;
 };
+
+void PrintTo(const PreAttCase& c, std::ostream* os) {
+  *os << "stored-" << (c.stored ? std::to_string(*c.stored) : std::string("none")) << "-earlier-" << c.earlierSession;
+}
 
 class PreAttUserTest : public ::testing::TestWithParam<PreAttCase> {};
 

@@ -42,17 +42,9 @@ TEST(DeleteDataBodyTest, ThreeStringsInTheirOrder) {
 
 class DeleteDataTest : public ::testing::Test {
  protected:
-  DeleteDataTest() {
-    pem_ = std::filesystem::temp_directory_path() / ("twinspot-delete-" + std::to_string(::getpid()) + ".pem");
-    std::ofstream(pem_) << server.certificatePem();
-    engine::WebClientSettings settings;
-    settings.trustedCertificatesFile = pem_.string();
-    web = std::make_unique<engine::WebClient>(settings);
-  }
   ~DeleteDataTest() override {
     h.Stop();
     GdprOptOutHelper::RequestTimeout = std::chrono::seconds(30);
-    std::filesystem::remove(pem_);
   }
 
   // A run with the form open, the platform's advertising id filled in and an e-mail typed.
@@ -86,11 +78,8 @@ class DeleteDataTest : public ::testing::Test {
   }
 
   LoopbackServer server{Transport::SelfSignedTls};
-  std::unique_ptr<engine::WebClient> web;
+  privacy_test::TrustingWebClient web{server};
   PrivacyHarness h;
-
- private:
-  std::filesystem::path pem_;
 };
 
 TEST_F(DeleteDataTest, ASuccessfulDeleteClosesTheFormAndIsTracked) {

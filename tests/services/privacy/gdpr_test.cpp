@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -29,6 +30,8 @@ struct RegionCase {
   bool ccpa;
   GdprStatus defaults;
 };
+
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.country << (c.forced ? "-forced" : ""); }
 
 class GdprRegionTest : public ::testing::TestWithParam<RegionCase> {};
 
@@ -62,6 +65,10 @@ struct MigrationCase {
   int expected;  // each answer after the start (-1: missing before the first frame wrote it)
   bool popup;    // a German user still sees the consent popup
 };
+
+void PrintTo(const MigrationCase& c, std::ostream* os) {
+  *os << "legacy-" << (c.legacy ? std::to_string(*c.legacy) : std::string("none"));
+}
 
 class GdprMigrationTest : public ::testing::TestWithParam<MigrationCase> {};
 
@@ -121,6 +128,8 @@ struct StartCase {
   bool analytics;
   bool settingsNext;  // the settings popup follows; else the step is done
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << "ads-" << c.advertising << "-analytics-" << c.analytics; }
 
 class GdprStartTest : public GdprFlowTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,7 @@ ScriptedResponse Answer(int status, std::string body = "") {
 
 class LtvTest : public ::testing::Test {
  protected:
-  LtvTest() {
-    pem_ = std::filesystem::temp_directory_path() / ("twinspot-ltv-" + std::to_string(::getpid()) + ".pem");
-    std::ofstream(pem_) << server.certificatePem();
-    engine::WebClientSettings settings;
-    settings.trustedCertificatesFile = pem_.string();
-    web = std::make_unique<engine::WebClient>(settings);
-  }
-  ~LtvTest() override {
-    h.Stop();
-    std::filesystem::remove(pem_);
-  }
+  ~LtvTest() override { h.Stop(); }
   // A US user (no consent popup) whose prediction endpoint is the loopback server.
   void Start(const char* country = "US") {
     h.Start(country, web.get());
@@ -60,12 +51,9 @@ class LtvTest : public ::testing::Test {
   }
 
   LoopbackServer server{Transport::SelfSignedTls};
-  std::unique_ptr<engine::WebClient> web;
+  privacy_test::TrustingWebClient web{server};
   PrivacyHarness h;
   std::vector<WebResponse> answers;
-
- private:
-  std::filesystem::path pem_;
 };
 
 TEST_F(LtvTest, TheRequestCarriesTheTwentyFourKeysInOrderFromTheCurrentState) {
@@ -190,6 +178,8 @@ struct WindowCase {
   int window;
   bool within;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.hoursSinceInstall << "h-of-" << c.window << "h"; }
 
 class ConversionWindowTest : public ::testing::TestWithParam<WindowCase> {};
 

@@ -14,6 +14,7 @@
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "services/privacy/gdpr_templates.h"
+#include "support/loopback_server.h"
 
 #include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
@@ -27,12 +28,39 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace privacy_test {
+
+// A web client that trusts one TLS loopback server's certificate, kept in a file for the
+// client's lifetime.
+class TrustingWebClient {
+ public:
+  explicit TrustingWebClient(const test_support::LoopbackServer& server)
+      : pem_(std::filesystem::temp_directory_path() /
+             ("twinspot-privacy-" + std::to_string(::getpid()) + "-" + std::to_string(server.port()) + ".pem")) {
+    std::ofstream(pem_) << server.certificatePem();
+    engine::WebClientSettings settings;
+    settings.trustedCertificatesFile = pem_.string();
+    client_ = std::make_unique<engine::WebClient>(settings);
+  }
+  ~TrustingWebClient() {
+    client_.reset();
+    std::filesystem::remove(pem_);
+  }
+  engine::WebClient* get() { return client_.get(); }
+
+ private:
+  std::filesystem::path pem_;
+  std::unique_ptr<engine::WebClient> client_;
+};
 
 class PrivacyHarness {
  public:

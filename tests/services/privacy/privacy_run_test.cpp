@@ -5,6 +5,7 @@
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_widgets.h"
+#include "privacy_harness.h"
 #include "services/privacy/gdpr_popups.h"
 #include "services/privacy/privacy_service.h"
 #include "support/loopback_server.h"
@@ -37,12 +38,8 @@ std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
   return out;
 }
 
-void Click(UiButtonBase* button) {
-  ui::PointerEventData e;
-  button->onPointerDown(e);
-  button->onPointerUp(e);
-  button->onPointerClick(e);
-}
+using privacy_test::PrivacyHarness;
+void Click(UiButtonBase* button) { PrivacyHarness::Click(button); }
 
 template <class T>
 T* OpenView() {
@@ -133,10 +130,14 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
         const bool analyticsData = line["kind"] == "event" || line["kind"] == "user_property" ||
                                    line["name"] == "SetUserId" || line["name"] == "TrackEvent";
         if (analyticsData) ++events;
-        if (!analytics) EXPECT_FALSE(analyticsData) << stream << ": " << line.dump();
+        if (!analytics) {
+          EXPECT_FALSE(analyticsData) << stream << ": " << line.dump();
+        }
       }
     }
-    if (analytics) EXPECT_GT(events, 0u) << "with consent the session is reported";
+    if (analytics) {
+      EXPECT_GT(events, 0u) << "with consent the session is reported";
+    }
     bool refusedPrediction = false;
     for (const auto& line : log)
       refusedPrediction |= line.find("Lifetime-value prediction not requested") != std::string::npos;
