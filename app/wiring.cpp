@@ -41,8 +41,13 @@
 #include "services/ads/ads_feature.h"
 #include "services/ads/no_ads_available_popup_view.h"
 #include "services/firebase/firebase_feature.h"
+#include "services/misc/app_rating_popup_view.h"
 #include "services/misc/sdk_startup.h"
 #include "services/notifications/notifications.h"
+#include "services/privacy/consent_alert.h"
+#include "services/privacy/gdpr.h"
+#include "services/privacy/gdpr_templates.h"
+#include "services/privacy/privacy_service.h"
 #include "services/reachability/reachability.h"
 #include "platform/sdk/sandboxes.h"
 #include "services/tracking/tracker_support.h"
@@ -122,6 +127,11 @@ AppSystemsRows AppRows(const AppServices& services) {
                                                  std::make_shared<TrackNetworkStatusSystem>(env.contexts));
   });
   SetDeviceServiceRows(rows);
+  // Consent: the stored answers and the consent popups (holding the pre-service gate), the
+  // consent-alert stage that starts the SDKs, the lifetime-value prediction.
+  SetPrivacyRows(rows);
+  SetGdprRows(rows);
+  SetConsentAlertRows(rows);
   // The SDK start-ups hold the service gate until the consent stage sets
   // InitializeServices; a list without that stage would never open the gate, so they join
   // only with it.
@@ -133,9 +143,9 @@ AppSystemsRows AppRows(const AppServices& services) {
   SetFirebaseRows(rows, rows.HasBuilder(AppRow::ConsentAlertFeature)
                             ? FirebaseModulesStart::OnInitializeServices
                             : FirebaseModulesStart::OnAllPreServicesInitialized);
-  // Adverts over the ad-mediation SDK. Until the social SDK's start-up starts the provider
-  // with the player's consent, it starts at once.
-  SetAdsRows(rows, /*startProviderAtOnce=*/true);
+  // Adverts over the ad-mediation SDK. The social SDK's start-up starts the provider with the
+  // player's consent; a list without it starts the provider at once.
+  SetAdsRows(rows, /*startProviderAtOnce=*/!rows.HasBuilder(AppRow::InitFacebookSystem));
   return rows;
 }
 
@@ -169,6 +179,8 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterScreenTemplates(engine_->resources());
   MainMenuView::FirstShow = true;  // each run's first menu is there at once
+  RegisterGdprTemplates(engine_->resources());
+  RegisterAppRatingPopupTemplate(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   LevelTemplates::Register(engine_->resources());

@@ -147,6 +147,8 @@ TEST_F(AppRunTest, ASecondInstanceOnTheSameDataDirectoryStopsAndTheFirstLosesNot
   {
     engine::SqliteSettingsStore seed(data / "settings.sqlite3");
     seed.setString("Velmar.Locale.Region", "FR");
+    // A French user who confirmed the consent popup before: the start-up is not held for it.
+    seed.setInt("Velmar.Gdpr.Consent.Age", 1);
   }
   RunningApp first(data);
   // The gates open in frames, after it has taken the directory and set up its signals.

@@ -128,11 +128,14 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
     EXPECT_EQ(sdk::Sdks::Current(), nullptr) << "the run takes its set away when it ends";
   }
   tween::resetDefaultManager();
-  // The app's own session start adds its app events; the test's Init is the rest.
+  // The app's own session start adds its app events and its social start-up its consent
+  // settings; the Init calls are the start-up's and the test's.
   std::vector<std::string> initLines;
   for (const auto& line : Lines("facebook"))
-    if (line["kind"] != "event" && line["name"] != "ActivateApp") initLines.push_back(line["name"]);
-  EXPECT_EQ(initLines.size(), 2u) << "Init and its answer, in the data directory";
+    if (line["kind"] != "event" && line["kind"] != "consent" && line["name"] != "ActivateApp")
+      initLines.push_back(line["name"]);
+  EXPECT_EQ(initLines, (std::vector<std::string>{"Init", "OnInitComplete", "Init", "OnInitComplete"}))
+      << "both Inits and their answers, in the data directory";
 }
 
 // What the app tracks today reaches the trackers' SDKs once the services are up: the session

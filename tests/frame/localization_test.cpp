@@ -152,7 +152,7 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
   };
   const PropertiesTable base = load("base");
   for (std::string_view key : Localization::AllKeys()) EXPECT_TRUE(base.Has(key)) << key;
-  EXPECT_EQ(base.size(), 154u);
+  EXPECT_EQ(base.size(), 155u);
   for (const char* name : {"German", "French", "Spanish", "double-length", "keys"}) {
     const PropertiesTable language = load(name);
     for (const std::string& key : base.Keys()) {

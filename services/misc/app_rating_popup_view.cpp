@@ -1,0 +1,70 @@
+#include "services/misc/app_rating_popup_view.h"
+
+#include "frame/ui/ui_buttons.h"
+#include "services/misc/app_store.h"
+#include "services/misc/popup_parts.h"
+
+#include "entity/game/contexts.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene_object.h"
+
+#include <utility>
+
+void AppRatingPopupView::Show(Completion onComplete) {
+  ModalUiPopup::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
+    AddListeners();
+    if (onComplete) onComplete(view);
+  });
+}
+
+void AppRatingPopupView::Resume(Completion onComplete) {
+  ModalUiPopup::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
+    AddListeners();
+    if (onComplete) onComplete(view);
+  });
+}
+
+void AppRatingPopupView::Hide(Completion onComplete) {
+  RemoveListeners();
+  ModalUiPopup::Hide(std::move(onComplete));
+}
+
+void AppRatingPopupView::Suspend(Completion onComplete) {
+  RemoveListeners();
+  ModalUiPopup::Suspend(std::move(onComplete));
+}
+
+void AppRatingPopupView::AddListeners() {
+  RemoveListeners();
+  const std::pair<UiButtonBase*, AppRatingPopup::Choice> buttons[] = {{RateButton, AppRatingPopup::Choice::Rate},
+                                                                      {LaterButton, AppRatingPopup::Choice::Later},
+                                                                      {DeclineButton, AppRatingPopup::Choice::Decline}};
+  for (auto [button, choice] : buttons) {
+    if (button == nullptr) continue;
+    button->AddClickListener(this, "Choose", [this, choice = choice](UiButtonBase*) {
+      if (contexts_ != nullptr && linkedEntity_ != nullptr) AppRatingPopup::Choose(*contexts_, *linkedEntity_, choice);
+    });
+  }
+  listening_ = true;
+}
+
+void AppRatingPopupView::RemoveListeners() {
+  for (UiButtonBase* button : {RateButton, LaterButton, DeclineButton})
+    if (button != nullptr) button->RemoveClickListener(this, "Choose");
+  listening_ = false;
+}
+
+void RegisterAppRatingPopupTemplate(engine::Resources& resources) {
+  using namespace popup_parts;
+  resources.registerTemplate(AppRating::PopupAsset, [](engine::SceneObject& root) {
+    engine::SceneObject& panel = PopupRoot(root, {900.f, 1120.f});
+    auto& view = root.addComponent<AppRatingPopupView>();
+    TextAt(panel, "Title", UiLabelStyle::PopupTitle, "AppRating.Title", {0.f, 420.f}, {800.f, 150.f}, 80.f);
+    TextAt(panel, "Subtitle", UiLabelStyle::PopupCopy, "AppRating.Subtitle", {0.f, 90.f}, {780.f, 160.f}, 48.f);
+    view.RateButton = &Button(panel, "RateButton", UiButtonStyle::Accent1, "AppRating.RateButton", {0.f, -130.f});
+    view.LaterButton =
+        &Button(panel, "LaterButton", UiButtonStyle::Subtle, "AppRating.LaterButton", {0.f, -310.f}, {640.f, 140.f});
+    view.DeclineButton =
+        &Button(panel, "DeclineButton", UiButtonStyle::Light, "AppRating.DeclineButton", {0.f, -460.f}, {640.f, 120.f});
+  });
+}

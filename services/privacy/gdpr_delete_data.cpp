@@ -1,0 +1,144 @@
+#include "services/privacy/gdpr_delete_data.h"
+
+#include "frame/facades/tracking_service.h"
+#include "frame/ui/ui_buttons.h"
+#include "frame/view/view_game_context_extension.h"
+
+#include "entity/game/contexts.h"
+#include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/tween/tween.h"
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+namespace {
+
+const ecs::Logger& Log() {
+  static const ecs::Logger& logger = ecs::GetLogger("GdprOptOutHelper");
+  return logger;
+}
+
+bool IsHttps(const std::string& url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
+
+std::string DeviceUniqueIdentifier() {
+  engine::Engine* engine = engine::Engine::current();
+  return engine != nullptr ? engine->device().info().uniqueId : std::string();
+}
+
+}  // namespace
+
+std::string GdprOptOutHelper::DeleteDataBody(const std::string& email, const std::string& idfv,
+                                             const std::string& advertisingId) {
+  nlohmann::ordered_json body;
+  body["EmailAddress"] = email;
+  body["Idfv"] = idfv;
+  body["AdvertisingId"] = advertisingId;
+  // Text that is not valid UTF-8 is replaced rather than refused: the user's request still goes.
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool GdprOptOutHelper::IsEmailAccepted(const std::string& email) {
+  static const std::regex pattern(".+@.+\\.[a-zA-Z]+");
+  return std::regex_search(email, pattern);
+}
+
+void GdprOptOutHelper::SendDeleteDataRequest(Contexts& contexts, const std::string& email, const std::string& idfv,
+                                             const std::string& advertisingId,
+                                             WebRequestHelper::OnComplete onComplete) {
+  ConfigContext& config = contexts.config();
+  const IAppConfig* app = config.hasAppConfig() ? config.app().get() : nullptr;
+  const std::string url = app != nullptr ? app->GdprDeleteDataUrl().value_or("") : std::string();
+  const std::string key = app != nullptr ? app->GdprDeleteDataKey().value_or("") : std::string();
+  const std::string version = app != nullptr ? app->GdprDeleteDataVersion().value_or("") : std::string();
+  // Personal data and the API key travel only over TLS, and only with a key to send.
+  if (!IsHttps(url) || key.empty()) {
+    Log().Errorf("Delete-data request not sent: {}",
+                 !IsHttps(url) ? "the endpoint is not an https URL" : "no API key is set for this deployment");
+    // Answered in a later frame, as a sent request would be.
+    tween::delayedCall(
+        0.f,
+        [onComplete] {
+          if (onComplete) onComplete(WebResponse::Failed("the delete-data request cannot be sent"));
+        },
+        tween::Clock::Real);
+    return;
+  }
+  std::string body = DeleteDataBody(email, idfv, advertisingId);
+  WebRequestHelper::SendWebRequest(
+      url, "DELETE",
+      [body = std::move(body), key, version](OutgoingWebRequest& request) {
+        request.Request.body = body;
+        request.Request.headers.add("Content-Type", "application/json");
+        request.Request.headers.add("x-api-key", key);
+        request.Request.headers.add("x-api-version", version);
+        request.Request.timeout = RequestTimeout;
+      },
+      std::move(onComplete));
+}
+
+// --- GdprDeleteDataPopup ---------------------------------------------------------------------
+
+void GdprDeleteDataPopup::Link(Contexts& contexts, GameEntity* entity) {
+  GdprModalView::Link(contexts, entity);
+  // The id sent is the one the platform supplied: the user cannot type another.
+  if (AdvertisingIdLabel != nullptr) AdvertisingIdLabel->ReadOnly = true;
+  UpdateSubmitButton();
+  RequestAdvertisingId(alive_, [this](const std::string& id, bool tracking, const std::string& error) {
+    OnAdvertisingIdentifier(id, tracking, error);
+  });
+}
+
+void GdprDeleteDataPopup::OnAdvertisingIdentifier(const std::string& advertisingId, bool, const std::string&) {
+  if (AdvertisingIdLabel != nullptr) AdvertisingIdLabel->SetText(advertisingId);
+  UpdateSubmitButton();
+}
+
+bool GdprDeleteDataPopup::SubmitEnabled() const {
+  return EmailInputLabel != nullptr && !EmailInputLabel->Text().empty() &&
+         GdprOptOutHelper::IsEmailAccepted(EmailInputLabel->Text()) && AdvertisingIdLabel != nullptr &&
+         !AdvertisingIdLabel->Text().empty();
+}
+
+void GdprDeleteDataPopup::UpdateSubmitButton() {
+  if (SendRequestButton != nullptr) SendRequestButton->Element().IsEnabled(SubmitEnabled());
+}
+
+void GdprDeleteDataPopup::AddListeners() {
+  RemoveListeners();
+  ListenChange(EmailInputLabel, [this] { UpdateSubmitButton(); });
+  Listen(SendRequestButton, [this] { SendRequest(); });
+}
+
+void GdprDeleteDataPopup::SendRequest() {
+  if (!SubmitEnabled()) return;
+  AppContext& app = Ctx().app();
+  app.isAsyncLoading(true);
+  std::weak_ptr<bool> weak = alive_;
+  Contexts* contexts = &Ctx();
+  GdprOptOutHelper::SendDeleteDataRequest(
+      Ctx(), EmailInputLabel->Text(), DeviceUniqueIdentifier(), AdvertisingIdLabel->Text(),
+      [this, weak, contexts](const WebResponse& response) {
+        auto alive = weak.lock();
+        if (alive && *alive) {
+          OnComplete(response);
+          return;
+        }
+        // The form went meanwhile: the overlay still goes and the outcome is still tracked.
+        contexts->app().isAsyncLoading(false);
+        if (TrackingService::Instance)
+          TrackingService::Instance->TrackButtonClicked("delete_my_data", response.Success ? "success" : "fail");
+      });
+}
+
+void GdprDeleteDataPopup::OnComplete(const WebResponse& response) {
+  Ctx().app().isAsyncLoading(false);
+  if (response.Success)
+    Close();
+  else
+    ViewGameContextExtension::CreateGamePopup(Ctx().game(), GdprFailPopup::Name, false);
+  if (TrackingService::Instance)
+    TrackingService::Instance->TrackButtonClicked("delete_my_data", response.Success ? "success" : "fail");
+}
