@@ -127,7 +127,7 @@ void Bot::AfterEnd() {
   if (auto button = modal_buttons::FindButton(contexts_, wanted)) {
     if (framesSinceTap_ >= options_.tapInterval) {
       engine::logInfo("Bot: pressing '{}'", button->name);
-      engine_.input().feedClick(button->screenPoint);
+      Click(button->screenPoint);
       framesSinceTap_ = 0;
     }
     return;
@@ -218,8 +218,7 @@ void Bot::Play() {
       if (input.HitEntity({p.x, p.y}) == bonus) {
         bonusAsked_ = true;
         engine::logInfo("Bot: the tray is nearly full; tapping the bonus slot");
-        engine_.input().feedClick({p.x, p.y});
-        framesSinceTap_ = 0;
+        Click({p.x, p.y});
         ++current_.taps;
         return;
       }
@@ -232,8 +231,15 @@ void Bot::Play() {
 bool Bot::Tap(GameEntity* target) {
   engine::Camera& camera = *contexts_.game().camera().Value;
   const math::Vec3 p = camera.WorldToScreenPoint(target->view().Value->sceneObject()->position());
-  engine_.input().feedClick({p.x, p.y});
-  framesSinceTap_ = 0;
+  Click({p.x, p.y});
   ++current_.taps;
   return true;
+}
+
+void Bot::Click(math::Vec2 screenPoint) {
+  // The frame the tap acts in and its point from the top left: an input script's terms.
+  engine::logDebug("Bot: tap at frame {}: [{:.3f}, {:.3f}]", engine_.time().frameCount() + 1, screenPoint.x,
+                   static_cast<float>(engine_.screen().height()) - screenPoint.y);
+  engine_.input().feedClick(screenPoint);
+  framesSinceTap_ = 0;
 }

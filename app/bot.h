@@ -13,6 +13,10 @@
 // level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers
 // none of its buttons ("play", "continue", "retry") is closed after a while, with a log line.
 // One line per finished level: "Bot level 3 (index 2): won, 24 taps, 41.20 s of game time".
+// At debug level every tap is logged in an input script's terms ("Bot: tap at frame 130:
+// [540.000, 1250.000]"), so a bot run can be replayed as a script.
+#include "platform/math/math.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +60,7 @@ class Bot {
   void Play();
   void AfterEnd();
   bool Tap(GameEntity* target);
+  void Click(math::Vec2 screenPoint);  // feeds a tap, logged at debug level
   void Finish(bool won);
   void StartDirect(int progress);
 

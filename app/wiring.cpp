@@ -182,10 +182,10 @@ Contexts& AppRun::contexts() { return *controller_->contexts(); }
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
   std::function<bool()> beforeFrame = keepRunning;
   if (fixedClock_) {
+    // The step comes first, so what acts before a frame reads the time that frame starts at.
     beforeFrame = [this, keepRunning] {
-      if (keepRunning && !keepRunning()) return false;
       fixedClock_->advance(fixedDt_);
-      return true;
+      return !keepRunning || keepRunning();
     };
   }
   if (renderer_->windowed()) {

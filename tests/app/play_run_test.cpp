@@ -108,8 +108,8 @@ TEST_F(PlayRunTest, TheSameSeedClockAndScriptGiveTheSameRun) {
   }
   const std::string first = DumpSettings(dir / "first" / "settings.sqlite3");
   EXPECT_THAT(first, HasSubstr("Velmar.Session.TotalSessions|1|2")) << "the pause ended a session, the resume began one";
-  // The resume at 4 s came before frame 241, which starts 241 steps of 0.0166667 s in.
-  EXPECT_THAT(first, HasSubstr("Velmar.Session.LastSession|3|'639331812040166747'"));
+  // The resume at 4 s came before frame 240, which starts 240 steps of 0.0166667 s in.
+  EXPECT_THAT(first, HasSubstr("Velmar.Session.LastSession|3|'639331812040000080'"));
   EXPECT_THAT(first, HasSubstr("Velmar.App.Install|3|'639331812000166667'"))
       << "the install time is --start-time plus one frame step, in 100 ns ticks since 0001-01-01";
   EXPECT_EQ(first, DumpSettings(dir / "second" / "settings.sqlite3"));
@@ -183,6 +183,44 @@ TEST_F(PlayRunTest, TheBotPlaysLevelsAndReportsEach) {
   EXPECT_THAT(log, Not(HasSubstr("stopped after 40000 frames"))) << "the bot stops the app itself";
   EXPECT_THAT(ReadFile(dir / "data" / "firebase-analytics.jsonl"), HasSubstr("\"level_start\""));
   EXPECT_THAT(ReadFile(dir / "data" / "ads.jsonl"), HasSubstr("\"kind\":\"call\""));
+}
+
+// A bot run's taps, written out as an input script with Play tapped by name, replay the
+// level on the same seed: the script taps Play on the main menu, wins the first level and
+// takes a screenshot.
+TEST_F(PlayRunTest, AScriptTapsPlayPlaysALevelAndTakesAScreenshot) {
+  ASSERT_EQ(Run(std::string(kFixed) + " --seed 11 --bot --levels 1 --log-level debug --frames 20000" + Data("bot")), 0)
+      << Output();
+  const std::string botLog = ReadFile(dir / "bot" / "twinspot.log");
+  if (botLog.find("Bot: pressing 'play'") == std::string::npos)
+    GTEST_SKIP() << "the main menu offers no Play button in this build";
+  const std::regex tap(R"(Bot: tap at frame (\d+): \[([0-9.]+), ([0-9.]+)\])");
+  std::string script;
+  long lastFrame = 0;
+  std::istringstream lines(botLog);
+  bool play = false;  // the bot's next tap presses Play: the script names the button
+  for (std::string text; std::getline(lines, text);) {
+    if (text.find("Bot: pressing 'play'") != std::string::npos) play = true;
+    std::smatch m;
+    if (!std::regex_search(text, m, tap)) continue;
+    lastFrame = std::stol(m[1]);
+    const std::string what = play ? "\"play\"" : "[" + m[2].str() + ", " + m[3].str() + "]";
+    script += "{\"frame\": " + m[1].str() + ", \"tap\": " + what + "}\n";
+    play = false;
+  }
+  ASSERT_GT(lastFrame, 0) << botLog;
+  const std::filesystem::path shot = dir / "level.png";
+  script += "{\"frame\": " + std::to_string(lastFrame + 120) + ", \"screenshot\": \"" + shot.string() + "\"}\n";
+  script += "{\"frame\": " + std::to_string(lastFrame + 121) + ", \"quit\": true}\n";
+  const auto file = Write("replay.jsonl", script);
+  ASSERT_EQ(RunShell("env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(TWINSPOT_EXE) + "'" + kFixed +
+                     " --seed 11 --input '" + file.string() + "'" + Data("replay")),
+            0)
+      << Output();
+  const std::string log = ReadFile(dir / "replay" / "twinspot.log");
+  EXPECT_THAT(log, HasSubstr("Level won"));
+  EXPECT_THAT(log, HasSubstr("Screenshot written to '" + shot.string() + "'"));
+  EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 }  // namespace
