@@ -22,6 +22,8 @@ namespace {
 // frames a blocking modal without a known button waits before the bot closes it.
 constexpr long kPopupWait = 240;
 constexpr long kBlockedWait = 120;
+// Frames with the board open and nothing the bot may tap after which it gives the level up.
+constexpr long kStuckWait = 1800;
 
 const std::vector<std::string> kWonButtons = {"continue"};
 const std::vector<std::string> kLostButtons = {"retry"};
@@ -61,6 +63,7 @@ bool Bot::BeforeFrame() {
       current_.progress = BotLevelProgress();
       current_.index = game.currentLevel().Value;
       bonusAsked_ = false;
+      framesSinceTap_ = options_.tapInterval;
       [[fallthrough]];
     case Phase::Playing:
       current_.seconds += engine_.time().deltaTime();
@@ -225,7 +228,15 @@ void Bot::Play() {
     }
   }
   if (!target && !board.moving && free >= 1 && !board.tappable.empty()) target = pick([](int) { return true; });
-  if (target) Tap(target);
+  if (target) {
+    Tap(target);
+    return;
+  }
+  if (framesSinceTap_ >= kStuckWait) {
+    engine::logWarning("Bot: nothing to tap for {} frames; the level counts as lost", framesSinceTap_);
+    Finish(false);
+    if (!done_ && options_.directLevels.empty()) BotStartLevel(BotLevelProgress());  // the same level again
+  }
 }
 
 bool Bot::Tap(GameEntity* target) {

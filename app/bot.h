@@ -8,6 +8,7 @@
 //   4. else, when nothing moves any more and the tray is too full, the closed bonus slot
 //      (its advert opens it), once per level;
 //   5. else, when nothing moves any more, any tappable block.
+// A level where it finds nothing to tap for 30 s of frames counts as lost (and is retried).
 // When a level ends it presses the popup button that goes on ("continue" after a win,
 // "retry" after a loss) in the modal on top; when no such button comes, it starts the next
 // level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers

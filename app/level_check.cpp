@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     Bot::Options botOptions;
     for (int level = first; level <= last; ++level) botOptions.directLevels.push_back(level - 1);
     botOptions.tries = tries;
+    botOptions.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     Bot bot(run.engine(), run.contexts(), botOptions);
     // Generous: a level takes a few thousand frames.
     const long frameBudget = 20000L * tries * static_cast<long>(botOptions.directLevels.size() + 1);
