@@ -208,10 +208,24 @@ void Bot::Play() {
     }
     return best;
   };
+  // The rules in order: blocks in the tray, blocks that can be tapped now of the same type,
+  // and the usable slots that must be free.
+  struct Rule {
+    int inTray, tappable, free;
+  };
+  static constexpr Rule kRules[] = {
+      {2, 1, 1},  // completes a pair
+      {1, 2, 2},  // extends a single to a triple that can be finished now
+      {0, 3, 3},  // a new type whose triple is all tappable now
+      {1, 1, 3},  // extends a single, with room to spare
+      {0, 2, 4},  // a new type with two tappable, with room to spare
+      {0, 1, 5},  // a new type, with the tray nearly empty
+  };
   GameEntity* target = nullptr;
-  if (free >= 1) target = pick([&](int type) { return inTray[type] == 2; });
-  if (!target && free >= 2) target = pick([&](int type) { return inTray[type] == 1; });
-  if (!target && free >= 3) target = pick([&](int type) { return inTray[type] == 0; });
+  for (const Rule& rule : kRules) {
+    if (target || free < rule.free) continue;
+    target = pick([&](int type) { return inTray[type] == rule.inTray && onBoard[type] >= rule.tappable; });
+  }
   if (!target && free < 3 && !board.moving && !board.tappable.empty() && !bonusAsked_ && !game.isBonusTileAvailable() &&
       slots.size() > 7) {
     // The closed bonus slot: its advert opens one more usable slot.

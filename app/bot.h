@@ -1,10 +1,12 @@
 #pragma once
 // The auto-player (--bot). It plays through the engine's input as a finger would: it
 // projects the blocks on the board to the screen, keeps those a tap there would hit (the same
-// ray test the game makes), and taps one chosen by a simple policy:
+// ray test the game makes), and taps one chosen by a simple policy, most tappable type first:
 //   1. a block that completes a pair in the tray;
-//   2. else one that extends a single block in the tray, while two usable slots are free;
-//   3. else one of a new type, while three usable slots are free (most blocks first);
+//   2. else one that extends a single in the tray: at once when the triple can be finished
+//      now, else while three usable slots are free;
+//   3. else one of a new type: at once when three of it are tappable, else while four (two
+//      tappable) or five (one tappable) usable slots are free;
 //   4. else, when nothing moves any more and the tray is too full, the closed bonus slot
 //      (its advert opens it), once per level;
 //   5. else, when nothing moves any more, any tappable block.
