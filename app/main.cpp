@@ -1,11 +1,16 @@
 // The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
 #include "app/data_dir.h"
+#include "app/bot.h"
 #include "app/frame_count.h"
+#include "app/input_script.h"
+#include "app/modal_buttons.h"
+#include "app/play_options.h"
 #include "app/screen_options.h"
 #include "app/sdk_options.h"
 #include "app/wiring.h"
 #include "frame/core/logging_system.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #ifndef TWINSPOT_ASSETS_DIR
@@ -60,13 +66,32 @@ int main(int argc, char** argv) {
   std::string reachabilityUrl;
   cli.add_option("--reachability-host", reachabilityUrl,
                  "URL of the connectivity probe (replaces the app configuration's reachability host)");
-  CLI11_PARSE(cli, argc, argv);
+  PlayOptionsText playText;
+  AddPlayOptions(cli, playText);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end well; any refused value ends with code 2.
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
-  const ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
-  if (!screen.error.empty()) {
-    std::fprintf(stderr, "twinspot: %s\n", screen.error.c_str());
+  ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
+  const PlayOptionsResult play = CheckPlayOptions(playText);
+  std::string refused = !screen.error.empty() ? screen.error : play.error;
+  if (refused.empty() && !regionLookupUrl.empty()) refused = CheckUrlOption("--region-host", regionLookupUrl);
+  if (refused.empty() && !reachabilityUrl.empty()) refused = CheckUrlOption("--reachability-host", reachabilityUrl);
+  std::optional<InputScript> script;
+  if (refused.empty() && play.options.input) {
+    std::string why;
+    script = InputScript::Load(*play.options.input, &why);
+    if (!script) refused = "--input " + play.options.input->string() + ": " + why;
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "twinspot: %s\n", refused.c_str());
     return 2;
   }
+  if (script && script->hasScreenshots()) screen.options.offscreen = true;
 
   LogRouting::SetThreshold(logLevel);
 
@@ -77,6 +102,12 @@ int main(int argc, char** argv) {
   options.sdk = sdkOptions;
   options.regionLookupUrl = regionLookupUrl;
   options.reachabilityUrl = reachabilityUrl;
+  options.seed = play.options.seed;
+  options.fixedDt = play.options.fixedDt;
+  options.startTime = play.options.startTime;
+  options.language = play.options.language;
+  options.country = play.options.country;
+  options.offline = play.options.offline;
   int status = 1;
   try {
     options.dataDir = dataDir.empty() ? engine::userDataDirectory("twinspot") : std::filesystem::path(dataDir);
@@ -89,7 +120,34 @@ int main(int argc, char** argv) {
     AppRun run(options);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    run.Run(frames, [] { return !gStopRequested.load(); });
+    // The script and the bot act before every frame, in that order.
+    std::optional<InputScriptPlayer> player;
+    if (script) {
+      player.emplace(
+          std::move(*script), run.engine(), [&run](const std::filesystem::path& file) { return run.WriteScreenshot(file); },
+          [&run](const std::string& name) -> std::optional<math::Vec2> {
+            const auto found = modal_buttons::FindButton(run.contexts(), {name});
+            return found ? std::optional<math::Vec2>(found->screenPoint) : std::nullopt;
+          });
+    }
+    std::optional<Bot> bot;
+    if (play.options.bot) {
+      Bot::Options botOptions;
+      botOptions.levels = play.options.levels;
+      botOptions.report = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      };
+      bot.emplace(run.engine(), run.contexts(), std::move(botOptions));
+    }
+    long frame = 0;
+    run.Run(frames, [&] {
+      if (gStopRequested.load()) return false;
+      ++frame;
+      if (player && !player->BeforeFrame(frame, run.engine().clock().realtime())) return false;
+      if (bot && !bot->BeforeFrame()) return false;
+      return true;
+    });
     run.Finish();
     status = 0;
   } catch (const std::exception& e) {

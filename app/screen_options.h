@@ -15,6 +15,7 @@ struct ScreenOptions {
   std::optional<std::filesystem::path> screenshot;
   std::optional<int> width, height;
   int safeTop = 0, safeBottom = 0;
+  bool offscreen = false;  // headless: draw offscreen even without --screenshot (a script's pictures)
 };
 
 // The options as typed, checked by CheckScreenOptions after the parse.

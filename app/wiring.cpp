@@ -4,6 +4,7 @@
 #include "app/screens/main_menu_view.h"
 #include "app/screens/screen_templates.h"
 #include "app/screens/splash_screen_view.h"
+#include "app/play_options.h"
 #include "app/sdk_overlay.h"
 #include "frame/modal/canvas_templates.h"
 #include "frame/view/camera_view.h"
@@ -12,6 +13,7 @@
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
 #include "frame/core/app_controller.h"
+#include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
 #include "frame/frame_rows.h"
@@ -162,13 +164,26 @@ AppRun::AppRun(const AppOptions& options) {
   engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
 
   settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", LogRouting::IoSink());
-  web_ = std::make_unique<engine::WebClient>(engine::WebClientSettings{}, LogRouting::IoSink());
+  engine::WebClientSettings webSettings;
+  webSettings.offline = options.offline;
+  web_ = std::make_unique<engine::WebClient>(webSettings, LogRouting::IoSink());
 
   engine::EngineOptions engineOptions;
   engineOptions.clock = options.clock;
+  if (!engineOptions.clock && options.fixedDt > 0.0) {
+    fixedClock_ = std::make_shared<engine::ManualClock>(options.startTime.value_or(engine::SystemClock().utcNow()));
+    fixedDt_ = options.fixedDt;
+    engineOptions.clock = fixedClock_;
+  } else if (!engineOptions.clock && options.startTime) {
+    engineOptions.clock = std::make_shared<ShiftedClock>(*options.startTime);
+  }
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
-  engine_->device().setInfo(engine::detectDesktopDevice(options.dataDir));
+  engine::DeviceInfo device = engine::detectDesktopDevice(options.dataDir);
+  if (!options.language.empty()) device.systemLanguage = options.language;
+  if (!options.country.empty()) device.country = options.country;
+  engine_->device().setInfo(std::move(device));
+  InitRandomSystem::OverrideSeed(options.seed);
   // The app camera keeps its picture fitted to the screen's safe rectangle.
   RegisterAppCameraTemplate(engine_->resources(),
                             [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
@@ -240,19 +255,30 @@ AppRun::~AppRun() {
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
+  std::function<bool()> beforeFrame = keepRunning;
+  if (fixedClock_) {
+    // The step comes first, so what acts before a frame reads the time that frame starts at.
+    beforeFrame = [this, keepRunning] {
+      fixedClock_->advance(fixedDt_);
+      return !keepRunning || keepRunning();
+    };
+  }
   if (renderer_->windowed()) {
-    renderer_->RunWindow(frames, keepRunning);
+    renderer_->RunWindow(frames, beforeFrame);
     return;
   }
-  if (frames < 0) {
-    engine_->run(keepRunning);
+  if (frames < 0 && !fixedClock_) {
+    engine_->run(beforeFrame);
     return;
   }
-  for (long i = 0; i < frames && !engine_->hasQuit(); ++i) {
-    if (keepRunning && !keepRunning()) break;
+  // Counted frames, or a fixed frame time: as fast as the frames go.
+  for (long i = 0; (frames < 0 || i < frames) && !engine_->hasQuit(); ++i) {
+    if (beforeFrame && !beforeFrame()) break;
     engine_->frame();
   }
 }
+
+bool AppRun::WriteScreenshot(const std::filesystem::path& file) { return renderer_->host().writeScreenshot(file); }
 
 void AppRun::Finish() {
   if (finished_) return;
@@ -272,6 +298,7 @@ void AppRun::Finish() {
   LevelUserData::UserPropertySink = nullptr;
   LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
   ReachabilityService::OverrideHost(std::nullopt);
+  InitRandomSystem::OverrideSeed(std::nullopt);
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);
   engine::Log::setFile({});

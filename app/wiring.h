@@ -18,7 +18,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,15 @@ struct AppOptions {
   SdkOptions sdk;                        // script, remote configuration, injected links and messages
   std::string regionLookupUrl;           // empty: the app configuration's region-lookup host
   std::string reachabilityUrl;           // empty: the app configuration's reachability host
+  // Repeatable runs and device stand-ins (play_options.h).
+  std::optional<std::int32_t> seed;  // every random stream from this seed; nullopt: the tick count
+  // Above 0 (and no clock given): a manual clock that every frame advances by this many
+  // seconds, from startTime; headless runs then go as fast as they can.
+  double fixedDt = 0.0;
+  std::optional<engine::SystemTime> startTime;  // the UTC start of the run's clock; nullopt: now
+  std::string language;  // the device's system language; empty: the desktop's
+  std::string country;   // the device's country; empty: the desktop's
+  bool offline = false;  // every web request fails at once
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error
@@ -95,7 +106,10 @@ class AppRun {
 
   // Runs frames < 0: until quit or until keepRunning says no (paced by the target frame
   // rate); else at most that many frames, stopping early on quit or when keepRunning says no.
+  // With a fixed frame time the clock steps before every frame (also while paused).
   void Run(long frames, const std::function<bool()>& keepRunning = {});
+  // Writes the picture drawn last as a PNG; false (logged) when nothing was drawn.
+  bool WriteScreenshot(const std::filesystem::path& file);
   // Quits the engine (the list tears down), saves the settings, logs the frame count and
   // closes the log file. Once only; the destructor calls it when nobody did.
   void Finish();
@@ -114,5 +128,7 @@ class AppRun {
   // button belongs in the game's main menu; until that menu is built, the game canvas holds it.
   engine::CallbackId skinButtonHook_ = 0;
   bool skinButtonPlaced_ = false;
+  std::shared_ptr<engine::ManualClock> fixedClock_;  // set with a fixed frame time
+  double fixedDt_ = 0.0;
   bool finished_ = false;
 };

@@ -31,10 +31,17 @@ void QueueOnMainThreadSystem::TearDown() {
 }
 
 void InitRandomSystem::Initialize() {
-  const std::int64_t tick = engine_.clock().tickCountMs();
-  ecs::GetLogger("InitRandomSystem").Debugf("Random streams seeded from the tick count {}", tick);
-  // The tick count wraps into 32 bits like the system's own signed tick counter.
-  SubtractiveRandom seeds(static_cast<int32_t>(static_cast<uint32_t>(tick)));
+  int32_t seed = 0;
+  if (seedOverride_) {
+    seed = *seedOverride_;
+    ecs::GetLogger("InitRandomSystem").Debugf("Random streams seeded from the given seed {}", seed);
+  } else {
+    const std::int64_t tick = engine_.clock().tickCountMs();
+    ecs::GetLogger("InitRandomSystem").Debugf("Random streams seeded from the tick count {}", tick);
+    // The tick count wraps into 32 bits like the system's own signed tick counter.
+    seed = static_cast<int32_t>(static_cast<uint32_t>(tick));
+  }
+  SubtractiveRandom seeds(seed);
   engine_.random().initState(seeds.Next());
   RandomService::App = std::make_shared<RandomService>(seeds.Next());
   RandomService::View = std::make_shared<RandomService>(seeds.Next());

@@ -6,7 +6,9 @@
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/systems.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class AppContext;
@@ -35,6 +37,8 @@ class QueueOnMainThreadSystem final : public ecs::IInitializeSystem,
 // Row 7: seeds the random streams. A generator seeded from the system's millisecond tick
 // count gives, in this order, the seed of the engine's global generator, of
 // RandomService::App and of RandomService::View. RandomService::Game is the hosted game's.
+// A run given a seed (the app's --seed) seeds that generator with it instead, so every
+// stream of the run follows from the one number.
 
 class InitRandomSystem final : public ecs::IInitializeSystem {
  public:
@@ -42,8 +46,12 @@ class InitRandomSystem final : public ecs::IInitializeSystem {
   explicit InitRandomSystem(const AppSystemsEnvironment& environment) : InitRandomSystem(environment.engine) {}
   void Initialize() override;
 
+  // The seed of the runs that follow; nullopt: the tick count again.
+  static void OverrideSeed(std::optional<std::int32_t> seed) { seedOverride_ = seed; }
+
  private:
   engine::Engine& engine_;
+  static inline std::optional<std::int32_t> seedOverride_;
 };
 
 // Row 9: sets the engine's target frame rate from the app configuration.

@@ -456,9 +456,9 @@ struct WebClient::Transfer {
     }
   }
 
-  void failBeforeStart(std::string reason) {
+  void failBeforeStart(std::string reason, WebError error = WebError::InvalidRequest) {
     result = WebResult{};
-    result.error = WebError::InvalidRequest;
+    result.error = error;
     result.errorText = std::move(reason);
   }
 };
@@ -513,11 +513,14 @@ std::unique_ptr<WebClient::Transfer> WebClient::prepare(WebRequest request) {
 }
 
 WebRequestId WebClient::send(WebRequest request, WebCompletion onComplete) {
-  const bool running = startNetwork();
+  const bool running = settings_.offline || startNetwork();
   std::unique_ptr<Transfer> transfer = prepare(std::move(request));
   transfer->onComplete = std::move(onComplete);
   const WebRequestId id = transfer->id;
-  if (transfer->result.error == WebError::None) {
+  if (transfer->result.error == WebError::None && settings_.offline) {
+    transfer->failBeforeStart("no network (offline)", WebError::Network);
+    finish(*transfer, -1);
+  } else if (transfer->result.error == WebError::None) {
     std::string reason;
     if (!running)
       reason = "the network layer is not running";
@@ -622,7 +625,10 @@ void WebClient::runReady() {
 
 WebResult WebClient::sendBlocking(WebRequest request) {
   std::unique_ptr<Transfer> transfer = prepare(std::move(request));
-  if (transfer->result.error == WebError::None) {
+  if (transfer->result.error == WebError::None && settings_.offline) {
+    transfer->failBeforeStart("no network (offline)", WebError::Network);
+    finish(*transfer, -1);
+  } else if (transfer->result.error == WebError::None) {
     CURLcode code = curl_easy_perform(transfer->easy);
     while (transfer->nextHop(code)) code = curl_easy_perform(transfer->easy);
     finish(*transfer, code);

@@ -110,6 +110,9 @@ struct WebClientSettings {
   long maxRedirects = 10;
   // A PEM file of certificates to trust in place of the system's; empty for the system's.
   std::string trustedCertificatesFile;
+  // No network: every request fails with Network in the next poll, nothing is sent (the
+  // app's --offline).
+  bool offline = false;
 };
 
 using WebRequestId = std::uint64_t;  // 0 is never an id

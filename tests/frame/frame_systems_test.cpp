@@ -142,6 +142,32 @@ TEST(InitRandomSystemTest, SeedsTheStreamsFromOneTickSeededGenerator) {
   RandomService::View.reset();
 }
 
+// A given seed replaces the tick count: two engines at different ticks draw the same
+// streams, and the same ones as a tick-seeded run whose tick count equals the seed.
+TEST(InitRandomSystemTest, AGivenSeedReplacesTheTickCount) {
+  std::vector<std::vector<int32_t>> draws;
+  for (double seconds : {1.0, 77.5}) {
+    auto clock = std::make_shared<engine::ManualClock>();
+    clock->advance(seconds);
+    engine::EngineOptions options;
+    options.clock = clock;
+    engine::Engine engine(options);
+    InitRandomSystem::OverrideSeed(4242);
+    InitRandomSystem(engine).Initialize();
+    InitRandomSystem::OverrideSeed(std::nullopt);
+    draws.push_back({RandomService::App->Int(), RandomService::View->Int(), engine.random().range(0, 1 << 30)});
+  }
+  EXPECT_EQ(draws[0], draws[1]);
+  SubtractiveRandom seeds(4242);
+  engine::Random expected;
+  expected.initState(seeds.Next());
+  EXPECT_EQ(draws[0][0], RandomService(seeds.Next()).Int());
+  EXPECT_EQ(draws[0][1], RandomService(seeds.Next()).Int());
+  EXPECT_EQ(draws[0][2], expected.range(0, 1 << 30));
+  RandomService::App.reset();
+  RandomService::View.reset();
+}
+
 TEST(TargetFrameRateSystemTest, AsksTheEngineForTheConfiguredRate) {
   engine::Engine engine;
   Contexts contexts;

@@ -462,3 +462,29 @@ TEST(HttpMethodText, ParsesExactNames) {
 }
 
 }  // namespace
+
+// --- offline ---------------------------------------------------------------------------------
+
+// With no network every request fails at once as a network failure, queued or blocking, and
+// nothing reaches the server.
+TEST(WebClientOffline, EveryRequestFailsAtOnceAndNothingIsSent) {
+  LoopbackServer server;
+  server.route("GET", "/ok", {200, {}, "fine", "text/plain"});
+  RecordingLog log;
+  WebClientSettings settings;
+  settings.offline = true;
+  WebClient client(settings, log.sink());
+
+  std::optional<WebResult> queued;
+  client.send(request(HttpMethod::Get, server.url("/ok")), [&](WebResult r) { queued = std::move(r); });
+  EXPECT_FALSE(queued.has_value()) << "the completion comes in a poll, never inside send";
+  client.poll();
+  ASSERT_TRUE(queued.has_value());
+  EXPECT_EQ(queued->error, WebError::Network);
+  EXPECT_THAT(queued->errorText, HasSubstr("offline"));
+
+  const WebResult blocking = client.sendBlocking(request(HttpMethod::Post, server.url("/ok")));
+  EXPECT_EQ(blocking.error, WebError::Network);
+  EXPECT_EQ(blocking.status, 0);
+  EXPECT_TRUE(server.requests().empty());
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The auto-player (--bot). It plays through the engine's input as a finger would: it
+// projects the blocks on the board to the screen, keeps those a tap there would hit (the same
+// ray test the game makes), and taps one chosen by a simple policy, most tappable type first:
+//   1. a block that completes a pair in the tray;
+//   2. else one that extends a single in the tray: at once when the triple can be finished
+//      now, else while three usable slots are free;
+//   3. else one of a new type: at once when three of it are tappable, else while four (two
+//      tappable) or five (one tappable) usable slots are free;
+//   4. else, when nothing moves any more and the tray is too full, the closed bonus slot
+//      (its advert opens it), once per level;
+//   5. else, when nothing moves any more, any tappable block.
+// A level where it finds nothing to tap for 30 s of frames counts as lost (and is retried).
+// When a level ends it presses the popup button that goes on ("continue" after a win,
+// "retry" after a loss) in the modal on top; when no such button comes, it starts the next
+// level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers
+// none of its buttons ("play", "continue", "retry") is closed after a while, with a log line.
+// One line per finished level: "Bot level 3 (index 2): won, 24 taps, 41.20 s of game time".
+// At debug level every tap is logged in an input script's terms ("Bot: tap at frame 130:
+// [540.000, 1250.000]"), so a bot run can be replayed as a script.
+#include "platform/math/math.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Contexts;
+class GameEntity;
+namespace engine {
+class Engine;
+}
+
+class Bot {
+ public:
+  struct Options {
+    long levels = -1;  // stop (quit the app) after this many finished levels; -1: never
+    // The progress indices to play directly, each until won or `tries` are used up; empty:
+    // play on from wherever the app goes. Lost tries are retried directly too.
+    std::vector<int> directLevels;
+    int tries = 1;
+    int tapInterval = 6;  // frames at least between two taps
+    // Every finished level's line (the app prints it on standard output).
+    std::function<void(const std::string&)> report;
+  };
+  struct LevelResult {
+    int progress = 0;  // 0 for the first level
+    int index = 0;     // the configured level played
+    bool won = false;
+    int taps = 0;
+    double seconds = 0.0;  // game time from the level's start to its end
+  };
+
+  Bot(engine::Engine& engine, Contexts& contexts, Options options);
+
+  // Before every frame; false once the bot is done (and has asked the app to quit).
+  bool BeforeFrame();
+
+  const std::vector<LevelResult>& results() const { return results_; }
+  bool done() const { return done_; }
+
+ private:
+  enum class Phase { Waiting, Playing, Ended };
+  void Play();
+  void AfterEnd();
+  bool Tap(GameEntity* target);
+  void Click(math::Vec2 screenPoint);  // feeds a tap, logged at debug level
+  void Finish(bool won);
+  void StartDirect(int progress);
+
+  engine::Engine& engine_;
+  Contexts& contexts_;
+  Options options_;
+  Phase phase_ = Phase::Waiting;
+  int levelStarts_ = -1;  // the game's level-start count of the level being played
+  LevelResult current_;
+  std::vector<LevelResult> results_;
+  long framesSinceTap_ = 1'000'000;
+  long framesEnded_ = 0;
+  long framesBlocked_ = 0;
+  bool bonusAsked_ = false;
+  std::size_t directAt_ = 0;
+  bool directStarted_ = false;
+  int triesUsed_ = 0;
+  bool done_ = false;
+};

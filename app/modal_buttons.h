@@ -1,0 +1,32 @@
+#pragma once
+// Finding the buttons of the modal on top, for the input script's named taps and the bot:
+// the popup on top of the popup stack, else the screen on top of the screen stack. A button
+// is an active object under the modal's view that takes pointer clicks; it is found by its
+// name with case, blanks, '_', '-' and a trailing "Button" ignored ("Continue Button",
+// "ContinueButton" and "continue" are all "continue").
+#include "platform/math/math.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Contexts;
+class GameEntity;
+
+namespace modal_buttons {
+
+// The name as it is compared: lower case, without blanks, '_', '-' and a trailing "button".
+std::string NormalName(std::string_view name);
+
+// The modal on top (popup first, then screen), or null when none is open.
+GameEntity* TopModal(Contexts& contexts);
+
+struct Found {
+  std::string name;        // the first of `names` that was found
+  math::Vec2 screenPoint;  // the centre of the button in screen pixels (origin bottom left)
+};
+// The first of `names` (in their order) that names a button of the top modal.
+std::optional<Found> FindButton(Contexts& contexts, const std::vector<std::string>& names);
+
+}  // namespace modal_buttons

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the optimised level check and has the bot play every shipped level until it is won
+# (tools/levels/difficulty.md is its table). Extra arguments go to twinspot_level_check
+# (for example: --table tools/levels/difficulty.md, or --first 10 --count 5).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+export CCACHE_BASEDIR="$root"
+cmake --preset release > /dev/null
+cmake --build --preset release --target twinspot_level_check
+build/release/app/twinspot_level_check "$@"

@@ -1,0 +1,226 @@
+// The executable driven without a person: bad option values, repeatable runs (seed, fixed
+// frame time, input script), the device stand-ins, script screenshots and the bot.
+#include "app/run_support.h"
+#include "support/loopback_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ReadFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kFixed = " --headless --fixed-dt 0.0166667 --start-time 2026-12-18T09:00:00Z --offline";
+
+class PlayRunTest : public apptest::ExecutableTest {
+ protected:
+  int Run(const std::string& args) { return RunShell(std::string("'") + TWINSPOT_EXE + "' " + args); }
+  std::string Data(const char* name) const { return " --data-dir '" + (dir / name).string() + "'"; }
+  std::filesystem::path Write(const char* name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+};
+
+// Every stored setting as "key|kind|value" lines, in key order.
+std::string DumpSettings(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file.string();
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM settings ORDER BY key", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 3; ++c)
+        out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + (c < 2 ? "|" : "\n");
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// The log's lines without their time stamps, the data directory's path written as <data>.
+std::vector<std::string> LogLines(const std::filesystem::path& data) {
+  std::vector<std::string> out;
+  std::istringstream in(ReadFile(data / "twinspot.log"));
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(line.find(' ') + 1);
+    for (std::size_t at; (at = line.find(data.string())) != std::string::npos;)
+      line.replace(at, data.string().size(), "<data>");
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
+  Write("bad.jsonl", "{\"frame\": 1, \"tap\": [1, 2]}\n{\"frame\": \"soon\", \"quit\": true}\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"--seed twelve", "--seed"},
+      {"--fixed-dt 0", "--fixed-dt"},
+      {"--start-time 2026-02-30T00:00:00Z", "--start-time"},
+      {"--input '" + (dir / "missing.jsonl").string() + "'", "--input"},
+      {"--input '" + (dir / "bad.jsonl").string() + "'", "line 2"},
+      {"--levels 3", "--levels"},
+      {"--bot --levels -1", "--levels"},
+      {"--language Elvish", "--language"},
+      {"--country Germany", "--country"},
+      {"--region-host localhost:8080", "--region-host"},
+      {"--reachability-host 'file:///etc/passwd'", "--reachability-host"},
+      {"--frames ten", "--frames"},
+      {"--log-level loud", "--log-level"},
+      {"--no-such-option", "--no-such-option"},
+  };
+  for (const auto& [args, option] : cases) {
+    EXPECT_EQ(Run("--headless " + args + Data("data")), 2) << args;
+    EXPECT_THAT(Output(), HasSubstr(option)) << args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
+}
+
+// Two runs with one seed, one fixed frame time, one start time and one input script store
+// the same settings and write the same log lines.
+TEST_F(PlayRunTest, TheSameSeedClockAndScriptGiveTheSameRun) {
+  const auto script = Write("script.jsonl",
+                            "{\"frame\": 150, \"tap\": [540, 1100]}\n"
+                            "{\"frame\": 160, \"drag\": [300, 1200], \"to\": [700, 1200], \"frames\": 8}\n"
+                            "{\"frame\": 200, \"key\": \"back\"}\n"
+                            "{\"frame\": 220, \"pause\": true}\n"
+                            "{\"time\": 4.0, \"resume\": true}\n"
+                            "{\"frame\": 600, \"quit\": true}\n");
+  for (const char* name : {"first", "second"}) {
+    ASSERT_EQ(Run(std::string(kFixed) + " --seed 42 --bot --log-level debug --input '" + script.string() + "'" +
+                  Data(name)),
+              0)
+        << Output();
+  }
+  const std::string first = DumpSettings(dir / "first" / "settings.sqlite3");
+  EXPECT_THAT(first, HasSubstr("Velmar.Session.TotalSessions|1|2")) << "the pause ended a session, the resume began one";
+  // The resume at 4 s came before frame 240, which starts 240 steps of 0.0166667 s in.
+  EXPECT_THAT(first, HasSubstr("Velmar.Session.LastSession|3|'639331812040000080'"));
+  EXPECT_THAT(first, HasSubstr("Velmar.App.Install|3|'639331812000166667'"))
+      << "the install time is --start-time plus one frame step, in 100 ns ticks since 0001-01-01";
+  EXPECT_EQ(first, DumpSettings(dir / "second" / "settings.sqlite3"));
+  const std::string log = ReadFile(dir / "first" / "twinspot.log");
+  EXPECT_THAT(log, HasSubstr("Random streams seeded from the given seed 42"));
+  EXPECT_THAT(log, HasSubstr("Bot level 1 (index 0): won"));
+  EXPECT_THAT(log, HasSubstr("AdService: OnAnyAppPaused")) << "the script's pause reached the app";
+  EXPECT_THAT(log, HasSubstr("Input script line 6: quit"));
+  const auto lines = LogLines(dir / "first");
+  EXPECT_GT(lines.size(), 50u);
+  EXPECT_EQ(lines, LogLines(dir / "second"));
+}
+
+TEST_F(PlayRunTest, AScriptTakesScreenshotsAndQuits) {
+  const std::filesystem::path shot = dir / "shot.png";
+  const auto script = Write("script.jsonl", "{\"frame\": 20, \"screenshot\": \"" + shot.string() +
+                                                "\"}\n{\"frame\": 31, \"quit\": true}\n");
+  ASSERT_EQ(RunShell("env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(TWINSPOT_EXE) + "'" + kFixed +
+                     " --seed 1 --screen 270x480 --input '" + script.string() + "'" + Data("data")),
+            0)
+      << Output();
+  const std::string png = ReadFile(shot);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  const std::string log = ReadFile(dir / "data" / "twinspot.log");
+  EXPECT_THAT(log, HasSubstr("(270 x 480)"));
+  EXPECT_THAT(log, HasSubstr("Input script line 2: quit"));
+  EXPECT_THAT(log, HasSubstr("stopped after 30 frames"));
+}
+
+// Offline, no request leaves; the region falls back to the given country, the texts follow
+// the given language.
+TEST_F(PlayRunTest, TheDeviceStandInsReachTheApp) {
+  test_support::LoopbackServer server;
+  test_support::ScriptedResponse answer;
+  answer.headers = {{"x-client-region", "FR"}};
+  server.route("GET", "/b.txt", answer);
+  ASSERT_EQ(Run("--headless --frames 5 --offline --country de --language german --region-host '" + server.url("") +
+                "'" + Data("data")),
+            0)
+      << Output();
+  const std::string log = ReadFile(dir / "data" / "twinspot.log");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_THAT(log, HasSubstr("Region: DE"));
+  EXPECT_THAT(log, HasSubstr("Language: German"));
+  EXPECT_THAT(log, HasSubstr("(offline)"));
+}
+
+// The bot plays through the real input path, says how each level went and stops after the
+// levels asked for; the trackers and the ad SDK record the play.
+TEST_F(PlayRunTest, TheBotPlaysLevelsAndReportsEach) {
+  ASSERT_EQ(Run(std::string(kFixed) + " --seed 7 --bot --levels 2 --frames 40000" + Data("data")), 0) << Output();
+  const std::string out = Output();
+  // The lines on standard output (the log on standard error has them too, with a level tag).
+  const std::regex line(R"(Bot level (\d+) \(index (\d+)\): (won|lost), (\d+) taps, ([0-9.]+) s of game time)");
+  std::vector<std::smatch> reports;
+  std::istringstream lines(out);
+  std::vector<std::string> kept;
+  for (std::string text; std::getline(lines, text);)
+    if (text.rfind("Bot level ", 0) == 0) kept.push_back(text);
+  for (const std::string& text : kept) {
+    std::smatch m;
+    if (std::regex_match(text, m, line)) reports.push_back(m);
+  }
+  ASSERT_EQ(reports.size(), 2u) << out;
+  EXPECT_EQ(reports[0][1], "1");
+  EXPECT_EQ(reports[0][3], "won") << "the tutorial level is always won";
+  EXPECT_EQ(reports[0][4], "9") << "three triples, one tap each block";
+  EXPECT_GT(std::stod(reports[0][5]), 1.0);
+  const std::string log = ReadFile(dir / "data" / "twinspot.log");
+  EXPECT_THAT(log, Not(HasSubstr("stopped after 40000 frames"))) << "the bot stops the app itself";
+  EXPECT_THAT(ReadFile(dir / "data" / "firebase-analytics.jsonl"), HasSubstr("\"level_start\""));
+  EXPECT_THAT(ReadFile(dir / "data" / "ads.jsonl"), HasSubstr("\"kind\":\"call\""));
+}
+
+// A bot run's taps, written out as an input script with Play tapped by name, replay the
+// level on the same seed: the script taps Play on the main menu, wins the first level and
+// takes a screenshot.
+TEST_F(PlayRunTest, AScriptTapsPlayPlaysALevelAndTakesAScreenshot) {
+  ASSERT_EQ(Run(std::string(kFixed) + " --seed 11 --bot --levels 1 --log-level debug --frames 20000" + Data("bot")), 0)
+      << Output();
+  const std::string botLog = ReadFile(dir / "bot" / "twinspot.log");
+  if (botLog.find("Bot: pressing 'play'") == std::string::npos)
+    GTEST_SKIP() << "the main menu offers no Play button in this build";
+  const std::regex tap(R"(Bot: tap at frame (\d+): \[([0-9.]+), ([0-9.]+)\])");
+  std::string script;
+  long lastFrame = 0;
+  std::istringstream lines(botLog);
+  bool play = false;  // the bot's next tap presses Play: the script names the button
+  for (std::string text; std::getline(lines, text);) {
+    if (text.find("Bot: pressing 'play'") != std::string::npos) play = true;
+    std::smatch m;
+    if (!std::regex_search(text, m, tap)) continue;
+    lastFrame = std::stol(m[1]);
+    const std::string what = play ? "\"play\"" : "[" + m[2].str() + ", " + m[3].str() + "]";
+    script += "{\"frame\": " + m[1].str() + ", \"tap\": " + what + "}\n";
+    play = false;
+  }
+  ASSERT_GT(lastFrame, 0) << botLog;
+  const std::filesystem::path shot = dir / "level.png";
+  script += "{\"frame\": " + std::to_string(lastFrame + 120) + ", \"screenshot\": \"" + shot.string() + "\"}\n";
+  script += "{\"frame\": " + std::to_string(lastFrame + 121) + ", \"quit\": true}\n";
+  const auto file = Write("replay.jsonl", script);
+  ASSERT_EQ(RunShell("env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(TWINSPOT_EXE) + "'" + kFixed +
+                     " --seed 11 --input '" + file.string() + "'" + Data("replay")),
+            0)
+      << Output();
+  const std::string log = ReadFile(dir / "replay" / "twinspot.log");
+  EXPECT_THAT(log, HasSubstr("Level won"));
+  EXPECT_THAT(log, HasSubstr("Screenshot written to '" + shot.string() + "'"));
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+}  // namespace
