@@ -87,6 +87,27 @@ void BM_IteratePlainArray(benchmark::State& state) {
 }
 BENCHMARK(BM_IteratePlainArray)->Arg(10000)->Arg(100000);
 
+// The walk over entities that each hold two components of one size, made one after the
+// other entity by entity (as an entity's components usually are): with a pool per component
+// type the Score objects still lie side by side.
+void BM_IterateGroupTwoComponents(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(i);
+    e->ReplaceModalStack(Category::Popup);
+  }
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  for (auto _ : state) {
+    long sum = 0;
+    for (TestEntity* e : group) sum += e->score().Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, count);
+}
+BENCHMARK(BM_IterateGroupTwoComponents)->Arg(10000)->Arg(100000);
+
 // For scale: the values alone in a contiguous array (no entities at all).
 void BM_SumValueArray(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
