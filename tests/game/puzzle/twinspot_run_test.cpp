@@ -154,6 +154,7 @@ TEST_F(TwinspotRunTest, TheGameSceneIsLitByTheDirectionalLightItRequests) {
   GameContext& game = run.contexts().game();
   ASSERT_TRUE(game.hasCurrentLevel());
   ASSERT_TRUE(run.contexts().config().lightingConfig().value->UseDirectionalLight());
+  Frames(run, 3);  // the views of what the game requested are built
 
   GameEntity* request = game.directionalLightEntity();
   ASSERT_NE(request, nullptr);

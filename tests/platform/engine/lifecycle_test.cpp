@@ -325,8 +325,7 @@ TEST_F(LifecycleTest, EachBehaviourGetsExactlyTheCallbacksItsClassHasEveryFrame)
       {"start only", [](SceneObject& o, Counts& c) { o.addComponent<StartOnly>(c); }, 0, 0},
       {"update only", [](SceneObject& o, Counts& c) { o.addComponent<UpdateOnly>(c); }, 3, 0},
       {"lateUpdate only", [](SceneObject& o, Counts& c) { o.addComponent<LateOnly>(c); }, 0, 3},
-      {"inherited update", [](SceneObject& o, Counts& c) { o.addComponent<InheritsUpdate>(c); },
-       3, 0},
+      {"inherited update", [](SceneObject& o, Counts& c) { o.addComponent<InheritsUpdate>(c); }, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
