@@ -56,11 +56,8 @@ void ReportPerEntity(benchmark::State& state, int count) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Walk a group of N entities, reading one component of each. Reported per entity.
-void BM_IterateGroup(benchmark::State& state) {
-  TestContext ctx;
-  const int count = static_cast<int>(state.range(0));
-  FillScores(ctx, count);
+// The timed loop of the group walks: the Score group, reading each entity's score.
+void WalkScores(benchmark::State& state, TestContext& ctx, int count) {
   auto& group = ctx.GetGroup(TestMatcher::Score());
   for (auto _ : state) {
     long sum = 0;
@@ -68,6 +65,14 @@ void BM_IterateGroup(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   ReportPerEntity(state, count);
+}
+
+// Walk a group of N entities, reading one component of each. Reported per entity.
+void BM_IterateGroup(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  WalkScores(state, ctx, count);
 }
 BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
 
@@ -98,13 +103,7 @@ void BM_IterateGroupTwoComponents(benchmark::State& state) {
     e->AddScore(i);
     e->ReplaceModalStack(Category::Popup);
   }
-  auto& group = ctx.GetGroup(TestMatcher::Score());
-  for (auto _ : state) {
-    long sum = 0;
-    for (TestEntity* e : group) sum += e->score().Value;
-    benchmark::DoNotOptimize(sum);
-  }
-  ReportPerEntity(state, count);
+  WalkScores(state, ctx, count);
 }
 BENCHMARK(BM_IterateGroupTwoComponents)->Arg(10000)->Arg(100000);
 
