@@ -1,6 +1,6 @@
 #include "app/bot_levels.h"
 
-#include "game/puzzle/systems/level_start.h"
+#include "game/levels/level_service.h"
 
 int BotLevelProgress() { return LevelService::CompletedLevels(); }
 

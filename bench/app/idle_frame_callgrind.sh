@@ -5,7 +5,7 @@
 #
 #   bench/app/idle_frame_callgrind.sh [path/to/twinspot] [short frames] [long frames]
 #
-# Needs valgrind (a measuring tool; install it with apt-get install valgrind).
+# Needs valgrind (listed in scripts/packages.txt).
 set -euo pipefail
 bin=${1:-build/release/app/twinspot}
 short=${2:-100}

@@ -1,5 +1,6 @@
 #include "platform/ecs/block_allocator.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -14,74 +15,101 @@
 
 namespace ecs::detail {
 
-#ifdef ECS_PLAIN_BLOCKS
-
-void* BlockAllocate(std::size_t size) { return ::operator new(size); }
-void BlockFree(void* block, std::size_t) noexcept { ::operator delete(block); }
-
-#else
-
 namespace {
 
-constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = kMaxBlockSize / kGranule;
-constexpr std::size_t kChunkBytes = 64 * 1024;
-
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-struct SizeClass {
-  FreeBlock* free = nullptr;
-  char* next = nullptr;  // the unused rest of the current chunk
-  char* end = nullptr;
-};
-
-thread_local SizeClass tClasses[kClasses];
-
 // Every chunk ever made stays reachable from here until the process ends.
-char* NewChunk() {
+char* NewChunk(std::size_t bytes) {
   static std::mutex mutex;
   static auto* chunks = new std::vector<void*>();
-  void* chunk = ::operator new(kChunkBytes);
+  void* chunk = ::operator new(bytes);
   std::lock_guard<std::mutex> lock(mutex);
   chunks->push_back(chunk);
   return static_cast<char*>(chunk);
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+std::size_t Rounded(std::size_t size) {
+  return (std::max<std::size_t>(size, 1) + BlockPool::kGranule - 1) / BlockPool::kGranule * BlockPool::kGranule;
+}
+
+}  // namespace
+
+void* BlockPool::Allocate(std::size_t size) {
+  if (blockBytes_ == 0) blockBytes_ = Rounded(size);
+  if (FreeBlock* b = free_) {
+    free_ = b->next;
+    return b;
+  }
+  if (next_ == nullptr || static_cast<std::size_t>(end_ - next_) < blockBytes_) {
+    chunkBytes_ = chunkBytes_ == 0 ? kFirstChunk : std::min(chunkBytes_ * 2, kLargestChunk);
+    chunkBytes_ = std::max(chunkBytes_, blockBytes_);
+    next_ = NewChunk(chunkBytes_);
+    end_ = next_ + chunkBytes_;
+  }
+  void* out = next_;
+  next_ += blockBytes_;
+  return out;
+}
+
+void BlockPool::Free(void* block) noexcept {
+  if (block == nullptr) return;
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = free_;
+  free_ = b;
+}
+
+#ifdef ECS_PLAIN_BLOCKS
+
+void* BlockAllocate(std::size_t size) { return ::operator new(size); }
+void BlockFree(void* block, std::size_t) noexcept { ::operator delete(block); }
+void* BlockAllocate(BlockPool& pool, std::size_t size) {
+  void* block = ::operator new(size);
+  ++pool.live_;
+  return block;
+}
+void BlockFree(BlockPool& pool, void* block, std::size_t) noexcept {
+  if (block == nullptr) return;
+  --pool.live_;
+  ::operator delete(block);
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kClasses = kMaxBlockSize / BlockPool::kGranule;
+thread_local BlockPool tClasses[kClasses];
+
+BlockPool& ClassOf(std::size_t size) { return tClasses[Rounded(size) / BlockPool::kGranule - 1]; }
 
 }  // namespace
 
 void* BlockAllocate(std::size_t size) {
-  if (size == 0) size = 1;
   if (size > kMaxBlockSize) return ::operator new(size);
-  SizeClass& c = tClasses[ClassOf(size)];
-  if (FreeBlock* b = c.free) {
-    c.free = b->next;
-    return b;
-  }
-  const std::size_t bytes = (ClassOf(size) + 1) * kGranule;
-  if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < bytes) {
-    c.next = NewChunk();
-    c.end = c.next + kChunkBytes;
-  }
-  void* out = c.next;
-  c.next += bytes;
-  return out;
+  return ClassOf(size).Allocate(size);
 }
 
 void BlockFree(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  if (size == 0) size = 1;
   if (size > kMaxBlockSize) {
     ::operator delete(block);
     return;
   }
-  SizeClass& c = tClasses[ClassOf(size)];
-  auto* b = static_cast<FreeBlock*>(block);
-  b->next = c.free;
-  c.free = b;
+  ClassOf(size).Free(block);
+}
+
+// A size other than the pool's (a class derived from the pool's type) goes by its size class.
+void* BlockAllocate(BlockPool& pool, std::size_t size) {
+  if (size > kMaxBlockSize || (pool.blockSize() != 0 && Rounded(size) != pool.blockSize())) return BlockAllocate(size);
+  void* block = pool.Allocate(size);
+  ++pool.live_;
+  return block;
+}
+
+void BlockFree(BlockPool& pool, void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  if (size > kMaxBlockSize || Rounded(size) != pool.blockSize()) return BlockFree(block, size);
+  --pool.live_;
+  pool.Free(block);
 }
 
 #endif

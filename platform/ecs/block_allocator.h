@@ -1,9 +1,11 @@
 #pragma once
-// Memory for entities and component objects: blocks of one size class are carved out of
-// contiguous chunks, so objects made one after the other (the entities of a context, the
-// components of one type) lie side by side and a walk over them reads memory in order.
+// Memory for entities and component objects: blocks are carved out of contiguous chunks, so
+// objects made one after the other lie side by side and a walk over them reads memory in
+// order. Entities come from pools per block size (the entities of one context share a size);
+// component objects from a pool per component type (TypeBlocks in component.h), so objects
+// of other types made in between, even of the same size, do not come between them.
 //
-// Freed blocks go to a free list of their size class (per thread) and are handed out again,
+// Freed blocks go to their pool's free list (pools are per thread) and are handed out again,
 // last in, first out; chunks live until the process ends. Sizes above kMaxBlockSize come
 // from the global allocator. Sanitizer builds use the global allocator for every block, so
 // the address sanitizer sees each object on its own.
@@ -12,9 +14,50 @@
 
 namespace ecs::detail {
 
-inline constexpr std::size_t kMaxBlockSize = 1024;
+// Large enough for an entity of a context of about 480 components with its slots.
+inline constexpr std::size_t kMaxBlockSize = 4096;
 
+// Blocks of one size: a free list and the unused rest of the current chunk. Chunks start
+// small (a pool per component type must not cost 64 KiB for a type with a few objects) and
+// double up to 64 KiB. Not thread-safe; constant-initialised, so it can be thread_local.
+class BlockPool {
+ public:
+  static constexpr std::size_t kGranule = 16;
+  static constexpr std::size_t kFirstChunk = 1024;
+  static constexpr std::size_t kLargestChunk = 64 * 1024;
+
+  constexpr BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  // `size` is rounded up to the granule; a pool hands out blocks of one size only (the first
+  // it was asked for), at most kMaxBlockSize.
+  void* Allocate(std::size_t size);
+  void Free(void* block) noexcept;
+  std::size_t blockSize() const noexcept { return blockBytes_; }
+  // Blocks handed out through BlockAllocate(pool, ...) and not yet freed (also counted when a
+  // sanitizer build takes them from the global allocator).
+  std::size_t live() const noexcept { return live_; }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  FreeBlock* free_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t blockBytes_ = 0;
+  std::size_t chunkBytes_ = 0;
+  std::size_t live_ = 0;
+  friend void* BlockAllocate(BlockPool& pool, std::size_t size);
+  friend void BlockFree(BlockPool& pool, void* block, std::size_t size) noexcept;
+};
+
+// From the pool of the size's class (sizes above kMaxBlockSize: the global allocator).
 void* BlockAllocate(std::size_t size);
 void BlockFree(void* block, std::size_t size) noexcept;
+// From `pool` (sizes above kMaxBlockSize: the global allocator).
+void* BlockAllocate(BlockPool& pool, std::size_t size);
+void BlockFree(BlockPool& pool, void* block, std::size_t size) noexcept;
 
 }  // namespace ecs::detail

@@ -10,15 +10,34 @@
 
 namespace ecs {
 
-// Component objects come from blocks of their size (see block_allocator.h), so the objects
-// of one component type lie side by side in memory. Make and free them on the main thread,
-// like every other entity operation.
+// Component objects come from blocks (see block_allocator.h): those of a class derived
+// through Component<C> from a pool of their own type, so the objects of one component type
+// lie side by side in memory; any other from the pool of its size. Make and free them on the
+// main thread, like every other entity operation.
 class IComponent {
  public:
   virtual ~IComponent() = default;
 
   static void* operator new(std::size_t size) { return detail::BlockAllocate(size); }
   static void operator delete(void* block, std::size_t size) noexcept { detail::BlockFree(block, size); }
+};
+
+// The block pool of component type C on this thread.
+template <class C>
+detail::BlockPool& TypeBlocks() noexcept {
+  thread_local detail::BlockPool pool;
+  return pool;
+}
+
+// Base of a component class C (struct C final : ecs::Component<C>): its objects come from
+// TypeBlocks<C>().
+template <class C>
+class Component : public IComponent {
+ public:
+  static void* operator new(std::size_t size) { return detail::BlockAllocate(TypeBlocks<C>(), size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    detail::BlockFree(TypeBlocks<C>(), block, size);
+  }
 };
 
 namespace detail {

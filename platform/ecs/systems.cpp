@@ -57,8 +57,7 @@ Systems& Systems::Remove(const ISystem& system) {
   return *this;
 }
 
-void Systems::EndRun() noexcept {
-  if (--running_ != 0 || !holes_) return;
+void Systems::CloseHoles() noexcept {
   auto empty = [](const auto& s) { return !s; };
   std::erase_if(initialize_, empty);
   std::erase_if(execute_, empty);
@@ -78,7 +77,9 @@ void Systems::RunPhase(const std::vector<SystemRef<T>>& list, F step) {
   ++running_;
   struct End {
     Systems& self;
-    ~End() { self.EndRun(); }
+    ~End() {
+      if (--self.running_ == 0 && self.holes_) self.CloseHoles();
+    }
   } end{*this};
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (T* s = list[i].get()) step(*s);

@@ -102,7 +102,8 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
  private:
   template <class T, class F>
   void RunPhase(const std::vector<SystemRef<T>>& list, F step);
-  void EndRun() noexcept;
+  // Once the outermost run has ended: drops the holes of removed members and frees them.
+  void CloseHoles() noexcept;
 
   std::vector<SystemRef<IInitializeSystem>> initialize_;
   std::vector<SystemRef<IExecuteSystem>> execute_;
@@ -133,8 +134,15 @@ class ReactiveSystem : public IReactiveSystem {
   void Deactivate() override { collector_->Deactivate(); }
   void Clear() override { collector_->ClearCollectedEntities(); }
 
+  // Most frames gather nothing: that check is all the call costs then.
   void Execute() override {
-    if (collector_->count() == 0) return;
+    if (collector_->count() != 0) ExecuteGathered();
+  }
+
+  Collector<E>& collector() noexcept { return *collector_; }
+
+ private:
+  [[gnu::noinline]] void ExecuteGathered() {
     // A nested run (Execute from inside ExecuteEntities) uses its own buffer.
     std::vector<E*> nested;
     std::vector<E*>& kept = running_ ? nested : buffer_;
@@ -163,9 +171,6 @@ class ReactiveSystem : public IReactiveSystem {
     if (!kept.empty()) ExecuteEntities(kept);
   }
 
-  Collector<E>& collector() noexcept { return *collector_; }
-
- private:
   std::unique_ptr<Collector<E>> collector_;
   std::vector<E*> buffer_;
   bool running_ = false;

@@ -19,6 +19,10 @@
 //    onChildrenChanged: its object got, lost or reordered a direct child. Both reach awake
 //    behaviours, enabled or not, right when the change is made.
 // An exception escaping any callback is logged with its type and message; the frame goes on.
+//
+// The base callbacks do nothing; an override never calls them. The base update and lateUpdate
+// note that the class has none, so the scene stops visiting the behaviour for them: a frame
+// costs nothing for the many behaviours (renderers, colliders) that only hold state.
 #include "platform/engine/object.h"
 
 namespace engine {
@@ -49,8 +53,8 @@ class Behaviour : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
+  virtual void update() { updates_ = false; }
+  virtual void lateUpdate() { lateUpdates_ = false; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onApplicationPause(bool paused) { (void)paused; }
@@ -66,6 +70,8 @@ class Behaviour : public Object {
   bool awoken_ = false;
   bool live_ = false;  // onEnable delivered and no onDisable since
   bool started_ = false;
+  bool updates_ = true;      // false once the base update ran: the class has no update
+  bool lateUpdates_ = true;  // likewise for lateUpdate
 };
 
 }  // namespace engine

@@ -222,8 +222,9 @@ void Scene::flushDestroyed() {
 
 void Scene::collectLive(SceneObject& node, std::vector<Handle<Behaviour>>& out) const {
   if (!node.active_ || node.building_) return;
+  // Only what has a callback to run: a start still due, an update or a lateUpdate.
   for (const auto& b : node.behaviours_)
-    if (b->live_) out.emplace_back(b.get());
+    if (b->live_ && (!b->started_ || b->updates_ || b->lateUpdates_)) out.emplace_back(b.get());
   for (const auto& c : node.children_) collectLive(*c, out);
 }
 
@@ -250,9 +251,11 @@ void Scene::runUpdates() {
       guarded(*b, "start", [&] { b->start(); });
     }
   for (auto& h : live)
-    if (Behaviour* b = h.get(); b && b->live_ && b->started_) guarded(*b, "update", [&] { b->update(); });
+    if (Behaviour* b = h.get(); b && b->live_ && b->started_ && b->updates_)
+      guarded(*b, "update", [&] { b->update(); });
   for (auto& h : live)
-    if (Behaviour* b = h.get(); b && b->live_ && b->started_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
+    if (Behaviour* b = h.get(); b && b->live_ && b->started_ && b->lateUpdates_)
+      guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
 }
 
 void Scene::sendApplicationPause(bool paused) {

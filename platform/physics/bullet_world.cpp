@@ -606,6 +606,9 @@ void BulletWorld::reportTriggers() {
     part->syncedPos = math::Vec3(world[3]);
     part->syncedRot = object.rotation();
     world_->updateSingleAabb(part->object.get());
+    // Reports go to the listeners on the trigger's own object: without one (a tap target
+    // that only serves ray queries) there is nothing to find.
+    if (object.getComponent<ITriggerListener>() == nullptr) continue;
     triggerFound_.clear();
     Overlaps overlaps;
     overlaps.self = part->object.get();

@@ -2,6 +2,7 @@
 // nothing: once start-up has settled, the frame loop (callbacks, scene, system lists, tweens,
 // routines, UI) runs from buffers it keeps. Counted with a replaced global operator new.
 #include "app/wiring.h"
+#include "counting_new.h"
 
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -9,41 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <unistd.h>
-
-namespace {
-std::atomic<long> gAllocations{0};
-[[gnu::noinline]] void* Allocate(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow forms too (std::stable_sort's buffer uses them): every form pairs with free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,9 +37,9 @@ TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
     frames(630);  // start-up gates, first frames, buffers and pools warm
     // Five seconds of frames: the session length is written to the settings database once a
     // second, so the window holds five of those writes.
-    const long before = gAllocations.load();
+    const long before = countingnew::Count();
     frames(300);
-    EXPECT_EQ(gAllocations.load() - before, 0) << "heap allocations in 300 steady frames (5 s)";
+    EXPECT_EQ(countingnew::Count() - before, 0) << "heap allocations in 300 steady frames (5 s)";
   }
   tween::resetDefaultManager();
   std::error_code ec;

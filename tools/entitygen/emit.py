@@ -103,7 +103,7 @@ class Emitter:
 
     # --- components ----------------------------------------------------------------------
     def component_struct(self, c: Component) -> list[str]:
-        lines = [f"struct {c.cls} final : ecs::IComponent {{"]
+        lines = [f"struct {c.cls} final : ecs::Component<{c.cls}> {{"]
         for f in c.fields:
             lines.append(f"  {f.cpp.text} {f.name}{{}};")
         lines.append("};")

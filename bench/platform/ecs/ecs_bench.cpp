@@ -56,11 +56,8 @@ void ReportPerEntity(benchmark::State& state, int count) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Walk a group of N entities, reading one component of each. Reported per entity.
-void BM_IterateGroup(benchmark::State& state) {
-  TestContext ctx;
-  const int count = static_cast<int>(state.range(0));
-  FillScores(ctx, count);
+// The timed loop of the group walks: the Score group, reading each entity's score.
+void WalkScores(benchmark::State& state, TestContext& ctx, int count) {
   auto& group = ctx.GetGroup(TestMatcher::Score());
   for (auto _ : state) {
     long sum = 0;
@@ -68,6 +65,14 @@ void BM_IterateGroup(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   ReportPerEntity(state, count);
+}
+
+// Walk a group of N entities, reading one component of each. Reported per entity.
+void BM_IterateGroup(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  WalkScores(state, ctx, count);
 }
 BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
 
@@ -86,6 +91,21 @@ void BM_IteratePlainArray(benchmark::State& state) {
   ReportPerEntity(state, count);
 }
 BENCHMARK(BM_IteratePlainArray)->Arg(10000)->Arg(100000);
+
+// The walk over entities that each hold two components of one size, made one after the
+// other entity by entity (as an entity's components usually are): with a pool per component
+// type the Score objects still lie side by side.
+void BM_IterateGroupTwoComponents(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddScore(i);
+    e->ReplaceModalStack(Category::Popup);
+  }
+  WalkScores(state, ctx, count);
+}
+BENCHMARK(BM_IterateGroupTwoComponents)->Arg(10000)->Arg(100000);
 
 // For scale: the values alone in a contiguous array (no entities at all).
 void BM_SumValueArray(benchmark::State& state) {

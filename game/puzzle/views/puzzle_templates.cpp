@@ -234,6 +234,18 @@ void BuildGround(engine::SceneObject& root) {
   root.addComponent<EntityView>();
 }
 
+// The game's sun: a warm white directional light from the upper right, slanted down onto the
+// box so the blocks' tops and sides shade apart. A plain view links it to its request, so a
+// new lighting configuration replaces it.
+void BuildDirectionalLight(engine::SceneObject& root) {
+  engine::SceneObject& object = Child(root, "Light", math::Vec3(0.f));
+  object.setLocalEulerAngles(kSunAngles);
+  auto& light = object.addComponent<engine::Light>();
+  light.setColor(kSunColor);
+  light.setIntensity(kSunIntensity);
+  root.addComponent<EntityView>();
+}
+
 void BuildCamera(engine::SceneObject& root) {
   engine::SceneObject& object = Child(root, "Camera", {0.f, 0.f, -16.f});
   auto& camera = object.addComponent<engine::Camera>();
@@ -256,6 +268,7 @@ void Register(engine::Resources& resources) {
   resources.registerTemplate("GroundView", BuildGround);
   resources.registerTemplate("Twinspot Camera", BuildCamera);
   BoostTemplates::Register(resources);
+  resources.registerTemplate(kDirectionalLight, BuildDirectionalLight);
   for (int i = 0; i < kIconCount; ++i) resources.registerAsset<ui::Sprite>(IconName(i), IconAsset(i));
   resources.registerAsset<ui::Sprite>(kSameIcon, SameIconAsset());
   resources.registerAsset<ui::Sprite>(kBoostMatchIcon, BoostIconAsset(BoostIcon::Match));

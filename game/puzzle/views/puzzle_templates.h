@@ -2,8 +2,9 @@
 // The puzzle's view templates, built by code (no art ships with the app): "BlockView"
 // (a rounded cube with an icon face front and back), "TileView" (a tray slot with the bonus
 // badge and its countdown), "BoxView" (walls, door floors and leaves, two frames, the boost
-// holder), "GroundView" (the box's floor) and "Twinspot Camera" (the game camera with its
-// CustomCameraView). Also the block icons "Block Icon 0" ... "Block Icon 15" and the
+// holder), "GroundView" (the box's floor), "Twinspot Camera" (the game camera with its
+// CustomCameraView) and "Twinspot Directional Light" (the scene's directional light, linked to
+// its request by a plain view). Also the block icons "Block Icon 0" ... "Block Icon 15" and the
 // Same-boost icon "Block Icon Same": distinct bright symbols on a white disc.
 #include "platform/math/math.h"
 
@@ -25,6 +26,12 @@ namespace PuzzleTemplates {
 
 inline constexpr int kIconCount = 16;
 inline constexpr const char* kSameIcon = "Block Icon Same";
+inline constexpr const char* kDirectionalLight = "Twinspot Directional Light";
+// The directional light's object rotation (Euler degrees), colour and intensity (below 1, so
+// the pale floor facing the camera does not wash out to white over the ambient light).
+inline constexpr math::Vec3 kSunAngles{35.f, -25.f, 0.f};
+inline constexpr math::Color kSunColor{1.f, 0.97f, 0.9f, 1.f};
+inline constexpr float kSunIntensity = 0.8f;
 
 // "Block Icon <index>".
 std::string IconName(int index);

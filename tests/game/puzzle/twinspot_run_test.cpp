@@ -25,12 +25,15 @@
 #include "game/puzzle/level_data.h"
 #include "game/puzzle/systems/tray.h"
 #include "game/puzzle/twinspot.h"
+#include "game/puzzle/views/puzzle_templates.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "platform/render/scene_collector.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
@@ -63,6 +66,14 @@ class TwinspotRunTest : public ::testing::Test {
     for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
       if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
     std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->creationIndex() < b->creationIndex(); });
+    return out;
+  }
+
+  // Every light component in the scene, inactive ones too.
+  static std::vector<engine::Light*> Lights(engine::Scene& scene) {
+    std::vector<engine::Light*> out;
+    for (engine::SceneObject* root : scene.roots())
+      for (engine::Light* light : root->getComponentsInChildren<engine::Light>(true)) out.push_back(light);
     return out;
   }
 
@@ -152,6 +163,51 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
   EXPECT_EQ(taps, static_cast<int>(level.MainIds.size()));
   EXPECT_EQ(game.matchCount().Value, game.requiredMatch().Value);
   EXPECT_FALSE(game.isLevelFailed());
+}
+
+// The lighting configuration asks for the game's directional light; its template lights the
+// scene the renderer draws, and a new configuration replaces it rather than adding a second.
+TEST_F(TwinspotRunTest, TheGameSceneIsLitByTheDirectionalLightItRequests) {
+  ASSERT_FALSE(dir.empty());
+  AppRun run(options);
+  for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+  GameContext& game = run.contexts().game();
+  ASSERT_TRUE(game.hasCurrentLevel());
+  ASSERT_TRUE(run.contexts().config().lightingConfig().value->UseDirectionalLight());
+  Frames(run, 3);  // the views of what the game requested are built
+
+  GameEntity* request = game.directionalLightEntity();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->asset().Value, "Twinspot Directional Light");
+  ASSERT_TRUE(request->hasView()) << "the template was not built";
+  std::vector<engine::Light*> lights = Lights(run.engine().scene());
+  ASSERT_EQ(lights.size(), 1u);
+  engine::SceneObject* root = request->view().Value->sceneObject();
+  EXPECT_EQ(lights[0]->sceneObject().parent(), root);
+  EXPECT_TRUE(lights[0]->sceneObject().activeInHierarchy());
+
+  // The renderer takes it as the scene's light: colour and the direction the object faces.
+  render::SceneCollector collector;
+  render::FramePacket packet;
+  collector.collect(run.engine().scene(), 90, 160, packet);
+  ASSERT_TRUE(packet.lighting.hasLight);
+  EXPECT_NEAR(packet.lighting.lightColor.g, PuzzleTemplates::kSunColor.g * PuzzleTemplates::kSunIntensity, 1e-5f);
+  // Forward (+z) turned 35 degrees down about x, then 25 degrees about y: from the upper
+  // right of the camera, down into the box.
+  const math::Vec3 expected{-0.3462f, -0.5736f, 0.7424f};
+  EXPECT_NEAR(glm::dot(packet.lighting.lightDirection, expected), 1.f, 1e-3f);
+
+  // The configuration applied again: the old request and its light go, one new light stays.
+  auto lighting = run.contexts().config().lightingConfig().value;
+  run.contexts().config().ReplaceLightingConfig(lighting);
+  Frames(run, 3);
+  GameEntity* next = game.directionalLightEntity();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, request);
+  lights = Lights(run.engine().scene());
+  ASSERT_EQ(lights.size(), 1u);
+  ASSERT_TRUE(next->hasView());
+  EXPECT_EQ(lights[0]->sceneObject().parent(), next->view().Value->sceneObject());
 }
 
 }  // namespace

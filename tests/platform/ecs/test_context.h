@@ -11,21 +11,21 @@ namespace ecstest {
 
 enum class Category { Screen = 0, Popup = 1, ModalPopup = 2 };
 
-struct ActiveGameComponent final : ecs::IComponent {};
-struct AdIdComponent final : ecs::IComponent {
+struct ActiveGameComponent final : ecs::Component<ActiveGameComponent> {};
+struct AdIdComponent final : ecs::Component<AdIdComponent> {
   std::string Value;
 };
-struct DestroyedComponent final : ecs::IComponent {};
-struct GameTagComponent final : ecs::IComponent {
+struct DestroyedComponent final : ecs::Component<DestroyedComponent> {};
+struct GameTagComponent final : ecs::Component<GameTagComponent> {
   std::string Value;
 };
-struct ModalStackComponent final : ecs::IComponent {
+struct ModalStackComponent final : ecs::Component<ModalStackComponent> {
   Category Value = Category::Screen;
 };
-struct PendingComponent final : ecs::IComponent {
+struct PendingComponent final : ecs::Component<PendingComponent> {
   const void* Value = nullptr;
 };
-struct ScoreComponent final : ecs::IComponent {
+struct ScoreComponent final : ecs::Component<ScoreComponent> {
   int Value = 0;
 };
 

@@ -283,4 +283,84 @@ TEST_F(LifecycleTest, QuitAndEngineEndDestroyEverythingWithCallbacks) {
   EXPECT_THAT(take(), ElementsAre("a:quit", "a:onDisable", "a:onDestroy"));
 }
 
+// Behaviours with only some of the frame callbacks: the scene stops visiting a class for the
+// callbacks it lacks, and never for one it has (also one it inherits, or gets back on enable).
+struct Counts {
+  int starts = 0, updates = 0, lateUpdates = 0;
+};
+class StartOnly : public engine::Behaviour {
+ public:
+  explicit StartOnly(Counts& c) : c_(c) {}
+
+ protected:
+  void start() override { ++c_.starts; }
+  Counts& c_;
+};
+class UpdateOnly : public StartOnly {
+ public:
+  using StartOnly::StartOnly;
+
+ protected:
+  void update() override { ++c_.updates; }
+};
+class LateOnly : public StartOnly {
+ public:
+  using StartOnly::StartOnly;
+
+ protected:
+  void lateUpdate() override { ++c_.lateUpdates; }
+};
+class InheritsUpdate final : public UpdateOnly {
+ public:
+  using UpdateOnly::UpdateOnly;
+};
+
+TEST_F(LifecycleTest, EachBehaviourGetsExactlyTheCallbacksItsClassHasEveryFrame) {
+  struct Case {
+    const char* name;
+    void (*add)(SceneObject&, Counts&);
+    int updates, lateUpdates;  // after three frames
+  };
+  const Case cases[] = {
+      {"start only", [](SceneObject& o, Counts& c) { o.addComponent<StartOnly>(c); }, 0, 0},
+      {"update only", [](SceneObject& o, Counts& c) { o.addComponent<UpdateOnly>(c); }, 3, 0},
+      {"lateUpdate only", [](SceneObject& o, Counts& c) { o.addComponent<LateOnly>(c); }, 0, 3},
+      {"inherited update", [](SceneObject& o, Counts& c) { o.addComponent<InheritsUpdate>(c); }, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& o = scene.create(c.name);
+    Counts counts;
+    c.add(o, counts);
+    for (int i = 0; i < 3; ++i) m.frame();
+    EXPECT_EQ(counts.starts, 1);
+    EXPECT_EQ(counts.updates, c.updates);
+    EXPECT_EQ(counts.lateUpdates, c.lateUpdates);
+    // Switched off and on again: the same callbacks, no more and no fewer.
+    o.setActive(false);
+    m.frame();
+    o.setActive(true);
+    m.frame();
+    EXPECT_EQ(counts.starts, 1);
+    EXPECT_EQ(counts.updates, c.updates ? 4 : 0);
+    EXPECT_EQ(counts.lateUpdates, c.lateUpdates ? 4 : 0);
+    scene.destroy(&o);
+    m.frame();
+  }
+}
+
+TEST_F(LifecycleTest, ABehaviourWithoutUpdatesStillStartsWhenAddedLater) {
+  SceneObject& o = scene.create("o");
+  Counts first, second;
+  o.addComponent<StartOnly>(first);
+  m.frame();
+  m.frame();
+  o.addComponent<LateOnly>(second);
+  m.frame();
+  m.frame();
+  EXPECT_EQ(first.starts, 1);
+  EXPECT_EQ(second.starts, 1);
+  EXPECT_EQ(second.lateUpdates, 2);
+}
+
 }  // namespace

@@ -226,4 +226,28 @@ TEST_F(BodiesTest, ATriggerReportsTheSolidCollidersInsideItEveryStep) {
   EXPECT_THAT(listener.stays, ::testing::Contains("Outside"));
 }
 
+// A trigger nobody listens to still follows its body for queries; a listener added later
+// hears from the next step on.
+TEST_F(BodiesTest, ATriggerWithoutListenersFollowsItsBodyAndReportsOnceOneJoins) {
+  world->setGravity({0.f, 0.f, 0.f});
+  engine::SceneObject& carrier = scene.create("Carrier");
+  auto& body = carrier.addComponent<physics::Rigidbody>();
+  body.setIsKinematic(true);
+  engine::SceneObject& tap = scene.create("Tap", &carrier);
+  tap.addComponent<physics::BoxCollider>(math::Vec3(1.f)).setIsTrigger(true);
+  staticBox("Wall", {5.f, 0.f, 0.f}, {1.f, 1.f, 1.f});
+  steps(2);
+  carrier.setPosition({5.f, 0.f, -3.f});
+  steps(2);
+  const auto hit = world->raycast({5.f, 0.f, -10.f}, {0.f, 0.f, 1.f}, 100.f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(&hit->collider->sceneObject(), &tap) << "the trigger moved with its body";
+  auto& listener = tap.addComponent<CountingTrigger>();
+  steps(1);
+  EXPECT_THAT(listener.stays, ::testing::IsEmpty()) << "the wall is out of reach";
+  carrier.setPosition({5.f, 0.f, 0.f});
+  steps(2);
+  EXPECT_THAT(listener.stays, ::testing::ElementsAre("Wall", "Wall"));
+}
+
 }  // namespace
