@@ -14,7 +14,8 @@ AppRenderer::AppRenderer(engine::Engine& engine, bool headless, const ScreenOpti
     host.window.width = options.width.value_or(540);
     host.window.height = options.height.value_or(960);
   } else {
-    host.mode = options.screenshot || options.offscreen ? render::RenderHostOptions::Mode::Offscreen : render::RenderHostOptions::Mode::Null;
+    host.mode = options.screenshot || options.offscreen ? render::RenderHostOptions::Mode::Offscreen
+                                                        : render::RenderHostOptions::Mode::Null;
     if (options.width && options.height) engine.screen().setSize(*options.width, *options.height);
   }
   std::string error;

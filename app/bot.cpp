@@ -89,9 +89,9 @@ bool Bot::BeforeFrame() {
 void Bot::Finish(bool won) {
   current_.won = won;
   results_.push_back(current_);
-  const std::string line = fmt::format("Bot level {} (index {}): {}, {} taps, {:.2f} s of game time",
-                                       current_.progress + 1, current_.index, won ? "won" : "lost", current_.taps,
-                                       current_.seconds);
+  const std::string line =
+      fmt::format("Bot level {} (index {}): {}, {} taps, {:.2f} s of game time", current_.progress + 1, current_.index,
+                  won ? "won" : "lost", current_.taps, current_.seconds);
   engine::logInfo("{}", line);
   if (options_.report) options_.report(line);
   phase_ = Phase::Ended;

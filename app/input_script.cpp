@@ -42,8 +42,8 @@ std::string ParseEvent(const json& line, InputEvent& event) {
   for (const char* key : {"tap", "drag", "key", "pause", "resume", "screenshot", "quit"}) actions += line.contains(key);
   if (actions != 1) return "give exactly one of tap, drag, key, pause, resume, screenshot and quit";
   for (const auto& [key, value] : line.items()) {
-    static const std::vector<std::string> known = {"frame", "time",       "tap",  "drag", "to",    "frames",
-                                                   "key",   "pause",      "resume", "screenshot", "quit"};
+    static const std::vector<std::string> known = {"frame", "time",  "tap",    "drag",       "to",  "frames",
+                                                   "key",   "pause", "resume", "screenshot", "quit"};
     if (std::find(known.begin(), known.end(), key) == known.end()) return "unknown field \"" + key + "\"";
   }
   if (line.contains("tap")) {

@@ -8,15 +8,15 @@
 // Levels are numbered from 1; the default is every level with 10 tries.
 #include "app/bot.h"
 #include "app/wiring.h"
-#include "frame/core/logging_system.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/core/logging_system.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>

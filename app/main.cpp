@@ -1,7 +1,7 @@
 // The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
-#include "app/data_dir.h"
 #include "app/bot.h"
+#include "app/data_dir.h"
 #include "app/frame_count.h"
 #include "app/input_script.h"
 #include "app/modal_buttons.h"
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     std::optional<InputScriptPlayer> player;
     if (script) {
       player.emplace(
-          std::move(*script), run.engine(), [&run](const std::filesystem::path& file) { return run.WriteScreenshot(file); },
+          std::move(*script), run.engine(),
+          [&run](const std::filesystem::path& file) { return run.WriteScreenshot(file); },
           [&run](const std::string& name) -> std::optional<math::Vec2> {
             const auto found = modal_buttons::FindButton(run.contexts(), {name});
             return found ? std::optional<math::Vec2>(found->screenPoint) : std::nullopt;

@@ -187,8 +187,8 @@ std::optional<engine::SystemTime> ParseIsoTime(const std::string& text, std::str
     }
   }
   if (seconds < 0) return fail("'" + text + "' lies before 1970-01-01T00:00:00Z");
-  return engine::SystemTime(std::chrono::duration_cast<engine::SystemTime::duration>(std::chrono::seconds(seconds) +
-                                                                                     std::chrono::microseconds(micros)));
+  return engine::SystemTime(std::chrono::duration_cast<engine::SystemTime::duration>(
+      std::chrono::seconds(seconds) + std::chrono::microseconds(micros)));
 }
 
 std::string CheckUrlOption(const std::string& option, const std::string& value) {

@@ -16,9 +16,9 @@
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +82,9 @@ struct AppOptions {
   // seconds, from startTime; headless runs then go as fast as they can.
   double fixedDt = 0.0;
   std::optional<engine::SystemTime> startTime;  // the UTC start of the run's clock; nullopt: now
-  std::string language;  // the device's system language; empty: the desktop's
-  std::string country;   // the device's country; empty: the desktop's
-  bool offline = false;  // every web request fails at once
+  std::string language;                         // the device's system language; empty: the desktop's
+  std::string country;                          // the device's country; empty: the desktop's
+  bool offline = false;                         // every web request fails at once
 };
 
 // One run of the app. Construction prepares the data directory (failure: std::runtime_error

@@ -74,7 +74,8 @@ void LevelEndPopupView::Link(Contexts& contexts, GameEntity* entity) {
   if (TitleLabel == nullptr || key.empty()) return;
   AppContext& app = contexts.app();
   const std::string list = app.hasLocalization() && app.localization().value ? app.localization().value->Item(key) : "";
-  TitleLabel->setText(PickTitle(list, [](int count) { return RandomService::View ? RandomService::View->Int(count) : 0; }));
+  TitleLabel->setText(
+      PickTitle(list, [](int count) { return RandomService::View ? RandomService::View->Int(count) : 0; }));
 }
 
 void LevelEndPopupView::Hidden(PopupPart& part, bool move) {
@@ -234,9 +235,9 @@ void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
   Enter(sequence, SkinProgress, 0.6f, 0.25f, false);
   if (SkinProgress.Rect != nullptr) {
     ui::RectTransform* rect = SkinProgress.Rect;
-    sequence.insert(0.7f, tween::defaultManager().punch<math::Vec3>(
-                              [rect] { return rect->localScale(); }, [rect](math::Vec3 v) { rect->setLocalScale(v); },
-                              math::Vec3(0.01f, 0.01f, 0.f), 0.5f, 7, 1.f));
+    sequence.insert(0.7f, tween::defaultManager().punch<math::Vec3>([rect] { return rect->localScale(); },
+                                                                    [rect](math::Vec3 v) { rect->setLocalScale(v); },
+                                                                    math::Vec3(0.01f, 0.01f, 0.f), 0.5f, 7, 1.f));
   }
   sequence.insertCallback(0.6f, [this, alive = std::weak_ptr<int>(alive_)] {
     if (SkinProgressShow)
@@ -317,9 +318,9 @@ void AllLevelsCompletePopupView::BuildEntrance(tween::Sequence& sequence) {
   Enter(sequence, CurrencyReward, 1.0f, 0.25f, false);
   if (CurrencyReward.Rect != nullptr) {
     ui::RectTransform* rect = CurrencyReward.Rect;
-    sequence.insert(1.0f, tween::defaultManager().punch<math::Vec3>(
-                              [rect] { return rect->localScale(); }, [rect](math::Vec3 v) { rect->setLocalScale(v); },
-                              math::Vec3(0.1f, 0.1f, 0.f), 0.5f, 7, 1.f));
+    sequence.insert(1.0f, tween::defaultManager().punch<math::Vec3>([rect] { return rect->localScale(); },
+                                                                    [rect](math::Vec3 v) { rect->setLocalScale(v); },
+                                                                    math::Vec3(0.1f, 0.1f, 0.f), 0.5f, 7, 1.f));
   }
   Enter(sequence, ContinueButton, 1.6f);
   sequence.onComplete([this] { SetUsable(Continue, true); });

@@ -169,11 +169,11 @@ void LevelCompleteSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   game.ReplaceLevelEndResult(data && data->Skipped ? LevelEndResult::Skip : LevelEndResult::Complete);
   if (IsNormalOrAbsent(game) && TrackingService::Instance) {
     const bool reused = game.isLevelReused();
-    TrackingService::Instance->TrackLevelComplete(LevelService::CurrentLevel(), LevelService::CompletedLevels(),
-                                                  reused, data);
+    TrackingService::Instance->TrackLevelComplete(LevelService::CurrentLevel(), LevelService::CompletedLevels(), reused,
+                                                  data);
     if (LevelService::IsAtLevelCap() &&
         (!reused || IntExtensions::IsInIntervalSequence(LevelService::CompletedLevels(), LevelService::LevelCount() - 1,
-                                         LevelService::RepeatingLevelCount())))
+                                                        LevelService::RepeatingLevelCount())))
       TrackingService::Instance->TrackAllLevelsCompleted(LevelService::LevelCount(), reused);
   }
   if (ILevelProvider* provider = Provider(game)) provider->OnLevelComplete(LevelService::CurrentLevel());
@@ -182,8 +182,7 @@ void LevelCompleteSystem::ExecuteEntities(std::vector<GameEntity*>&) {
 // --- currency ------------------------------------------------------------------------------
 
 LevelCompleteCurrencySystem::LevelCompleteCurrencySystem(Contexts& contexts)
-    : ecs::ReactiveSystem<GameEntity>(
-          contexts.game().CreateCollector(GameMatcher::LevelComplete().AddedOrRemoved())),
+    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::LevelComplete().AddedOrRemoved())),
       contexts_(contexts) {}
 
 void LevelCompleteCurrencySystem::ExecuteEntities(std::vector<GameEntity*>&) {

@@ -119,7 +119,8 @@ void CurrentLevelView::start() {
 }
 
 void CurrentLevelView::onEnable() {
-  if (contexts_ != nullptr && contexts_->game().hasCompletedLevels()) ShowLevel(contexts_->game().completedLevels().Value);
+  if (contexts_ != nullptr && contexts_->game().hasCompletedLevels())
+    ShowLevel(contexts_->game().completedLevels().Value);
 }
 
 void CurrentLevelView::ShowLevel(int level) {

@@ -112,7 +112,9 @@ std::shared_ptr<const ui::Sprite> DrawEmoji(const std::string& name, Emoji emoji
     const float r = std::sqrt(x * x + y * y);
     if (r > 0.96f) return {0, 0, 0, 0};
     if (r > 0.88f) return rim;
-    const auto disc = [&](float cx, float cy, float rad) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < rad * rad; };
+    const auto disc = [&](float cx, float cy, float rad) {
+      return (x - cx) * (x - cx) + (y - cy) * (y - cy) < rad * rad;
+    };
     const auto arc = [&](float cx, float cy, float rad, float width, bool lower) {
       const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
       return std::abs(d - rad) < width && (lower ? y < cy - rad * 0.35f : y > cy + rad * 0.35f);
@@ -126,7 +128,8 @@ std::shared_ptr<const ui::Sprite> DrawEmoji(const std::string& name, Emoji emoji
       case Emoji::Sad:
         if (disc(-0.3f, 0.22f, 0.1f) || disc(0.3f, 0.22f, 0.1f)) return ink;
         if (arc(0.f, -0.62f, 0.36f, 0.06f, false)) return ink;
-        if (disc(0.46f, -0.02f, 0.07f) || (x > 0.39f && x < 0.53f && y > -0.02f && y < 0.12f && std::abs(x - 0.46f) < (0.12f - y) * 0.6f))
+        if (disc(0.46f, -0.02f, 0.07f) ||
+            (x > 0.39f && x < 0.53f && y > -0.02f && y < 0.12f && std::abs(x - 0.46f) < (0.12f - y) * 0.6f))
           return {0.35f, 0.7f, 1.f, 1.f};
         break;
       case Emoji::Dizzy: {
@@ -270,7 +273,8 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
 
   // The boosts' places, above the bottom bar; the boost buttons attach here.
   auto& boosts = Place(root, "Boosts", {0.5f, 0.f}, {0, 420}, {900, 190});
-  for (int i = 0; i < 3; ++i) Place(boosts.sceneObject(), kBoostPlaces[i], {0.5f, 0.5f}, {(i - 1) * 280.f, 0}, {190, 190});
+  for (int i = 0; i < 3; ++i)
+    Place(boosts.sceneObject(), kBoostPlaces[i], {0.5f, 0.5f}, {(i - 1) * 280.f, 0}, {190, 190});
 
   // The bottom bar: hint and skip, shown on a replay.
   auto& bottom = Place(root, "BottomUi", {0.5f, 0.f}, {0, 250}, {900, 130});

@@ -221,21 +221,19 @@ void GameStateCounterUserDataSystem::Initialize() {
   access_.replace(contexts_.gameState(), Store().getInt(LevelUserData::Key(contexts_, suffix_)));
 }
 
-bool GameStateCounterUserDataSystem::Filter(GameStateEntity*) {
-  return access_.get(contexts_.gameState()).has_value();
-}
+bool GameStateCounterUserDataSystem::Filter(GameStateEntity*) { return access_.get(contexts_.gameState()).has_value(); }
 
 void GameStateCounterUserDataSystem::ExecuteEntities(std::vector<GameStateEntity*>&) {
   if (auto value = access_.get(contexts_.gameState())) Store().setInt(LevelUserData::Key(contexts_, suffix_), *value);
 }
 
-#define LEVEL_COUNTER_ACCESS(Name, name)                                                              \
-  GameStateCounterUserDataSystem::Access {                                                            \
-    [](GameStateContext& c) -> std::optional<int> {                                                   \
-      if (!c.has##Name()) return std::nullopt;                                                        \
-      return c.name().Value;                                                                          \
-    },                                                                                                \
-        [](GameStateContext& c, int v) { c.Replace##Name(v); }                                        \
+#define LEVEL_COUNTER_ACCESS(Name, name)                       \
+  GameStateCounterUserDataSystem::Access {                     \
+    [](GameStateContext& c) -> std::optional<int> {            \
+      if (!c.has##Name()) return std::nullopt;                 \
+      return c.name().Value;                                   \
+    },                                                         \
+        [](GameStateContext& c, int v) { c.Replace##Name(v); } \
   }
 
 TotalLevelStartsUserDataSystem::TotalLevelStartsUserDataSystem(Contexts& c)
@@ -244,7 +242,8 @@ TotalLevelStartsUserDataSystem::TotalLevelStartsUserDataSystem(Contexts& c)
 TotalLevelStartsFirstSessionUserDataSystem::TotalLevelStartsFirstSessionUserDataSystem(Contexts& c)
     : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelStartsFirstSession(),
                                      ".TotalLevelStartsFirstSession",
-                                     LEVEL_COUNTER_ACCESS(TotalLevelStartsFirstSession, totalLevelStartsFirstSession)) {}
+                                     LEVEL_COUNTER_ACCESS(TotalLevelStartsFirstSession, totalLevelStartsFirstSession)) {
+}
 TotalLevelCompletesUserDataSystem::TotalLevelCompletesUserDataSystem(Contexts& c)
     : GameStateCounterUserDataSystem(c, GameStateMatcher::TotalLevelCompletes(), ".TotalLevelCompletes",
                                      LEVEL_COUNTER_ACCESS(TotalLevelCompletes, totalLevelCompletes)) {}

@@ -133,8 +133,7 @@ class GameStateCounterUserDataSystem : public ecs::IInitializeSystem, public ecs
     std::function<std::optional<int>(GameStateContext&)> get;
     std::function<void(GameStateContext&, int)> replace;
   };
-  GameStateCounterUserDataSystem(Contexts& contexts, const ecs::Matcher& component, std::string suffix,
-                                 Access access);
+  GameStateCounterUserDataSystem(Contexts& contexts, const ecs::Matcher& component, std::string suffix, Access access);
   void Initialize() override;
   bool Filter(GameStateEntity*) override;
   void ExecuteEntities(std::vector<GameStateEntity*>& entities) override;

@@ -90,14 +90,17 @@ TEST_P(DeepLinkRunTest, ALevelLinkStartsThatLevelOnceTheGameIsReady) {
       run.engine().frame();
     }
   };
-  frames(20);
   GameContext& game = run.contexts().game();
-  ASSERT_TRUE(game.hasLevelProvider()) << "the game is hosted";
   // Progress that was never moved counts as none.
   const auto completed = [&game] { return game.hasCompletedLevels() ? game.completedLevels().Value : 0; };
-  EXPECT_EQ(completed(), 0) << "no link is heard before the game is ready";
-  // The game's main menu sets GameReady when it shows; here the test stands in for it.
-  run.contexts().app().isGameReady(true);
+  // The link waits until the game's main menu shows and sets GameReady.
+  int frame = 0;
+  for (; frame < 600 && !run.contexts().app().isGameReady(); ++frame) {
+    EXPECT_EQ(completed(), 0) << "no link is heard before the game is ready (frame " << frame << ")";
+    frames(1);
+  }
+  ASSERT_TRUE(run.contexts().app().isGameReady()) << "the main menu shows";
+  ASSERT_TRUE(game.hasLevelProvider()) << "the game is hosted";
   frames(5);
   EXPECT_FALSE(run.contexts().app().hasDynamicLink()) << "the level processor took the link";
   EXPECT_EQ(completed() + 1, GetParam().shownLevel.value_or(1));

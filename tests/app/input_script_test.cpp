@@ -115,7 +115,8 @@ class InputScriptPlayerTest : public ::testing::Test {
         });
   }
   // Runs frame `frame` after the player had its turn; the pointer events the frame saw.
-  std::vector<engine::PointerEvent> Frame(InputScriptPlayer& player, long frame, double seconds, bool* going = nullptr) {
+  std::vector<engine::PointerEvent> Frame(InputScriptPlayer& player, long frame, double seconds,
+                                          bool* going = nullptr) {
     const bool more = player.BeforeFrame(frame, seconds);
     if (going) *going = more;
     engine.frame();
@@ -132,13 +133,12 @@ class InputScriptPlayerTest : public ::testing::Test {
 };
 
 TEST_F(InputScriptPlayerTest, TapsComeAtTheirFrameOrTimeFromTheTopLeft) {
-  InputScriptPlayer player = Player(
-      R"({"frame": 2, "tap": [10, 20]})"
-      "\n"
-      R"({"time": 0.05, "tap": "play"})"
-      "\n"
-      R"({"frame": 3, "tap": "missing"})"
-      "\n");
+  InputScriptPlayer player = Player(R"({"frame": 2, "tap": [10, 20]})"
+                                    "\n"
+                                    R"({"time": 0.05, "tap": "play"})"
+                                    "\n"
+                                    R"({"frame": 3, "tap": "missing"})"
+                                    "\n");
   EXPECT_TRUE(Frame(player, 1, 0.02).empty());
   const auto second = Frame(player, 2, 0.04);
   ASSERT_FALSE(second.empty());
@@ -168,17 +168,16 @@ TEST_F(InputScriptPlayerTest, ADragPressesMovesInStepsAndReleasesAtItsEnd) {
 }
 
 TEST_F(InputScriptPlayerTest, BackPauseResumeScreenshotAndQuitReachTheEngine) {
-  InputScriptPlayer player = Player(
-      R"({"frame": 1, "key": "back"})"
-      "\n"
-      R"({"frame": 2, "pause": true})"
-      "\n"
-      R"({"frame": 4, "resume": true})"
-      "\n"
-      R"({"frame": 5, "screenshot": "shot.png"})"
-      "\n"
-      R"({"frame": 6, "quit": true})"
-      "\n");
+  InputScriptPlayer player = Player(R"({"frame": 1, "key": "back"})"
+                                    "\n"
+                                    R"({"frame": 2, "pause": true})"
+                                    "\n"
+                                    R"({"frame": 4, "resume": true})"
+                                    "\n"
+                                    R"({"frame": 5, "screenshot": "shot.png"})"
+                                    "\n"
+                                    R"({"frame": 6, "quit": true})"
+                                    "\n");
   std::vector<bool> pauses;
   engine.onPause([&](bool paused) { pauses.push_back(paused); });
   Frame(player, 1, 0);

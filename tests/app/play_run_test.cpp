@@ -101,13 +101,14 @@ TEST_F(PlayRunTest, TheSameSeedClockAndScriptGiveTheSameRun) {
                             "{\"time\": 4.0, \"resume\": true}\n"
                             "{\"frame\": 600, \"quit\": true}\n");
   for (const char* name : {"first", "second"}) {
-    ASSERT_EQ(Run(std::string(kFixed) + " --seed 42 --bot --log-level debug --input '" + script.string() + "'" +
-                  Data(name)),
-              0)
+    ASSERT_EQ(
+        Run(std::string(kFixed) + " --seed 42 --bot --log-level debug --input '" + script.string() + "'" + Data(name)),
+        0)
         << Output();
   }
   const std::string first = DumpSettings(dir / "first" / "settings.sqlite3");
-  EXPECT_THAT(first, HasSubstr("Velmar.Session.TotalSessions|1|2")) << "the pause ended a session, the resume began one";
+  EXPECT_THAT(first, HasSubstr("Velmar.Session.TotalSessions|1|2"))
+      << "the pause ended a session, the resume began one";
   // The resume at 4 s came before frame 240, which starts 240 steps of 0.0166667 s in.
   EXPECT_THAT(first, HasSubstr("Velmar.Session.LastSession|3|'639331812040000080'"));
   EXPECT_THAT(first, HasSubstr("Velmar.App.Install|3|'639331812000166667'"))
@@ -125,8 +126,8 @@ TEST_F(PlayRunTest, TheSameSeedClockAndScriptGiveTheSameRun) {
 
 TEST_F(PlayRunTest, AScriptTakesScreenshotsAndQuits) {
   const std::filesystem::path shot = dir / "shot.png";
-  const auto script = Write("script.jsonl", "{\"frame\": 20, \"screenshot\": \"" + shot.string() +
-                                                "\"}\n{\"frame\": 31, \"quit\": true}\n");
+  const auto script = Write(
+      "script.jsonl", "{\"frame\": 20, \"screenshot\": \"" + shot.string() + "\"}\n{\"frame\": 31, \"quit\": true}\n");
   ASSERT_EQ(RunShell("env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(TWINSPOT_EXE) + "'" + kFixed +
                      " --seed 1 --screen 270x480 --input '" + script.string() + "'" + Data("data")),
             0)

@@ -8,6 +8,7 @@
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/settings_store.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
@@ -43,6 +44,12 @@ class SettingsPictureTest : public ::testing::TestWithParam<LanguageCase> {
     options.clock = clock;
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
     options.screen.screenshot = dir / GetParam().picture;
+    // A user who confirmed the consent popup before (German devices are in the GDPR region):
+    // the start goes straight to the menu.
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    engine::SqliteSettingsStore seed(options.dataDir / "settings.sqlite3");
+    seed.setInt("Velmar.Gdpr.Consent.Age", 1);
   }
   ~SettingsPictureTest() override {
     if (oldLocale) {

@@ -124,6 +124,7 @@ TEST_F(SdkRunTest, TheWiringPumpsTheSandboxesEveryFrame) {
     const auto links = injections();
     ASSERT_EQ(links.size(), 1u) << "the link is handed in at frame 2";
     EXPECT_EQ(links[0]["params"][0]["value"], "twinspot://open?level=7");
+    for (int i = 0; i < 120; ++i) frame();  // the start-up gates open and the social SDK starts
     run.Finish();
     EXPECT_EQ(sdk::Sdks::Current(), nullptr) << "the run takes its set away when it ends";
   }

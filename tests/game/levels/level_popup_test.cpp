@@ -171,9 +171,7 @@ class Hud : public ::testing::Test {
     GameEntity* entity = world.game().CreateEntity();
     bottom->Link(*world.contexts, entity);
   }
-  ~Hud() override {
-    tween::defaultManager().clear();
-  }
+  ~Hud() override { tween::defaultManager().clear(); }
   template <class T>
   T* Find() {
     T* found = nullptr;
@@ -203,7 +201,7 @@ TEST_F(Hud, TheBottomBarShowsOnAReplayFromTheMinimumLevelAndNotWhileWonOrLost) {
   Start(7);
   EXPECT_FALSE(bottom->IsVisible());  // the first attempt
   Start(7);
-  EXPECT_TRUE(bottom->IsVisible());   // the same level again
+  EXPECT_TRUE(bottom->IsVisible());  // the same level again
   world.game().isLevelFailed(true);
   EXPECT_FALSE(bottom->IsVisible());
   world.game().isLevelFailed(false);  // a revive brings it back
@@ -218,7 +216,7 @@ TEST_F(Hud, TheBottomBarShowsOnAReplayFromTheMinimumLevelAndNotWhileWonOrLost) {
   EXPECT_FALSE(bottom->IsVisible());  // below MinLevelForBottomUi (2)
   world.game().ReplaceLevelHint(9);
   Start(9);
-  EXPECT_TRUE(bottom->IsVisible());   // a hint held for the level
+  EXPECT_TRUE(bottom->IsVisible());  // a hint held for the level
 }
 
 TEST_F(Hud, HintAndSkipAreDisabledWhileLostAndTheHintOncePerLevel) {

@@ -22,10 +22,10 @@ TEST(LevelState, AFirstRunStartsAtZeroAndStoresTheNewRecord) {
   EXPECT_EQ(world.game().highestLevel().Value, 0);
   EXPECT_EQ(world.Store().getString("Twinspot.Level.Normal.MetaData"),
             R"({"Level":0,"Type":"Normal","Data":{"Fails":0,"Duration":0,"Retries":0,"Skipped":false,"Hint":false}})");
-  for (const char* key : {"Twinspot.CompletedLevels", "Twinspot.HighestLevel", "Twinspot.TotalLevelStart",
-                          "Twinspot.TotalLevelStartsFirstSession", "Twinspot.TotalLevelCompletes",
-                          "Twinspot.TotalLevelCompletesFirstSession", "Twinspot.TotalLevelRetries",
-                          "Twinspot.Level.TotalLevels"})
+  for (const char* key :
+       {"Twinspot.CompletedLevels", "Twinspot.HighestLevel", "Twinspot.TotalLevelStart",
+        "Twinspot.TotalLevelStartsFirstSession", "Twinspot.TotalLevelCompletes",
+        "Twinspot.TotalLevelCompletesFirstSession", "Twinspot.TotalLevelRetries", "Twinspot.Level.TotalLevels"})
     EXPECT_TRUE(world.Store().hasKey(key)) << key;
   EXPECT_EQ(world.Store().getInt("Twinspot.Level.TotalLevels"), 1);
   EXPECT_EQ(world.Store().getInt("Twinspot.TotalLevelStart"), 1);
@@ -85,8 +85,9 @@ TEST(LevelMetaDataText, JsonAndTextForms) {
   data.Duration = 1095.5f;
   data.Retries = 1;
   data.Hint = true;
-  EXPECT_EQ(LevelUserData::WriteMetaData(12, "Normal", data),
-            R"({"Level":12,"Type":"Normal","Data":{"Fails":2,"Duration":1095.5,"Retries":1,"Skipped":false,"Hint":true}})");
+  EXPECT_EQ(
+      LevelUserData::WriteMetaData(12, "Normal", data),
+      R"({"Level":12,"Type":"Normal","Data":{"Fails":2,"Duration":1095.5,"Retries":1,"Skipped":false,"Hint":true}})");
   EXPECT_EQ(data.ToString(), "Fails: 2, Retries: 1, Time: 1,095.50s, Skipped: False, Hint: True");
   data.Duration = 0.1f;  // single precision, written short and read back equal
   const auto back = LevelUserData::ReadMetaData(LevelUserData::WriteMetaData(3, "Normal", data));
@@ -108,9 +109,8 @@ TEST(LevelMetaDataText, TheReaderTakesAnyNumberForTheTime) {
 TEST(LevelMetaDataText, UnreadableRecordsLeaveTheComponent) {
   for (const char* text :
        {"", "not json", "[]", R"({"Level":1,"Type":"Normal"})", R"({"Level":1,"Type":"Normal","Data":null})",
-        R"({"Level":1,"Type":"Normal","Data":5})", R"({"Level":"x","Data":{}})",
-        R"({"Level":99999999999,"Data":{}})", R"({"Level":1,"Data":{"Fails":"many"}})",
-        R"({"Level":1,"Data":{"Skipped":1}})"}) {
+        R"({"Level":1,"Type":"Normal","Data":5})", R"({"Level":"x","Data":{}})", R"({"Level":99999999999,"Data":{}})",
+        R"({"Level":1,"Data":{"Fails":"many"}})", R"({"Level":1,"Data":{"Skipped":1}})"}) {
     engine::MemorySettingsStore store;
     store.setString("Twinspot.Level.Normal.MetaData", text);
     LevelWorld world(WorldOptions{}, &store);

@@ -168,8 +168,8 @@ TEST(LevelConfigTemplate, RemovedLowerLevelsMustLeaveALevelToReplay) {
     double share;
     bool accepted;
   };
-  for (const Case& c : {Case{0.0, true}, Case{0.3, true}, Case{0.99, true}, Case{1.0, false}, Case{1.5, false},
-                        Case{-0.1, false}}) {
+  for (const Case& c :
+       {Case{0.0, true}, Case{0.3, true}, Case{0.99, true}, Case{1.0, false}, Case{1.5, false}, Case{-0.1, false}}) {
     const json j{{"removedLowerLevels", c.share}};
     if (c.accepted) {
       EXPECT_FLOAT_EQ(j.get<LevelConfigTemplate>().RemovedLowerLevels(), static_cast<float>(c.share));

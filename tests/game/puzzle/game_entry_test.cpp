@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "entity/game/contexts.h"
+#include "game/levels/level_flow_systems.h"
+#include "game/levels/level_service.h"
+#include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/init_systems.h"
 #include "game/puzzle/systems/boost_systems.h"
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/level_provider.h"
-#include "game/levels/level_flow_systems.h"
-#include "game/levels/level_service.h"
-#include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/systems/match_systems.h"
 #include "game/puzzle/systems/tutorial_systems.h"
 #include "game/puzzle/twinspot.h"
@@ -75,15 +75,15 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   EXPECT_EQ(initialize, expectedInitialize);
 
   // The camera fit, then the level list in its order, the next level and the level progress.
-  const auto expected = Types<
-      UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem, SwitchLevelProviderSystem,
-      HighestLevelUserDataSystem, CompletedLevelsUserDataSystem, CurrentLevelMetaDataUserDataSystem,
-      InitializeLevelProviderSystem, LevelCompleteCurrencySystem, LevelHintUserDataSystem, RemoveLevelHintSystem,
-      LevelTimerSystem, StartLevelSystem, HighestLevelSystem, LevelBlockAdsSystem, LevelFailedSystem,
-      LevelCompleteSystem, TotalLevelUserDataSystem, TotalLevelStartsSystem, TotalLevelStartsUserDataSystem,
-      TotalLevelStartsFirstSessionUserDataSystem, TotalLevelCompletesSystem, TotalLevelCompletesUserDataSystem,
-      TotalLevelCompletesFirstSessionUserDataSystem, TotalLevelRetriesSystem, TotalLevelRetriesUserDataSystem,
-      StartNextLevelSystem, LevelProgressSystem>();
+  const auto expected =
+      Types<UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem, SwitchLevelProviderSystem,
+            HighestLevelUserDataSystem, CompletedLevelsUserDataSystem, CurrentLevelMetaDataUserDataSystem,
+            InitializeLevelProviderSystem, LevelCompleteCurrencySystem, LevelHintUserDataSystem, RemoveLevelHintSystem,
+            LevelTimerSystem, StartLevelSystem, HighestLevelSystem, LevelBlockAdsSystem, LevelFailedSystem,
+            LevelCompleteSystem, TotalLevelUserDataSystem, TotalLevelStartsSystem, TotalLevelStartsUserDataSystem,
+            TotalLevelStartsFirstSessionUserDataSystem, TotalLevelCompletesSystem, TotalLevelCompletesUserDataSystem,
+            TotalLevelCompletesFirstSessionUserDataSystem, TotalLevelRetriesSystem, TotalLevelRetriesUserDataSystem,
+            StartNextLevelSystem, LevelProgressSystem>();
   ASSERT_GE(execute.size(), expected.size() + skinExecute.size());
   EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + expected.size()), expected);
   // Then the skins' systems, lighting, physics, tutorial, input, block, match, tile, boosts,

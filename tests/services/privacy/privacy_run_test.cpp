@@ -127,8 +127,10 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
     std::size_t events = 0;
     for (const char* stream : {"firebase-analytics", "facebook", "adjust", "engine-analytics"}) {
       for (const auto& line : Lines(data / (std::string(stream) + ".jsonl"))) {
-        const bool analyticsData = line["kind"] == "event" || line["kind"] == "user_property" ||
-                                   line["name"] == "SetUserId" || line["name"] == "TrackEvent";
+        // A call the SDK records while its collection is off sends nothing.
+        const bool collected = !line.contains("collected") || line["collected"] != false;
+        const bool analyticsData = collected && (line["kind"] == "event" || line["kind"] == "user_property" ||
+                                                 line["name"] == "SetUserId" || line["name"] == "TrackEvent");
         if (analyticsData) ++events;
         if (!analytics) {
           EXPECT_FALSE(analyticsData) << stream << ": " << line.dump();
