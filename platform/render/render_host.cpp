@@ -42,6 +42,10 @@ RenderHost::~RenderHost() {
 }
 
 void RenderHost::renderFrame() {
+  if (context_ && !hasWindow()) {
+    undrawnFrame_ = true;
+    return;
+  }
   const engine::Screen& screen = engine_.screen();
   renderer_->render(engine_.scene(), screen.width(), screen.height());
   if (hasWindow() && gl_) {
@@ -106,6 +110,10 @@ long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
 }
 
 bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
+  if (undrawnFrame_) {
+    undrawnFrame_ = false;
+    renderer_->render(engine_.scene(), engine_.screen().width(), engine_.screen().height());
+  }
   Image image;
   if (!renderer_->capture(image)) {
     engine::logError("No screenshot written to '{}': the {} renderer has drawn no picture", path.string(),

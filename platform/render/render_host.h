@@ -4,7 +4,8 @@
 // engine, paces the window's frames and writes screenshots.
 //
 //   Mode::Null       headless, nothing drawn, no graphics API touched
-//   Mode::Offscreen  headless, the GL renderer through SDL's offscreen driver (screenshots)
+//   Mode::Offscreen  headless, the GL renderer through SDL's offscreen driver (screenshots); no
+//                    one sees its frames, so a frame is drawn only when a picture is taken
 //   Mode::Window     a resizable SDL window; the screen follows the window's pixels
 //
 // Main thread only. The host must go before the engine it hooks into.
@@ -45,7 +46,8 @@ class RenderHost {
   GlRenderer* glRenderer() const { return gl_; }
   bool hasWindow() const { return context_ && !context_->offscreen(); }
 
-  // Draws the engine's scene at the screen's size and, in a window, shows it.
+  // Draws the engine's scene at the screen's size and, in a window, shows it. Offscreen it
+  // only notes that the scene moved on: writeScreenshot draws the picture it takes.
   void renderFrame();
 
   // Feeds the window's pending events to the engine (nothing without a window).
@@ -63,7 +65,7 @@ class RenderHost {
   // Returns the number of frames run.
   long run(long maxFrames, const std::function<bool()>& keepRunning);
 
-  // Writes the last frame drawn as a PNG; false (logged) when there is none.
+  // Writes the current frame as a PNG; false (logged) when no frame has run yet.
   bool writeScreenshot(const std::filesystem::path& path);
 
  private:
@@ -76,6 +78,7 @@ class RenderHost {
   GlRenderer* gl_ = nullptr;
   WindowEventRouter router_;
   math::Vec2 pictureOffset_{0.f};
+  bool undrawnFrame_ = false;  // offscreen: a frame ran since the last picture was drawn
 };
 
 }  // namespace render
