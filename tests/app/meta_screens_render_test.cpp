@@ -2,6 +2,7 @@
 // by its renderer: the pictures a player sees. The PNGs stay in the test's folder when
 // TWINSPOT_KEEP_PICTURES names a folder to copy them to.
 #include "app/wiring.h"
+#include "support/app_run_fixture.h"
 
 #include "entity/game/contexts.h"
 #include "frame/view/view_game_context_extension.h"
@@ -24,41 +25,15 @@
 
 namespace {
 
-class MetaScreensRenderTest : public ::testing::Test {
+class MetaScreensRenderTest : public test_support::AppRunFixture {
  protected:
-  MetaScreensRenderTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-meta-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
-  }
-  ~MetaScreensRenderTest() override {
-    tween::resetDefaultManager();
-    if (const char* keep = std::getenv("TWINSPOT_KEEP_PICTURES")) {
-      std::error_code ec;
-      for (const char* name : {"skin-screen.png", "chests-popup.png"})
-        std::filesystem::copy_file(dir / name, std::filesystem::path(keep) / name,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
+  ~MetaScreensRenderTest() override { KeepPictures({"skin-screen.png", "chests-popup.png"}); }
   static std::array<int, 3> Pixel(const render::Image& image, int x, int yFromTop) {
     const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(image.width) +
                                            static_cast<std::size_t>(x)) *
                                           4];
     return {p[0], p[1], p[2]};
   }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {

@@ -2,6 +2,8 @@
 // Default theme: the picture a player sees. The PNG stays in the test's folder when
 // TWINSPOT_KEEP_PICTURES names a folder to copy it to.
 #include "app/wiring.h"
+#include "services/misc/popup_parts.h"
+#include "support/app_run_fixture.h"
 
 #include "entity/game/contexts.h"
 #include "frame/modal/modal_ui_views.h"
@@ -31,23 +33,8 @@
 
 namespace {
 
-ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
-                         math::Vec2 size) {
-  ui::RectTransform& rect = ui::createUiObject(parent.scene(), name, &parent);
-  rect.setAnchors(anchor, anchor);
-  rect.setAnchoredPosition(position);
-  rect.setSizeDelta(size);
-  rect.sceneObject().addComponent<UiElement>();
-  return rect;
-}
-
-UiImage& Image(engine::SceneObject& object, bool sliced) {
-  auto& image = object.addComponent<ui::Image>();
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  auto& uiImage = object.addComponent<UiImage>();
-  uiImage.Image = &image;
-  return uiImage;
-}
+using popup_parts::Child;
+using popup_parts::Image;
 
 UiLabel& Label(engine::SceneObject& object, UiLabelStyle style, const char* text, float size) {
   auto& text_ = object.addComponent<ui::Label>();
@@ -112,35 +99,10 @@ void RegisterDemoViews(engine::Resources& resources) {
   });
 }
 
-class UiKitRenderTest : public ::testing::Test {
+class UiKitRenderTest : public test_support::AppRunFixture {
  protected:
-  UiKitRenderTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-uikit-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
-    options.screen.screenshot = dir / "screen-and-popup.png";
-  }
-  ~UiKitRenderTest() override {
-    tween::resetDefaultManager();
-    if (const char* keep = std::getenv("TWINSPOT_KEEP_PICTURES")) {
-      std::error_code ec;
-      std::filesystem::copy_file(dir / "screen-and-popup.png", std::filesystem::path(keep) / "screen-and-popup.png",
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
+  UiKitRenderTest() { options.screen.screenshot = dir / "screen-and-popup.png"; }
+  ~UiKitRenderTest() override { KeepPictures({"screen-and-popup.png"}); }
 };
 
 TEST_F(UiKitRenderTest, AScreenWithAPopupOverItShowsTheDefaultThemesLook) {

@@ -1,5 +1,6 @@
 // The app's own wiring, driven frame by frame on a manual clock: what the executable runs.
 #include "app/wiring.h"
+#include "support/app_run_fixture.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
@@ -19,31 +20,7 @@
 
 namespace {
 
-class WiringTest : public ::testing::Test {
- protected:
-  WiringTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-wiring-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
-  }
-  ~WiringTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
-};
+class WiringTest : public test_support::AppRunFixture {};
 
 TEST_F(WiringTest, TweensCompleteAndDelayedCallsFireInTheAppRun) {
   ASSERT_FALSE(dir.empty());

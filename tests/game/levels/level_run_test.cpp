@@ -30,29 +30,14 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "support/app_run_fixture.h"
 
 namespace {
 
-class LevelRunTest : public ::testing::Test {
+class LevelRunTest : public test_support::AppRunFixture {
  protected:
   LevelRunTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-levels-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
-  }
-  ~LevelRunTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
   }
   // Runs until the level is built, then closes the main menu (not built yet) as the play
   // button would.
@@ -61,12 +46,6 @@ class LevelRunTest : public ::testing::Test {
     for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
       if (e->hasAsset() && e->asset().Value == "Twinspot MainMenu") e->isDestroyed(true);
     Frames(run, 2);
-  }
-  std::vector<GameEntity*> BoardBlocks(GameContext& game) {
-    std::vector<GameEntity*> out;
-    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
-      if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
-    return out;
   }
   // Taps the blocks of the most frequent type until the level is won (bounded).
   void WinByTaps(AppRun& run) {
@@ -114,10 +93,6 @@ class LevelRunTest : public ::testing::Test {
     options.screen.width = 1080;
     options.screen.height = 1920;
   }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard) {

@@ -27,30 +27,13 @@
 #include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/label.h"
+#include "support/app_run_fixture.h"
 
 namespace {
 
-class BoostRunTest : public ::testing::Test {
+class BoostRunTest : public test_support::AppRunFixture {
  protected:
-  BoostRunTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-boosts-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
-    options.regionLookupUrl = "http://127.0.0.1:9/";
-  }
-  ~BoostRunTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
+  BoostRunTest() { options.regionLookupUrl = "http://127.0.0.1:9/"; }
   // A player who has done the tutorial, as the stored settings say.
   void TutorialDone() {
     std::filesystem::create_directories(options.dataDir);
@@ -85,10 +68,6 @@ class BoostRunTest : public ::testing::Test {
     run.engine().input().feedClick({screen.x, screen.y});
     Frames(run, 1);
   }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(BoostRunTest, TheSameBoostCountsInFromItsButtonAndThePictureShowsIt) {

@@ -37,36 +37,14 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "support/app_run_fixture.h"
 
 namespace {
 
-class TwinspotRunTest : public ::testing::Test {
+class TwinspotRunTest : public test_support::AppRunFixture {
  protected:
   TwinspotRunTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-puzzle-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
-  }
-  ~TwinspotRunTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
-  std::vector<GameEntity*> BoardBlocks(GameContext& game) {
-    std::vector<GameEntity*> out;
-    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
-      if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->creationIndex() < b->creationIndex(); });
-    return out;
   }
 
   // Every light component in the scene, inactive ones too.
@@ -76,10 +54,6 @@ class TwinspotRunTest : public ::testing::Test {
       for (engine::Light* light : root->getComponentsInChildren<engine::Light>(true)) out.push_back(light);
     return out;
   }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {

@@ -6,6 +6,7 @@
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/view_game_context_extension.h"
 #include "services/misc/app_store.h"
+#include "support/app_run_fixture.h"
 
 #include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
@@ -23,25 +24,8 @@
 
 namespace {
 
-class RatingPopupTest : public ::testing::Test {
+class RatingPopupTest : public test_support::AppRunFixture {
  protected:
-  RatingPopupTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-rating-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
-  }
-  ~RatingPopupTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
-  }
   // The popup as the level-complete popups ask for it: a game popup.
   AppRatingPopupView* Popup(AppRun& run) {
     ViewGameContextExtension::CreateGamePopup(run.contexts().game(), AppRating::PopupAsset, false);
@@ -60,10 +44,6 @@ class RatingPopupTest : public ::testing::Test {
     button->onPointerUp(e);
     button->onPointerClick(e);
   }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(RatingPopupTest, DeclineStoresTheAnswerAndLaterOnlyCloses) {

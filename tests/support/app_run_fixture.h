@@ -1,0 +1,72 @@
+#pragma once
+// The app's own wiring in-process on a manual clock: a fresh temporary data folder per test,
+// frames of 1/60 s, and the process-wide tween manager reset afterwards so one test's tweens
+// never run in the next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/wiring.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/tween/tween.h"
+
+namespace test_support {
+
+class AppRunFixture : public ::testing::Test {
+ protected:
+  AppRunFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-app-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    options.dataDir = dir / "data";
+    options.clock = clock;
+  }
+  ~AppRunFixture() override {
+    tween::resetDefaultManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void Frames(AppRun& run, int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(1.0 / 60);
+      run.engine().frame();
+    }
+  }
+
+  // The blocks still on the board (not picked, not matching), in the order they were made.
+  static std::vector<GameEntity*> BoardBlocks(GameContext& game) {
+    std::vector<GameEntity*> out;
+    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
+      if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) out.push_back(e);
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->creationIndex() < b->creationIndex(); });
+    return out;
+  }
+
+  // Copies pictures the test wrote into its folder to $TWINSPOT_KEEP_PICTURES, when set, so
+  // they can be looked at (or taken into the README) after the folder is gone.
+  void KeepPictures(std::initializer_list<const char*> names) const {
+    const char* keep = std::getenv("TWINSPOT_KEEP_PICTURES");
+    if (keep == nullptr) return;
+    for (const char* name : names) {
+      std::error_code ec;
+      std::filesystem::copy_file(dir / name, std::filesystem::path(keep) / name,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+}  // namespace test_support
