@@ -5,10 +5,15 @@
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
+#include "frame/ui/theme_config.h"
 #include "frame/view/view_game_context_extension.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/assets.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 namespace {
 
@@ -71,6 +76,16 @@ void AsyncLoadingView::Link(Contexts& contexts, GameEntity* entity) {
 
 void AsyncLoadingView::UpdateState() {
   if (!Style.Themeable) return;
+  if (contexts_ != nullptr) {
+    ConfigContext& config = contexts_->config();
+    if (config.hasThemeConfig() && config.themeConfig().value) {
+      const IThemeConfig& theme = *config.themeConfig().value;
+      Style.Inner = theme.AsyncLoadingInnerColor();
+      Style.Outer = theme.AsyncLoadingOuterColor();
+      Style.Background = theme.AsyncLoadingBackground().Color;
+      Style.FadeInDuration = theme.AsyncLoadingFadeInDuration();
+    }
+  }
   if (Inner != nullptr) Inner->setColor(Style.Inner);
   if (Outer != nullptr) Outer->setColor(Style.Outer);
 }
@@ -171,4 +186,52 @@ void AsyncLoadingView::update() {
   }
   engine::SceneObject& outer = Outer->sceneObject();
   outer.setLocalEulerAngles(outer.localEulerAngles() + RotationVector * dt);
+}
+
+namespace {
+
+ui::Image& Part(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Vec2 size, const char* sprite,
+                math::Color color) {
+  ui::RectTransform& rect = ui::createUiObject(parent.scene(), name, &parent);
+  rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect.setAnchoredPosition(position);
+  rect.setSizeDelta(size);
+  auto& image = rect.sceneObject().addComponent<ui::Image>();
+  if (engine::Engine* engine = parent.scene().engine()) image.setSprite(ui::loadSprite(engine->resources(), sprite));
+  image.setColor(color);
+  image.setRaycastTarget(false);
+  return image;
+}
+
+void BuildAsyncLoading(engine::SceneObject& root) {
+  ui::requireRect(root).stretchToParent();
+  auto& view = root.addComponent<AsyncLoadingView>();
+  auto& background = root.addComponent<ui::Image>();
+  if (engine::Engine* engine = root.scene().engine())
+    background.setSprite(ui::loadSprite(engine->resources(), "UI/White"));
+  background.setColor(view.Style.Background);  // takes every press meant for what lies under it
+  view.Background = &background;
+
+  // The track, and the arc that runs round it.
+  view.Inner = &Part(root, "Inner", {0.f, 0.f}, {220.f, 220.f}, "UI/Ring", view.Style.Inner);
+  ui::Image& outer = Part(root, "Outer", {0.f, 0.f}, {220.f, 220.f}, "UI/Ring", view.Style.Outer);
+  outer.setType(ui::Image::Type::Filled);
+  outer.setFillMethod(ui::Image::FillMethod::Radial360);
+  outer.setFillAmount(0.3f);
+  view.Outer = &outer;
+
+  // The cancel button: a light disc with a cross.
+  ui::Image& disc = Part(root, "CloseButton", {0.f, -300.f}, {150.f, 150.f}, "UI/Circle", math::Color::white());
+  disc.setRaycastTarget(true);
+  for (float angle : {45.f, -45.f}) {
+    ui::Image& bar = Part(disc.sceneObject(), "Cross", {0.f, 0.f}, {84.f, 14.f}, "UI/White", {0.2f, 0.2f, 0.3f, 1.f});
+    bar.sceneObject().setLocalEulerAngles({0.f, 0.f, angle});
+  }
+  view.CloseButton = &disc.sceneObject().addComponent<ui::Button>();
+}
+
+}  // namespace
+
+void RegisterAsyncLoadingTemplate(engine::Resources& resources) {
+  resources.registerTemplate("AsyncLoading", [](engine::SceneObject& root) { BuildAsyncLoading(root); });
 }

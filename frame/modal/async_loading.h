@@ -15,6 +15,9 @@
 #include "platform/tween/tween.h"
 
 class Contexts;
+namespace engine {
+class Resources;
+}
 namespace ui {
 class Button;
 class Image;
@@ -31,8 +34,7 @@ class AsyncLoadingSystem final : public ecs::ReactiveSystem<AppEntity> {
   Contexts& contexts_;
 };
 
-// The overlay's colours and timing. They come from the active theme once themes exist; the
-// template's values stand until then.
+// The overlay's colours and timing: the active theme's when there is one, else these.
 struct AsyncLoadingStyle {
   math::Color Background{0.f, 0.f, 0.f, 0.6f};
   math::Color Inner = math::Color::white();
@@ -60,7 +62,8 @@ class AsyncLoadingView : public EntityView, public IAnyAsyncLoadingRemovedListen
   void OnDestroyed(GameEntity* entity) override;
   void OnAnyAsyncLoadingRemoved(AppEntity* entity) override;
 
-  // Colours the spinner parts from the style, when themeable.
+  // Takes the active theme's overlay colours and fade-in into the style and colours the
+  // spinner parts, when themeable.
   void UpdateState();
   void FadeIn();
   void ShowInstantly();
@@ -79,3 +82,7 @@ class AsyncLoadingView : public EntityView, public IAnyAsyncLoadingRemovedListen
   tween::Sequence fadeInTween_;
   bool blocking_ = false;
 };
+
+// Registers the "AsyncLoading" template: a backdrop over the whole screen that takes every
+// press, a spinning arc on its track in the middle, and a round cancel button below it.
+void RegisterAsyncLoadingTemplate(engine::Resources& resources);

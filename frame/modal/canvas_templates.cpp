@@ -1,6 +1,7 @@
 #include "frame/modal/canvas_templates.h"
 
 #include "entity/game/contexts.h"
+#include "frame/modal/async_loading.h"
 #include "frame/ui/safe_area.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
@@ -99,4 +100,5 @@ void RegisterCanvasTemplates(engine::Resources& resources) {
     root.markSurvivesSceneLoads();
     root.addComponent<ui::EventSystem>();
   });
+  RegisterAsyncLoadingTemplate(resources);
 }

@@ -6,6 +6,7 @@
 //    dimming backgrounds of the Popup and ModalPopup stacks.
 //  - "Safe Game Canvas": the same for the game's UI, under the app canvas.
 //  - "EventSystem": the UI event system that routes the pointer to both.
+//  - "AsyncLoading": the loading overlay (frame/modal/async_loading.h).
 // Both canvases scale with the screen from the app configuration's reference resolution
 // (matching the width), grown by the safe insets.
 namespace engine {

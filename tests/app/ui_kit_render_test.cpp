@@ -2,6 +2,7 @@
 // Default theme: the picture a player sees. The PNG stays in the test's folder when
 // TWINSPOT_KEEP_PICTURES names a folder to copy it to.
 #include "app/wiring.h"
+#include "frame/modal/async_loading.h"
 #include "services/misc/popup_parts.h"
 #include "support/app_run_fixture.h"
 
@@ -13,11 +14,13 @@
 #include "frame/ui/ui_widgets.h"
 #include "frame/view/view_game_context_extension.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/assets.h"  // the sprites' JSON form, for load<ui::Sprite>
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
@@ -25,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -136,6 +141,56 @@ TEST_F(UiKitRenderTest, AScreenWithAPopupOverItShowsTheDefaultThemesLook) {
   const auto dimmed = pixel(540, 60);
   EXPECT_LT(dimmed[0], 0xF4 - 60) << "dimmed backdrop";
   EXPECT_GT(dimmed[0], 40) << "the screen still shows through";
+}
+
+// The overlay an advert or a running request puts up: it darkens everything, spins, offers a
+// cancel button after 7 s, and the button takes the overlay away.
+TEST_F(UiKitRenderTest, TheLoadingOverlayCoversTheScreenAndItsCancelButtonTakesItAway) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.screenshot = dir / "after.png";
+  std::vector<std::string> errors;
+  const auto listener = engine::Log::addListener([&errors](engine::LogLevel level, std::string_view m) {
+    if (level >= engine::LogLevel::Warning) errors.emplace_back(m);
+  });
+  {
+    AppRun run(options);
+    for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+    Frames(run, 2);
+    AppContext& app = run.contexts().app();
+    app.isAsyncLoading(true);
+    app.asyncLoadingEntity()->isCancelable(true);
+    Frames(run, 2);
+    auto* overlay = run.engine().scene().findComponent<AsyncLoadingView>();
+    ASSERT_NE(overlay, nullptr) << "the overlay's template is built";
+    ASSERT_NE(overlay->CloseButton, nullptr);
+    EXPECT_FALSE(overlay->CloseButton->sceneObject().activeInHierarchy()) << "no cancel button at first";
+    const math::Vec3 turned = overlay->Outer->sceneObject().localEulerAngles();
+    Frames(run, 60 * 9 + 10);  // not whole turns of the arc
+    EXPECT_TRUE(overlay->CloseButton->sceneObject().activeInHierarchy()) << "the cancel button after 7 s";
+    EXPECT_NE(overlay->Outer->sceneObject().localEulerAngles().z, turned.z) << "the arc turns";
+    run.WriteScreenshot(dir / "loading-overlay.png");
+    overlay->CloseButton->onClick().invoke("click");
+    Frames(run, 2);
+    EXPECT_FALSE(app.isAsyncLoading());
+    EXPECT_EQ(run.engine().scene().findComponent<AsyncLoadingView>(), nullptr) << "the overlay went";
+  }
+  engine::Log::removeListener(listener);
+  for (const std::string& e : errors) EXPECT_EQ(e.find("AsyncLoading"), std::string::npos) << e;
+  KeepPictures({"loading-overlay.png"});
+  render::Image image;
+  ASSERT_TRUE(render::readPng(dir / "loading-overlay.png", image));
+  auto pixel = [&image](int x, int yFromTop) {
+    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(image.width) +
+                                           static_cast<std::size_t>(x)) *
+                                          4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto corner = pixel(40, 300);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 90) << "the backdrop darkens the screen";
+  const auto middle = pixel(540, 960);
+  EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 90) << "the middle of the track is open";
+  const auto cancel = pixel(485, 1260);  // beside the cross
+  EXPECT_GT(cancel[0] + cancel[1] + cancel[2], 3 * 200) << "the light cancel button below the spinner";
 }
 
 }  // namespace
