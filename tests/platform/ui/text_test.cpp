@@ -413,6 +413,24 @@ TEST(TrueType, DejaVuMetricsAreProportional) {
   EXPECT_LT(narrow.lines[0].width * 2.f, wide.lines[0].width);
 }
 
+TEST(TrueType, KerningMovesTheSecondGlyphOfAPair) {
+  const auto m = ui::TrueTypeMetrics::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_NE(m, nullptr);
+  const float kern = m->kerning(U'T', U'o');
+  ASSERT_LT(kern, 0.f) << "DejaVu Sans kerns T and o";
+  ui::TextSettings s;
+  s.font = ui::Font::make("DejaVu Sans", m);
+  s.fontSize = 100.f;
+  const auto layout = ui::layoutText(ui::parseRichText("Too"), s, {0.f, 0.f, 1000.f, 200.f});
+  ASSERT_EQ(layout.glyphs.size(), 3u);
+  const auto& g = layout.glyphs;
+  EXPECT_NEAR(g[1].box.x - g[0].box.x, (m->advance(U'T', false) + kern) * 100.f, 1e-3f) << "the o comes closer";
+  EXPECT_NEAR(g[1].box.width, m->advance(U'o', false) * 100.f, 1e-3f);
+  EXPECT_NEAR(g[2].box.x - g[1].box.x, m->advance(U'o', false) * 100.f + m->kerning(U'o', U'o') * 100.f, 1e-3f)
+      << "the next one follows the o, not the T's kerning";
+  EXPECT_NEAR(layout.lines[0].width, g[2].box.x + g[2].box.width - g[0].box.x, 1e-3f);
+}
+
 TEST(TrueType, MissingOrBrokenFileGivesNoMetrics) {
   const auto dir = std::filesystem::temp_directory_path() / ("twinspot-font-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
