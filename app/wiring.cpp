@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/fonts.h"
 #include "app/play_options.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/screen_templates.h"
@@ -20,7 +21,6 @@
 #include "frame/localization/localization_feature.h"
 #include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
-#include "frame/view/view_game_context_extension.h"
 #include "game/levels/level_templates.h"
 #include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/twinspot.h"
@@ -59,6 +59,13 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+namespace {
+
+// The app's display name, as the platform reports it to the frame.
+constexpr const char* kProductName = "Twinspot";
+
+}  // namespace
 
 // --- EngineWiring --------------------------------------------------------------------------
 
@@ -162,6 +169,7 @@ AppRun::AppRun(const AppOptions& options) {
   LogRouting::Install();
   engine::logInfo("twinspot starting; data directory {}", engine::logSafe(options.dataDir.string()));
 
+  fonts_ = std::make_unique<ui::FontRegistration>(app_fonts::Load());
   settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", LogRouting::IoSink());
   engine::WebClientSettings webSettings;
   webSettings.offline = options.offline;
@@ -179,6 +187,7 @@ AppRun::AppRun(const AppOptions& options) {
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
   engine::DeviceInfo device = engine::detectDesktopDevice(options.dataDir);
+  device.productName = kProductName;  // the name popups greet the player with
   if (!options.language.empty()) device.systemLanguage = options.language;
   if (!options.country.empty()) device.country = options.country;
   engine_->device().setInfo(std::move(device));
@@ -235,13 +244,6 @@ AppRun::AppRun(const AppOptions& options) {
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
   // The splash covers the start until the first main menu shows.
   CreateSplashScreen(engine_->scene());
-  skinButtonHook_ = engine_->addHook(engine::Stage::Input, [this] {
-    Contexts* contexts = controller_->contexts();
-    if (skinButtonPlaced_ || !contexts || !contexts->config().hasSkinConfig() || !contexts->game().hasSkinProgress())
-      return;
-    ViewGameContextExtension::CreateGameCanvasView(contexts->game(), SkinButton::TemplateName, false);
-    skinButtonPlaced_ = true;
-  });
 }
 
 AppRun::~AppRun() {
@@ -282,8 +284,6 @@ bool AppRun::WriteScreenshot(const std::filesystem::path& file) { return rendere
 void AppRun::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (skinButtonHook_ != 0) engine_->removeHook(skinButtonHook_);
-  skinButtonHook_ = 0;
   renderer_->Finish();  // the screenshot, while the scene is still there
   sdkOverlay_.reset();
   engine_->quit();

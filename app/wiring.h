@@ -15,6 +15,7 @@
 #include "frame/core/app_systems_rows.h"
 #include "platform/engine/callbacks.h"
 #include "platform/engine/clock.h"
+#include "platform/ui/font.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,8 @@ class AppRun {
   void Finish();
 
  private:
+  // The app's fonts, registered for the run's lifetime (first made, last gone).
+  std::unique_ptr<ui::FontRegistration> fonts_;
   std::unique_ptr<engine::SqliteSettingsStore> settings_;
   std::unique_ptr<engine::WebClient> web_;
   std::unique_ptr<engine::Engine> engine_;
@@ -124,10 +127,6 @@ class AppRun {
   std::unique_ptr<SdkOverlay> sdkOverlay_;
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;
-  // Places the skin button on the game canvas once the hosted game's skins are set up. The
-  // button belongs in the game's main menu; until that menu is built, the game canvas holds it.
-  engine::CallbackId skinButtonHook_ = 0;
-  bool skinButtonPlaced_ = false;
   std::shared_ptr<engine::ManualClock> fixedClock_;  // set with a fixed frame time
   double fixedDt_ = 0.0;
   bool finished_ = false;

@@ -8,7 +8,10 @@
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
+#include "frame/view/assets.h"
+#include "meta/skins/skin_screen_view.h"
 #include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -51,7 +54,20 @@ void Logo(Builder& build, engine::SceneObject& parent, float y) {
   label.Text("Twinspot");
 }
 
-void BuildMainMenu(engine::SceneObject& root) {
+// The hosted game's menu adds the skin button at the end of the icon row.
+void AddSkinButton(engine::SceneObject& root, math::Vec2 position) {
+  engine::SceneObject* button = Assets::Instantiate(true, SkinButton::TemplateName, &root);
+  if (!button) {
+    ecs::GetLogger("MainMenuView").Error("The skin button's template is missing; the menu has no skin button");
+    return;
+  }
+  ui::RectTransform& rect = ui::requireRect(*button);
+  rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect.setAnchoredPosition(position);
+}
+
+// The menu; the hosted game's menu also holds the game's skin button.
+void BuildMainMenu(engine::SceneObject& root, bool skinButton) {
   Builder build(root.scene());
   ScreenRoot(root);
   build.Background(root);
@@ -59,11 +75,16 @@ void BuildMainMenu(engine::SceneObject& root) {
 
   UiButton& play = build.TextButton(root, "PlayButton", UiButtonStyle::Button, "MainMenu.PlayButton", {0.5f, 0.5f},
                                     {0.f, -220.f}, {640.f, 220.f}, 96.f);
+  // The icon row: three buttons, or four with the skin button.
+  const float step = skinButton ? 250.f : 260.f;
+  const float first = skinButton ? -1.5f * step : -step;
   engine::SceneObject& settings =
-      build.IconButton(root, "SettingsButton", {0.5f, 0.5f}, {-260.f, -620.f}, 180.f, Icon::Settings);
-  engine::SceneObject& rate = build.IconButton(root, "RateButton", {0.5f, 0.5f}, {0.f, -620.f}, 180.f, Icon::Rate);
+      build.IconButton(root, "SettingsButton", {0.5f, 0.5f}, {first, -620.f}, 180.f, Icon::Settings);
+  engine::SceneObject& rate =
+      build.IconButton(root, "RateButton", {0.5f, 0.5f}, {first + step, -620.f}, 180.f, Icon::Rate);
   engine::SceneObject& instagram =
-      build.IconButton(root, "InstagramButton", {0.5f, 0.5f}, {260.f, -620.f}, 180.f, Icon::Instagram);
+      build.IconButton(root, "InstagramButton", {0.5f, 0.5f}, {first + 2.f * step, -620.f}, 180.f, Icon::Instagram);
+  if (skinButton) AddSkinButton(root, {first + 3.f * step, -620.f});
   // The reminder waits above the top edge (its pivot at its bottom) and slides down.
   UiButton& reminder = build.TextButton(root, "GdprReminderButton", UiButtonStyle::Subtle, "Gdpr.Reminder.Button",
                                         {0.5f, 1.f}, {0.f, -250.f}, {760.f, 130.f}, 44.f);
@@ -157,13 +178,16 @@ void BuildRecordingPopup(engine::SceneObject& root, engine::Resources& resources
 }  // namespace
 
 void RegisterScreenTemplates(engine::Resources& resources) {
-  for (const char* name : {MainMenuView::kDefaultTemplate, "Twinspot MainMenu"})
-    resources.registerTemplate(name, [](engine::SceneObject& root) { BuildMainMenu(root); });
+  resources.registerTemplate(MainMenuView::kDefaultTemplate,
+                             [](engine::SceneObject& root) { BuildMainMenu(root, false); });
+  resources.registerTemplate("Twinspot MainMenu", [](engine::SceneObject& root) { BuildMainMenu(root, true); });
   resources.registerTemplate(SettingsScreenView::kTemplate,
                              [](engine::SceneObject& root) { BuildSettingsScreen(root); });
   resources.registerTemplate(ReachabilityPopupView::kTemplate,
                              [](engine::SceneObject& root) { BuildReachabilityPopup(root); });
-  engine::Resources* res = &resources;
-  resources.registerTemplate(RecordingPopupView::kTemplate,
-                             [res](engine::SceneObject& root) { BuildRecordingPopup(root, *res); });
+  // Templates outlive a run in the view caches: the popup reads the current engine's
+  // resources when it is built, never the ones it was registered with.
+  resources.registerTemplate(RecordingPopupView::kTemplate, [](engine::SceneObject& root) {
+    if (engine::Engine* engine = engine::Engine::current()) BuildRecordingPopup(root, engine->resources());
+  });
 }

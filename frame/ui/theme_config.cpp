@@ -52,7 +52,7 @@ void Read(const json& v, ThemeSprite& out) {
 }
 void Read(const json& v, ThemeFont& out) {
   const std::string name = v.get<std::string>();
-  out = name == "Default" ? ui::Font::defaultFont() : ui::Font::make(name, std::make_shared<ui::FixedMetrics>());
+  out = ui::Font::named(name);
 }
 void Read(const json& v, ThemeFontMaterial& out) {
   out = std::make_shared<ui::FontMaterial>(ui::FontMaterial{v.get<std::string>()});

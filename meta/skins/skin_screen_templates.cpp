@@ -21,6 +21,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 
 namespace {
 
@@ -153,16 +154,32 @@ void RegisterPageParts(engine::Resources& resources) {
     // A clear surface that takes the drags of the whole page.
     root.addComponent<ui::Image>().setColor({1.f, 1.f, 1.f, 0.f});
     auto& page = root.addComponent<SkinScreenPageView>();
-    ui::RectTransform& viewport = Stretch(root, "Viewport", 30.f);
-    auto& rows = viewport.sceneObject().addComponent<ui::VerticalLayoutGroup>();
+    // The rows scroll vertically inside a clipping window when they are taller than the page.
+    ui::RectTransform& window = Stretch(root, "Window", 0.f);
+    window.sceneObject().addComponent<ui::RectMask>();
+    ui::RectTransform& content = ui::createUiObject(root.scene(), "Viewport", &window.sceneObject());
+    content.setAnchors({0.f, 1.f}, {1.f, 1.f});
+    content.setPivot({0.5f, 1.f});
+    content.setOffsetMin({30.f, 0.f});
+    content.setOffsetMax({-30.f, 0.f});
+    auto& rows = content.sceneObject().addComponent<ui::VerticalLayoutGroup>();
     rows.spacing = 36.f;
+    rows.padding = {0.f, 0.f, 24.f, 24.f};
     rows.childAlignment = ui::ChildAlignment::UpperCenter;
     rows.childForceExpandHeight = false;
     rows.childControlHeight = true;
     rows.childControlWidth = true;
-    page.Viewport = &viewport.sceneObject();
-    auto& scroll = root.addComponent<PageScrollView>();
-    scroll.Page = &page;
+    content.sceneObject().addComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::Fit::PreferredSize;
+    page.Viewport = &content.sceneObject();
+    // The swipe decides the axis before the scroll view moves the rows.
+    auto& swipe = root.addComponent<PageScrollView>();
+    swipe.Page = &page;
+    auto& scroll = root.addComponent<ui::ScrollRect>();
+    scroll.setHorizontal(false);
+    scroll.setViewport(&window);
+    scroll.setContent(&content);
+    page.Scroll = &scroll;
+    swipe.Scroll = &scroll;
   });
   resources.registerTemplate("SkinScreenRow", [](engine::SceneObject& root) {
     ui::requireRect(root).setSizeDelta({960.f, 290.f});

@@ -1,7 +1,6 @@
 #include "platform/render/glyph_atlas.h"
 
 #include "platform/engine/log.h"
-#include "platform/ui/font.h"
 
 #include <stb_truetype.h>
 
@@ -24,24 +23,26 @@ struct GlyphAtlas::Face {
 
 namespace {
 
-struct FaceFiles {
-  std::string regular, bold;
-};
-
-struct FontRegistry {
+struct FontDirectory {
   std::mutex mutex;
-  std::string directory = "/usr/share/fonts/truetype/dejavu";
-  std::map<std::string, FaceFiles> byName;
+  std::string path = "/usr/share/fonts/truetype/dejavu";
 };
 
-FontRegistry& registry() {
-  static FontRegistry r;
-  return r;
+FontDirectory& fontDirectory() {
+  static FontDirectory d;
+  return d;
 }
 
 std::string resolve(const std::string& dir, const std::string& file) {
   if (file.empty() || file.front() == '/') return file;
   return dir + "/" + file;
+}
+
+// `font`, or the default font (kept alive by `held`) when there is none.
+const ui::Font* orDefault(const ui::Font* font, std::shared_ptr<const ui::Font>& held) {
+  if (font) return font;
+  held = ui::Font::defaultFont();
+  return held.get();
 }
 
 }  // namespace
@@ -50,13 +51,8 @@ GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {}
 GlyphAtlas::~GlyphAtlas() = default;
 
 void GlyphAtlas::setFontDirectory(std::string dir) {
-  std::lock_guard lock(registry().mutex);
-  registry().directory = std::move(dir);
-}
-
-void GlyphAtlas::registerFace(const std::string& name, const std::string& regular, const std::string& bold) {
-  std::lock_guard lock(registry().mutex);
-  registry().byName[name] = {regular, bold};
+  std::lock_guard lock(fontDirectory().mutex);
+  fontDirectory().path = std::move(dir);
 }
 
 int GlyphAtlas::loadFace(const std::string& path) {
@@ -77,29 +73,44 @@ int GlyphAtlas::loadFace(const std::string& path) {
   return index;
 }
 
-int GlyphAtlas::faceFor(const ui::Font* font, bool bold) {
-  static const std::string kDefault = "Default";
-  const std::string& name = font ? font->name : kDefault;
-  auto it = fontFaces_.find(name);
-  if (it == fontFaces_.end()) {
-    FaceFiles files;
-    std::string dir;
-    {
-      std::lock_guard lock(registry().mutex);
-      dir = registry().directory;
-      if (auto r = registry().byName.find(name); r != registry().byName.end()) files = r->second;
-    }
-    if (files.regular.empty()) {
-      const bool fixed = !font || !font->metrics || typeid(*font->metrics) == typeid(ui::FixedMetrics);
-      files = fixed ? FaceFiles{"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}
-                    : FaceFiles{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-    }
-    const int regular = loadFace(resolve(dir, files.regular));
-    int boldFace = files.bold.empty() ? regular : loadFace(resolve(dir, files.bold));
-    if (boldFace < 0) boldFace = regular;
-    it = fontFaces_.emplace(name, std::make_pair(regular, boldFace)).first;
+const GlyphAtlas::FaceLevels& GlyphAtlas::facesFor(const ui::Font* font) {
+  std::shared_ptr<const ui::Font> held;
+  font = orDefault(font, held);
+  auto it = fonts_.find(font);
+  if (it != fonts_.end() && it->second.name == font->name && it->second.files == font->faces) return it->second.levels;
+
+  std::vector<ui::FaceFiles> files = font->faces;
+  if (files.empty()) {
+    const bool fixed = !font->metrics || typeid(*font->metrics) == typeid(ui::FixedMetrics);
+    files.push_back(fixed ? ui::FaceFiles{"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}
+                          : ui::FaceFiles{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"});
   }
-  return bold ? it->second.second : it->second.first;
+  std::string dir;
+  {
+    std::lock_guard lock(fontDirectory().mutex);
+    dir = fontDirectory().path;
+  }
+  FontEntry entry{font->name, font->faces, {}};
+  for (const ui::FaceFiles& face : files) {
+    const int regular = loadFace(resolve(dir, face.regular));
+    int bold = face.bold.empty() ? regular : loadFace(resolve(dir, face.bold));
+    if (bold < 0) bold = regular;
+    entry.levels.emplace_back(regular, bold);
+  }
+  return (fonts_[font] = std::move(entry)).levels;
+}
+
+int GlyphAtlas::faceFor(const ui::Font* font, char32_t codepoint, bool bold) {
+  std::shared_ptr<const ui::Font> held;
+  font = orDefault(font, held);
+  return faceIn(facesFor(font), *font, codepoint, bold);
+}
+
+int GlyphAtlas::faceIn(const FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold) {
+  const int level = levels.size() > 1 && font.metrics ? font.metrics->faceIndex(codepoint) : 0;
+  const std::size_t at =
+      level >= 0 && static_cast<std::size_t>(level) < levels.size() ? static_cast<std::size_t>(level) : 0;
+  return bold ? levels[at].second : levels[at].first;
 }
 
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t codepoint) {

@@ -1,9 +1,9 @@
 #pragma once
 // The glyph atlas: signed-distance-field glyphs rasterised on demand with stb_truetype into
-// one 8-bit texture, so text stays sharp at every size. Faces come from the DejaVu fonts
-// Debian ships: a ui::Font is drawn with the face registered under its name, the fixed-metric
-// default font with DejaVu Sans Mono (whose advance matches the default metrics), any other
-// with DejaVu Sans; bold runs use the bold face.
+// one 8-bit texture, so text stays sharp at every size. A ui::Font is drawn with its own face
+// files, each character with the face its metrics measured it with; a font without files
+// with DejaVu Sans Mono when its metrics are fixed (the advance matches), else DejaVu Sans.
+// Bold runs use the bold face.
 #include "platform/math/math.h"
 
 #include <cstdint>
@@ -12,9 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ui {
-struct Font;
-}
+#include "platform/ui/font.h"
 
 namespace render {
 
@@ -35,13 +33,17 @@ class GlyphAtlas {
   GlyphAtlas();
   ~GlyphAtlas();
 
-  // Where the font files are; "/usr/share/fonts/truetype/dejavu" by default.
+  // Where font files named without a directory are; "/usr/share/fonts/truetype/dejavu" by default.
   static void setFontDirectory(std::string dir);
-  // Draws fonts named `name` with these files (absolute, or relative to the font directory).
-  static void registerFace(const std::string& name, const std::string& regular, const std::string& bold);
 
-  // The face index for a font and weight; -1 when no face file can be read (logged once).
-  int faceFor(const ui::Font* font, bool bold);
+  // Face indices for a font: per face of the font (as its metrics' faceIndex() counts), the
+  // regular and the bold one; -1 where a file cannot be read (logged once). Never empty.
+  using FaceLevels = std::vector<std::pair<int, int>>;
+  const FaceLevels& facesFor(const ui::Font* font);
+  // The face that draws `codepoint` in `font`.
+  int faceFor(const ui::Font* font, char32_t codepoint, bool bold);
+  // The same from levels already looked up (what a text run uses for all its characters).
+  static int faceIn(const FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold);
   const Glyph& glyph(int face, char32_t codepoint);
 
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
@@ -59,7 +61,14 @@ class GlyphAtlas {
   std::vector<std::unique_ptr<Face>> faces_;
   std::unordered_map<std::string, int> faceByPath_;
   std::unordered_map<std::uint64_t, Glyph> glyphs_;
-  std::unordered_map<std::string, std::pair<int, int>> fontFaces_;  // by font name: regular, bold
+  struct FontEntry {
+    std::string name;
+    std::vector<ui::FaceFiles> files;
+    FaceLevels levels;
+  };
+  // By font; the name and files are checked on every hit, so a new font at a freed
+  // font's address is not drawn with the old one's faces.
+  std::unordered_map<const ui::Font*, FontEntry> fonts_;
 };
 
 }  // namespace render

@@ -324,11 +324,11 @@ void SceneCollector::addText(const ui::TextLayout& layout, const std::shared_ptr
                              std::vector<QuadBatch>& batches, const std::optional<math::Rect>& clip, FramePacket& out) {
   (void)out;
   const ui::Font* f = font ? font.get() : ui::Font::defaultFont().get();
-  const int regular = atlas_.faceFor(f, false);
-  const int bold = atlas_.faceFor(f, true);
+  // Each character from the face its layout measured it with.
+  const GlyphAtlas::FaceLevels& faces = atlas_.facesFor(f);
   for (const ui::Glyph& g : layout.glyphs) {
     if (g.whitespace) continue;
-    const GlyphAtlas::Glyph& a = atlas_.glyph(g.bold ? bold : regular, g.character);
+    const GlyphAtlas::Glyph& a = atlas_.glyph(GlyphAtlas::faceIn(faces, *f, g.character, g.bold), g.character);
     if (!a.drawn) continue;
     const float s = g.size;
     const float left = g.box.x + a.offset.x * s;

@@ -158,8 +158,10 @@ bool RemoteConfigSandbox::SaveStore(const Values& values) const {
 
 std::optional<RemoteConfigSandbox::Values> RemoteConfigSandbox::ReadSource(std::string& error) const {
   if (sourceFile_.empty()) {
-    error = "no remote configuration source (--remote-config FILE)";
-    return std::nullopt;
+    // No source configured: the fetch succeeds and brings nothing new, as a server with no
+    // published changes does, so activation keeps the active values.
+    std::lock_guard lock(mutex_);
+    return active_;
   }
   std::ifstream in(sourceFile_, std::ios::binary);
   if (!in) {

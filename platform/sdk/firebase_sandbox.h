@@ -53,7 +53,8 @@ class FirebaseAnalyticsSandbox final : public IFirebaseAnalytics {
 class RemoteConfigSandbox final : public IFirebaseRemoteConfig {
  public:
   // `storeFile`: where activated values are kept (empty: kept for this run only).
-  // `sourceFile`: what a fetch reads (empty: every fetch fails for want of a source).
+  // `sourceFile`: what a fetch reads (empty: a fetch succeeds with the active values, so
+  // nothing new is activated).
   RemoteConfigSandbox(SandboxContext context, std::filesystem::path storeFile, std::filesystem::path sourceFile);
 
   std::string GetValueString(const std::string& key) override;

@@ -2,11 +2,12 @@
 // Font assets and the glyph metrics that text layout measures with.
 //
 // Metrics are in em units: multiply by the font size to get canvas units. Two kinds exist:
-// a fixed-advance metric (the default; simple and identical on every machine) and TrueType
-// metrics read from a font file with stb_truetype (e.g. DejaVu Sans), for a renderer that
-// draws the real glyphs and wants the layout to match.
+// a fixed-advance metric (the default until an app registers its own; simple and identical
+// on every machine) and TrueType metrics read from font files with stb_truetype, for a
+// renderer that draws the real glyphs and wants the layout to match.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -21,6 +22,9 @@ class GlyphMetrics {
   virtual float descent() const = 0;  // below the baseline, positive
   virtual float lineGap() const = 0;
   float lineHeight() const { return ascent() + descent() + lineGap(); }
+  // Which of the font's faces (Font::faces) draws a character: 0 the main face, higher a
+  // fallback for characters the main face lacks.
+  virtual int faceIndex(char32_t) const { return 0; }
 };
 
 // Every character advances the same amount: 0.6 em (bold does not widen); ascent 0.8,
@@ -33,37 +37,75 @@ class FixedMetrics final : public GlyphMetrics {
   float lineGap() const override { return 0.2f; }
 };
 
-// Metrics of a TrueType file, with an optional bold face for bold runs.
+// The files of one face: regular, and bold for bold runs (empty: bold runs use regular).
+struct FaceFiles {
+  std::string regular, bold;
+  bool operator==(const FaceFiles&) const = default;
+};
+
+// Metrics of TrueType files: a main face and fallback faces in order. A character is
+// measured with the first face that has it (the main face when none has), so a font with
+// a Latin face and a wide-coverage fallback lays out every script the fallback covers.
 class TrueTypeMetrics final : public GlyphMetrics {
  public:
   // Loads the files; returns nullptr (and logs) when the regular face cannot be read.
   static std::shared_ptr<TrueTypeMetrics> load(const std::string& regularPath, const std::string& boldPath = {});
+  // Loads a face chain; nullptr (logged) when the main regular face cannot be read. A
+  // fallback that cannot be read is logged and left out, so faceIndex() counts only those
+  // read: use the loaded faces() to draw.
+  static std::shared_ptr<TrueTypeMetrics> load(const std::vector<FaceFiles>& faces);
   ~TrueTypeMetrics() override;
 
   float advance(char32_t cp, bool bold) const override;
+  // Between two characters of the same face only.
   float kerning(char32_t a, char32_t b) const override;
   float ascent() const override { return ascent_; }
   float descent() const override { return descent_; }
   float lineGap() const override { return lineGap_; }
+  int faceIndex(char32_t cp) const override;
+  // The files of the faces that were read, main face first.
+  const std::vector<FaceFiles>& faces() const { return files_; }
 
   struct Face;
 
  private:
-  TrueTypeMetrics() = default;
-  std::unique_ptr<Face> regular_;
-  std::unique_ptr<Face> bold_;
+  struct Pair;
+  TrueTypeMetrics();
+  std::vector<Pair> pairs_;
+  std::vector<FaceFiles> files_;
   float ascent_ = 0.f, descent_ = 0.f, lineGap_ = 0.f;
 };
 
-// A font asset as labels and themes refer to it: a name (what a renderer looks up) and the
-// metrics layout uses.
+// A font asset as labels and themes refer to it: a name, the metrics layout uses and the
+// face files a renderer draws with, in the order the metrics' faceIndex() counts (empty:
+// the renderer's own choice, DejaVu Sans Mono for fixed metrics).
 struct Font {
   std::string name;
   std::shared_ptr<const GlyphMetrics> metrics;
+  std::vector<FaceFiles> faces;
 
-  // The default font: fixed metrics under the name "Default".
+  // The font registered as "Default", else fixed metrics under that name.
   static std::shared_ptr<const Font> defaultFont();
-  static std::shared_ptr<const Font> make(std::string name, std::shared_ptr<const GlyphMetrics> metrics);
+  // The font registered under `name`, else a fixed-metric font of that name.
+  static std::shared_ptr<const Font> named(const std::string& name);
+  static std::shared_ptr<const Font> make(std::string name, std::shared_ptr<const GlyphMetrics> metrics,
+                                          std::vector<FaceFiles> faces = {});
+  // A font drawn and measured with TrueType faces (main face first, then fallbacks); nullptr
+  // (logged) when the main face cannot be read.
+  static std::shared_ptr<const Font> loadTrueType(std::string name, const std::vector<FaceFiles>& faces);
+};
+
+// Registers fonts by name for as long as it lives (themes and unstyled labels then use
+// them); on destruction the names get back what they had before.
+class FontRegistration {
+ public:
+  explicit FontRegistration(std::vector<std::shared_ptr<const Font>> fonts);
+  ~FontRegistration();
+  FontRegistration(const FontRegistration&) = delete;
+  FontRegistration& operator=(const FontRegistration&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::shared_ptr<const Font>>> previous_;  // null: was not registered
 };
 
 // A font material (the look a world label's renderer uses); carried by name only.

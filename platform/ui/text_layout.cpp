@@ -195,7 +195,9 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
     line.firstGlyph = out.glyphs.size();
     for (size_t k = b; k < e; ++k) {
       const Char& c = r.chars[k];
-      const float a = advanceOf(m, c, k > b ? &r.chars[k - 1] : nullptr);
+      // Kerning moves this glyph towards the previous one; its own box is its advance.
+      if (k > b) x += m.kerning(r.chars[k - 1].cp, c.cp) * c.size;
+      const float a = m.advance(c.cp, c.style->bold) * c.size;
       Glyph g;
       g.character = c.cp;
       g.box = {x, baseline - m.descent() * ls, a, ls * (m.ascent() + m.descent())};

@@ -38,7 +38,10 @@ TEST_F(FirebaseRunTest, AFetchedRemoteConfigurationChangesTheAdvertPacing) {
   EXPECT_NE(Log().find("Interstitial pacing: at most one every 40 s or after 3 skipped, the first 60 s after start"),
             std::string::npos)
       << Log();
-  EXPECT_NE(Log().find("Could not fetch remote config: no remote configuration source"), std::string::npos);
+  // Without a source the fetch brings nothing new: no warning, and start-up goes on.
+  EXPECT_EQ(Log().find("Could not fetch remote config"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Firebase Remote Config initialized (Fetched: True)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Fetched remote config: False"), std::string::npos) << Log();
 
   std::filesystem::remove_all(dir / "data");
   const auto remote = dir / "remote.json";

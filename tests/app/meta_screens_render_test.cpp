@@ -4,6 +4,7 @@
 #include "app/wiring.h"
 #include "support/app_run_fixture.h"
 
+#include "app/screens/main_menu_view.h"
 #include "entity/game/contexts.h"
 #include "frame/view/view_game_context_extension.h"
 #include "meta/chests/chests_popup_view.h"
@@ -43,8 +44,10 @@ TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {
     AppRun run(options);
     Frames(run, 30);
     auto* button = run.engine().scene().findComponent<SkinButton>();
-    ASSERT_NE(button, nullptr) << "the skin button is on the game canvas";
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->sceneObject().getComponentInParent<MainMenuView>(), nullptr) << "the skin button is in the menu";
     ASSERT_NE(button->_button, nullptr);
+    EXPECT_TRUE(button->Shown());
     button->_button->onClick().invoke("click");
     Frames(run, 60);
     auto* screen = run.engine().scene().findComponent<SkinScreenView>();

@@ -136,7 +136,7 @@ TEST_F(UiKitRenderTest, AScreenWithAPopupOverItShowsTheDefaultThemesLook) {
   };
   // The popup's panel (white) over the screen; around it the screen's cream background is
   // dimmed by the popup background.
-  const auto panel = pixel(540, 700);
+  const auto panel = pixel(140, 960);  // inside the panel, clear of its texts
   EXPECT_GT(panel[0], 240) << "panel";
   const auto dimmed = pixel(540, 60);
   EXPECT_LT(dimmed[0], 0xF4 - 60) << "dimmed backdrop";

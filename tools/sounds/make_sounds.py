@@ -59,6 +59,12 @@ def clips():
     return {
         # A short tick for buttons.
         "Click": mix((0, tone(1800, 0.045, decay=90, attack=0.001)), (0, noise(0.01, 0.3, 400, 1))),
+        # The play button: a bright upward pair.
+        "Play": mix((0, tone(660, 0.09, decay=30, attack=0.002, harmonics=bell)),
+                    (0.07, tone(990, 0.16, decay=20, attack=0.002, harmonics=bell))),
+        # A button that leads to a reward (an advert for a prize): a quick sparkle.
+        "Reward": mix(*[(0.045 * i, tone(f, 0.18, decay=22, attack=0.002, harmonics=bell))
+                        for i, f in enumerate((1047, 1319, 1568))]),
         # Two quick steps for the switches.
         "Switch": mix((0, tone(900, 0.04, decay=70, attack=0.001)), (0.05, tone(1350, 0.05, decay=60, attack=0.001))),
         # A block leaves the board: a rising chirp.

@@ -4,9 +4,12 @@
 
 #include "entity/app/generated/App.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 #include "skin_screen_world.h"
 
 namespace skins_test {
@@ -99,6 +102,52 @@ TEST_F(SkinScreenTest, TheBuiltRowsTakeThePageSpacing) {
   };
   EXPECT_FLOAT_EQ(spacingOf(0), 10.f);
   EXPECT_FLOAT_EQ(spacingOf(1), 36.f);
+}
+
+TEST_F(SkinScreenTest, APageTallerThanItsAreaScrollsVerticallyInsideAClippingWindow) {
+  std::vector<SkinSpec> specs = {{"classic", SkinUnlockType::Money, 0, true}};
+  for (int i = 1; i < 13; ++i) specs.push_back({"s" + std::to_string(i), SkinUnlockType::Level, i});
+  std::vector<std::string> ids;
+  for (const auto& spec : specs) ids.push_back(spec.id);
+  w.Start(specs, {Page(ids)});  // five rows: more than the page area holds
+  w.canvas->setScreenSize(math::Vec2(1080, 1920));
+  SkinScreenView& screen = w.OpenScreen();
+  w.canvas->updateLayout();
+
+  engine::SceneObject& pageObject = screen.PageRect(0)->sceneObject();
+  auto* page = pageObject.getComponent<SkinScreenPageView>();
+  auto* swipe = pageObject.getComponent<PageScrollView>();
+  ASSERT_TRUE(page && swipe && page->Scroll && page->Viewport);
+  EXPECT_EQ(swipe->Scroll, page->Scroll);
+  ui::ScrollRect& scroll = *page->Scroll;
+  ASSERT_NE(scroll.viewport()->sceneObject().getComponent<ui::RectMask>(), nullptr) << "rows are clipped";
+  EXPECT_EQ(scroll.content(), page->Viewport->getComponent<ui::RectTransform>()) << "the rows' parent scrolls";
+  const math::Rect window = scroll.viewport()->screenRect();
+  const math::Rect pageArea = screen.PageContainer->screenRect();
+  EXPECT_GE(window.yMin(), pageArea.yMin() - 0.5f) << "the window stays above the bottom bar";
+  const math::Rect content = scroll.content()->screenRect();
+  ASSERT_GT(content.height, window.height) << "five rows are taller than the page";
+  EXPECT_NEAR(content.yMax(), window.yMax(), 0.5f) << "the first row starts at the top";
+
+  // A vertical drag moves the rows and turns no page; it stops where the last row shows.
+  bool turned = false;
+  page->AddOnScroll([&](bool) { turned = true; });
+  ui::PointerEventData e;
+  e.position = {540.f, 900.f};
+  swipe->onBeginDrag(e);
+  scroll.onBeginDrag(e);
+  for (float y : {930.f, 1400.f, 2600.f}) {
+    e.position = {538.f, y};
+    swipe->onDrag(e);
+    scroll.onDrag(e);
+  }
+  swipe->onEndDrag(e);
+  scroll.onEndDrag(e);
+  w.canvas->updateLayout();
+  EXPECT_FALSE(turned);
+  const math::Rect scrolled = scroll.content()->screenRect();
+  EXPECT_NEAR(scrolled.yMin(), window.yMin(), 0.5f) << "the bottom of the last row reaches the window's bottom";
+  EXPECT_NEAR(scroll.verticalNormalizedPosition(), 0.f, 1e-3f);
 }
 
 TEST_F(SkinScreenTest, SetPageClampsAndShowsTheButtonsOfTheNewPage) {

@@ -9,8 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +70,49 @@ TEST(AudioClipTest, TheShippedClipsAreWavFilesThisLayerReads) {
     EXPECT_LT(clip->length(), 3.f);
     ++count;
   }
-  EXPECT_GE(count, 9);
+  EXPECT_GE(count, 11);
+}
+
+// Every clip the shipped configurations name: the theme's button sounds and the game's.
+TEST(AudioClipTest, EveryClipTheShippedConfigurationsNameIsShipped) {
+  const std::filesystem::path assets = TWINSPOT_ASSETS_DIR;
+  const auto read = [&](const char* file) {
+    std::ifstream in(assets / (std::string(file) + ".json"));
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+  std::vector<std::string> names;
+  // Button styles carry a "Sound" each, at any depth of a theme.
+  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+    if (j.is_object()) {
+      for (const auto& [key, value] : j.items()) {
+        if (key == "Sound" && value.is_string() && !value.get<std::string>().empty())
+          names.push_back(value.get<std::string>());
+        collect(value);
+      }
+    } else if (j.is_array()) {
+      for (const auto& value : j) collect(value);
+    }
+  };
+  const nlohmann::json themes = read("Themes Config");
+  ASSERT_TRUE(themes.is_object());
+  collect(themes);
+  const std::size_t themeSounds = names.size();
+  EXPECT_GT(themeSounds, 0u);
+  const std::pair<const char*, const char*> fields[] = {
+      {"Twinspot Config", "/selectSound"},         {"Twinspot Config", "/placeSound"},
+      {"Twinspot Config", "/matchSound"},          {"Twinspot LevelConfig", "/levelCompleteSfx"},
+      {"Twinspot LevelConfig", "/levelFailedSfx"}, {"Twinspot LevelConfig", "/levelCompleteConfettiSfx"},
+      {"Twinspot SkinConfig", "/skinFull"},
+  };
+  for (const auto& [file, pointer] : fields) {
+    const nlohmann::json config = read(file);
+    const nlohmann::json::json_pointer at(pointer);
+    ASSERT_TRUE(config.contains(at) && config[at].is_string()) << file << pointer;
+    names.push_back(config[at].get<std::string>());
+  }
+  audio::AudioBackend& backend = audio::AudioBackend::of(nullptr);
+  backend.setClipFolders({TWINSPOT_SOUNDS_DIR});
+  for (const std::string& name : names) EXPECT_TRUE(backend.loadClip(name)) << "no clip \"" << name << "\"";
 }
 
 TEST(AudioClipTest, WavReaderTakesPcmAndFloatAndRefusesTheRest) {

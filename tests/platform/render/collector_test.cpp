@@ -1,5 +1,6 @@
 // The frame packet: instanced batches of equal meshes, per-renderer colours, layer culling,
-// back-to-front transparent quads, camera order, and UI quads for images, fills and labels.
+// back-to-front transparent quads, camera order, and UI quads for images, fills and labels
+// (each character from the face that has it).
 #include "platform/render/scene_collector.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/label.h"
@@ -7,6 +8,8 @@
 #include "scene_support.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,38 @@ TEST_F(UiCollectorTest, LabelsDrawTheirGlyphsWithTheGroupAlpha) {
   EXPECT_EQ(p.uiBatches[0].texture, render::kGlyphTexture);
   EXPECT_FLOAT_EQ(p.uiVertices[0].color.a, 0.5f);
   EXPECT_EQ(p.uiVertices.back().color, math::Vec4(1, 0, 0, 0.5f));
+}
+
+TEST_F(UiCollectorTest, CharactersTheMainFaceLacksAreDrawnWithTheFallbackFace) {
+  // DejaVu Sans Mono has no Hebrew; DejaVu Sans has.
+  const ui::FaceFiles mono{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", ""};
+  const ui::FaceFiles sans{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ""};
+  render::GlyphAtlas& atlas = collector_.glyphs();
+  struct Case {
+    const char* name;
+    std::vector<ui::FaceFiles> faces;
+  };
+  std::vector<math::Vec2> hebrewUv, latinUv;  // texture corner of each case's two glyphs
+  for (const Case& c : {Case{"main face only", {mono}}, Case{"with a fallback", {mono, sans}}}) {
+    SCOPED_TRACE(c.name);
+    const auto font = ui::Font::loadTrueType(c.name, c.faces);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(atlas.facesFor(font.get()).size(), c.faces.size());
+    EXPECT_EQ(atlas.faceFor(font.get(), U'\u05D0', false) != atlas.faceFor(font.get(), U'a', false),
+              c.faces.size() > 1);
+
+    auto& rt = Child({600, 100});
+    auto& label = rt.sceneObject().addComponent<ui::Label>();
+    label.setFont(font);
+    label.setText("a\u05D0");
+    const render::FramePacket& p = Collect();
+    ASSERT_EQ(p.uiVertices.size(), 2u * 6u);
+    latinUv.push_back(p.uiVertices[0].uv);
+    hebrewUv.push_back(p.uiVertices[6].uv);
+    scene().destroyImmediate(&rt.sceneObject());
+  }
+  EXPECT_EQ(latinUv[0], latinUv[1]) << "the Latin letter comes from the main face both times";
+  EXPECT_NE(hebrewUv[0], hebrewUv[1]) << "with the fallback the letter is its glyph, not the main face's blank box";
 }
 
 }  // namespace

@@ -52,9 +52,14 @@ TEST_F(RemoteConfigTest, AValueActivatedInOneRunIsThereInTheNext) {
   Make("{}", false, {});
   rc = sandboxes->sdks().remoteConfig;
   EXPECT_EQ(rc->GetValueString("config"), R"({"App.AdFreeSeconds":30})");
-  EXPECT_EQ(FetchAndActivate(), std::make_pair(false, false));
-  EXPECT_THAT(lastError, HasSubstr("--remote-config"));
-  EXPECT_EQ(rc->GetValueString("config"), R"({"App.AdFreeSeconds":30})") << "a failed fetch keeps the active value";
+  // Without a source the fetch succeeds and brings nothing new, so nothing is activated.
+  EXPECT_EQ(FetchAndActivate(), std::make_pair(true, false));
+  EXPECT_EQ(lastError, "");
+  EXPECT_EQ(rc->GetValueString("config"), R"({"App.AdFreeSeconds":30})") << "an empty fetch keeps the active value";
+
+  // And the kept value is still there in the run after that.
+  Make("{}", false, {});
+  EXPECT_EQ(sandboxes->sdks().remoteConfig->GetValueString("config"), R"({"App.AdFreeSeconds":30})");
 }
 
 TEST_F(RemoteConfigTest, AnUnusableSourceFailsTheFetchAndKeepsTheActiveValues) {

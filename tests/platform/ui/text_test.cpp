@@ -1,4 +1,5 @@
-// Rich-text markup, text layout with fixed metrics, auto-sizing and links under a point.
+// Rich-text markup, text layout with fixed metrics, auto-sizing and links under a point;
+// TrueType metrics with fallback faces and the registered fonts.
 #include "platform/ui/font.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text_layout.h"
@@ -8,9 +9,16 @@
 #include <ostream>
 
 #include <fmt/format.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -405,9 +413,99 @@ TEST(TrueType, DejaVuMetricsAreProportional) {
   EXPECT_LT(narrow.lines[0].width * 2.f, wide.lines[0].width);
 }
 
+TEST(TrueType, KerningMovesTheSecondGlyphOfAPair) {
+  const auto m = ui::TrueTypeMetrics::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_NE(m, nullptr);
+  const float kern = m->kerning(U'T', U'o');
+  ASSERT_LT(kern, 0.f) << "DejaVu Sans kerns T and o";
+  ui::TextSettings s;
+  s.font = ui::Font::make("DejaVu Sans", m);
+  s.fontSize = 100.f;
+  const auto layout = ui::layoutText(ui::parseRichText("Too"), s, {0.f, 0.f, 1000.f, 200.f});
+  ASSERT_EQ(layout.glyphs.size(), 3u);
+  const auto& g = layout.glyphs;
+  EXPECT_NEAR(g[1].box.x - g[0].box.x, (m->advance(U'T', false) + kern) * 100.f, 1e-3f) << "the o comes closer";
+  EXPECT_NEAR(g[1].box.width, m->advance(U'o', false) * 100.f, 1e-3f);
+  EXPECT_NEAR(g[2].box.x - g[1].box.x, m->advance(U'o', false) * 100.f + m->kerning(U'o', U'o') * 100.f, 1e-3f)
+      << "the next one follows the o, not the T's kerning";
+  EXPECT_NEAR(layout.lines[0].width, g[2].box.x + g[2].box.width - g[0].box.x, 1e-3f);
+}
+
 TEST(TrueType, MissingOrBrokenFileGivesNoMetrics) {
-  EXPECT_EQ(ui::TrueTypeMetrics::load("/nonexistent/font.ttf"), nullptr);
-  EXPECT_EQ(ui::TrueTypeMetrics::load("/etc/hostname"), nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("twinspot-font-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "empty.ttf").close();
+  for (const std::string& path :
+       std::vector<std::string>{"/nonexistent/font.ttf", "/etc/hostname", (dir / "empty.ttf").string()})
+    EXPECT_EQ(ui::TrueTypeMetrics::load(path), nullptr) << path;
+  EXPECT_EQ(ui::TrueTypeMetrics::load(std::vector<ui::FaceFiles>{}), nullptr);
+  EXPECT_EQ(ui::Font::loadTrueType("Broken", {{"/nonexistent/font.ttf", ""}}), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// DejaVu Sans Mono has no Hebrew; DejaVu Sans has.
+const ui::FaceFiles kMono{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                          "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"};
+const ui::FaceFiles kSans{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+
+TEST(TrueType, CharactersTheMainFaceLacksAreMeasuredWithTheFallback) {
+  const auto chain = ui::TrueTypeMetrics::load({kMono, kSans});
+  const auto sans = ui::TrueTypeMetrics::load(kSans.regular, kSans.bold);
+  const auto mono = ui::TrueTypeMetrics::load(kMono.regular, kMono.bold);
+  ASSERT_TRUE(chain && sans && mono);
+  ASSERT_EQ(chain->faces().size(), 2u);
+  struct Case {
+    char32_t cp;
+    int face;
+  };
+  for (const Case c : {Case{U'i', 0}, Case{U'W', 0}, Case{U'\u05D0', 1}, Case{U'\u05E9', 1}, Case{U'\u4E00', 0}}) {
+    SCOPED_TRACE(static_cast<unsigned>(c.cp));
+    EXPECT_EQ(chain->faceIndex(c.cp), c.face);
+    const ui::TrueTypeMetrics& from = c.face == 0 ? *mono : *sans;
+    EXPECT_FLOAT_EQ(chain->advance(c.cp, false), from.advance(c.cp, false));
+    EXPECT_FLOAT_EQ(chain->advance(c.cp, true), from.advance(c.cp, true));
+  }
+  EXPECT_FLOAT_EQ(chain->kerning(U'W', U'\u05D0'), 0.f) << "no kerning across faces";
+  EXPECT_FLOAT_EQ(chain->ascent(), mono->ascent()) << "the main face sets the line";
+  EXPECT_FLOAT_EQ(chain->lineHeight(), mono->lineHeight());
+
+  // An unreadable fallback is left out; the faces left are what a renderer draws.
+  const auto partial = ui::TrueTypeMetrics::load({kMono, {"/nonexistent/fallback.ttf", ""}, kSans});
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(partial->faces(), (std::vector<ui::FaceFiles>{kMono, kSans}));
+  EXPECT_EQ(partial->faceIndex(U'\u05D0'), 1);
+}
+
+TEST(Fonts, RegisteredFontsServeTheirNamesUntilTheRegistrationEnds) {
+  const auto fixed = ui::Font::defaultFont();
+  ASSERT_EQ(typeid(*fixed->metrics), typeid(ui::FixedMetrics));
+  const auto custom = ui::Font::loadTrueType("Default", {kSans});
+  const auto other = ui::Font::loadTrueType("Sans", {kMono, kSans});
+  ASSERT_TRUE(custom && other);
+  EXPECT_EQ(other->faces, (std::vector<ui::FaceFiles>{kMono, kSans}));
+  {
+    ui::FontRegistration registration({custom, other});
+    EXPECT_EQ(ui::Font::defaultFont(), custom);
+    EXPECT_EQ(ui::Font::named("Default"), custom);
+    EXPECT_EQ(ui::Font::named("Sans"), other);
+    // An unstyled label lays out with the registered default.
+    ui::TextSettings s;
+    s.fontSize = 10.f;
+    const auto layout = ui::layoutText(ui::parseRichText("iW"), s, kBox);
+    ASSERT_EQ(layout.glyphs.size(), 2u);
+    EXPECT_LT(layout.glyphs[1].box.x - layout.glyphs[0].box.x, 6.f) << "'i' is narrower than a fixed advance";
+    {
+      const auto replaced = ui::Font::make("Sans", std::make_shared<ui::FixedMetrics>());
+      ui::FontRegistration inner({replaced});
+      EXPECT_EQ(ui::Font::named("Sans"), replaced);
+    }
+    EXPECT_EQ(ui::Font::named("Sans"), other) << "the inner registration gave the name back";
+  }
+  EXPECT_EQ(ui::Font::defaultFont(), fixed);
+  const auto unknown = ui::Font::named("Sans");
+  EXPECT_EQ(unknown->name, "Sans");
+  EXPECT_EQ(typeid(*unknown->metrics), typeid(ui::FixedMetrics)) << "an unregistered name gets fixed metrics";
 }
 
 }  // namespace

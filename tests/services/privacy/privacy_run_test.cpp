@@ -4,6 +4,7 @@
 #include "app/wiring.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
+#include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_widgets.h"
 #include "privacy_harness.h"
 #include "services/privacy/gdpr_popups.h"
@@ -94,6 +95,8 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
         popup = OpenView<GdprPopup>();
       }
       ASSERT_NE(popup, nullptr) << "a German user is asked";
+      ASSERT_NE(popup->Title, nullptr);
+      EXPECT_NE(popup->Title->Text().find("Twinspot"), std::string::npos) << popup->Title->Text();
       frames(120);
       AppContext& app = run.contexts().app();
       EXPECT_FALSE(app.areAllPreServicesInitialized()) << "the start-up is held at the popup";

@@ -1,0 +1,22 @@
+#pragma once
+// The app's fonts: "Default", the rounded Quicksand for Latin text with DejaVu Sans for every
+// script Quicksand lacks (Cyrillic, Greek, Arabic, Hebrew, ...), and "DejaVuSans", which the
+// themes pick for some languages. Layout measures with the same faces the renderer draws.
+#include "platform/ui/font.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_fonts {
+
+struct FontFolders {
+  std::string quicksand = "/usr/share/fonts/truetype/quicksand";
+  std::string dejavu = "/usr/share/fonts/truetype/dejavu";
+};
+
+// The fonts that could be read; a face that is missing is logged and left out (without
+// Quicksand the default font is DejaVu Sans; without both, the fixed default stays).
+std::vector<std::shared_ptr<const ui::Font>> Load(const FontFolders& folders = {});
+
+}  // namespace app_fonts
