@@ -45,6 +45,7 @@
 #include "services/firebase/firebase_feature.h"
 #include "services/misc/app_rating_popup_view.h"
 #include "services/misc/sdk_startup.h"
+#include "services/misc/xpromo_view.h"
 #include "services/notifications/notifications.h"
 #include "services/privacy/consent_alert.h"
 #include "services/privacy/gdpr.h"
@@ -204,6 +205,7 @@ AppRun::AppRun(const AppOptions& options) {
   MainMenuView::FirstShow = true;  // each run's first menu is there at once
   RegisterGdprTemplates(engine_->resources());
   RegisterAppRatingPopupTemplate(engine_->resources());
+  RegisterXpromoClips(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
   LevelTemplates::Register(engine_->resources());

@@ -19,6 +19,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "services/misc/xpromo_view.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +90,8 @@ void BuildMainMenu(engine::SceneObject& root, bool skinButton) {
   UiButton& reminder = build.TextButton(root, "GdprReminderButton", UiButtonStyle::Subtle, "Gdpr.Reminder.Button",
                                         {0.5f, 1.f}, {0.f, -250.f}, {760.f, 130.f}, 44.f);
   ui::requireRect(reminder.sceneObject()).setPivot({0.5f, 0.f});
+  // The maker's other apps, between the name and Play (last, so it flies in over the rest).
+  BuildXpromoCard(root, {0.f, 30.f});
 
   auto& view = root.addComponent<MainMenuView>();
   view.PlayButton = &play;

@@ -1,12 +1,15 @@
 #include "services/misc/app_rating_popup_view.h"
 
 #include "frame/ui/ui_buttons.h"
+#include "frame/ui/ui_element.h"
 #include "services/misc/app_store.h"
 #include "services/misc/popup_parts.h"
 
 #include "entity/game/contexts.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
 
 #include <utility>
 
@@ -60,7 +63,16 @@ void RegisterAppRatingPopupTemplate(engine::Resources& resources) {
     engine::SceneObject& panel = PopupRoot(root, {900.f, 1120.f});
     auto& view = root.addComponent<AppRatingPopupView>();
     TextAt(panel, "Title", UiLabelStyle::PopupTitle, "AppRating.Title", {0.f, 420.f}, {800.f, 150.f}, 80.f);
-    TextAt(panel, "Subtitle", UiLabelStyle::PopupCopy, "AppRating.Subtitle", {0.f, 90.f}, {780.f, 160.f}, 48.f);
+    // Five gold stars between the question and the copy: drawn as text, never themed.
+    ui::RectTransform& stars = Child(panel, "Stars", {0.5f, 0.5f}, {0.f, 250.f}, {760.f, 150.f});
+    stars.sceneObject().getComponent<UiElement>()->IsThemeable = false;
+    auto& starText = stars.sceneObject().addComponent<ui::Label>();
+    starText.setText("\u2605\u2605\u2605\u2605\u2605");
+    starText.setFontSize(120.f);
+    starText.setColor({1.f, 0.76f, 0.2f, 1.f});
+    starText.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
+    starText.setRaycastTarget(false);
+    TextAt(panel, "Subtitle", UiLabelStyle::PopupCopy, "AppRating.Subtitle", {0.f, 70.f}, {780.f, 160.f}, 48.f);
     view.RateButton = &Button(panel, "RateButton", UiButtonStyle::Accent1, "AppRating.RateButton", {0.f, -130.f});
     view.LaterButton =
         &Button(panel, "LaterButton", UiButtonStyle::Subtle, "AppRating.LaterButton", {0.f, -310.f}, {640.f, 140.f});

@@ -214,8 +214,9 @@ TEST(ConfigSystemsTest, StartLoadsBothAssetsAndTakesTheKeyFromOutsideTheReposito
   const IServiceConfig& service = *contexts.config().service();
   EXPECT_EQ(service.BannerPosition(), BannerPosition::Bottom);
   EXPECT_EQ(service.AdjustLogLevel(), AdjustLogLevel::Warn);
-  ASSERT_EQ(service.XpromoEntries().size(), 1u);
+  ASSERT_EQ(service.XpromoEntries().size(), 2u);
   EXPECT_EQ(service.XpromoEntries()[0].GooglePlayAppId, "com.quarrybell.cubelore");
+  EXPECT_EQ(service.XpromoEntries()[1].VideoClip, "Xpromo/Driftway");
 }
 
 TEST(ConfigSystemsTest, TheKeyFileGivesItsFirstLine) {
