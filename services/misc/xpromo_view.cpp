@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -52,13 +53,12 @@ class Canvas {
   }
 
   // A convex polygon, its points in either winding.
-  void Polygon(const std::vector<Point>& points, const math::Color& color) {
+  void Polygon(std::initializer_list<Point> points, const math::Color& color) {
     Fill(points, color, [&points](float x, float y) { return InsideConvex(points, x, y); });
   }
 
   void Disc(Point centre, float radius, const math::Color& color) {
-    const std::vector<Point> box = {centre - Point{radius, radius}, centre + Point{radius, radius}};
-    Fill(box, color, [centre, radius](float x, float y) {
+    Fill({centre - Point{radius, radius}, centre + Point{radius, radius}}, color, [centre, radius](float x, float y) {
       const float dx = x - centre.x;
       const float dy = y - centre.y;
       return dx * dx + dy * dy <= radius * radius;
@@ -67,8 +67,8 @@ class Canvas {
 
  private:
   template <class Inside>
-  void Fill(const std::vector<Point>& bounds, const math::Color& color, Inside inside) {
-    float minX = bounds[0].x, maxX = bounds[0].x, minY = bounds[0].y, maxY = bounds[0].y;
+  void Fill(std::initializer_list<Point> bounds, const math::Color& color, Inside inside) {
+    float minX = bounds.begin()->x, maxX = minX, minY = bounds.begin()->y, maxY = minY;
     for (const Point& p : bounds) {
       minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
       minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
@@ -94,11 +94,11 @@ class Canvas {
     }
   }
 
-  static bool InsideConvex(const std::vector<Point>& points, float x, float y) {
+  static bool InsideConvex(std::initializer_list<Point> points, float x, float y) {
     bool positive = false, negative = false;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const Point& a = points[i];
-      const Point& b = points[(i + 1) % points.size()];
+    for (const Point* p = points.begin(); p != points.end(); ++p) {
+      const Point& a = *p;
+      const Point& b = p + 1 != points.end() ? p[1] : *points.begin();
       const float cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
       positive |= cross > 0.f;
       negative |= cross < 0.f;
@@ -212,17 +212,21 @@ void VideoPlayer::Clip(std::shared_ptr<const VideoClip> clip) {
   clip_ = std::move(clip);
   time_ = 0.f;
   frame_ = -1;
-  texture_.reset();
-  sprite_.reset();
   if (clip_ && clip_->frameCount > 0 && clip_->draw) {
-    texture_ = ui::Texture::make(clip_->name, clip_->width, clip_->height);
-    sprite_ = std::make_shared<ui::Sprite>();
+    // The picture of the last clip is drawn over when the size fits: cycling allocates nothing.
+    if (!texture_ || texture_->width != clip_->width || texture_->height != clip_->height) {
+      texture_ = ui::Texture::make(clip_->name, clip_->width, clip_->height);
+      sprite_ = std::make_shared<ui::Sprite>();
+    }
     sprite_->name = clip_->name;
     sprite_->size = {static_cast<float>(texture_->width), static_cast<float>(texture_->height)};
     sprite_->pixelsPerUnit = 100.f;
     sprite_->pivot = sprite_->size * 0.5f;
     sprite_->sourceTexture = texture_;
     ShowFrame(0);
+  } else {
+    texture_.reset();
+    sprite_.reset();
   }
   if (Screen != nullptr) Screen->setSprite(sprite_);
 }
@@ -279,6 +283,14 @@ void XpromoView::awake() {
   const std::string appId = engine() != nullptr ? engine()->device().info().appIdentifier : std::string();
   card_ = std::make_unique<XpromoCard>(configured ? contexts.config().service()->XpromoEntries() : none, appId,
                                        contexts.app().isUserAffectedByGdpr());
+  // Each entry's clip, looked up once.
+  for (const XpromoEntry& entry : card_->entries()) {
+    std::shared_ptr<VideoClip> clip;
+    if (engine() != nullptr)
+      clip = engine()->resources().load<VideoClip>(entry.VideoClip, engine::Resources::Missing::Quiet);
+    if (!clip) Log().Errorf("No video clip \"{}\" for the cross-promotion entry {}", entry.VideoClip, entry.Name);
+    clips_.push_back(std::move(clip));
+  }
   if (::VideoPlayer* player = VideoPlayer) player->OnLoopPointReached([this] { OnClipEnded(); });
   sceneObject().setActive(false);
 }
@@ -320,11 +332,7 @@ void XpromoView::ShowEntry(std::size_t index) {
   if (Title != nullptr) Title->Text(entry.Name);
   if (VideoPlayer == nullptr) return;
   VideoPlayer->Stop();
-  std::shared_ptr<VideoClip> clip;
-  if (engine::Engine* e = engine())
-    clip = e->resources().load<VideoClip>(entry.VideoClip, engine::Resources::Missing::Quiet);
-  if (!clip) Log().Errorf("No video clip \"{}\" for the cross-promotion entry {}", entry.VideoClip, entry.Name);
-  VideoPlayer->Clip(std::move(clip));
+  VideoPlayer->Clip(index < clips_.size() ? clips_[index] : nullptr);
   VideoPlayer->Play();
 }
 

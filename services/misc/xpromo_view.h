@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UiLabel;
 namespace engine {
@@ -120,6 +121,7 @@ class XpromoView : public engine::Behaviour,
   void OnClipEnded();
 
   std::unique_ptr<XpromoCard> card_;
+  std::vector<std::shared_ptr<const VideoClip>> clips_;  // by entry, null when missing
   math::Vec2 initialPosition_{0.f, 0.f};
   math::Vec3 initialRotation_{0.f, 0.f, 0.f};
   math::Vec3 initialScale_{1.f, 1.f, 1.f};
