@@ -48,7 +48,8 @@ class RenderHost {
   // Draws the engine's scene at the screen's size and, in a window, shows it.
   void renderFrame();
 
-  // Feeds the window's pending events to the engine (nothing without a window).
+  // Feeds the window's pending events to the engine (nothing without a window). The window's
+  // text input is on exactly while the engine's input wants typing.
   void pumpEvents();
   bool closeRequested() const { return router_.closeRequested(); }
   // See WindowEventRouter::setPressFilter.
@@ -76,6 +77,7 @@ class RenderHost {
   GlRenderer* gl_ = nullptr;
   WindowEventRouter router_;
   math::Vec2 pictureOffset_{0.f};
+  bool textInput_ = false;  // the window's text input is on
 };
 
 }  // namespace render
