@@ -23,6 +23,11 @@ class UiInputField : public engine::Behaviour, public ui::IPointerClickHandler {
  public:
   using Listener = std::function<void(const std::string& text)>;
 
+  // A field torn down with its scene, without being disabled first, leaves no focus behind.
+  ~UiInputField() override {
+    if (focused_ == this) focused_ = nullptr;
+  }
+
   UiLabel* Label = nullptr;
   UiLabel* Placeholder = nullptr;
   bool ReadOnly = false;
