@@ -77,7 +77,8 @@ void UiInputField::update() {
   const engine::Input& input = e->input();
   const auto* rect = sceneObject().getComponent<ui::RectTransform>();
   for (const engine::PointerEvent& pointer : input.events()) {
-    if (pointer.phase == engine::PointerPhase::Down && (rect == nullptr || !rect->containsScreenPoint(pointer.position))) {
+    if (pointer.phase == engine::PointerPhase::Down &&
+        (rect == nullptr || !rect->containsScreenPoint(pointer.position))) {
       Blur();
       return;
     }
