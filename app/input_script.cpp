@@ -39,11 +39,12 @@ std::string ParseEvent(const json& line, InputEvent& event) {
     event.time = t.get<double>();
   }
   int actions = 0;
-  for (const char* key : {"tap", "drag", "key", "pause", "resume", "screenshot", "quit"}) actions += line.contains(key);
-  if (actions != 1) return "give exactly one of tap, drag, key, pause, resume, screenshot and quit";
+  for (const char* key : {"tap", "drag", "key", "text", "pause", "resume", "screenshot", "quit"})
+    actions += line.contains(key);
+  if (actions != 1) return "give exactly one of tap, drag, key, text, pause, resume, screenshot and quit";
   for (const auto& [key, value] : line.items()) {
-    static const std::vector<std::string> known = {"frame", "time",  "tap",    "drag",       "to",  "frames",
-                                                   "key",   "pause", "resume", "screenshot", "quit"};
+    static const std::vector<std::string> known = {"frame", "time", "tap",   "drag",   "to",         "frames",
+                                                   "key",   "text", "pause", "resume", "screenshot", "quit"};
     if (std::find(known.begin(), known.end(), key) == known.end()) return "unknown field \"" + key + "\"";
   }
   if (line.contains("tap")) {
@@ -71,8 +72,20 @@ std::string ParseEvent(const json& line, InputEvent& event) {
       event.frames = static_cast<int>(n.get<long long>());
     }
   } else if (line.contains("key")) {
-    if (line["key"] != "back") return "\"key\" takes \"back\"";
-    event.kind = InputEvent::Kind::Back;
+    const json& key = line["key"];
+    if (key == "back")
+      event.kind = InputEvent::Kind::Back;
+    else if (key == "backspace")
+      event.kind = InputEvent::Kind::Backspace;
+    else if (key == "enter")
+      event.kind = InputEvent::Kind::Enter;
+    else
+      return "\"key\" takes \"back\", \"backspace\" or \"enter\"";
+  } else if (line.contains("text")) {
+    const json& typed = line["text"];
+    if (!typed.is_string() || typed.get<std::string>().empty()) return "\"text\" takes the text typed";
+    event.kind = InputEvent::Kind::Text;
+    event.text = typed.get<std::string>();
   } else if (line.contains("screenshot")) {
     const json& file = line["screenshot"];
     if (!file.is_string() || file.get<std::string>().empty()) return "\"screenshot\" takes a file name";
@@ -176,9 +189,10 @@ bool InputScriptPlayer::Run(const InputEvent& e) {
       input.feedClick(ToEngine(e.at));
       break;
     case InputEvent::Kind::TapButton:
-      if (const auto at = findButton_ ? findButton_(e.text) : std::nullopt)
+      if (const auto at = findButton_ ? findButton_(e.text) : std::nullopt) {
+        engine::logDebug("Input script line {}: tap on '{}'", e.line, engine::logSafe(e.text));
         input.feedClick(*at);
-      else
+      } else
         engine::logWarning("Input script line {}: no button '{}' in the modal on top; the tap is skipped", e.line,
                            engine::logSafe(e.text));
       break;
@@ -188,6 +202,17 @@ bool InputScriptPlayer::Run(const InputEvent& e) {
       break;
     case InputEvent::Kind::Back:
       input.feedKeyPress(engine::kBackKey);
+      break;
+    case InputEvent::Kind::Backspace:
+      input.feedKeyPress(engine::Key::Backspace);
+      input.feedTextErase();
+      break;
+    case InputEvent::Kind::Enter:
+      input.feedKeyPress(engine::Key::Return);
+      input.feedTextSubmit();
+      break;
+    case InputEvent::Kind::Text:
+      input.feedText(e.text);
       break;
     case InputEvent::Kind::Pause:
       engine_.pause();

@@ -5,7 +5,8 @@
 //   {"frame": 120, "tap": [540, 960]}                 press and release at a screen point
 //   {"frame": 130, "tap": "play"}                     the same on a named button of the top modal
 //   {"time": 4.5, "drag": [100, 800], "to": [900, 800], "frames": 12}
-//   {"frame": 200, "key": "back"}                     the back key
+//   {"frame": 200, "key": "back"}                     the back key ("backspace" and "enter" also)
+//   {"frame": 210, "text": "a@b.c"}                   typing into the focused text field
 //   {"frame": 300, "pause": true}  /  {"frame": 360, "resume": true}
 //   {"frame": 400, "screenshot": "shot.png"}          the picture drawn so far, as a PNG
 //   {"frame": 500, "quit": true}
@@ -16,7 +17,8 @@
 // k times the step). Points are screen pixels from the top left, as on a screenshot. A drag
 // presses at its start, moves in equal steps over "frames" frames (default 10) and releases
 // at "to". Events at the same moment run in file order. The pointer events go through the
-// engine's input as the mouse and touches do.
+// engine's input as the mouse and touches do; typed text, backspace and enter as the
+// keyboard's (a tap on a text field gives it the focus first). Typed text is never logged.
 #include "platform/math/math.h"
 
 #include <filesystem>
@@ -31,14 +33,14 @@ class Engine;
 }
 
 struct InputEvent {
-  enum class Kind { Tap, TapButton, Drag, Back, Pause, Resume, Screenshot, Quit };
+  enum class Kind { Tap, TapButton, Drag, Back, Backspace, Enter, Text, Pause, Resume, Screenshot, Quit };
   Kind kind = Kind::Tap;
   std::optional<long> frame;  // exactly one of frame and time is set
   std::optional<double> time;
   math::Vec2 at{0.f, 0.f};  // tap point, drag start (top-left pixels)
   math::Vec2 to{0.f, 0.f};  // drag end
   int frames = 10;          // drag length in frames
-  std::string text;         // TapButton: the button name; Screenshot: the file
+  std::string text;         // TapButton: the button name; Screenshot: the file; Text: what is typed
   int line = 0;             // where it stands in the file
 };
 

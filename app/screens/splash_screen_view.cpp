@@ -21,6 +21,15 @@ void SplashScreenView::start() {
 
 void SplashScreenView::OnAnyGameReady(AppEntity*) { sceneObject().scene().destroy(&sceneObject()); }
 
+void SplashScreenView::update() {
+  for (GameEntity* e : Contexts::sharedInstance().game().GetGroup(GameMatcher::TopModal()).GetEntities()) {
+    if (!e->isDestroyed() && e->hasModalCategory() && e->modalCategory().Value != ModalCategory::Screen) {
+      sceneObject().scene().destroy(&sceneObject());
+      return;
+    }
+  }
+}
+
 void SplashScreenView::onDestroy() {
   AppEntity* listener = listener_;
   listener_ = nullptr;

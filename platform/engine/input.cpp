@@ -19,8 +19,18 @@ void Input::feedKeyPress(Key key) {
   feedKeyUp(key);
 }
 
+void Input::feedText(std::string utf8) {
+  if (utf8.empty()) return;
+  queue_.push_back({Raw::Text, 0, {}, Key::Escape, TextEdit{TextEdit::Kind::Insert, std::move(utf8)}});
+}
+void Input::feedTextErase() { queue_.push_back({Raw::Text, 0, {}, Key::Escape, TextEdit{TextEdit::Kind::Erase, {}}}); }
+void Input::feedTextSubmit() {
+  queue_.push_back({Raw::Text, 0, {}, Key::Escape, TextEdit{TextEdit::Kind::Submit, {}}});
+}
+
 void Input::beginFrame() {
   events_.clear();
+  textEdits_.clear();
   keysDown_.clear();
   keysUp_.clear();
   auto queue = std::move(queue_);
@@ -36,6 +46,9 @@ void Input::releaseAll() {
 
 void Input::apply(const RawEvent& e) {
   switch (e.kind) {
+    case Raw::Text:
+      textEdits_.push_back(e.edit);
+      return;
     case Raw::KeyDown:
       if (keysHeld_.insert(e.key).second) keysDown_.insert(e.key);
       return;

@@ -6,12 +6,19 @@
 // Positions are screen pixels with the origin at the bottom left. A pointer that moves at
 // least dragThreshold pixels from where it went down starts a drag; one released without
 // dragging is a click.
+//
+// Typing reaches a focused text field as a frame's list of text edits, in the order typed:
+// inserted text (UTF-8, as the keyboard's text input composes it), erasing the character
+// before the caret (backspace and its repeats) and submitting (enter). The field that takes
+// typing says so (setTextInputWanted), and the window turns its text input on and off to
+// match; edits are kept whether anyone wants them or not, and last one frame.
 #include "platform/math/math.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -45,6 +52,12 @@ inline constexpr Key kBackKey = Key::Escape;
 // Move comes for every movement, pressed or hovering, before the DragBegin or Drag it causes.
 enum class PointerPhase { Down, Up, Click, Move, DragBegin, Drag, DragEnd };
 
+struct TextEdit {
+  enum class Kind { Insert, Erase, Submit };
+  Kind kind = Kind::Insert;
+  std::string text;  // Insert: what was typed
+};
+
 struct PointerEvent {
   PointerPhase phase = PointerPhase::Down;
   int pointerId = 0;
@@ -66,6 +79,14 @@ class Input {
   void feedKeyUp(Key key);
   // Down and up of a key in the same frame.
   void feedKeyPress(Key key);
+  // Typing for a focused text field (see above); empty text is dropped.
+  void feedText(std::string utf8);
+  void feedTextErase();
+  void feedTextSubmit();
+
+  // A text field has the focus and takes typing; the window starts its text input then.
+  void setTextInputWanted(bool wanted) { textInputWanted_ = wanted; }
+  bool textInputWanted() const { return textInputWanted_; }
 
   // --- queries about the current frame ---------------------------------------------------
   bool keyWentDown(Key key) const { return keysDown_.count(key) > 0; }
@@ -83,6 +104,8 @@ class Input {
   // This frame's pointer events in order (the UI's event system dispatches them; Move lets it
   // tell when a pointer leaves an element).
   const std::vector<PointerEvent>& events() const { return events_; }
+  // This frame's typing in order.
+  const std::vector<TextEdit>& textEdits() const { return textEdits_; }
 
   float dragThreshold() const { return dragThreshold_; }
   void setDragThreshold(float pixels) { dragThreshold_ = pixels > 0.f ? pixels : 0.f; }
@@ -93,12 +116,13 @@ class Input {
   void releaseAll();
 
  private:
-  enum class Raw { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+  enum class Raw { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text };
   struct RawEvent {
     Raw kind;
     int pointerId = 0;
     math::Vec2 position{0.f, 0.f};
     Key key = Key::Escape;
+    TextEdit edit{};
   };
   struct Pointer {
     math::Vec2 press{0.f, 0.f};
@@ -110,6 +134,8 @@ class Input {
 
   std::vector<RawEvent> queue_;
   std::vector<PointerEvent> events_;
+  std::vector<TextEdit> textEdits_;
+  bool textInputWanted_ = false;
   std::map<int, Pointer> pointers_;
   std::map<int, math::Vec2> lastPositions_;
   std::set<Key> keysHeld_, keysDown_, keysUp_;

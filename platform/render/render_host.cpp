@@ -27,7 +27,10 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
     if (!gl) return nullptr;
     host->gl_ = gl.get();
     host->renderer_ = std::move(gl);
-    if (host->hasWindow()) host->followWindowSize();
+    if (host->hasWindow()) {
+      host->followWindowSize();
+      SDL_StopTextInput();  // on only while a text field has the focus
+    }
   }
   engine::logInfo("Renderer: {}{}", host->renderer_->name(),
                   options.mode == RenderHostOptions::Mode::Window      ? " in a window"
@@ -69,6 +72,14 @@ void RenderHost::followWindowSize() {
 
 void RenderHost::pumpEvents() {
   if (!hasWindow()) return;
+  const bool wanted = engine_.input().textInputWanted();
+  if (wanted != textInput_) {
+    textInput_ = wanted;
+    if (wanted)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
   int ww = 0, wh = 0;
   context_->windowSize(ww, wh);
   SDL_Event e;

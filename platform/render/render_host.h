@@ -50,7 +50,8 @@ class RenderHost {
   // only notes that the scene moved on: writeScreenshot draws the picture it takes.
   void renderFrame();
 
-  // Feeds the window's pending events to the engine (nothing without a window).
+  // Feeds the window's pending events to the engine (nothing without a window). The window's
+  // text input is on exactly while the engine's input wants typing.
   void pumpEvents();
   bool closeRequested() const { return router_.closeRequested(); }
   // See WindowEventRouter::setPressFilter.
@@ -79,6 +80,7 @@ class RenderHost {
   WindowEventRouter router_;
   math::Vec2 pictureOffset_{0.f};
   bool undrawnFrame_ = false;  // offscreen: a frame ran since the last picture was drawn
+  bool textInput_ = false;     // the window's text input is on
 };
 
 }  // namespace render

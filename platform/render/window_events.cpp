@@ -3,6 +3,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
+#include <cstring>
+
 namespace render {
 
 namespace {
@@ -64,13 +66,19 @@ std::optional<WindowEvent> translateEvent(const SDL_Event& e, int windowWidth, i
       return out;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      if (e.key.repeat) return std::nullopt;
       const auto key = keyOf(e.key.keysym.sym);
       if (!key) return std::nullopt;
+      // A held backspace keeps erasing; other repeats are noise.
+      if (e.key.repeat && !(e.type == SDL_KEYDOWN && *key == engine::Key::Backspace)) return std::nullopt;
       out.kind = e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
       out.key = *key;
+      out.repeat = e.key.repeat != 0;
       return out;
     }
+    case SDL_TEXTINPUT:
+      out.kind = WindowEvent::Kind::Text;
+      out.text.assign(e.text.text, ::strnlen(e.text.text, sizeof e.text.text));
+      return out;
     case SDL_QUIT:
       out.kind = WindowEvent::Kind::Close;
       return out;
@@ -123,7 +131,15 @@ void WindowEventRouter::route(const WindowEvent& e) {
       input.feedPointerUp(0, e.position);
       return;
     case WindowEvent::Kind::KeyDown:
-      input.feedKeyDown(e.key);
+      // While a text field takes typing, a key that types (space, a letter) is text only,
+      // so a shortcut on it does not fire.
+      if (input.textInputWanted() && (e.key == engine::Key::Space || e.key == engine::Key::Y)) return;
+      if (!e.repeat) input.feedKeyDown(e.key);
+      if (e.key == engine::Key::Backspace) input.feedTextErase();
+      if (e.key == engine::Key::Return && !e.repeat) input.feedTextSubmit();
+      return;
+    case WindowEvent::Kind::Text:
+      input.feedText(e.text);  // never logged: it may be personal data
       return;
     case WindowEvent::Kind::KeyUp:
       input.feedKeyUp(e.key);

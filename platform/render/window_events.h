@@ -5,6 +5,9 @@
 //  - the left mouse button and the motion while it is held drive pointer 0 exactly as one
 //    finger would (a mouse moving with no button held is not a touch and is not fed);
 //  - Escape (and the Android back key) is the back key; other keys go through as they are;
+//  - typing is the input's text edits: the text input's composed text is inserted,
+//    backspace (and its repeats while held) erases, enter submits; while a field wants
+//    typing, the keys that type (space, letters) are text only, not keys;
 //  - minimising the window or losing focus pauses the engine, restoring it (and focus
 //    again) resumes it;
 //  - closing asks the run loop to stop; the app then tears down as on any quit.
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -29,6 +33,7 @@ struct WindowEvent {
     PointerUp,
     KeyDown,
     KeyUp,
+    Text,  // composed text from the text input
     Close,
     Minimized,
     Restored,
@@ -38,6 +43,8 @@ struct WindowEvent {
   Kind kind = Kind::PointerDown;
   math::Vec2 position{0.f};  // screen pixels, origin bottom left
   engine::Key key = engine::Key::Escape;
+  bool repeat = false;  // KeyDown: a held key's repeat (only backspace repeats)
+  std::string text;     // Text: UTF-8
 };
 
 // Null for events the app does not use. windowWidth/Height: the window in its own units;

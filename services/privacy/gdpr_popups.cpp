@@ -64,30 +64,6 @@ void RequestAdvertisingId(const std::shared_ptr<bool>& alive,
       });
 }
 
-// --- UiInputField ----------------------------------------------------------------------------
-
-void UiInputField::SetText(std::string text) {
-  text_ = std::move(text);
-  Show();
-}
-
-bool UiInputField::Enter(std::string text) {
-  if (ReadOnly) return false;
-  SetText(std::move(text));
-  const auto snapshot = listeners_;
-  for (const auto& [target, listener] : snapshot) listener(text_);
-  return true;
-}
-
-void UiInputField::RemoveChangeListeners(const void* target) {
-  std::erase_if(listeners_, [target](const auto& entry) { return entry.first == target; });
-}
-
-void UiInputField::Show() {
-  if (Label != nullptr) Label->SetText(text_);
-  if (Placeholder != nullptr) Placeholder->sceneObject().setActive(text_.empty());
-}
-
 // --- GdprModalView ---------------------------------------------------------------------------
 
 template <class Base>

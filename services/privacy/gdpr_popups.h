@@ -9,6 +9,7 @@
 // Texts the code sets: the titles with the product name and the privacy-policy lines; every
 // other text belongs to the template. Main thread only.
 #include "frame/modal/modal_ui_views.h"
+#include "frame/ui/ui_input_field.h"
 
 #include "entity/app/generated/App.h"
 
@@ -21,35 +22,6 @@ class UiButtonBase;
 class UiImageButton;
 class UiLabel;
 class UiSwitch;
-
-// A one-line text entry of a form. Its text changes by SetText (code) or Enter (the user;
-// refused when read-only); change listeners hear every change the user makes. The text is
-// shown in Label, or Placeholder's text while it is empty.
-class UiInputField : public engine::Behaviour {
- public:
-  using Listener = std::function<void(const std::string& text)>;
-
-  UiLabel* Label = nullptr;
-  UiLabel* Placeholder = nullptr;
-  bool ReadOnly = false;
-
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text);
-  // What the user typed; false when the field is read-only.
-  bool Enter(std::string text);
-  void AddChangeListener(const void* target, Listener listener) {
-    listeners_.emplace_back(target, std::move(listener));
-  }
-  void RemoveChangeListeners(const void* target);
-
- protected:
-  void onEnable() override { Show(); }
-
- private:
-  void Show();
-  std::string text_;
-  std::vector<std::pair<const void*, Listener>> listeners_;
-};
 
 // The shared behaviour of the consent views over their animator base: listeners between a
 // finished show or resume and the start of a hide or suspend.

@@ -29,6 +29,10 @@ UiButton& RowText(engine::SceneObject& parent, const char* name, const char* key
   ui::RectTransform& rect = Child(parent, name, {0.5f, 0.5f}, position, {520.f, 130.f});
   auto& button = rect.sceneObject().addComponent<UiButton>();
   button.Label = &Label(rect.sceneObject(), UiLabelStyle::GdprCopy, key, 50.f, ui::HorizontalAlignment::Left);
+  // A clear area over the whole row takes the taps; the text is no target.
+  ui::RectTransform& hit = ui::createUiObject(parent.scene(), "HitArea", &rect.sceneObject());
+  hit.stretchToParent();
+  hit.sceneObject().addComponent<ui::Image>().setColor({1.f, 1.f, 1.f, 0.f});
   button.Style = UiButtonStyle::Light;
   return button;
 }

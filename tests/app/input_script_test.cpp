@@ -42,13 +42,19 @@ TEST(InputScript, ReadsEveryEventForm) {
       R"({"frame": 8, "screenshot": "a.png"})"
       "\n"
       R"({"frame": 9, "quit": true})"
+      "\n"
+      R"({"frame": 10, "text": "a@b.c"})"
+      "\n"
+      R"({"frame": 11, "key": "backspace"})"
+      "\n"
+      R"({"frame": 12, "key": "enter"})"
       "\n",
       &error);
   ASSERT_TRUE(script) << error;
   const auto& e = script->events();
-  ASSERT_EQ(e.size(), 8u);
-  const Kind kinds[] = {Kind::Tap,   Kind::TapButton, Kind::Drag,       Kind::Back,
-                        Kind::Pause, Kind::Resume,    Kind::Screenshot, Kind::Quit};
+  ASSERT_EQ(e.size(), 11u);
+  const Kind kinds[] = {Kind::Tap,        Kind::TapButton, Kind::Drag, Kind::Back,      Kind::Pause, Kind::Resume,
+                        Kind::Screenshot, Kind::Quit,      Kind::Text, Kind::Backspace, Kind::Enter};
   for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].kind, kinds[i]) << i;
   EXPECT_EQ(e[0].frame, 3);
   EXPECT_EQ(e[0].at, (math::Vec2{10.f, 20.f}));
@@ -59,6 +65,7 @@ TEST(InputScript, ReadsEveryEventForm) {
   EXPECT_EQ(e[2].to, (math::Vec2{30.f, 40.f}));
   EXPECT_EQ(e[2].frames, 3);
   EXPECT_EQ(e[6].text, "a.png");
+  EXPECT_EQ(e[8].text, "a@b.c");
   EXPECT_TRUE(script->hasScreenshots());
 }
 
@@ -79,6 +86,9 @@ TEST(InputScript, RefusesABadLineNamingIt) {
       {R"({"frame": 1, "drag": [1, 2], "to": [3, 4], "frames": 0})", "\"frames\" takes"},
       {R"({"frame": 1, "tap": [1, 2], "to": [3, 4]})", "belong to a drag"},
       {R"({"frame": 1, "key": "home"})", "\"key\" takes"},
+      {R"({"frame": 1, "text": ""})", "\"text\" takes"},
+      {R"({"frame": 1, "text": ["a"]})", "\"text\" takes"},
+      {R"({"frame": 1, "text": "a", "key": "enter"})", "exactly one of tap"},
       {R"({"frame": 1, "pause": false})", "\"pause\" takes true"},
       {R"({"frame": 1, "screenshot": 3})", "\"screenshot\" takes"},
       {R"({"frame": 1, "tap": [1, 2], "speed": 3})", "unknown field \"speed\""},
@@ -196,6 +206,32 @@ TEST_F(InputScriptPlayerTest, BackPauseResumeScreenshotAndQuitReachTheEngine) {
   EXPECT_FALSE(going);
   EXPECT_TRUE(engine.hasQuit());
   EXPECT_FALSE(player.BeforeFrame(7, 0)) << "nothing more after quit";
+}
+
+TEST_F(InputScriptPlayerTest, TypingReachesTheInputAsTextEditsInFileOrder) {
+  InputScriptPlayer player = Player(R"({"frame": 1, "text": "ab@c.de"})"
+                                    "\n"
+                                    R"({"frame": 1, "key": "backspace"})"
+                                    "\n"
+                                    R"({"frame": 1, "text": "\u00e9"})"
+                                    "\n"
+                                    R"({"frame": 2, "key": "enter"})"
+                                    "\n");
+  using Edit = engine::TextEdit::Kind;
+  auto edits = [this] {
+    std::vector<std::pair<Edit, std::string>> out;
+    for (const auto& e : engine.input().textEdits()) out.emplace_back(e.kind, e.text);
+    return out;
+  };
+  Frame(player, 1, 0);
+  EXPECT_EQ(edits(), (std::vector<std::pair<Edit, std::string>>{
+                         {Edit::Insert, "ab@c.de"}, {Edit::Erase, ""}, {Edit::Insert, "\xc3\xa9"}}));
+  EXPECT_TRUE(engine.input().keyWentDown(engine::Key::Backspace));
+  Frame(player, 2, 0);
+  EXPECT_EQ(edits(), (std::vector<std::pair<Edit, std::string>>{{Edit::Submit, ""}}));
+  EXPECT_TRUE(engine.input().keyWentDown(engine::Key::Return));
+  Frame(player, 3, 0);
+  EXPECT_TRUE(edits().empty()) << "typing lasts one frame";
 }
 
 TEST(ModalButtons, NamesCompareWithoutCaseBlanksAndAButtonSuffix) {

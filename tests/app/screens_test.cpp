@@ -406,6 +406,25 @@ TEST_F(ScreensTest, TheSplashGoesWhenTheGameIsReady) {
   EXPECT_EQ(listeners(), 0) << "its listener entity is released";
 }
 
+// A popup that opens before the menu (the consent popup holding the start) lifts the splash so
+// it can be seen and answered; a screen under way does not.
+TEST_F(ScreensTest, TheSplashGoesForAPopupOnTopButNotForAScreen) {
+  engine::SceneObject& splash = CreateSplashScreen(kit.host.engine().scene());
+  auto handle = splash.handle();
+  GameEntity* screen = kit.host.game().CreateEntity();
+  screen->AddModalCategory(ModalCategory::Screen);
+  screen->isTopModal(true);
+  Frame();
+  Frame();
+  EXPECT_NE(handle.get(), nullptr) << "a screen stays covered";
+  GameEntity* popup = kit.host.game().CreateEntity();
+  popup->AddModalCategory(ModalCategory::Popup);
+  popup->isTopModal(true);
+  Frame();
+  Frame();
+  EXPECT_EQ(handle.get(), nullptr) << "the popup is shown";
+}
+
 TEST_F(ScreensTest, ThePauseButtonPausesAndBringsThePooledMenuBack) {
   engine::SceneObject& canvas = ui::createUiObject(kit.scene(), "Hud", nullptr).sceneObject();
   engine::SceneObject& object = AddPauseButton(canvas);

@@ -3,6 +3,7 @@
 
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_input_field.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
@@ -260,6 +261,100 @@ TEST_F(UiSwitchTest, ADisabledSwitchIgnoresThePointerAndShowsTheDisabledColours)
   EXPECT_EQ(toggle->Outer->Color(), kit.theme().SwitchOuterDisabledColor());
   EXPECT_EQ(toggle->Inner->Color(), kit.theme().SwitchInnerDisabledOnColor());
   EXPECT_EQ(toggle->Knob->Color(), kit.theme().SwitchKnobDisabledColor());
+}
+
+// --- input field ------------------------------------------------------------------------------
+
+class UiInputFieldTest : public UiKitTest {
+ protected:
+  UiInputFieldTest() {
+    for (const char* name : {"Email", "Other"}) {
+      engine::SceneObject& object = kit.Element(name);
+      auto& field = object.addComponent<UiInputField>();
+      field.Label = &kit.Label("Text", &object);
+      field.Placeholder = &kit.Label("Placeholder", &object);
+      field.AddChangeListener(this, [this, name](const std::string& text) { heard.push_back(name + (": " + text)); });
+      fields.push_back(&field);
+    }
+  }
+  engine::Input& input() { return kit.host.engine().input(); }
+  void Frame() { kit.host.engine().frame(); }
+  std::string Shown(UiInputField* field) { return field->Label->Text(); }
+  void Click(UiInputField* field) {
+    auto e = Pointer();
+    field->onPointerClick(e);
+  }
+
+  std::vector<UiInputField*> fields;
+  std::vector<std::string> heard;
+};
+
+TEST_F(UiInputFieldTest, AFocusedFieldTakesTheFramesTypingInOrderAndEnterEndsIt) {
+  UiInputField* email = fields[0];
+  input().feedText("lost");
+  Frame();
+  EXPECT_EQ(email->Text(), "") << "typing without focus goes nowhere";
+  EXPECT_FALSE(input().textInputWanted());
+
+  Click(email);
+  EXPECT_TRUE(email->Focused());
+  EXPECT_TRUE(input().textInputWanted()) << "the window's text input starts";
+  EXPECT_EQ(Shown(email), "|") << "a caret in place of the placeholder";
+  EXPECT_FALSE(email->Placeholder->sceneObject().activeSelf());
+
+  // Control characters are dropped; an erase takes a whole UTF-8 character.
+  input().feedText("anna@exa\n\tmple.d\xc3\xa9");
+  input().feedTextErase();
+  input().feedText("de");
+  Frame();
+  EXPECT_EQ(email->Text(), "anna@example.dde");
+  EXPECT_EQ(heard, (std::vector<std::string>{"Email: anna@example.dde"})) << "one change per frame";
+  input().feedTextErase();
+  input().feedTextErase();
+  input().feedText("e");
+  input().feedTextSubmit();
+  input().feedText("after enter");
+  Frame();
+  EXPECT_EQ(email->Text(), "anna@example.de");
+  EXPECT_FALSE(email->Focused());
+  EXPECT_FALSE(input().textInputWanted());
+  EXPECT_EQ(Shown(email), "anna@example.de");
+  EXPECT_EQ(heard.back(), "Email: anna@example.de");
+  EXPECT_FALSE(email->Label->Label->richText()) << "typed text is shown as it is, never as markup";
+
+  // Erasing an empty field changes nothing and tells no one.
+  email->SetText("");
+  heard.clear();
+  Click(email);
+  input().feedTextErase();
+  Frame();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(email->Focused());
+}
+
+TEST_F(UiInputFieldTest, OneFieldHasTheFocusAndAReadOnlyOrInactiveFieldHasNone) {
+  UiInputField* email = fields[0];
+  UiInputField* other = fields[1];
+  Click(email);
+  Click(other);
+  EXPECT_FALSE(email->Focused());
+  EXPECT_TRUE(other->Focused());
+  input().feedText("x");
+  Frame();
+  EXPECT_EQ(email->Text(), "");
+  EXPECT_EQ(other->Text(), "x");
+
+  other->sceneObject().setActive(false);
+  EXPECT_FALSE(other->Focused()) << "a field that goes away drops the focus";
+  EXPECT_FALSE(input().textInputWanted());
+
+  email->ReadOnly = true;
+  Click(email);
+  EXPECT_FALSE(email->Focused());
+  EXPECT_FALSE(input().textInputWanted());
+  input().feedText("y");
+  Frame();
+  EXPECT_EQ(email->Text(), "");
 }
 
 // --- background, banner -----------------------------------------------------------------------

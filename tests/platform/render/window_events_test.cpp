@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,37 @@ TEST_F(WindowEventsTest, EscapeIsTheBackKeyAndRepeatsAreDropped) {
   EXPECT_TRUE(engine_.input().keyWentUp(engine::kBackKey));
   EXPECT_TRUE(engine_.input().keyWentDown(engine::kBackKey));
   EXPECT_FALSE(render::translateEvent(KeyEvent(SDL_KEYDOWN, SDLK_q), 1, 1, 1, 1).has_value());
+}
+
+TEST_F(WindowEventsTest, TypingBecomesTextEditsInOrderWithHeldBackspaceRepeating) {
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "a\xc3\xa9");
+  Send(text);
+  Send(KeyEvent(SDL_KEYDOWN, SDLK_BACKSPACE));
+  Send(KeyEvent(SDL_KEYDOWN, SDLK_BACKSPACE, true));
+  Send(KeyEvent(SDL_KEYUP, SDLK_BACKSPACE));
+  Send(KeyEvent(SDL_KEYDOWN, SDLK_RETURN));
+  Send(KeyEvent(SDL_KEYDOWN, SDLK_RETURN, true));
+  engine_.frame();
+  using Edit = engine::TextEdit::Kind;
+  std::vector<std::pair<Edit, std::string>> got;
+  for (const auto& e : engine_.input().textEdits()) got.emplace_back(e.kind, e.text);
+  EXPECT_EQ(got, (std::vector<std::pair<Edit, std::string>>{
+                     {Edit::Insert, "a\xc3\xa9"}, {Edit::Erase, ""}, {Edit::Erase, ""}, {Edit::Submit, ""}}));
+  EXPECT_TRUE(engine_.input().keyWentDown(engine::Key::Backspace)) << "the key itself goes through once";
+  EXPECT_TRUE(engine_.input().keyHeld(engine::Key::Return));
+  engine_.frame();
+  EXPECT_TRUE(engine_.input().textEdits().empty());
+
+  // A letter typed into a field is no shortcut key; without a field it is.
+  for (bool typing : {true, false}) {
+    engine_.input().setTextInputWanted(typing);
+    Send(KeyEvent(SDL_KEYDOWN, SDLK_y));
+    engine_.frame();
+    EXPECT_EQ(engine_.input().keyWentDown(engine::Key::Y), !typing) << typing;
+    Send(KeyEvent(SDL_KEYUP, SDLK_y));
+  }
 }
 
 TEST_F(WindowEventsTest, MinimisingOrLosingFocusPausesUntilBothAreBack) {

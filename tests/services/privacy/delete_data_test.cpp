@@ -4,7 +4,10 @@
 #include "services/privacy/gdpr_delete_data.h"
 
 #include "frame/ui/ui_buttons.h"
+#include "frame/ui/ui_input_field.h"
 #include "frame/view/view_game_context_extension.h"
+#include "platform/engine/input.h"
+#include "platform/ui/rect_transform.h"
 #include "privacy_harness.h"
 #include "support/loopback_server.h"
 
@@ -47,8 +50,8 @@ class DeleteDataTest : public ::testing::Test {
     GdprOptOutHelper::RequestTimeout = std::chrono::seconds(30);
   }
 
-  // A run with the form open, the platform's advertising id filled in and an e-mail typed.
-  GdprDeleteDataPopup* Open(const std::string& url, const std::string& key = "test-api-key") {
+  // A run with the form open and the platform's advertising id filled in.
+  GdprDeleteDataPopup* OpenEmpty(const std::string& url, const std::string& key = "test-api-key") {
     h.Start("US", web.get());
     h.engine().device().info().uniqueId = "device-7";
     engine::AdvertisingIdAnswer id;
@@ -66,6 +69,12 @@ class DeleteDataTest : public ::testing::Test {
     EXPECT_EQ(form->AdvertisingIdLabel->Text(), "ad-id-42");
     EXPECT_FALSE(form->SendRequestButton->Element().IsEnabled()) << "no e-mail yet";
     EXPECT_FALSE(form->AdvertisingIdLabel->Enter("typed-id")) << "the platform's id cannot be replaced";
+    return form;
+  }
+  // The same with an e-mail entered.
+  GdprDeleteDataPopup* Open(const std::string& url, const std::string& key = "test-api-key") {
+    GdprDeleteDataPopup* form = OpenEmpty(url, key);
+    if (form == nullptr) return nullptr;
     form->EmailInputLabel->Enter("anna@example.de");
     EXPECT_TRUE(form->SendRequestButton->Element().IsEnabled());
     return form;
@@ -104,6 +113,66 @@ TEST_F(DeleteDataTest, ASuccessfulDeleteClosesTheFormAndIsTracked) {
   EXPECT_EQ(h.Tracked("TrackButtonClicked"),
             (std::vector<std::string>{"T:TrackButtonClicked(delete_my_data, success)"}));
   for (const auto& line : h.log) EXPECT_EQ(line.find("test-api-key"), std::string::npos) << line;
+}
+
+// Typing through the engine's input as the window and input scripts feed it: a tap on the
+// e-mail field focuses it, the typed text re-evaluates the send button, the read-only id field
+// takes no typing, and the address reaches the request but never the log.
+TEST_F(DeleteDataTest, TheEmailIsTypedIntoTheFocusedFieldAndNeverLogged) {
+  ScriptedResponse ok;
+  ok.status = 204;
+  server.route("DELETE", "/v1/user-data", ok);
+  GdprDeleteDataPopup* form = OpenEmpty(server.url("/v1/user-data"));
+  ASSERT_NE(form, nullptr);
+  engine::Input& input = h.engine().input();
+  auto tap = [&](engine::SceneObject& object) {
+    input.feedClick(ui::rectOf(object)->screenRect().center());
+    h.Frames(2);
+  };
+  auto enabled = [&] { return form->SendRequestButton->Element().IsEnabled(); };
+  tap(form->EmailInputLabel->sceneObject());
+  ASSERT_TRUE(form->EmailInputLabel->Focused());
+  EXPECT_TRUE(input.textInputWanted());
+
+  struct Step {
+    std::vector<engine::TextEdit> edits;
+    const char* text;
+    bool enabled;
+  };
+  using K = engine::TextEdit::Kind;
+  const Step steps[] = {
+      {{{K::Insert, "anna@example."}}, "anna@example.", false},
+      {{{K::Insert, "de"}}, "anna@example.de", true},
+      {{{K::Erase, ""}, {K::Erase, ""}, {K::Erase, ""}}, "anna@example", false},
+      {{{K::Insert, ".de"}}, "anna@example.de", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text);
+    for (const auto& edit : step.edits) {
+      if (edit.kind == K::Insert)
+        input.feedText(edit.text);
+      else
+        input.feedTextErase();
+    }
+    h.Frame();
+    EXPECT_EQ(form->EmailInputLabel->Text(), step.text);
+    EXPECT_EQ(enabled(), step.enabled);
+  }
+
+  tap(form->AdvertisingIdLabel->sceneObject());
+  EXPECT_FALSE(form->EmailInputLabel->Focused()) << "a press elsewhere ends the typing";
+  EXPECT_FALSE(form->AdvertisingIdLabel->Focused()) << "the platform's id is read-only";
+  EXPECT_FALSE(input.textInputWanted());
+  input.feedText("xyz");
+  h.Frame();
+  EXPECT_EQ(form->EmailInputLabel->Text(), "anna@example.de");
+  EXPECT_EQ(form->AdvertisingIdLabel->Text(), "ad-id-42");
+
+  tap(form->SendRequestButton->sceneObject());
+  EXPECT_TRUE(h.FramesUntil([this] { return !h.app().isAsyncLoading() && server.requestCount() > 0; }));
+  ASSERT_EQ(server.requestCount(), 1u);
+  EXPECT_NE(server.requests()[0].body.find(R"("EmailAddress":"anna@example.de")"), std::string::npos);
+  for (const auto& line : h.log) EXPECT_EQ(line.find("anna@"), std::string::npos) << line;
 }
 
 TEST_F(DeleteDataTest, AServerErrorOpensTheFailurePopupOverTheFormAndARetryCanSucceed) {
