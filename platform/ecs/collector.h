@@ -7,6 +7,7 @@
 // Threads: main thread only. A collector may outlive its context: when the context goes, the
 // collector forgets its groups and their entities and gathers nothing more.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,11 +56,15 @@ class Collector final : public GroupObserver {
   void ClearCollectedEntities() {
     // Swap out first: releasing may run handlers that gather again.
     std::swap(releasing_, collected_);
+    gathered_ = 0;
     for (E* e : releasing_) e->Release(this, "Collector");
     releasing_.clear();
   }
 
   bool isActive() const noexcept { return active_; }
+  // The number gathered, at a fixed address (a list of systems reads it to pass over a
+  // reactive system with nothing to do).
+  const std::size_t& gatheredCount() const noexcept { return gathered_; }
   int count() const noexcept { return static_cast<int>(collected_.size()); }
   // In the order gathered.
   const std::vector<E*>& collectedEntities() const noexcept { return collected_; }
@@ -74,18 +79,21 @@ class Collector final : public GroupObserver {
       }
     }
     std::erase_if(collected_, [&](E* e) { return e->context() == &group.context(); });
+    gathered_ = collected_.size();
   }
 
   void Observe(Entity* entity) override {
     if (entity->IsRetainedBy(this)) return;
     entity->Retain(this, "Collector");
     collected_.push_back(static_cast<E*>(entity));
+    gathered_ = collected_.size();
   }
 
   std::vector<Group<E>*> groups_;
   std::vector<GroupEvent> groupEvents_;
   std::vector<E*> collected_;
   std::vector<E*> releasing_;
+  std::size_t gathered_ = 0;  // collected_.size()
   bool active_ = false;
 };
 

@@ -4,7 +4,30 @@
 
 namespace ecs {
 
-Systems::~Systems() = default;
+Systems::~Systems() {
+  if (holes_) std::erase(ListsWithHoles(), this);
+}
+
+std::vector<Systems*>& Systems::ListsWithHoles() noexcept {
+  static std::vector<Systems*> lists;
+  return lists;
+}
+
+void Systems::NoteHoles() {
+  if (holes_) return;
+  holes_ = true;
+  ListsWithHoles().push_back(this);
+}
+
+void Systems::CloseHolesOfIdleLists() noexcept {
+  // One at a time: closing frees removed members, whose destructors may change the lists.
+  for (;;) {
+    auto& lists = ListsWithHoles();
+    auto it = std::find_if(lists.begin(), lists.end(), [](const Systems* l) { return l->running_ == 0; });
+    if (it == lists.end()) return;
+    (*it)->CloseHoles();
+  }
+}
 
 Systems& Systems::Add(std::shared_ptr<ISystem> system) {
   if (!system) return *this;
@@ -13,6 +36,7 @@ Systems& Systems::Add(std::shared_ptr<ISystem> system) {
   if (auto* s = dynamic_cast<ICleanupSystem*>(system.get())) cleanup_.emplace_back(s);
   if (auto* s = dynamic_cast<ITearDownSystem*>(system.get())) tearDown_.emplace_back(s);
   owned_.push_back(std::move(system));
+  ++structureVersion_;
   return *this;
 }
 
@@ -34,7 +58,9 @@ void EraseSystem(std::vector<SystemRef<T>>& list, const ISystem& system, bool ru
 }  // namespace
 
 Systems& Systems::Remove(const ISystem& system) {
-  const bool running = running_ > 0;
+  ++structureVersion_;
+  // In a flat run every list counts as running: positions must hold until it ends.
+  const bool running = running_ > 0 || flatRuns_ > 0;
   EraseSystem(initialize_, system, running);
   EraseSystem(execute_, system, running);
   EraseSystem(cleanup_, system, running);
@@ -51,7 +77,7 @@ Systems& Systems::Remove(const ISystem& system) {
     }
   }
   if (running) {
-    holes_ = true;
+    NoteHoles();
     for (auto& s : dropped) removed_.push_back(std::move(s));
   }
   return *this;
@@ -64,6 +90,8 @@ void Systems::CloseHoles() noexcept {
   std::erase_if(cleanup_, empty);
   std::erase_if(tearDown_, empty);
   holes_ = false;
+  std::erase(ListsWithHoles(), this);
+  ++structureVersion_;  // positions moved
   // Destructors may touch this list again; let them see it settled.
   std::vector<std::shared_ptr<ISystem>> gone = std::move(removed_);
   removed_.clear();
@@ -78,11 +106,83 @@ void Systems::RunPhase(const std::vector<SystemRef<T>>& list, F step) {
   struct End {
     Systems& self;
     ~End() {
-      if (--self.running_ == 0 && self.holes_) self.CloseHoles();
+      if (--self.running_ == 0 && self.holes_ && flatRuns_ == 0) self.CloseHoles();
     }
   } end{*this};
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (T* s = list[i].get()) step(*s);
+  }
+}
+
+template <class T, class F>
+void Systems::RunFrom(const std::vector<SystemRef<T>>& list, std::size_t from, F step) {
+  for (std::size_t i = from; i < list.size(); ++i) {
+    if (T* s = list[i].get()) step(*s);
+  }
+}
+
+template <class T>
+void Systems::BuildFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, int parent,
+                        std::size_t indexInParent) {
+  const int self = static_cast<int>(flat.lists.size());
+  flat.lists.push_back({this, parent, indexInParent});
+  const auto& members = this->*phase;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    T* s = members[i].get();
+    if (!s) continue;
+    if (auto* nested = dynamic_cast<Systems*>(s)) {
+      nested->BuildFlat(flat, phase, self, i);
+      continue;
+    }
+    // A system that always runs reads a count that is never 0: the run tests one thing.
+    static constexpr std::size_t kAlwaysDue = 1;
+    const auto* reactive = dynamic_cast<const IReactiveSystem*>(s);
+    const std::size_t* idle = reactive ? reactive->idleWhenZero() : nullptr;
+    flat.leaves.push_back({s, idle ? idle : &kAlwaysDue});
+    flat.places.push_back({self, i});
+  }
+}
+
+// While a flat run goes on, every list counts as running (flatRuns_), so that a member
+// removed anywhere leaves a hole and positions hold. After a change of structure during the
+// run the walk goes on from the leaf that made it: the rest of its list, then the rest of
+// each enclosing list, nested members by their own walk.
+template <class T, class F>
+void Systems::RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, F step) {
+  if (flat.version != structureVersion_) {
+    flat.lists.clear();
+    flat.leaves.clear();
+    flat.places.clear();
+    BuildFlat(flat, phase, -1, 0);
+    flat.version = structureVersion_;
+  }
+  ++running_;  // a run of this list from inside this run walks it nested
+  ++flatRuns_;
+  struct End {
+    Systems& self;
+    ~End() {
+      --self.running_;
+      if (--flatRuns_ == 0) CloseHolesOfIdleLists();
+    }
+  } end{*this};
+  const std::uint64_t version = structureVersion_;
+  const std::size_t n = flat.leaves.size();  // a change of structure ends this loop
+  const FlatLeaf<T>* leaves = flat.leaves.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const FlatLeaf<T>& leaf = leaves[i];
+    if (*leaf.idleWhenZero == 0) continue;
+    step(*leaf.system);
+    if (structureVersion_ == version) continue;
+    const std::vector<FlatList>& lists = flat.lists;
+    int at = flat.places[i].list;
+    std::size_t from = flat.places[i].index + 1;
+    while (at >= 0) {
+      const FlatList& l = lists[static_cast<std::size_t>(at)];
+      RunFrom(l.list->*phase, from, step);
+      from = l.indexInParent + 1;
+      at = l.parent;
+    }
+    return;
   }
 }
 
@@ -91,11 +191,19 @@ void Systems::Initialize() {
 }
 
 void Systems::Execute() {
-  RunPhase(execute_, [](IExecuteSystem& s) { s.Execute(); });
+  auto step = [](IExecuteSystem& s) { s.Execute(); };
+  if (running_ > 0)  // run again from inside its own run
+    RunPhase(execute_, step);
+  else
+    RunFlat(flatExecute_, &Systems::execute_, step);
 }
 
 void Systems::Cleanup() {
-  RunPhase(cleanup_, [](ICleanupSystem& s) { s.Cleanup(); });
+  auto step = [](ICleanupSystem& s) { s.Cleanup(); };
+  if (running_ > 0)
+    RunPhase(cleanup_, step);
+  else
+    RunFlat(flatCleanup_, &Systems::cleanup_, step);
 }
 
 void Systems::TearDown() {

@@ -5,7 +5,13 @@
 //
 // A member added while a phase runs runs in that same walk; a member removed while a phase
 // runs does not run afterwards, and no other member is skipped.
+//
+// A list is only its members: Execute and Cleanup are final, so the outermost list may run
+// them from one flat list of the leaf systems of the whole tree (rebuilt after any change of
+// any list), with no call per nested list. A change made while such a run goes on finishes
+// the run by the nested walk from where it stands, which keeps the rules above.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +50,13 @@ class IReactiveSystem : public IExecuteSystem {
   virtual void Activate() = 0;    // gathers again from now on
   virtual void Deactivate() = 0;  // gathers nothing and forgets what it had gathered
   virtual void Clear() = 0;       // forgets what it has gathered
+
+  // When Execute does nothing while this count is 0: the count (a list of systems reads it
+  // and passes over the system then); null when Execute always has to run.
+  const std::size_t* idleWhenZero() const noexcept { return idleWhenZero_; }
+
+ protected:
+  const std::size_t* idleWhenZero_ = nullptr;
 };
 
 // A non-owning member of a phase list. The list owns its members through the shared
@@ -83,8 +96,8 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
   Systems& Remove(const ISystem& system);
 
   void Initialize() override;
-  void Execute() override;
-  void Cleanup() override;
+  void Execute() final;
+  void Cleanup() final;
   void TearDown() override;
 
   // Walk the execute members in order: reactive systems are (de)activated or cleared, nested
@@ -102,16 +115,59 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
  private:
   template <class T, class F>
   void RunPhase(const std::vector<SystemRef<T>>& list, F step);
-  // Once the outermost run has ended: drops the holes of removed members and frees them.
+  // The members from position `from` on, this list already counted as running.
+  template <class T, class F>
+  static void RunFrom(const std::vector<SystemRef<T>>& list, std::size_t from, F step);
+  // Once no run needs positions to hold: drops the holes of removed members and frees them.
   void CloseHoles() noexcept;
+
+  // The flat form of the execute and cleanup phases of the tree below this list: the leaf
+  // systems in run order, and where each stands (for finishing a run by the nested walk).
+  struct FlatList {
+    Systems* list;
+    int parent;                 // index in lists, -1 for the root
+    std::size_t indexInParent;  // its position in the parent's phase list
+  };
+  template <class T>
+  struct FlatLeaf {
+    T* system;
+    const std::size_t* idleWhenZero;  // see IReactiveSystem::idleWhenZero
+  };
+  struct FlatPlace {
+    int list;           // index in lists of the list that holds the leaf
+    std::size_t index;  // its position there
+  };
+  template <class T>
+  struct FlatPhase {
+    std::vector<FlatList> lists;
+    std::vector<FlatLeaf<T>> leaves;
+    std::vector<FlatPlace> places;  // one per leaf
+    std::uint64_t version = 0;      // the structure version it was built at
+  };
+  template <class T>
+  void BuildFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, int parent, std::size_t indexInParent);
+  template <class T, class F>
+  void RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, F step);
+  // Members removed during a run leave holes; this list's are closed once neither its own
+  // run nor any flat run goes on.
+  void NoteHoles();
+  static void CloseHolesOfIdleLists() noexcept;
+  static std::vector<Systems*>& ListsWithHoles() noexcept;
+
+  FlatPhase<IExecuteSystem> flatExecute_;
+  FlatPhase<ICleanupSystem> flatCleanup_;
+  // Bumped by every change of any list's members (or positions): flat forms built before it
+  // are stale, and a flat run that sees it move finishes by the nested walk.
+  static inline std::uint64_t structureVersion_ = 1;
+  static inline int flatRuns_ = 0;  // flat runs going on now, of any list
 
   std::vector<SystemRef<IInitializeSystem>> initialize_;
   std::vector<SystemRef<IExecuteSystem>> execute_;
   std::vector<SystemRef<ICleanupSystem>> cleanup_;
   std::vector<SystemRef<ITearDownSystem>> tearDown_;
   std::vector<std::shared_ptr<ISystem>> owned_;    // one entry per Add
-  std::vector<std::shared_ptr<ISystem>> removed_;  // removed while a phase ran; freed at its end
-  int running_ = 0;                                // phases running now (nested runs count)
+  std::vector<std::shared_ptr<ISystem>> removed_;  // removed while a run went on; freed at its end
+  int running_ = 0;                                // runs of this list going on now (nested runs count)
   bool holes_ = false;                             // members removed during a run, to be closed up
 };
 
@@ -122,7 +178,9 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
 template <class E>
 class ReactiveSystem : public IReactiveSystem {
  public:
-  explicit ReactiveSystem(std::unique_ptr<Collector<E>> collector) : collector_(std::move(collector)) {}
+  explicit ReactiveSystem(std::unique_ptr<Collector<E>> collector) : collector_(std::move(collector)) {
+    idleWhenZero_ = &collector_->gatheredCount();
+  }
   ReactiveSystem(const ReactiveSystem&) = delete;
   ReactiveSystem& operator=(const ReactiveSystem&) = delete;
   ~ReactiveSystem() override = default;
@@ -135,7 +193,7 @@ class ReactiveSystem : public IReactiveSystem {
   void Clear() override { collector_->ClearCollectedEntities(); }
 
   // Most frames gather nothing: that check is all the call costs then.
-  void Execute() override {
+  void Execute() final {
     if (collector_->count() != 0) ExecuteGathered();
   }
 

@@ -4,6 +4,10 @@
 
 namespace engine {
 
+Behaviour::~Behaviour() {
+  if (tickSlot_ >= 0 && object_) object_->scene().forgetTicking(*this);
+}
+
 Scene& Behaviour::scene() const { return object_->scene(); }
 Engine* Behaviour::engine() const { return object_->scene().engine(); }
 

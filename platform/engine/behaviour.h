@@ -32,7 +32,7 @@ class SceneObject;
 
 class Behaviour : public Object {
  public:
-  ~Behaviour() override = default;
+  ~Behaviour() override;
 
   SceneObject& sceneObject() const { return *object_; }
   Scene& scene() const;
@@ -72,6 +72,7 @@ class Behaviour : public Object {
   bool started_ = false;
   bool updates_ = true;      // false once the base update ran: the class has no update
   bool lateUpdates_ = true;  // likewise for lateUpdate
+  int tickSlot_ = -1;        // position in the scene's ticking list, -1 when not listed
 };
 
 }  // namespace engine

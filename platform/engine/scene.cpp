@@ -76,12 +76,14 @@ void Scene::awakeAndEnable(Behaviour& b) {
 void Scene::enable(Behaviour& b) {
   if (b.live_) return;
   b.live_ = true;
+  tickingStale_ = true;
   guarded(b, "onEnable", [&] { b.onEnable(); });
 }
 
 void Scene::disable(Behaviour& b) {
   if (!b.live_) return;
   b.live_ = false;
+  tickingStale_ = true;
   guarded(b, "onDisable", [&] { b.onDisable(); });
 }
 
@@ -228,22 +230,65 @@ void Scene::collectLive(SceneObject& node, std::vector<Handle<Behaviour>>& out) 
   for (const auto& c : node.children_) collectLive(*c, out);
 }
 
+void Scene::collectTicking(SceneObject& node) {
+  if (!node.active_ || node.building_) return;
+  for (const auto& b : node.behaviours_)
+    if (b->live_ && (!b->started_ || b->updates_ || b->lateUpdates_)) {
+      b->tickSlot_ = static_cast<int>(ticking_.size());
+      ticking_.push_back(b.get());
+    }
+  for (const auto& c : node.children_) collectTicking(*c);
+}
+
+void Scene::rebuildTicking() {
+  for (Behaviour* b : ticking_)
+    if (b) b->tickSlot_ = -1;
+  ticking_.clear();
+  for (const auto& r : roots_) collectTicking(*r);
+  tickingStale_ = false;
+}
+
+void Scene::forgetTicking(Behaviour& b) noexcept {
+  const auto slot = static_cast<std::size_t>(b.tickSlot_);
+  if (slot < ticking_.size() && ticking_[slot] == &b) ticking_[slot] = nullptr;
+  b.tickSlot_ = -1;
+  tickingStale_ = true;
+}
+
 void Scene::runUpdates() {
-  // The live list is kept between frames so a steady frame allocates nothing; a nested run
-  // (an update that runs the scene's updates) takes a list of its own.
-  std::vector<Handle<Behaviour>> nested;
-  std::vector<Handle<Behaviour>>& live = updating_ ? nested : liveBuffer_;
+  if (updating_) {
+    runNestedUpdates();
+    return;
+  }
   struct Done {
     Scene& scene;
-    std::vector<Handle<Behaviour>>& live;
-    bool outer;
-    ~Done() {
-      live.clear();
-      if (outer) scene.updating_ = false;
-    }
-  } done{*this, live, !updating_};
+    ~Done() { scene.updating_ = false; }
+  } done{*this};
   updating_ = true;
-  live.clear();
+  if (tickingStale_) rebuildTicking();
+  // By position: entries of behaviours destroyed meanwhile turn null, and the list only
+  // grows in a rebuild, which waits for the next frame (a behaviour enabled during this
+  // frame starts in the next one).
+  for (std::size_t i = 0; i < ticking_.size(); ++i)
+    if (Behaviour* b = ticking_[i]; b && b->live_ && !b->started_) {
+      b->started_ = true;
+      guarded(*b, "start", [&] { b->start(); });
+    }
+  for (std::size_t i = 0; i < ticking_.size(); ++i)
+    if (Behaviour* b = ticking_[i]; b && b->live_ && b->started_ && b->updates_)
+      guarded(*b, "update", [&] { b->update(); });
+  for (std::size_t i = 0; i < ticking_.size(); ++i) {
+    Behaviour* b = ticking_[i];
+    if (!b) continue;
+    if (b->live_ && b->started_ && b->lateUpdates_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
+    // One that turned out to have neither callback leaves the list at the next rebuild.
+    if (b->started_ && !b->updates_ && !b->lateUpdates_) tickingStale_ = true;
+  }
+}
+
+// An update that runs the scene's updates: a list of its own, by handles.
+void Scene::runNestedUpdates() {
+  std::vector<Handle<Behaviour>> live;
   for (const auto& r : roots_) collectLive(*r, live);
   for (auto& h : live)
     if (Behaviour* b = h.get(); b && b->live_ && !b->started_) {
@@ -308,6 +353,10 @@ void Scene::clear() {
   }
   roots_.clear();  // whatever onDestroy kept creating goes without callbacks
   pending_.clear();
+  for (Behaviour* b : ticking_)
+    if (b) b->tickSlot_ = -1;
+  ticking_.clear();
+  tickingStale_ = true;
 }
 
 }  // namespace engine

@@ -76,6 +76,10 @@ class Scene {
   void destroyObjectNow(SceneObject& object);
   void destroyBehaviourNow(Behaviour& behaviour);
   void collectLive(SceneObject& node, std::vector<Handle<Behaviour>>& out) const;
+  void collectTicking(SceneObject& node);
+  void rebuildTicking();
+  void forgetTicking(Behaviour& b) noexcept;
+  void runNestedUpdates();
   void forEachAwoken(SceneObject& node, const std::function<void(Behaviour&)>& fn);
   void notifyParentChanged(SceneObject& object);
   void notifyChildrenChanged(SceneObject* parent);
@@ -85,7 +89,12 @@ class Scene {
   Engine* engine_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Handle<Object>> pending_;
-  std::vector<Handle<Behaviour>> liveBuffer_;  // runUpdates' list, kept between frames
+  // The behaviours with a start, update or lateUpdate due, in tree order, kept between
+  // frames and rebuilt only after a change of what is live or of the tree's order: a steady
+  // frame neither walks the tree nor allocates. A behaviour destroyed while listed leaves a
+  // null entry (it knows its slot).
+  std::vector<Behaviour*> ticking_;
+  bool tickingStale_ = true;
   bool updating_ = false;
   std::size_t objectCount_ = 0;
 };

@@ -77,6 +77,7 @@ void SceneObject::setSiblingIndex(int index) {
   auto owned = std::move(list[current]);
   list.erase(list.begin() + current);
   list.insert(list.begin() + target, std::move(owned));
+  scene_->tickingStale_ = true;  // the update order follows the tree
   scene_->notifyChildrenChanged(parent_);
 }
 
@@ -130,6 +131,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   SceneObject* previousParent = parent_;
   parent_ = parent;
   scene_->siblingsOf(*this).push_back(std::move(owned));
+  scene_->tickingStale_ = true;  // the update order follows the tree
 
   if (keepWorldPose) {
     setPosition(worldPos);

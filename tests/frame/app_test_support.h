@@ -31,19 +31,12 @@ class RecordingRow : public Feature {
   RecordingRow(std::string row, Journal& journal, AppContext& app)
       : row_(std::move(row)), journal_(journal), app_(app), builtAfterScenesPreloaded(app.areAllScenesPreloaded()) {
     journal_.lines.push_back(row_ + ".Construct");
+    // A list runs only its members: the first member writes the execute and cleanup lines.
+    Add(std::make_shared<Probe>(*this));
   }
   void Initialize() override {
     journal_.lines.push_back(row_ + ".Initialize");
     Feature::Initialize();
-  }
-  void Execute() override {
-    journal_.lines.push_back(row_ + ".Execute");
-    pausedAtExecute.push_back(app_.isAppPaused());
-    Feature::Execute();
-  }
-  void Cleanup() override {
-    journal_.lines.push_back(row_ + ".Cleanup");
-    Feature::Cleanup();
   }
   void TearDown() override {
     journal_.lines.push_back(row_ + ".TearDown");
@@ -53,6 +46,16 @@ class RecordingRow : public Feature {
   const std::string& row() const { return row_; }
 
  private:
+  struct Probe final : ecs::IExecuteSystem, ecs::ICleanupSystem {
+    explicit Probe(RecordingRow& row) : row(row) {}
+    void Execute() override {
+      row.journal_.lines.push_back(row.row_ + ".Execute");
+      row.pausedAtExecute.push_back(row.app_.isAppPaused());
+    }
+    void Cleanup() override { row.journal_.lines.push_back(row.row_ + ".Cleanup"); }
+    RecordingRow& row;
+  };
+
   std::string row_;
   Journal& journal_;
   AppContext& app_;

@@ -293,6 +293,102 @@ TEST(Systems, AMemberMayRemoveItselfWhileItRuns) {
   EXPECT_THAT(log, ElementsAre("exec after"));
 }
 
+// A member that logs its name and, on its first run, changes the lists.
+struct Actor final : ecs::IExecuteSystem {
+  Actor(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+  void Execute() override {
+    log.push_back(name);
+    if (!act) return;
+    auto once = std::move(act);
+    act = nullptr;
+    once();
+  }
+  std::string name;
+  std::vector<std::string>& log;
+  std::function<void()> act;
+};
+
+// root = [a, inner = [b, c], d]
+struct Tree {
+  std::vector<std::string> log;
+  ecs::Systems root;
+  std::shared_ptr<ecs::Systems> inner = std::make_shared<ecs::Systems>();
+  std::shared_ptr<Actor> a = std::make_shared<Actor>("a", log), b = std::make_shared<Actor>("b", log),
+                         c = std::make_shared<Actor>("c", log), d = std::make_shared<Actor>("d", log);
+  Tree() {
+    inner->Add(b).Add(c);
+    root.Add(a).Add(inner).Add(d);
+  }
+  std::shared_ptr<Actor> Make(const char* name) { return std::make_shared<Actor>(name, log); }
+};
+
+// Changes made while a phase runs, in the list that runs or in a nested one, keep the rules:
+// an addition runs in the same walk, a removal does not run afterwards, nothing else is
+// skipped; the next run sees the new structure.
+TEST(Systems, ChangesDuringARunKeepTheOrderRules) {
+  struct Case {
+    const char* name;
+    void (*arm)(Tree&);
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {"nothing", [](Tree&) {}, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+      {"a nested member adds one after it",
+       [](Tree& t) { t.b->act = [&t] { t.inner->Add(t.Make("e")); }; },
+       {"a", "b", "c", "e", "d"},
+       {"a", "b", "c", "e", "d"}},
+      {"a nested member removes the next one",
+       [](Tree& t) { t.b->act = [&t] { t.inner->Remove(*t.c); }; },
+       {"a", "b", "d"},
+       {"a", "b", "d"}},
+      {"a nested member removes its own list from the root",
+       [](Tree& t) { t.b->act = [&t] { t.root.Remove(*t.inner); }; },
+       {"a", "b", "c", "d"},
+       {"a", "d"}},
+      {"the last nested member removes itself",
+       [](Tree& t) { t.c->act = [&t] { t.inner->Remove(*t.c); }; },
+       {"a", "b", "c", "d"},
+       {"a", "b", "d"}},
+      {"a root member adds one at the end",
+       [](Tree& t) { t.a->act = [&t] { t.root.Add(t.Make("f")); }; },
+       {"a", "b", "c", "d", "f"},
+       {"a", "b", "c", "d", "f"}},
+      {"a nested member adds a list of its own",
+       [](Tree& t) {
+         t.b->act = [&t] {
+           auto list = std::make_shared<ecs::Systems>();
+           list->Add(t.Make("g"));
+           t.inner->Add(list);
+         };
+       },
+       {"a", "b", "c", "g", "d"},
+       {"a", "b", "c", "g", "d"}},
+      {"a member removes an earlier one",
+       [](Tree& t) { t.d->act = [&t] { t.inner->Remove(*t.b); }; },
+       {"a", "b", "c", "d"},
+       {"a", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    t.root.Execute();  // a first run builds whatever the list keeps for its runs
+    t.log.clear();
+    c.arm(t);
+    t.root.Execute();
+    EXPECT_EQ(t.log, c.first);
+    t.log.clear();
+    t.root.Execute();
+    EXPECT_EQ(t.log, c.second);
+  }
+}
+
+TEST(Systems, ANestedListRunOnItsOwnInsideARunWalksItsMembers) {
+  Tree t;
+  t.a->act = [&t] { t.inner->Execute(); };
+  t.root.Execute();
+  EXPECT_THAT(t.log, ElementsAre("a", "b", "c", "b", "c", "d"));
+}
+
 }  // namespace
 }  // namespace ecstest
 

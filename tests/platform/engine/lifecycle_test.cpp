@@ -363,4 +363,62 @@ TEST_F(LifecycleTest, ABehaviourWithoutUpdatesStillStartsWhenAddedLater) {
   EXPECT_EQ(second.lateUpdates, 2);
 }
 
+// The scene keeps its list of behaviours to update between frames; every change of what is
+// live or of the tree's order must reach it, and one destroyed mid-frame must not be reached.
+TEST_F(LifecycleTest, UpdateOrderFollowsTheTreeAfterEachChange) {
+  struct Case {
+    const char* name;
+    void (*change)(engine::Scene&, SceneObject& a, SceneObject& b, SceneObject& c, Recorder& ra, Recorder& rb);
+    std::vector<std::string> updates;  // the next frame's update lines
+  };
+  const Case cases[] = {
+      {"nothing changed",
+       [](engine::Scene&, SceneObject&, SceneObject&, SceneObject&, Recorder&, Recorder&) {},
+       {"a:update", "b:update", "c:update"}},
+      {"first moved last",
+       [](engine::Scene&, SceneObject& a, SceneObject&, SceneObject&, Recorder&, Recorder&) { a.setAsLastSibling(); },
+       {"b:update", "c:update", "a:update"}},
+      {"last put under the first",
+       [](engine::Scene&, SceneObject& a, SceneObject&, SceneObject& c, Recorder&, Recorder&) { c.setParent(&a); },
+       {"a:update", "c:update", "b:update"}},
+      {"one disabled",
+       [](engine::Scene&, SceneObject&, SceneObject&, SceneObject&, Recorder&, Recorder& rb) { rb.setEnabled(false); },
+       {"a:update", "c:update"}},
+      {"one deactivated and activated again",
+       [](engine::Scene&, SceneObject&, SceneObject& b, SceneObject&, Recorder&, Recorder&) {
+         b.setActive(false);
+         b.setActive(true);
+       },
+       {"a:update", "b:update", "c:update"}},
+      {"one destroyed at once by an earlier update",
+       [](engine::Scene& s, SceneObject&, SceneObject& b, SceneObject&, Recorder& ra, Recorder&) {
+         ra.onUpdateDo = [&s, &b](Recorder& self) {
+           self.onUpdateDo = nullptr;
+           s.destroyImmediate(&b);
+         };
+       },
+       {"a:update", "c:update"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& oa = scene.create("a");
+    SceneObject& ob = scene.create("b");
+    SceneObject& oc = scene.create("c");
+    Recorder& ra = add(oa, "a");
+    Recorder& rb = add(ob, "b");
+    add(oc, "c");
+    m.frame();
+    m.frame();  // a steady frame on the kept list
+    take();
+    c.change(scene, oa, ob, oc, ra, rb);
+    m.frame();
+    std::vector<std::string> updates;
+    for (const std::string& line : take())
+      if (line.ends_with(":update")) updates.push_back(line);
+    EXPECT_EQ(updates, c.updates);
+    scene.clear();
+    m.frame();
+  }
+}
+
 }  // namespace
