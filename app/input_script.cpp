@@ -71,8 +71,8 @@ std::string ParseEvent(const json& line, InputEvent& event) {
       event.frames = static_cast<int>(n.get<long long>());
     }
   } else if (line.contains("key")) {
-    if (line["key"] != "back") return "\"key\" takes \"back\"";
-    event.kind = InputEvent::Kind::Back;
+    if (line["key"] != "back" && line["key"] != "f1") return "\"key\" takes \"back\" or \"f1\"";
+    event.kind = line["key"] == "back" ? InputEvent::Kind::Back : InputEvent::Kind::F1;
   } else if (line.contains("screenshot")) {
     const json& file = line["screenshot"];
     if (!file.is_string() || file.get<std::string>().empty()) return "\"screenshot\" takes a file name";
@@ -188,6 +188,9 @@ bool InputScriptPlayer::Run(const InputEvent& e) {
       break;
     case InputEvent::Kind::Back:
       input.feedKeyPress(engine::kBackKey);
+      break;
+    case InputEvent::Kind::F1:
+      input.feedKeyPress(engine::Key::F1);
       break;
     case InputEvent::Kind::Pause:
       engine_.pause();
