@@ -21,6 +21,7 @@ markers=(
   "Test exception - please ignore"
   "Firebase Messaging Token"
   "F1 closes the panel"
+  "ImGui"
 )
 status=0
 for binary in "$@"; do

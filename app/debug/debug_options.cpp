@@ -222,7 +222,9 @@ void DebugOptions::ShowRewardedVideo() {
 
 void DebugOptions::PrintAdId() {
   if (!AdService::Instance) return Warn("PrintAdId", "the advertising service is not up");
-  engine::logInfo("{}", AdService::Instance->AdvertisingId());
+  const std::string& id = AdService::Instance->AdvertisingId();
+  if (id.empty()) return Warn("PrintAdId", "no advertising id yet");
+  engine::logInfo("Advertising Id {}", id);
 }
 
 void DebugOptions::ShowMediationDebugger() {

@@ -62,11 +62,18 @@ DebugPanel::DebugPanel(engine::Engine& engine, render::RenderHost& host, DebugOp
     : engine_(engine), host_(host), options_(options) {
   options_.SetPanel(this);
   // F1 through the engine's input as well: input scripts and headless runs open it that way.
-  keyHook_ = engine_.addHook(engine::Stage::Tween, [this] {
+  keyHook_ = engine_.addHook(engine::Stage::Input, [this] {
     if (engine_.input().keyWentDown(engine::Key::F1)) Toggle();
   });
   host_.setEventFilter([this](const SDL_Event& event) { return OnEvent(event); });
-  host_.setOverlay([this](int width, int height) { Draw(width, height); });
+}
+
+void DebugPanel::SetVisible(bool visible) {
+  visible_ = visible;
+  if (visible)
+    host_.setOverlay([this](int width, int height) { Draw(width, height); });
+  else
+    host_.setOverlay({});
 }
 
 DebugPanel::~DebugPanel() {
@@ -78,7 +85,7 @@ DebugPanel::~DebugPanel() {
 }
 
 void DebugPanel::Destroy() {
-  visible_ = false;
+  SetVisible(false);
   // Called from a button of the panel itself: the context goes once its frame is done.
   if (drawing_)
     destroyRequested_ = true;

@@ -29,17 +29,19 @@ class DebugPanel final : public IDebugPanel {
   DebugPanel& operator=(const DebugPanel&) = delete;
 
   bool visible() const { return visible_; }
-  void Show() { visible_ = true; }
-  void Toggle() { visible_ = !visible_; }
+  void Show() { SetVisible(true); }
+  void Toggle() { SetVisible(!visible_); }
   bool loaded() const { return context_ != nullptr; }
   void SetUnloadOnClose(bool unload) { unloadOnClose_ = unload; }
 
   // IDebugPanel
   bool UnloadOnClose() const override { return unloadOnClose_; }
-  void Hide() override { visible_ = false; }
+  void Hide() override { SetVisible(false); }
   void Destroy() override;
 
  private:
+  // The panel draws over the picture only while visible; a closed panel adds no GL work.
+  void SetVisible(bool visible);
   bool OnEvent(const SDL_Event& event);
   void Draw(int width, int height);
   void Load(float pixelScale);

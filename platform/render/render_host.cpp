@@ -46,7 +46,9 @@ void RenderHost::renderFrame() {
   renderer_->render(engine_.scene(), screen.width(), screen.height());
   if (overlay_ && gl_) {
     int pw = 0, ph = 0;
-    if (gl_->bindPicture(pw, ph)) overlay_(pw, ph);
+    // A copy: the overlay may replace itself while it draws.
+    const Overlay overlay = overlay_;
+    if (gl_->bindPicture(pw, ph)) overlay(pw, ph);
     gl_->unbindPicture();
   }
   if (hasWindow() && gl_) {

@@ -35,9 +35,9 @@ namespace {
 // Every warning and error logged while it lives.
 class LogCapture {
  public:
-  LogCapture() {
-    id_ = engine::Log::addListener([this](engine::LogLevel level, std::string_view message) {
-      if (level >= engine::LogLevel::Warning) lines.emplace_back(message);
+  explicit LogCapture(engine::LogLevel least = engine::LogLevel::Warning) {
+    id_ = engine::Log::addListener([this, least](engine::LogLevel level, std::string_view message) {
+      if (level >= least) lines.emplace_back(message);
     });
   }
   ~LogCapture() { engine::Log::removeListener(id_); }
@@ -467,6 +467,12 @@ TEST_F(DebugOptionsRunTest, AdvertsNotificationsAndTheMediationDebuggerGoThrough
   ASSERT_TRUE(Options().Press("ShowMediationDebugger"));
   EXPECT_EQ(calls(sdk::streams::kAds, "ShowMediationDebugger").size(), 1u);
 
+  {
+    LogCapture info(engine::LogLevel::Info);
+    run->contexts().app().ReplaceFirebaseMessagingToken("token-123");
+    ASSERT_TRUE(Options().Press("PrintFirebaseMessagingToken"));
+    EXPECT_EQ(info.Count("Firebase Messaging Token token-123"), 1);
+  }
   LogCapture log;
   ASSERT_TRUE(Options().Press("ShowInterstitial"));
   ASSERT_TRUE(Options().Press("ShowRewardedVideo"));
