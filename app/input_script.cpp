@@ -79,8 +79,10 @@ std::string ParseEvent(const json& line, InputEvent& event) {
       event.kind = InputEvent::Kind::Backspace;
     else if (key == "enter")
       event.kind = InputEvent::Kind::Enter;
+    else if (key == "f1")
+      event.kind = InputEvent::Kind::F1;
     else
-      return "\"key\" takes \"back\", \"backspace\" or \"enter\"";
+      return "\"key\" takes \"back\", \"backspace\", \"enter\" or \"f1\"";
   } else if (line.contains("text")) {
     const json& typed = line["text"];
     if (!typed.is_string() || typed.get<std::string>().empty()) return "\"text\" takes the text typed";
@@ -213,6 +215,9 @@ bool InputScriptPlayer::Run(const InputEvent& e) {
       break;
     case InputEvent::Kind::Text:
       input.feedText(e.text);
+      break;
+    case InputEvent::Kind::F1:
+      input.feedKeyPress(engine::Key::F1);
       break;
     case InputEvent::Kind::Pause:
       engine_.pause();

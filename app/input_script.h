@@ -5,7 +5,8 @@
 //   {"frame": 120, "tap": [540, 960]}                 press and release at a screen point
 //   {"frame": 130, "tap": "play"}                     the same on a named button of the top modal
 //   {"time": 4.5, "drag": [100, 800], "to": [900, 800], "frames": 12}
-//   {"frame": 200, "key": "back"}                     the back key ("backspace" and "enter" also)
+//   {"frame": 200, "key": "back"}                     the back key ("backspace", "enter" and "f1", the
+//                                                     developer panel's key, also)
 //   {"frame": 210, "text": "a@b.c"}                   typing into the focused text field
 //   {"frame": 300, "pause": true}  /  {"frame": 360, "resume": true}
 //   {"frame": 400, "screenshot": "shot.png"}          the picture drawn so far, as a PNG
@@ -33,7 +34,7 @@ class Engine;
 }
 
 struct InputEvent {
-  enum class Kind { Tap, TapButton, Drag, Back, Backspace, Enter, Text, Pause, Resume, Screenshot, Quit };
+  enum class Kind { Tap, TapButton, Drag, Back, Backspace, Enter, F1, Text, Pause, Resume, Screenshot, Quit };
   Kind kind = Kind::Tap;
   std::optional<long> frame;  // exactly one of frame and time is set
   std::optional<double> time;

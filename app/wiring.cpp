@@ -2,6 +2,10 @@
 
 #include "app/app_renderer.h"
 #include "app/fonts.h"
+#if TWINSPOT_DEBUG_OPTIONS
+#include "app/debug/debug_options.h"
+#include "app/debug/debug_panel.h"
+#endif
 #include "app/play_options.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/screen_templates.h"
@@ -244,6 +248,11 @@ AppRun::AppRun(const AppOptions& options) {
   Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
+#if TWINSPOT_DEBUG_OPTIONS
+  debugOptions_ = std::make_unique<DebugOptions>(*engine_, *controller_->contexts());
+  if (renderer_->host().glRenderer() != nullptr)
+    debugPanel_ = std::make_unique<DebugPanel>(*engine_, renderer_->host(), *debugOptions_);
+#endif
   // The splash covers the start until the first main menu shows.
   CreateSplashScreen(engine_->scene());
 }
@@ -288,6 +297,10 @@ void AppRun::Finish() {
   finished_ = true;
   renderer_->Finish();  // the screenshot, while the scene is still there
   sdkOverlay_.reset();
+#if TWINSPOT_DEBUG_OPTIONS
+  debugPanel_.reset();
+  debugOptions_.reset();
+#endif
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();

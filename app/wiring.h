@@ -27,6 +27,10 @@
 
 class AppController;
 class AppRenderer;
+#if TWINSPOT_DEBUG_OPTIONS
+class DebugOptions;
+class DebugPanel;
+#endif
 class SdkOverlay;
 class Contexts;
 class StartupGateLog;
@@ -104,6 +108,11 @@ class AppRun {
   AppController& controller() { return *controller_; }
   // The run's SDK sandboxes (current for the app's code while the run lives).
   sdk::Sandboxes& sdks() { return sdks_->sandboxes(); }
+#if TWINSPOT_DEBUG_OPTIONS
+  // The developer options of the run, and their panel (null without the GL renderer).
+  DebugOptions& debugOptions() { return *debugOptions_; }
+  DebugPanel* debugPanel() { return debugPanel_.get(); }
+#endif
 
   // Runs frames < 0: until quit or until keepRunning says no (paced by the target frame
   // rate); else at most that many frames, stopping early on quit or when keepRunning says no.
@@ -125,6 +134,10 @@ class AppRun {
   std::unique_ptr<EngineWiring> wiring_;
   std::unique_ptr<SdkSandboxRun> sdks_;
   std::unique_ptr<SdkOverlay> sdkOverlay_;
+#if TWINSPOT_DEBUG_OPTIONS
+  std::unique_ptr<DebugOptions> debugOptions_;
+  std::unique_ptr<DebugPanel> debugPanel_;
+#endif
   AppController* controller_ = nullptr;
   std::unique_ptr<StartupGateLog> gateLog_;
   std::shared_ptr<engine::ManualClock> fixedClock_;  // set with a fixed frame time

@@ -7,5 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 export CCACHE_BASEDIR="$root"
 cmake --preset release > /dev/null
-cmake --build --preset release --target twinspot_level_check
+cmake --build --preset release --target twinspot_level_check twinspot
+# The release build carries no developer option, cheat or identifier print.
+scripts/check_debug_options.sh --absent build/release/app/twinspot build/release/app/twinspot_level_check
 build/release/app/twinspot_level_check "$@"

@@ -36,6 +36,7 @@ void MainMenuView::awake() {
 void MainMenuView::Link(Contexts& contexts, GameEntity* entity) {
   ModalUiScreen::Link(contexts, entity);
   ReleaseListenersAndTweens();  // a pooled menu linked again starts afresh
+  openedOverPause_ = contexts.gameState().isPause();
   appListener_ = ListenerContextExtension::CreateListenerEntity(contexts.app(), this);
   appListener_->AddAnyGdprConsentUpdatedListener(static_cast<IAnyGdprConsentUpdatedListener*>(this));
   appListener_->AddAnyAdsDisabledListener(static_cast<IAnyAdsDisabledListener*>(this));

@@ -67,7 +67,11 @@ class MainMenuView : public ModalUiScreen,
   void OnAnyGdprConsentUpdated(AppEntity* entity) override { UpdateReminderButton(); }
   void OnAnyAdsDisabled(AppEntity* entity) override;
   void OnAnyStartRound(GameStateEntity* entity) override { Close(); }
-  void OnAnyPauseRemoved(GameStateEntity* entity) override { Close(); }
+  // A menu opened over a pause (the pause button's) closes when the pause ends; a pause that
+  // began and ended while the menu was up (an offline spell) leaves it open.
+  void OnAnyPauseRemoved(GameStateEntity* entity) override {
+    if (openedOverPause_) Close();
+  }
 
   // Visibility, then the slide from the top inset to the initial place.
   void UpdateReminderButton();
@@ -87,6 +91,7 @@ class MainMenuView : public ModalUiScreen,
   void ReleaseListenersAndTweens();
 
   AppEntity* appListener_ = nullptr;
+  bool openedOverPause_ = false;
   GameStateEntity* gameStateListener_ = nullptr;
   tween::Tween playButtonTween_;
   tween::Tween reminderTween_;

@@ -723,6 +723,18 @@ bool GlRenderer::capture(Image& out) {
   return true;
 }
 
+bool GlRenderer::bindPicture(int& width, int& height) {
+  Impl& g = *impl_;
+  if (!g.hasPicture) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glViewport(0, 0, g.width, g.height);
+  width = g.width;
+  height = g.height;
+  return true;
+}
+
+void GlRenderer::unbindPicture() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+
 void GlRenderer::present(int drawableWidth, int drawableHeight, int offsetX, int offsetY) {
   Impl& g = *impl_;
   if (!g.hasPicture || drawableWidth <= 0 || drawableHeight <= 0) return;

@@ -33,6 +33,11 @@ class GlRenderer final : public Renderer {
   // moved by (offsetX, offsetY) drawable pixels; the uncovered edge is black.
   void present(int drawableWidth, int drawableHeight, int offsetX = 0, int offsetY = 0);
 
+  // Binds the last picture's framebuffer for drawing over it (viewport set to its size);
+  // false when nothing has been drawn yet. unbindPicture goes back to the default framebuffer.
+  bool bindPicture(int& width, int& height);
+  void unbindPicture();
+
   // The frame's CPU side alone (what render() draws); for tests and benchmarks.
   const FramePacket& lastPacket() const { return packet_; }
   SceneCollector& collector() { return collector_; }

@@ -51,6 +51,13 @@ void RenderHost::renderFrame() {
   }
   const engine::Screen& screen = engine_.screen();
   renderer_->render(engine_.scene(), screen.width(), screen.height());
+  if (overlay_ && gl_) {
+    int pw = 0, ph = 0;
+    // A copy: the overlay may replace itself while it draws.
+    const Overlay overlay = overlay_;
+    if (gl_->bindPicture(pw, ph)) overlay(pw, ph);
+    gl_->unbindPicture();
+  }
   if (hasWindow() && gl_) {
     int w = 0, h = 0;
     context_->drawableSize(w, h);
@@ -84,6 +91,7 @@ void RenderHost::pumpEvents() {
   context_->windowSize(ww, wh);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (eventFilter_ && eventFilter_(e)) continue;
     if (auto event = translateEvent(e, ww, wh, engine_.screen().width(), engine_.screen().height())) {
       router_.route(*event);
     }

@@ -56,6 +56,16 @@ class RenderHost {
   bool closeRequested() const { return router_.closeRequested(); }
   // See WindowEventRouter::setPressFilter.
   void setPressFilter(WindowEventRouter::PressFilter filter) { router_.setPressFilter(std::move(filter)); }
+  // Asked first about every raw window event; one it takes (true) goes no further. Lets a
+  // tool drawn over the picture (a developer panel) see the keyboard and mouse.
+  using EventFilter = std::function<bool(const SDL_Event& event)>;
+  void setEventFilter(EventFilter filter) { eventFilter_ = std::move(filter); }
+  // Draws over every frame's picture (GL backend only), with the picture's framebuffer of
+  // width x height pixels bound: what it draws is shown and captured with the picture.
+  using Overlay = std::function<void(int width, int height)>;
+  void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+  // The SDL window behind the GL context (the offscreen one when headless); null without GL.
+  SDL_Window* window() const { return context_ ? context_->window() : nullptr; }
   // Shifts the picture shown in the window by this many screen pixels (a screen shake); the
   // captured picture is not moved.
   void setPictureOffset(math::Vec2 offset) { pictureOffset_ = offset; }
@@ -81,6 +91,8 @@ class RenderHost {
   math::Vec2 pictureOffset_{0.f};
   bool undrawnFrame_ = false;  // offscreen: a frame ran since the last picture was drawn
   bool textInput_ = false;     // the window's text input is on
+  EventFilter eventFilter_;
+  Overlay overlay_;
 };
 
 }  // namespace render

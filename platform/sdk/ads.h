@@ -100,6 +100,10 @@ class IAdMediationSdk {
   virtual void SetBannerBackgroundColor(const std::string& adUnitId, AdColor color) = 0;
   virtual void HideBanner(const std::string& adUnitId) = 0;
   virtual void DestroyBanner(const std::string& adUnitId) = 0;
+
+  // --- developer tools ---
+  // Opens the SDK's own mediation debugger; false when this SDK has none.
+  virtual bool ShowMediationDebugger() { return false; }
 };
 
 }  // namespace sdk

@@ -1,5 +1,7 @@
 #include "platform/sdk/ads_sandbox.h"
 
+#include "platform/engine/log.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -207,6 +209,18 @@ bool AdsSandbox::IsRewardedAdReady(const std::string& adUnitId) {
 void AdsSandbox::ShowInterstitial(const std::string& adUnitId) {
   ctx_.recorder.Record(kStream, "call", "ShowInterstitial", UnitParam(adUnitId));
   Show(AdFormat::Interstitial, adUnitId);
+}
+
+bool AdsSandbox::ShowMediationDebugger() {
+  ctx_.recorder.Record(kStream, "call", "ShowMediationDebugger");
+  for (AdFormat format : {AdFormat::Interstitial, AdFormat::Rewarded}) {
+    for (const auto& [unit, state] : formats_[static_cast<int>(format)].units)
+      engine::logInfo("Mediation debugger: {} unit {}: {}", FormatKey(format), unit,
+                      state.ready     ? "ready"
+                      : state.loading ? "loading"
+                                      : "not loaded");
+  }
+  return true;
 }
 
 void AdsSandbox::ShowRewardedAd(const std::string& adUnitId) {

@@ -86,6 +86,8 @@ class AdsSandbox final : public IAdMediationSdk {
   void SetBannerBackgroundColor(const std::string& adUnitId, AdColor color) override;
   void HideBanner(const std::string& adUnitId) override;
   void DestroyBanner(const std::string& adUnitId) override;
+  // The sandbox's debugger is the call record and one log line per known ad unit.
+  bool ShowMediationDebugger() override;
 
   // --- the window and tests ---
   // Advances the overlay by one frame of `deltaSeconds` (main thread, once per frame).

@@ -177,6 +177,19 @@ TEST_F(InputScriptPlayerTest, ADragPressesMovesInStepsAndReleasesAtItsEnd) {
   (void)last;
 }
 
+TEST_F(InputScriptPlayerTest, EachKeyReachesTheEngineAsItsOwnKey) {
+  InputScriptPlayer player = Player(R"({"frame": 1, "key": "f1"})"
+                                    "\n"
+                                    R"({"frame": 2, "key": "back"})"
+                                    "\n");
+  Frame(player, 1, 0);
+  EXPECT_TRUE(engine.input().keyWentDown(engine::Key::F1));
+  EXPECT_FALSE(engine.input().keyWentDown(engine::kBackKey));
+  Frame(player, 2, 0);
+  EXPECT_TRUE(engine.input().keyWentDown(engine::kBackKey));
+  EXPECT_FALSE(engine.input().keyWentDown(engine::Key::F1));
+}
+
 TEST_F(InputScriptPlayerTest, BackPauseResumeScreenshotAndQuitReachTheEngine) {
   InputScriptPlayer player = Player(R"({"frame": 1, "key": "back"})"
                                     "\n"

@@ -215,6 +215,17 @@ TEST_F(ScreensTest, StartRoundOrTheEndOfAPauseFromElsewhereClosesTheMenu) {
   }
 }
 
+TEST_F(ScreensTest, APauseThatBeganAfterTheMenuOpenedLeavesItOpenWhenItEnds) {
+  MainMenuView& menu = Menu();
+  GameEntity* entity = EntityOf(menu);
+  kit.host.contexts().gameState().isPause(true);  // as going offline does
+  Frame();
+  kit.host.contexts().gameState().isPause(false);  // back online
+  Frame();
+  EXPECT_FALSE(entity->isDestroyed());
+  EXPECT_EQ(Requests(), std::vector<std::string>{entity->asset().Value}) << "the menu stays";
+}
+
 struct ReminderCase {
   bool adsDisabled;
   GdprStatus advertising;
