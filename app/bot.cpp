@@ -35,6 +35,8 @@ const std::vector<std::string> kWonButtons = {"continue"};
 const std::vector<std::string> kLostButtons = {"retry"};
 const std::vector<std::string> kAnyButtons = {"play", "continue", "retry", "later"};
 
+// Frames between two looks over the board while the bot waits.
+constexpr long kLookInterval = 3;
 // Above this speed (world units per second) a block still falls or tumbles.
 constexpr float kRestingSpeed = 0.5f;
 // The index of the bonus slot in the tray.
@@ -193,8 +195,8 @@ std::optional<Bot::TapPoint> Bot::FindTapPoint(GameEntity* block, engine::Camera
     const math::Vec3 p = camera.WorldToScreenPoint({world.x, world.y, world.z});
     if (p.z <= 0.f || p.x < 0.f || p.y < 0.f || p.x > width || p.y > height) continue;
     const math::Vec2 point{p.x, p.y};
-    if (events != nullptr && events->isPointerOverUi(point)) continue;
-    if (input.HitEntity(point) == block) return TapPoint{point, p.z};
+    if (input.HitEntity(point) != block) continue;
+    if (events == nullptr || !events->isPointerOverUi(point)) return TapPoint{point, p.z};
   }
   return std::nullopt;
 }
@@ -208,9 +210,14 @@ void Bot::Play() {
   }
   framesBlocked_ = 0;
   if (framesSinceTap_ < options_.tapInterval) return;
+  // Looking over the board costs a ray per tap point; while nothing may be tapped, a look
+  // every few frames sees the pile settle soon enough.
+  if (framesSinceLook_++ < kLookInterval) return;
   if (!game.hasCamera() || !game.camera().Value) return;
   engine::Camera& camera = *game.camera().Value;
-  ui::EventSystem* events = ui::EventSystem::find(engine_.scene());
+  // The event system lives as long as the scene; finding it walks the scene, so once.
+  if (events_ == nullptr) events_ = ui::EventSystem::find(engine_.scene());
+  ui::EventSystem* events = events_;
 
   bot_policy::Situation situation;
   std::vector<std::pair<GameEntity*, math::Vec2>> targets;
@@ -248,6 +255,7 @@ void Bot::Play() {
   situation.bonusSlotOffered = bonusPoint.has_value();
 
   const bot_policy::Choice choice = bot_policy::Choose(situation);
+  framesSinceLook_ = choice.action == bot_policy::Action::Wait ? 0 : kLookInterval;
   switch (choice.action) {
     case bot_policy::Action::Tap:
       Click(targets[static_cast<std::size_t>(choice.candidate)].second);

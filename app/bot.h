@@ -81,6 +81,7 @@ class Bot {
   LevelResult current_;
   std::vector<LevelResult> results_;
   long framesSinceTap_ = 1'000'000;
+  long framesSinceLook_ = 1'000'000;  // frames since the last look found nothing to tap
   long framesEnded_ = 0;
   long framesBlocked_ = 0;
   bool bonusAsked_ = false;
@@ -88,4 +89,5 @@ class Bot {
   bool directStarted_ = false;
   int triesUsed_ = 0;
   bool done_ = false;
+  ui::EventSystem* events_ = nullptr;  // the scene's, found on first use
 };

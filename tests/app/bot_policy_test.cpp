@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct PolicyCase {
   Action action;
   char type;  // the type of the tapped block ('-' when nothing is tapped)
 };
+
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
 bot_policy::Situation SituationOf(const PolicyCase& c) {
   bot_policy::Situation s;
