@@ -1,6 +1,7 @@
 #include "app/bot.h"
 
 #include "app/bot_levels.h"
+#include "app/bot_policy.h"
 #include "app/modal_buttons.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
@@ -9,12 +10,17 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
+#include <glm/mat4x4.hpp>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,11 +33,21 @@ constexpr long kStuckWait = 1800;
 
 const std::vector<std::string> kWonButtons = {"continue"};
 const std::vector<std::string> kLostButtons = {"retry"};
-const std::vector<std::string> kAnyButtons = {"play", "continue", "retry"};
+const std::vector<std::string> kAnyButtons = {"play", "continue", "retry", "later"};
 
-struct Board {
-  std::vector<GameEntity*> tappable;  // board blocks a tap at their centre would hit
-  bool moving = false;                // some block flies, slides or merges
+// Frames between two looks over the board while the bot waits.
+constexpr long kLookInterval = 3;
+// Above this speed (world units per second) a block still falls or tumbles.
+constexpr float kRestingSpeed = 0.5f;
+// The index of the bonus slot in the tray.
+constexpr std::size_t kBonusSlot = 7;
+// Where on a block (its own unit cube) the bot looks for a point to tap: the centre, the
+// middles of the faces, then the corners' insides.
+constexpr float kIn = 0.35f;
+const math::Vec3 kSamplePoints[] = {
+    {0.f, 0.f, 0.f},   {kIn, 0.f, 0.f},  {-kIn, 0.f, 0.f},  {0.f, kIn, 0.f},   {0.f, -kIn, 0.f},
+    {0.f, 0.f, kIn},   {0.f, 0.f, -kIn}, {kIn, kIn, kIn},   {-kIn, kIn, kIn},  {kIn, -kIn, kIn},
+    {-kIn, -kIn, kIn}, {kIn, kIn, -kIn}, {-kIn, kIn, -kIn}, {kIn, -kIn, -kIn}, {-kIn, -kIn, -kIn},
 };
 
 }  // namespace
@@ -159,6 +175,32 @@ void Bot::AfterEnd() {
   framesBlocked_ = 0;
 }
 
+std::optional<Bot::TapPoint> Bot::FindTapPoint(GameEntity* block, engine::Camera& camera, ui::EventSystem* events) {
+  if (!block->hasView() || !block->view().Value) return std::nullopt;
+  engine::SceneObject* object = block->view().Value->sceneObject();
+  if (object == nullptr) return std::nullopt;
+  // A player waits for a falling block to come to rest before tapping it.
+  if (auto* body = object->getComponent<physics::Rigidbody>(); body && !body->isKinematic()) {
+    const math::Vec3 v = body->velocity();
+    if (v.x * v.x + v.y * v.y + v.z * v.z > kRestingSpeed * kRestingSpeed) return std::nullopt;
+  }
+  Twinspot::GetUserInputSystem input(contexts_);
+  const glm::mat4 toWorld = object->localToWorld();
+  const float width = static_cast<float>(engine_.screen().width());
+  const float height = static_cast<float>(engine_.screen().height());
+  // The centre first, then points spread over the block: a player taps any part of it that
+  // shows, and never one under a button of the interface.
+  for (const math::Vec3& local : kSamplePoints) {
+    const glm::vec4 world = toWorld * glm::vec4(local.x, local.y, local.z, 1.f);
+    const math::Vec3 p = camera.WorldToScreenPoint({world.x, world.y, world.z});
+    if (p.z <= 0.f || p.x < 0.f || p.y < 0.f || p.x > width || p.y > height) continue;
+    const math::Vec2 point{p.x, p.y};
+    if (input.HitEntity(point) != block) continue;
+    if (events == nullptr || !events->isPointerOverUi(point)) return TapPoint{point, p.z};
+  }
+  return std::nullopt;
+}
+
 void Bot::Play() {
   GameContext& game = contexts_.game();
   Twinspot::GetUserInputSystem input(contexts_);
@@ -168,97 +210,71 @@ void Bot::Play() {
   }
   framesBlocked_ = 0;
   if (framesSinceTap_ < options_.tapInterval) return;
+  // Looking over the board costs a ray per tap point; while nothing may be tapped, a look
+  // every few frames sees the pile settle soon enough.
+  if (framesSinceLook_++ < kLookInterval) return;
   if (!game.hasCamera() || !game.camera().Value) return;
   engine::Camera& camera = *game.camera().Value;
+  // The event system lives as long as the scene; finding it walks the scene, so once.
+  if (events_ == nullptr) events_ = ui::EventSystem::find(engine_.scene());
+  ui::EventSystem* events = events_;
 
-  Board board;
-  for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()).GetEntities()) {
-    if (e->isMoving() || e->hasMatchBlock()) board.moving = true;
-    if (e->isPicked() || e->hasMatchBlock() || e->isDestroyed() || !e->hasView() || !e->view().Value) continue;
-    engine::SceneObject* object = e->view().Value->sceneObject();
-    if (object == nullptr) continue;
-    const math::Vec3 p = camera.WorldToScreenPoint(object->position());
-    if (p.z <= 0.f || p.x < 0.f || p.y < 0.f || p.x > static_cast<float>(engine_.screen().width()) ||
-        p.y > static_cast<float>(engine_.screen().height()))
-      continue;
-    if (input.HitEntity({p.x, p.y}) == e) board.tappable.push_back(e);
-  }
-  std::sort(board.tappable.begin(), board.tappable.end(),
+  bot_policy::Situation situation;
+  std::vector<std::pair<GameEntity*, math::Vec2>> targets;
+  std::vector<GameEntity*> blocks = game.GetGroup(GameMatcher::BlockTypeId()).GetEntities();
+  std::sort(blocks.begin(), blocks.end(),
             [](GameEntity* a, GameEntity* b) { return a->creationIndex() < b->creationIndex(); });
-
+  for (GameEntity* e : blocks) {
+    if (e->isMoving() || e->hasMatchBlock()) situation.settled = false;
+    if (e->isPicked() || e->hasMatchBlock() || e->isDestroyed()) continue;
+    if (auto point = FindTapPoint(e, camera, events)) {
+      situation.tappable.push_back({e->blockTypeId().Value, point->depth});
+      targets.emplace_back(e, point->screen);
+    }
+  }
   const std::vector<GameEntity*> slots = Twinspot::Tray::Slots(game.GetGroup(GameMatcher::Tile()));
-  std::map<int, int> inTray;
-  int occupied = 0;
   for (GameEntity* slot : slots) {
     GameEntity* block = Twinspot::Tray::Occupant(slot);
     if (block == nullptr) continue;
-    ++occupied;
-    if (block->hasBlockTypeId() && !block->hasMatchBlock()) ++inTray[block->blockTypeId().Value];
-    if (block->isMoving() || block->hasMatchBlock()) board.moving = true;
+    ++situation.occupied;
+    if (block->hasBlockTypeId() && !block->hasMatchBlock()) situation.tray.push_back(block->blockTypeId().Value);
+    if (block->isMoving() || block->hasMatchBlock()) situation.settled = false;
   }
-  const int free = Twinspot::Tray::UsableSlotCount(game, static_cast<int>(slots.size())) - occupied;
-  std::map<int, int> onBoard;
-  for (GameEntity* e : board.tappable) ++onBoard[e->blockTypeId().Value];
+  situation.usable = Twinspot::Tray::UsableSlotCount(game, static_cast<int>(slots.size()));
 
-  auto pick = [&](auto&& accept) -> GameEntity* {
-    GameEntity* best = nullptr;
-    for (GameEntity* e : board.tappable) {
-      if (!accept(e->blockTypeId().Value)) continue;
-      if (best == nullptr || onBoard[e->blockTypeId().Value] > onBoard[best->blockTypeId().Value]) best = e;
-    }
-    return best;
-  };
-  // The rules in order: blocks in the tray, blocks that can be tapped now of the same type,
-  // and the usable slots that must be free.
-  struct Rule {
-    int inTray, tappable, free;
-  };
-  static constexpr Rule kRules[] = {
-      {2, 1, 1},  // completes a pair
-      {1, 2, 2},  // extends a single to a triple that can be finished now
-      {0, 3, 3},  // a new type whose triple is all tappable now
-      {1, 1, 3},  // extends a single, with room to spare
-      {0, 2, 4},  // a new type with two tappable, with room to spare
-      {0, 1, 5},  // a new type, with the tray nearly empty
-  };
-  GameEntity* target = nullptr;
-  for (const Rule& rule : kRules) {
-    if (target || free < rule.free) continue;
-    target = pick([&](int type) { return inTray[type] == rule.inTray && onBoard[type] >= rule.tappable; });
-  }
-  if (!target && free < 3 && !board.moving && !board.tappable.empty() && !bonusAsked_ && !game.isBonusTileAvailable() &&
-      slots.size() > 7) {
-    // The closed bonus slot: its advert opens one more usable slot.
-    GameEntity* bonus = slots[7];
+  // The closed bonus slot, once per level, where a tap would reach it.
+  std::optional<math::Vec2> bonusPoint;
+  if (!bonusAsked_ && !game.isBonusTileAvailable() && slots.size() > kBonusSlot) {
+    GameEntity* bonus = slots[kBonusSlot];
     if (bonus->hasView() && bonus->view().Value && bonus->view().Value->sceneObject()) {
       const math::Vec3 p = camera.WorldToScreenPoint(bonus->view().Value->sceneObject()->position());
-      if (input.HitEntity({p.x, p.y}) == bonus) {
-        bonusAsked_ = true;
-        engine::logInfo("Bot: the tray is nearly full; tapping the bonus slot");
-        Click({p.x, p.y});
-        ++current_.taps;
-        return;
-      }
+      const math::Vec2 point{p.x, p.y};
+      if ((events == nullptr || !events->isPointerOverUi(point)) && input.HitEntity(point) == bonus) bonusPoint = point;
     }
   }
-  if (!target && !board.moving && free >= 1 && !board.tappable.empty()) target = pick([](int) { return true; });
-  if (target) {
-    Tap(target);
-    return;
+  situation.bonusSlotOffered = bonusPoint.has_value();
+
+  const bot_policy::Choice choice = bot_policy::Choose(situation);
+  framesSinceLook_ = choice.action == bot_policy::Action::Wait ? 0 : kLookInterval;
+  switch (choice.action) {
+    case bot_policy::Action::Tap:
+      Click(targets[static_cast<std::size_t>(choice.candidate)].second);
+      ++current_.taps;
+      return;
+    case bot_policy::Action::OpenBonusSlot:
+      bonusAsked_ = true;
+      engine::logInfo("Bot: the tray is nearly full; tapping the bonus slot");
+      Click(*bonusPoint);
+      ++current_.taps;
+      return;
+    case bot_policy::Action::Wait:
+      break;
   }
   if (framesSinceTap_ >= kStuckWait) {
     engine::logWarning("Bot: nothing to tap for {} frames; the level counts as lost", framesSinceTap_);
     Finish(false);
     if (!done_ && options_.directLevels.empty()) BotStartLevel(BotLevelProgress());  // the same level again
   }
-}
-
-bool Bot::Tap(GameEntity* target) {
-  engine::Camera& camera = *contexts_.game().camera().Value;
-  const math::Vec3 p = camera.WorldToScreenPoint(target->view().Value->sceneObject()->position());
-  Click({p.x, p.y});
-  ++current_.taps;
-  return true;
 }
 
 void Bot::Click(math::Vec2 screenPoint) {

@@ -1,33 +1,34 @@
 #pragma once
-// The auto-player (--bot). It plays through the engine's input as a finger would: it
-// projects the blocks on the board to the screen, keeps those a tap there would hit (the same
-// ray test the game makes), and taps one chosen by a simple policy, most tappable type first:
-//   1. a block that completes a pair in the tray;
-//   2. else one that extends a single in the tray: at once when the triple can be finished
-//      now, else while three usable slots are free;
-//   3. else one of a new type: at once when three of it are tappable, else while four (two
-//      tappable) or five (one tappable) usable slots are free;
-//   4. else, when nothing moves any more and the tray is too full, the closed bonus slot
-//      (its advert opens it), once per level;
-//   5. else, when nothing moves any more, any tappable block.
+// The auto-player (--bot). It plays through the engine's input as a finger would: for every
+// block on the board that has come to rest it looks for a point where a tap would take it
+// (the game's own ray test, at the centre or any other part of the block that shows, never
+// under a button of the interface), and taps one chosen by the rules of bot_policy.h: finish
+// what the tray and the board allow, start a new type only with room for its triple, the
+// closed bonus slot (its advert opens it) once per level when the tray is too full.
 // A level where it finds nothing to tap for 30 s of frames counts as lost (and is retried).
 // When a level ends it presses the popup button that goes on ("continue" after a win,
 // "retry" after a loss) in the modal on top; when no such button comes, it starts the next
 // level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers
-// none of its buttons ("play", "continue", "retry") is closed after a while, with a log line.
+// none of its buttons ("play", "continue", "retry", "later") is closed after a while, with a
+// log line.
 // One line per finished level: "Bot level 3 (index 2): won, 24 taps, 41.20 s of game time".
 // At debug level every tap is logged in an input script's terms ("Bot: tap at frame 130:
 // [540.000, 1250.000]"), so a bot run can be replayed as a script.
 #include "platform/math/math.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Contexts;
 class GameEntity;
 namespace engine {
+class Camera;
 class Engine;
+}  // namespace engine
+namespace ui {
+class EventSystem;
 }
 
 class Bot {
@@ -62,7 +63,12 @@ class Bot {
   enum class Phase { Waiting, Playing, Ended };
   void Play();
   void AfterEnd();
-  bool Tap(GameEntity* target);
+  struct TapPoint {
+    math::Vec2 screen;  // origin bottom left, as the engine's input takes it
+    float depth;        // distance from the camera
+  };
+  // A point where a tap would take `block`: it rests, shows there and no button covers it.
+  std::optional<TapPoint> FindTapPoint(GameEntity* block, engine::Camera& camera, ui::EventSystem* events);
   void Click(math::Vec2 screenPoint);  // feeds a tap, logged at debug level
   void Finish(bool won);
   void StartDirect(int progress);
@@ -75,6 +81,7 @@ class Bot {
   LevelResult current_;
   std::vector<LevelResult> results_;
   long framesSinceTap_ = 1'000'000;
+  long framesSinceLook_ = 1'000'000;  // frames since the last look found nothing to tap
   long framesEnded_ = 0;
   long framesBlocked_ = 0;
   bool bonusAsked_ = false;
@@ -82,4 +89,5 @@ class Bot {
   bool directStarted_ = false;
   int triesUsed_ = 0;
   bool done_ = false;
+  ui::EventSystem* events_ = nullptr;  // the scene's, found on first use
 };

@@ -1,11 +1,14 @@
-// twinspot_level_check: proves that every shipped level can be won. It runs the app headless
-// (the wiring twinspot runs, seeded, on a fixed frame time, offline) and has the bot play each
-// level directly, retrying a lost one up to a bound; it prints the difficulty table (tries,
-// taps and game time per level) and fails naming every level it could not win.
+// twinspot_level_check: proves that every shipped level can be won. Each level runs in a
+// process of its own: the app headless (the wiring twinspot runs, seeded, on a fixed frame
+// time, offline, in a fresh data directory) with the bot playing that level directly, a lost
+// try retried up to a bound. A level's result therefore does not depend on the levels before
+// it nor on how many run at once. It prints the difficulty table (tries, taps and game time
+// per level) and the time the check took, and fails naming every level it could not win.
 //
-//   twinspot_level_check [--first N] [--count N] [--tries N] [--seed N] [--table FILE]
+//   twinspot_level_check [--first N] [--count N] [--tries N] [--seed N] [--jobs N] [--table FILE]
 //
-// Levels are numbered from 1; the default is every level with 10 tries.
+// Levels are numbered from 1; the default is every level with 10 tries, on as many processes
+// as the machine has cores (at most 8).
 #include "app/bot.h"
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
@@ -16,29 +19,189 @@
 #include "platform/engine/log.h"
 
 #include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef TWINSPOT_ASSETS_DIR
 #define TWINSPOT_ASSETS_DIR "assets"
 #endif
 
+namespace {
+
+// One try of a level as a worker reports it: "try WON TAPS SECONDS".
+struct Try {
+  bool won = false;
+  int taps = 0;
+  double seconds = 0.0;
+};
+
+// What a worker found: the tries of its level, or the number of configured levels.
+struct Outcome {
+  std::vector<Try> tries;
+  int levelCount = -1;
+  std::string error;  // set when the worker failed
+};
+
+AppOptions RunOptions(const std::filesystem::path& dir, int seed) {
+  AppOptions options;
+  options.dataDir = dir;
+  options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.seed = seed;
+  options.fixedDt = 1.0 / 60.0;
+  options.startTime = engine::ManualClock::defaultStart();
+  options.offline = true;
+  return options;
+}
+
+// Runs the app in a fresh data directory; `level` 0 only reports the level count, else the bot
+// plays that level (from 1). The result goes to `out` as text lines.
+void Work(int level, int tries, int seed, std::ostream& out) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-levels-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
+  const std::filesystem::path dir = pattern;
+  struct RemoveDir {
+    std::filesystem::path dir;
+    ~RemoveDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } removeDir{dir};
+
+  AppRun run(RunOptions(dir, seed));
+  // The configuration is loaded in the first frames.
+  for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) run.Run(1);
+  ConfigContext& config = run.contexts().config();
+  if (!config.hasTwinspotConfig() || !config.twinspotConfig().value) throw std::runtime_error("no level set loaded");
+  if (level == 0) {
+    out << "levels " << config.twinspotConfig().value->Levels().size() << "\n";
+    run.Finish();
+    return;
+  }
+  Bot::Options botOptions;
+  botOptions.directLevels = {level - 1};
+  botOptions.tries = tries;
+  Bot bot(run.engine(), run.contexts(), botOptions);
+  // Generous: a try takes a few thousand frames.
+  run.Run(20000L * (tries + 1), [&bot] { return bot.BeforeFrame(); });
+  for (const Bot::LevelResult& r : bot.results())
+    out << fmt::format("try {} {} {:.4f}\n", r.won ? 1 : 0, r.taps, r.seconds);
+  run.Finish();
+}
+
+Outcome Parse(const std::string& text) {
+  Outcome outcome;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word == "levels") {
+      in >> outcome.levelCount;
+    } else if (word == "try") {
+      int won = 0;
+      Try t;
+      in >> won >> t.taps >> t.seconds;
+      t.won = won != 0;
+      outcome.tries.push_back(t);
+    } else if (word == "error") {
+      std::getline(in, outcome.error);
+    }
+  }
+  return outcome;
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;
+  int level = 0;
+  std::string text;
+};
+
+// Starts a worker process for `level`; its report comes back through a pipe.
+Worker Spawn(int level, int tries, int seed) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error(fmt::format("pipe: {}", std::strerror(errno)));
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(fmt::format("fork: {}", std::strerror(errno)));
+  if (pid == 0) {
+    close(fds[0]);
+    std::ostringstream out;
+    int status = 0;
+    try {
+      Work(level, tries, seed, out);
+    } catch (const std::exception& e) {
+      out << "error " << e.what() << "\n";
+      status = 1;
+    }
+    const std::string text = out.str();
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  close(fds[1]);
+  return Worker{pid, fds[0], level, {}};
+}
+
+// Reads the report of a worker that has ended with `status` (waitpid's). The report is
+// written at the end and is small (a line per try), so the pipe holds it whole.
+Outcome Collect(Worker& w, int status) {
+  char buffer[4096];
+  for (ssize_t n; (n = read(w.fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    w.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(w.fd);
+  Outcome outcome = Parse(w.text);
+  if (outcome.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    outcome.error = WIFSIGNALED(status) ? fmt::format("killed by signal {}", WTERMSIG(status))
+                                        : fmt::format("exit status {}", WEXITSTATUS(status));
+  return outcome;
+}
+
+// Waits for the worker `pid`, or any worker for -1; the pid that ended and its status.
+std::pair<pid_t, int> WaitFor(pid_t pid) {
+  int status = 0;
+  pid_t ended;
+  while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (ended < 0) throw std::runtime_error(fmt::format("waitpid: {}", std::strerror(errno)));
+  return {ended, status};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App cli{"Plays every shipped level with the bot until it is won"};
   int first = 1, count = -1, tries = 10, seed = 1;
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::string table;
   cli.add_option("--first", first, "First level, from 1")->check(CLI::Range(1, 100000));
   cli.add_option("--count", count, "Levels to play (default: to the last)")->check(CLI::Range(1, 100000));
   cli.add_option("--tries", tries, "Tries per level before it counts as not winnable")->check(CLI::Range(1, 1000));
-  cli.add_option("--seed", seed, "Seed of the run");
+  cli.add_option("--seed", seed, "Seed of every level's run");
+  cli.add_option("--jobs", jobs, "Levels played at once, each in a process of its own")->check(CLI::Range(1, 64));
   cli.add_option("--table", table, "Also write the table to this file (Markdown)");
   try {
     cli.parse(argc, argv);
@@ -46,75 +209,68 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
   LogRouting::SetThreshold("warn");
+  const auto started = std::chrono::steady_clock::now();
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-levels-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "twinspot_level_check: no temporary directory\n");
-    return 1;
-  }
-  const std::filesystem::path dir = pattern;
-  int status = 1;
   try {
-    AppOptions options;
-    options.dataDir = dir;
-    options.assetsRoot = TWINSPOT_ASSETS_DIR;
-    options.seed = seed;
-    options.fixedDt = 1.0 / 60.0;
-    options.startTime = engine::ManualClock::defaultStart();
-    options.offline = true;
-    AppRun run(options);
-    // The configuration is loaded in the first frames.
-    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) run.Run(1);
-    ConfigContext& config = run.contexts().config();
-    if (!config.hasTwinspotConfig() || !config.twinspotConfig().value) throw std::runtime_error("no level set loaded");
-    const int levelCount = static_cast<int>(config.twinspotConfig().value->Levels().size());
-    const int last = count < 0 ? levelCount : std::min(levelCount, first - 1 + count);
-    Bot::Options botOptions;
-    for (int level = first; level <= last; ++level) botOptions.directLevels.push_back(level - 1);
-    botOptions.tries = tries;
-    botOptions.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    Bot bot(run.engine(), run.contexts(), botOptions);
-    // Generous: a level takes a few thousand frames.
-    const long frameBudget = 20000L * tries * static_cast<long>(botOptions.directLevels.size() + 1);
-    run.Run(frameBudget, [&bot] { return bot.BeforeFrame(); });
+    // The workers are forked before this process runs any of the app, so each starts clean.
+    Worker probe = Spawn(0, tries, seed);
+    const Outcome levels = Collect(probe, WaitFor(probe.pid).second);
+    if (!levels.error.empty() || levels.levelCount < 0)
+      throw std::runtime_error("the level set could not be loaded: " + levels.error);
+    const int last = count < 0 ? levels.levelCount : std::min(levels.levelCount, first - 1 + count);
 
-    struct Row {
-      int tries = 0, taps = 0;
-      double seconds = 0.0;
-      bool won = false;
-    };
-    std::map<int, Row> rows;
-    for (const Bot::LevelResult& r : bot.results()) {
-      Row& row = rows[r.progress + 1];
-      ++row.tries;
-      if (!row.won) {
-        row.taps += r.taps;
-        row.seconds += r.seconds;
-      }
-      row.won = row.won || r.won;
+    std::map<int, Outcome> outcomes;
+    std::vector<Worker> running;
+    int next = first;
+    while (next <= last || !running.empty()) {
+      while (next <= last && static_cast<int>(running.size()) < jobs) running.push_back(Spawn(next++, tries, seed));
+      // Whichever worker ends first makes room for the next level.
+      const auto [ended, status] = WaitFor(-1);
+      auto it = std::find_if(running.begin(), running.end(), [ended](const Worker& w) { return w.pid == ended; });
+      if (it == running.end()) continue;
+      Worker w = *it;
+      running.erase(it);
+      Outcome outcome = Collect(w, status);
+      for (const Try& t : outcome.tries)
+        std::fprintf(stderr, "Bot level %d: %s, %d taps, %.2f s of game time\n", w.level, t.won ? "won" : "lost",
+                     t.taps, t.seconds);
+      if (!outcome.error.empty())
+        std::fprintf(stderr, "level %d: the run failed: %s\n", w.level, outcome.error.c_str());
+      outcomes[w.level] = std::move(outcome);
     }
+
     std::string text = fmt::format("| level | tries | taps | game time (s) |\n|---:|---:|---:|---:|\n");
     std::vector<int> notWon;
     for (int level = first; level <= last; ++level) {
-      const Row& row = rows[level];
-      if (!row.won) notWon.push_back(level);
-      text += row.won ? fmt::format("| {} | {} | {} | {:.1f} |\n", level, row.tries, row.taps, row.seconds)
-                      : fmt::format("| {} | not won in {} | {} | {:.1f} |\n", level, row.tries, row.taps, row.seconds);
+      const Outcome& o = outcomes[level];
+      // Taps and game time add up the tries until the win (or all of them).
+      int used = 0, taps = 0;
+      double seconds = 0.0;
+      bool won = false;
+      for (const Try& t : o.tries) {
+        ++used;
+        taps += t.taps;
+        seconds += t.seconds;
+        if (t.won) {
+          won = true;
+          break;
+        }
+      }
+      if (!won) notWon.push_back(level);
+      text += won ? fmt::format("| {} | {} | {} | {:.1f} |\n", level, used, taps, seconds)
+                  : fmt::format("| {} | not won in {} | {} | {:.1f} |\n", level, used, taps, seconds);
     }
     std::fputs(text.c_str(), stdout);
     if (!table.empty()) std::ofstream(table) << text;
-    run.Finish();
-    if (notWon.empty()) {
-      status = 0;
-    } else {
-      std::string names;
-      for (int level : notWon) names += (names.empty() ? "" : ", ") + std::to_string(level);
-      std::fprintf(stderr, "twinspot_level_check: not won within %d tries: level %s\n", tries, names.c_str());
-    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "twinspot_level_check: %d levels in %.1f s on %d processes\n", last - first + 1, elapsed,
+                 jobs);
+    if (notWon.empty()) return 0;
+    std::string names;
+    for (int level : notWon) names += (names.empty() ? "" : ", ") + std::to_string(level);
+    std::fprintf(stderr, "twinspot_level_check: not won within %d tries: level %s\n", tries, names.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "twinspot_level_check failed: %s\n", e.what());
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return status;
+  return 1;
 }

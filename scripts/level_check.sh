@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the optimised level check and has the bot play every shipped level until it is won
-# (tools/levels/difficulty.md is its table). Extra arguments go to twinspot_level_check
-# (for example: --table tools/levels/difficulty.md, or --first 10 --count 5).
+# Builds the optimised level check and has the bot play every shipped level until it is won,
+# each level in a process of its own (tools/levels/difficulty.md is its table). Extra
+# arguments go to twinspot_level_check (for example: --table tools/levels/difficulty.md,
+# --first 10 --count 5, or --jobs 4).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

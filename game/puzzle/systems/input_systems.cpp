@@ -96,7 +96,12 @@ BlockMoveSystem::BlockMoveSystem(Contexts& contexts)
       _filledTilesGroup(contexts.game().GetGroup(
           GameMatcher::AllOf({GameMatcher::TileOccupier()}).NoneOf({GameMatcher::Destroyed()}))) {}
 
-bool BlockMoveSystem::Filter(GameEntity* entity) { return entity->hasBlockTypeId() && !entity->isBoostMatch(); }
+// A block of a board being replaced (flagged Destroyed in this frame, before input runs) can
+// still be hit by a tap; it must not enter the new tray, where it would be gone by the next
+// frame.
+bool BlockMoveSystem::Filter(GameEntity* entity) {
+  return entity->hasBlockTypeId() && !entity->isBoostMatch() && !entity->isDestroyed();
+}
 
 void BlockMoveSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {
   // Input picks at most one block per frame.

@@ -170,6 +170,20 @@ TEST_F(TrayTest, TargetIndexFollowsTheRunOfTheType) {
   EXPECT_EQ(Twinspot::BlockMoveSystem::GetTargetIndex(game(), Slots(), 0), -1);
 }
 
+// A fresh level flags the old board Destroyed before input runs; a tap in that frame may still
+// hit an old block, which must stay out of the new tray.
+TEST_F(TrayTest, ABlockOfTheReplacedBoardIsNotPlaced) {
+  Fill("AB");
+  GameEntity* old = Block('A');
+  old->isDestroyed(true);
+  old->isPicked(true);
+  Frame();
+  EXPECT_EQ(Layout(), "AB");
+  EXPECT_FALSE(old->hasMoveBlock());
+  Tap('A');
+  EXPECT_EQ(Layout(), "AA*B") << "the next live block is placed as usual";
+}
+
 // --- Matching and compaction --------------------------------------------------------------------
 
 TEST_F(TrayTest, ATripleIsMarkedCountedOnceAndTheGapClosesOneSlotPerFrame) {
