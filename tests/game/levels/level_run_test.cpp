@@ -64,13 +64,20 @@ class LevelRunTest : public ::testing::Test {
       run.engine().frame();
     }
   }
-  // Runs until the level is built, then closes the main menu (not built yet) as the play
-  // button would.
-  void StartPlaying(AppRun& run) {
-    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+  // The open main menu's view, or null.
+  MainMenuView* Menu(AppRun& run) {
     for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
-      if (e->hasAsset() && e->asset().Value == "Twinspot MainMenu") e->isDestroyed(true);
-    Frames(run, 2);
+      if (e->hasView() && !e->isDestroyed())
+        if (auto* view = dynamic_cast<MainMenuView*>(e->view().Value.get())) return view;
+    return nullptr;
+  }
+  // Runs until the level is built and the menu is up (the splash lifts then), then presses
+  // Play and lets the menu go.
+  void StartPlaying(AppRun& run) {
+    for (int i = 0; i < 600 && (!run.contexts().game().hasCurrentLevel() || Menu(run) == nullptr); ++i) Frames(run, 1);
+    ASSERT_NE(Menu(run), nullptr);
+    Menu(run)->OnPlayButton();
+    Frames(run, 60);
   }
   std::vector<GameEntity*> BoardBlocks(GameContext& game) {
     std::vector<GameEntity*> out;
@@ -258,12 +265,7 @@ TEST_F(LevelRunTest, ThePauseButtonInTheHudPausesAndPlayResumes) {
       Frames(run, 2);
       return true;
     };
-    auto menu = [&]() -> MainMenuView* {
-      for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
-        if (e->hasView() && !e->isDestroyed())
-          if (auto* view = dynamic_cast<MainMenuView*>(e->view().Value.get())) return view;
-      return nullptr;
-    };
+    auto menu = [&] { return Menu(run); };
     for (int i = 0; i < 600 && (!game.hasCurrentLevel() || menu() == nullptr); ++i) Frames(run, 1);
     ASSERT_NE(menu(), nullptr);
     events = ui::EventSystem::find(run.engine().scene());
