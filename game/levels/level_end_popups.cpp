@@ -91,6 +91,13 @@ void LevelEndPopupView::Hidden(PopupPart& part, bool move) {
   }
 }
 
+void LevelEndPopupView::Settle(PopupPart& part) {
+  SetAlpha(part, 1.f);
+  if (part.Rect == nullptr) return;
+  if (auto it = _initialPositions.find(&part); it != _initialPositions.end())
+    part.Rect->setAnchoredPosition(it->second);
+}
+
 void LevelEndPopupView::Enter(tween::Sequence& sequence, PopupPart& part, float at, float duration, bool move) {
   if (part.Group != nullptr) sequence.insert(at, ui::tweenAlpha(*part.Group, 1.f, duration));
   for (ui::Graphic* g : part.Graphics) sequence.insert(at, ui::tweenAlpha(*g, 1.f, duration));
@@ -174,9 +181,17 @@ void LevelCompletePopupView::Link(Contexts& contexts, GameEntity* entity) {
   bonusShown_ = coins;
 }
 
-void LevelCompletePopupView::EnterBonus(tween::Sequence& sequence) {
+// On its own clock: the skin popup stops its entrance early.
+void LevelCompletePopupView::EnterBonus(tween::Sequence&) {
+  bonusCall_.kill();
   if (CurrencyReward == nullptr || !bonusShown_) return;
-  sequence.insertCallback(1.0f, [this] { CurrencyReward->ShowAnimation(); });
+  bonusCall_ = tween::delayedCall(
+      1.0f, [this] { CurrencyReward->ShowAnimation(); }, tween::Clock::Scaled);
+}
+
+void LevelCompletePopupView::OnDestroyed(GameEntity* entity) {
+  LevelEndPopupView::OnDestroyed(entity);
+  bonusCall_.kill();
 }
 
 void LevelCompletePopupView::BuildEntrance(tween::Sequence& sequence) {
@@ -255,7 +270,10 @@ void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
 }
 
 void LevelCompleteSkinPopupView::AfterSkinAnimation() {
+  // The entrance stops here; what it was still bringing in stands in its place at once, so no
+  // part is left half faded when the skin's animation ends early.
   if (showTween_) showTween_.kill();
+  for (PopupPart* part : {&Emoji, &Title, &Subtitle, &SkinProgress}) Settle(*part);
   showTween_ = tween::defaultManager().sequence();
   Enter(showTween_, ContinueButton, 0.3f);
   showTween_.insertCallback(0.3f, [this] { SetUsable(Continue, true); });

@@ -86,6 +86,8 @@ class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
   virtual void BuildEntrance(tween::Sequence& sequence);
   // Sets the start state of one part: transparent, and moved down when it moves.
   void Hidden(PopupPart& part, bool move = true);
+  // The part fully shown at its recorded position.
+  void Settle(PopupPart& part);
   // Fades the part in and moves it back, starting at `at` seconds.
   void Enter(tween::Sequence& sequence, PopupPart& part, float at, float duration = 0.5f, bool move = true);
   void SetUsable(ui::Button* button, bool usable);
@@ -160,6 +162,7 @@ class LevelCompletePopupView : public LevelEndPopupView {
   float BonusHeight = 0.f;
 
   void Link(Contexts& contexts, GameEntity* entity) override;
+  void OnDestroyed(GameEntity* entity) override;
   void OnContinue() override;
   // Whether the win of progress index `completed` opens the rating popup.
   static bool ShowsRating(Contexts& contexts, int completed);
@@ -174,6 +177,7 @@ class LevelCompletePopupView : public LevelEndPopupView {
  private:
   bool bonusShown_ = false;
   float panelHeight_ = -1.f;  // without the coins
+  tween::Tween bonusCall_;
 };
 
 class LevelCompleteCurrencyPopupView : public LevelCompletePopupView {

@@ -266,8 +266,8 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   root.sceneObject().addComponent<ui::LayoutElement>();
 
   auto& earned = Place(root.sceneObject(), "Earned", {0.5f, 1.f}, {0, -50}, {600, 100});
-  AddCoin(earned.sceneObject(), res, {0.5f, 0.5f}, {-90, 0}, 84);
-  auto& amount = Place(earned.sceneObject(), "Amount", {0.5f, 0.5f}, {70, 0}, {260, 100});
+  AddCoin(earned.sceneObject(), res, {0.5f, 0.5f}, {-100, 0}, 84);
+  auto& amount = Place(earned.sceneObject(), "Amount", {0.5f, 0.5f}, {90, 0}, {260, 100});
   ui::Label& amountLabel = AddLabel(amount, 68, kInk);
   amountLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
 

@@ -25,6 +25,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/game/levels/level_world.h"
@@ -107,6 +108,19 @@ TEST_F(PopupClock, TheReviveIsUsableAtTwoAndContinueAtTheEndOfTheEntrance) {
   RunTo(3.85f);
   EXPECT_FALSE(view->ContinueUsable());
   RunTo(3.95f);
+  EXPECT_TRUE(view->ContinueUsable());
+}
+
+// Without the progress skin's animation the skin popup goes on at once: the parts its entrance
+// was still bringing in stand fully shown, and continue comes 0.3 s later.
+TEST_F(PopupClock, TheSkinPopupLeavesNoPartHalfFadedWhenTheSkinAnimationEndsEarly) {
+  auto* view = Open<LevelCompleteSkinPopupView>("Twinspot LevelCompleteSkinPopup");
+  ASSERT_NE(view, nullptr);
+  RunTo(0.65f);
+  EXPECT_FLOAT_EQ(view->TitleLabel->color().a, 1.f);
+  for (ui::Graphic* g : view->Subtitle.Graphics) EXPECT_FLOAT_EQ(g->color().a, 1.f);
+  EXPECT_FALSE(view->ContinueUsable());
+  RunTo(0.95f);
   EXPECT_TRUE(view->ContinueUsable());
 }
 
