@@ -8,6 +8,7 @@
 #endif
 #include "app/play_options.h"
 #include "app/screens/main_menu_view.h"
+#include "app/screens/pause_button.h"
 #include "app/screens/screen_templates.h"
 #include "app/screens/splash_screen_view.h"
 #include "app/sdk_overlay.h"
@@ -212,6 +213,8 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterXpromoClips(engine_->resources());
   RegisterCanvasTemplates(engine_->resources());
   PuzzleTemplates::Register(engine_->resources());
+  // The in-level HUD holds the app's pause button.
+  LevelTemplates::PauseButtonMaker = [](engine::SceneObject& hud) { AddPauseButton(hud); };
   LevelTemplates::Register(engine_->resources());
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;

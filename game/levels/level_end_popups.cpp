@@ -1,21 +1,25 @@
 #include "game/levels/level_end_popups.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/facades/ad_service.h"
+#include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/util/int_extensions.h"
 #include "frame/util/random_service.h"
 #include "frame/view/view_game_context_extension.h"
 #include "game/levels/level_service.h"
+#include "meta/currency/currency_feature.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
 
@@ -69,7 +73,7 @@ std::string LevelEndPopupView::PickTitle(const std::string& list, const std::fun
 }
 
 void LevelEndPopupView::Link(Contexts& contexts, GameEntity* entity) {
-  ModalEntityView::Link(contexts, entity);
+  ModalUiPopup::Link(contexts, entity);
   const std::string_view key = TitleKey();
   if (TitleLabel == nullptr || key.empty()) return;
   AppContext& app = contexts.app();
@@ -85,6 +89,13 @@ void LevelEndPopupView::Hidden(PopupPart& part, bool move) {
     if (it == _initialPositions.end()) it = _initialPositions.emplace(&part, part.Rect->anchoredPosition()).first;
     part.Rect->setAnchoredPosition(it->second + math::Vec2(0.f, -kDrop));
   }
+}
+
+void LevelEndPopupView::Settle(PopupPart& part) {
+  SetAlpha(part, 1.f);
+  if (part.Rect == nullptr) return;
+  if (auto it = _initialPositions.find(&part); it != _initialPositions.end())
+    part.Rect->setAnchoredPosition(it->second);
 }
 
 void LevelEndPopupView::Enter(tween::Sequence& sequence, PopupPart& part, float at, float duration, bool move) {
@@ -112,34 +123,14 @@ void LevelEndPopupView::BuildEntrance(tween::Sequence& sequence) {
 }
 
 void LevelEndPopupView::Show(Completion onComplete) {
-  ModalEntityView::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
+  ModalUiPopup::Show(std::move(onComplete));
   if (showTween_) showTween_.kill();
   showTween_ = tween::defaultManager().sequence();
   BuildEntrance(showTween_);
 }
 
-void LevelEndPopupView::Resume(Completion onComplete) {
-  ModalEntityView::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void LevelEndPopupView::Hide(Completion onComplete) {
-  RemoveListeners();
-  ModalEntityView::Hide(std::move(onComplete));
-}
-
-void LevelEndPopupView::Suspend(Completion onComplete) {
-  RemoveListeners();
-  ModalEntityView::Suspend(std::move(onComplete));
-}
-
 void LevelEndPopupView::OnDestroyed(GameEntity* entity) {
-  ModalEntityView::OnDestroyed(entity);
+  ModalUiPopup::OnDestroyed(entity);
   if (showTween_) showTween_.kill();
 }
 
@@ -176,8 +167,36 @@ std::function<void()> LevelEndPopupView::Closer() {
 
 std::string_view LevelCompletePopupView::TitleKey() const { return Localization::KeyLevelCompleteTitle; }
 
+void LevelCompletePopupView::Link(Contexts& contexts, GameEntity* entity) {
+  LevelEndPopupView::Link(contexts, entity);
+  if (CurrencyReward == nullptr) return;
+  ConfigContext& config = contexts.config();
+  const bool coins = config.hasCurrencyConfig() && config.currencyConfig().value != nullptr;
+  if (coins) CurrencyReward->Setup(contexts);
+  CurrencyReward->sceneObject().setActive(coins);
+  if (Panel != nullptr) {
+    if (panelHeight_ < 0.f) panelHeight_ = Panel->sizeDelta().y;
+    Panel->setSizeDelta({Panel->sizeDelta().x, panelHeight_ + (coins ? BonusHeight : 0.f)});
+  }
+  bonusShown_ = coins;
+}
+
+// On its own clock: the skin popup stops its entrance early.
+void LevelCompletePopupView::EnterBonus(tween::Sequence&) {
+  bonusCall_.kill();
+  if (CurrencyReward == nullptr || !bonusShown_) return;
+  bonusCall_ = tween::delayedCall(
+      1.0f, [this] { CurrencyReward->ShowAnimation(); }, tween::Clock::Scaled);
+}
+
+void LevelCompletePopupView::OnDestroyed(GameEntity* entity) {
+  LevelEndPopupView::OnDestroyed(entity);
+  bonusCall_.kill();
+}
+
 void LevelCompletePopupView::BuildEntrance(tween::Sequence& sequence) {
   LevelEndPopupView::BuildEntrance(sequence);
+  EnterBonus(sequence);
   const float at = ContinueAt();
   Enter(sequence, ContinueButton, at);
   sequence.insertCallback(at, [this] { SetUsable(Continue, true); });
@@ -231,6 +250,7 @@ void LevelCompleteCurrencyPopupView::OnContinue() {
 
 void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
   LevelEndPopupView::BuildEntrance(sequence);
+  EnterBonus(sequence);
   Hidden(SkinProgress, false);
   Enter(sequence, SkinProgress, 0.6f, 0.25f, false);
   if (SkinProgress.Rect != nullptr) {
@@ -250,7 +270,10 @@ void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
 }
 
 void LevelCompleteSkinPopupView::AfterSkinAnimation() {
+  // The entrance stops here; what it was still bringing in stands in its place at once, so no
+  // part is left half faded when the skin's animation ends early.
   if (showTween_) showTween_.kill();
+  for (PopupPart* part : {&Emoji, &Title, &Subtitle, &SkinProgress}) Settle(*part);
   showTween_ = tween::defaultManager().sequence();
   Enter(showTween_, ContinueButton, 0.3f);
   showTween_.insertCallback(0.3f, [this] { SetUsable(Continue, true); });
@@ -337,6 +360,163 @@ void AllLevelsCompletePopupView::OnContinue() {
 void AllLevelsCompletePopupView::RemoveListeners() {
   if (Continue != nullptr) Continue->onClick().clear();
   continueClick_ = 0;
+}
+
+// --- BonusCurrencyView ----------------------------------------------------------------------
+
+namespace {
+
+int Balance(GameContext& game) { return game.hasCurrency() ? game.currency().Value : 0; }
+
+// a × b, held at the int range.
+int Times(int a, int b) {
+  const long long product = static_cast<long long>(a) * b;
+  return static_cast<int>(
+      std::clamp<long long>(product, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void TrackReceived(int amount, int balance) {
+  if (TrackingService::Instance) TrackingService::Instance->TrackCurrencyReceived("level_end", amount, balance);
+}
+
+}  // namespace
+
+void BonusCurrencyView::awake() {
+  if (_bonusButton != nullptr) click_ = _bonusButton->onClick().add([this] { GetBonusRewardedCurrency(); });
+  layoutElement_ = sceneObject().getComponent<ui::LayoutElement>();
+}
+
+void BonusCurrencyView::onDestroy() {
+  if (_bonusButton != nullptr && click_ != 0) _bonusButton->onClick().remove(click_);
+  click_ = 0;
+  _multiplierTween.kill();
+}
+
+int BonusCurrencyView::Multiplier() const {
+  Contexts* contexts = _contexts != nullptr ? _contexts : &Contexts::sharedInstance();
+  ConfigContext& config = contexts->config();
+  return config.hasCurrencyConfig() && config.currencyConfig().value
+             ? config.currencyConfig().value->CurrencyMultiplier()
+             : 1;
+}
+
+void BonusCurrencyView::Setup(Contexts& contexts) {
+  _contexts = &contexts;
+  _claimed = false;
+  setUp_ = true;
+  GameContext& game = contexts.game();
+  const bool failed = game.isLevelFailed();
+  if (layoutElement_ != nullptr) layoutElement_->ignoreLayout = failed;
+  if (failed) {
+    if (_label != nullptr) _label->setActive(false);
+    _showBonusParent = false;
+    _currency = 0;
+    return;
+  }
+  if (_label != nullptr) _label->setActive(true);
+  ConfigContext& config = contexts.config();
+  const ICurrencyConfig* currency =
+      config.hasCurrencyConfig() && config.currencyConfig().value ? config.currencyConfig().value.get() : nullptr;
+  _showBonusParent =
+      currency != nullptr &&
+      IntExtensions::IsInIntervalSequence(LevelService::CompletedLevels(), currency->CurrencyMultiplierLevelStart() - 1,
+                                          currency->CurrencyMultiplierLevelInterval());
+  // A level without its coins earns none; a pooled view never carries the last level's.
+  _currency = game.hasLevelEndCurrency() ? std::max(0, game.levelEndCurrency().Value) : 0;
+  const int multiplier = Multiplier();
+  if (_bonusButton != nullptr) _bonusButton->sceneObject().setActive(true);
+  SetButtonUsable(true);
+  if (_bonusCurrency != nullptr) _bonusCurrency->setText("+" + std::to_string(_currency));
+  if (_multiplierLabel != nullptr) {
+    AppContext& app = contexts.app();
+    _multiplierLabel->setText(app.hasLocalization() && app.localization().value
+                                  ? app.localization().value->CurrencyMultiplier(std::to_string(multiplier))
+                                  : "x" + std::to_string(multiplier));
+  }
+  if (_bonusCurrencyWithRewarded != nullptr)
+    _bonusCurrencyWithRewarded->setText(std::to_string(Times(_currency, multiplier)));
+  if (_bonusCurrencyParent != nullptr) _bonusCurrencyParent->setActive(false);
+}
+
+void BonusCurrencyView::ShowAnimation() {
+  if (!_showBonusParent || _bonusCurrencyParent == nullptr) return;
+  _bonusCurrencyParent->setActive(true);
+  if (_bonusCurrencyParentGroup != nullptr) {
+    _bonusCurrencyParentGroup->setAlpha(0.f);
+    ui::tweenAlpha(*_bonusCurrencyParentGroup, 1.f, 0.2f);
+  }
+  if (auto* rect = _bonusCurrencyParent->getComponent<ui::RectTransform>())
+    tween::defaultManager().punch<math::Vec3>([rect] { return rect->localScale(); },
+                                              [rect](math::Vec3 v) { rect->setLocalScale(v); },
+                                              math::Vec3(0.1f, 0.1f, 0.f), 0.5f, 7, 1.f);
+}
+
+void BonusCurrencyView::SetButtonUsable(bool usable) {
+  if (_bonusButton != nullptr) _bonusButton->setInteractable(usable);
+}
+
+void BonusCurrencyView::GetBonusRewardedCurrency() {
+  SetButtonUsable(false);
+  if (AdService::Instance == nullptr) {
+    SetButtonUsable(true);
+    return;
+  }
+  const std::weak_ptr<int> alive = alive_;
+  AdService::Instance->ShowRewardedVideo(
+      "bonus_currency_level_complete",
+      [this, alive](bool success) {
+        if (!alive.expired()) OnBonusRewarded(success);
+      },
+      [this, alive] {
+        if (!alive.expired()) SetButtonUsable(true);
+      });
+}
+
+void BonusCurrencyView::OnBonusRewarded(bool success) {
+  if (success) ClaimBonus();
+  SetButtonUsable(true);
+}
+
+// Only while set up and not yet paid out: an answer that comes after the popup closed (its
+// coins already added) pays nothing twice.
+void BonusCurrencyView::ClaimBonus() {
+  if (!setUp_ || _claimed || _contexts == nullptr) return;
+  GameContext& game = _contexts->game();
+  const int amount = Times(Multiplier(), _currency);
+  TrackReceived(amount, Balance(game) + amount);
+  const math::Vec2 at = _bonusButton != nullptr && ui::rectOf(_bonusButton->sceneObject()) != nullptr
+                            ? ui::rectOf(_bonusButton->sceneObject())->screenPosition()
+                            : math::Vec2{0.f, 0.f};
+  GameContextCurrencyExtensions::CollectCurrencyAt(game, at, amount);
+  if (_bonusButton != nullptr) _bonusButton->sceneObject().setActive(false);
+  _claimed = true;
+  setUp_ = false;
+}
+
+void BonusCurrencyView::onEnable() {
+  _multiplierTween.kill();
+  if (_multiplierLabel == nullptr) return;
+  auto* rect = _multiplierLabel->sceneObject().getComponent<ui::RectTransform>();
+  if (rect == nullptr) return;
+  _multiplierTween = tween::defaultManager().sequence();
+  _multiplierTween.append(ui::tweenLocalScale(*rect, {1.1f, 1.1f, 1.f}, 0.5f));
+  _multiplierTween.append(ui::tweenLocalScale(*rect, {1.f, 1.f, 1.f}, 0.5f));
+  _multiplierTween.setLoops(-1, tween::LoopType::Restart);
+}
+
+// The coins of an unclaimed win are added once, when the popup goes (a suspended popup that
+// comes back does not pay again).
+void BonusCurrencyView::onDisable() {
+  if (setUp_ && !_claimed && _contexts != nullptr) {
+    GameContext& game = _contexts->game();
+    GameContextCurrencyExtensions::CollectCurrency(game, _currency);
+    TrackReceived(_currency, _currency + Balance(game));
+    setUp_ = false;
+  }
+  _multiplierTween.kill();
+  if (_multiplierLabel != nullptr)
+    if (auto* rect = _multiplierLabel->sceneObject().getComponent<ui::RectTransform>())
+      rect->setLocalScale({1.f, 1.f, 1.f});
 }
 
 // --- FailEmojiView -------------------------------------------------------------------------

@@ -9,9 +9,12 @@
 //    interstitial "level_fail", then restarts the level. The custom view adds revive through
 //    the rewarded advert "level_revive".
 //  - AllLevelsCompletePopupView: the interstitial "level_all_complete", then the next level.
-// The popups are pooled: set-up runs once, link and show at every use. Buttons answer only
-// between a finished show and the start of a hide. Closing flags the linked entity Destroyed.
-// FailEmojiView squeezes the fail emoji in a loop. Main thread only.
+// Each is a modal popup: its UiPopup fades and scales it in and out, and as its modal delegate
+// it binds its buttons only between a finished show and the start of a hide. The popups are
+// pooled: set-up runs once, link and show at every use. Closing flags the linked entity
+// Destroyed.
+// BonusCurrencyView offers the won level's coins times the configured multiplier for a
+// rewarded advert. FailEmojiView squeezes the fail emoji in a loop. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,18 +22,22 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/modal/modal_entity_view.h"
+#include "frame/modal/modal_ui_views.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/callbacks.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
 
+namespace engine {
+class SceneObject;
+}
 namespace ui {
 class Button;
 class CanvasGroup;
 class Graphic;
 class Image;
 class Label;
+class LayoutElement;
 class RectTransform;
 struct Sprite;
 }  // namespace ui
@@ -42,7 +49,7 @@ struct PopupPart {
   std::vector<ui::Graphic*> Graphics;
 };
 
-class LevelEndPopupView : public ModalEntityView {
+class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
  public:
   // Template references.
   PopupPart Emoji;
@@ -54,15 +61,12 @@ class LevelEndPopupView : public ModalEntityView {
 
   void Link(Contexts& contexts, GameEntity* entity) override;
   void Show(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
   void OnDestroyed(GameEntity* entity) override;
 
-  // Bound while the popup is fully shown.
-  virtual void AddListeners();
-  virtual void RemoveListeners();
-  using ModalEntityView::RemoveListeners;
+  // The modal delegate: the buttons are bound while the popup is fully shown.
+  void AddListeners() override;
+  void RemoveListeners() override;
+  using ModalUiPopup::RemoveListeners;
 
   virtual void OnContinue() = 0;
   // Flags the linked entity Destroyed while it still exists and is enabled.
@@ -82,6 +86,8 @@ class LevelEndPopupView : public ModalEntityView {
   virtual void BuildEntrance(tween::Sequence& sequence);
   // Sets the start state of one part: transparent, and moved down when it moves.
   void Hidden(PopupPart& part, bool move = true);
+  // The part fully shown at its recorded position.
+  void Settle(PopupPart& part);
   // Fades the part in and moves it back, starting at `at` seconds.
   void Enter(tween::Sequence& sequence, PopupPart& part, float at, float duration = 0.5f, bool move = true);
   void SetUsable(ui::Button* button, bool usable);
@@ -97,9 +103,66 @@ class LevelEndPopupView : public ModalEntityView {
   engine::CallbackId continueClick_ = 0;
 };
 
+// The level-complete coins and their bonus. Set up with the contexts, it shows the won level's
+// coins (LevelEndCurrency) and, on the multiplier's level interval, the offer of that amount
+// times CurrencyMultiplier for the rewarded advert "bonus_currency_level_complete". A claimed
+// bonus flies from the button into the balance; unclaimed coins are added without a flight
+// when the view is disabled (its popup closes), once per set-up.
+class BonusCurrencyView : public engine::Behaviour {
+ public:
+  engine::SceneObject* _label = nullptr;  // the earned coins' row
+  ui::Button* _bonusButton = nullptr;
+  ui::Label* _bonusCurrency = nullptr;  // "+{coins}"
+  ui::Label* _multiplierLabel = nullptr;
+  ui::Label* _bonusCurrencyWithRewarded = nullptr;  // the coins times the multiplier
+  engine::SceneObject* _bonusCurrencyParent = nullptr;
+  ui::CanvasGroup* _bonusCurrencyParentGroup = nullptr;
+
+  void Setup(Contexts& contexts);
+  // Brings the offer in, when this level offers it.
+  void ShowAnimation();
+  // The bonus button's click: the rewarded advert, then the bonus on success.
+  void GetBonusRewardedCurrency();
+  void OnBonusRewarded(bool success);
+
+  int CurrencyAmount() const { return _currency; }
+  bool Claimed() const { return _claimed; }
+  bool OffersBonus() const { return _showBonusParent; }
+  // The configured multiplier (1 without a currency configuration).
+  int Multiplier() const;
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  void ClaimBonus();
+  void SetButtonUsable(bool usable);
+
+  int _currency = 0;
+  bool _claimed = false;
+  bool _showBonusParent = false;
+  bool setUp_ = false;  // set up and its coins not yet added
+  tween::Sequence _multiplierTween;
+  ui::LayoutElement* layoutElement_ = nullptr;
+  Contexts* _contexts = nullptr;
+  engine::CallbackId click_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
 // Continue after a win.
 class LevelCompletePopupView : public LevelEndPopupView {
  public:
+  // The coins of the win, set up when linked while the game has a currency configuration;
+  // else hidden. The panel grows by BonusHeight while it shows.
+  BonusCurrencyView* CurrencyReward = nullptr;
+  ui::RectTransform* Panel = nullptr;
+  float BonusHeight = 0.f;
+
+  void Link(Contexts& contexts, GameEntity* entity) override;
+  void OnDestroyed(GameEntity* entity) override;
   void OnContinue() override;
   // Whether the win of progress index `completed` opens the rating popup.
   static bool ShowsRating(Contexts& contexts, int completed);
@@ -108,6 +171,13 @@ class LevelCompletePopupView : public LevelEndPopupView {
   std::string_view TitleKey() const override;
   void BuildEntrance(tween::Sequence& sequence) override;
   virtual float ContinueAt() const { return 1.5f; }
+  // The coins' offer comes in at one second.
+  void EnterBonus(tween::Sequence& sequence);
+
+ private:
+  bool bonusShown_ = false;
+  float panelHeight_ = -1.f;  // without the coins
+  tween::Tween bonusCall_;
 };
 
 class LevelCompleteCurrencyPopupView : public LevelCompletePopupView {

@@ -191,11 +191,17 @@ void LevelCompleteCurrencySystem::ExecuteEntities(std::vector<GameEntity*>&) {
     if (game.hasLevelEndCurrency()) game.RemoveLevelEndCurrency();
     return;
   }
-  if (!contexts_.config().hasCurrencyConfig() || !CurrencyRange) return;
-  const auto range = CurrencyRange(contexts_);
-  if (!range || range->max < range->min) return;
+  ConfigContext& config = contexts_.config();
+  if (!config.hasCurrencyConfig() || !config.currencyConfig().value) return;
+  const ICurrencyConfig& currency = *config.currencyConfig().value;
+  const int min = currency.CurrencyFromLevelCompleteMin(), max = currency.CurrencyFromLevelCompleteMax();
+  if (max < min) {
+    ecs::GetLogger("LevelCompleteCurrencySystem")
+        .Errorf("The level-complete coins range from {} to {}: no coins for this level", min, max);
+    return;
+  }
   RandomService random(LevelService::CompletedLevels());
-  game.ReplaceLevelEndCurrency(random.Int(range->min, range->max + 1));
+  game.ReplaceLevelEndCurrency(random.Int(min, max + 1));
 }
 
 LevelCurrencyFeature::LevelCurrencyFeature(Contexts& contexts) : Feature("LevelCurrencyFeature") {

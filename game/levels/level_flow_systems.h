@@ -119,18 +119,13 @@ class LevelCompleteSystem final : public ecs::IInitializeSystem, public ecs::Rea
   Contexts& contexts_;
 };
 
-// The coins a won level earns, drawn with a generator seeded by the progress index, while a
-// currency configuration exists; removed when the level flag goes. This game loads no
-// currency configuration, so it never sets LevelEndCurrency.
+// The coins a won level earns (LevelEndCurrency), drawn from the currency configuration's
+// CurrencyFromLevelCompleteMin to Max inclusive with a generator seeded by the progress index,
+// while a currency configuration exists; removed when the level flag goes. This game loads no
+// currency configuration, so it never sets LevelEndCurrency; a range whose maximum lies below
+// its minimum earns nothing.
 class LevelCompleteCurrencySystem final : public ecs::ReactiveSystem<GameEntity> {
  public:
-  // The inclusive range of coins a win earns; none while the game has no currency.
-  struct Range {
-    int min = 0;
-    int max = 0;
-  };
-  static inline std::function<std::optional<Range>(Contexts&)> CurrencyRange;
-
   explicit LevelCompleteCurrencySystem(Contexts& contexts);
   bool Filter(GameEntity*) override { return true; }
   void ExecuteEntities(std::vector<GameEntity*>& entities) override;

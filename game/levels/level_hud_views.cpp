@@ -255,7 +255,7 @@ void LevelSkipView::onDestroy() {
 // --- BottomUiView ---------------------------------------------------------------------------
 
 void BottomUiView::start() {
-  GameUiView::start();
+  DefaultGameUiView::start();
   if (setUp_) return;
   setUp_ = true;
   for (BottomUiButton* button : _bottomUiButtons) button->Setup(Contexts::sharedInstance());
@@ -266,9 +266,7 @@ void BottomUiView::Link(Contexts& contexts, GameEntity* entity) {
     setUp_ = true;
     for (BottomUiButton* button : _bottomUiButtons) button->Setup(contexts);
   }
-  EntityView::Link(contexts, entity);
-  entity->AddAnyGameUiBlockersListener(static_cast<IAnyGameUiBlockersListener*>(this));
-  entity->AddAnyCurrentLevelListener(static_cast<IAnyCurrentLevelListener*>(this));
+  DefaultGameUiView::Link(contexts, entity);
   entity->AddAnyLevelCompleteListener(static_cast<IAnyLevelCompleteListener*>(this));
   entity->AddAnyLevelCompleteRemovedListener(static_cast<IAnyLevelCompleteRemovedListener*>(this));
   entity->AddAnyLevelFailedListener(static_cast<IAnyLevelFailedListener*>(this));
@@ -281,9 +279,7 @@ void BottomUiView::Link(Contexts& contexts, GameEntity* entity) {
 }
 
 void BottomUiView::RemoveListeners(GameEntity* entity) {
-  GameUiView::RemoveListeners(entity);
-  if (entity->hasAnyCurrentLevelListener())
-    entity->RemoveAnyCurrentLevelListener(static_cast<IAnyCurrentLevelListener*>(this), true);
+  DefaultGameUiView::RemoveListeners(entity);
   if (entity->hasAnyLevelCompleteListener())
     entity->RemoveAnyLevelCompleteListener(static_cast<IAnyLevelCompleteListener*>(this), true);
   if (entity->hasAnyLevelCompleteRemovedListener())
@@ -295,11 +291,8 @@ void BottomUiView::RemoveListeners(GameEntity* entity) {
 }
 
 bool BottomUiView::IsVisible() {
-  if (!GameUiView::IsVisible() || contexts_ == nullptr || !_active) return false;
+  if (!DefaultGameUiView::IsVisible() || contexts_ == nullptr || !_active) return false;
   GameContext& game = contexts_->game();
-  if (game.hasDefaultGameUiBlockers() && game.defaultGameUiBlockers().Value &&
-      !game.defaultGameUiBlockers().Value->empty())
-    return false;
   if (game.isLevelComplete() || game.isLevelFailed() || !game.hasCompletedLevels()) return false;
   ConfigContext& config = contexts_->config();
   const int minimum =
@@ -345,7 +338,7 @@ void BottomUiView::SetButtonsActive(bool active) {
 
 void BottomUiView::OnDestroyed(GameEntity* entity) {
   if (_canvasGroup != nullptr) tween::defaultManager().kill(_canvasGroup);
-  GameUiView::OnDestroyed(entity);
+  DefaultGameUiView::OnDestroyed(entity);
 }
 
 // --- RestartButton --------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "entity/game/generated.h"
 #include "frame/modal/game_ui.h"
 #include "frame/view/entity_view.h"
+#include "game/puzzle/views/default_game_ui_view.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/callbacks.h"
 #include "platform/math/math.h"
@@ -130,9 +131,10 @@ class LevelSkipView : public BottomUiButton,
   engine::CallbackId click_ = 0;
 };
 
-// The bottom bar, faded in and out.
-class BottomUiView : public GameUiView,
-                     public IAnyCurrentLevelListener,
+// The bottom bar, faded in and out. It is the game's default HUD view: its base's listeners
+// stay, but a level start re-decides whether the bar is active instead of resetting the boost
+// counters (the base registers the level-start listener once; this view overrides it).
+class BottomUiView : public Twinspot::DefaultGameUiView,
                      public IAnyLevelCompleteListener,
                      public IAnyLevelCompleteRemovedListener,
                      public IAnyLevelFailedListener,

@@ -7,6 +7,9 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_element.h"
+#include "frame/ui/ui_transitions.h"
+#include "frame/ui/ui_widgets.h"
 #include "game/levels/level_end_popups.h"
 #include "game/levels/level_hud_views.h"
 #include "platform/engine/engine.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 
 namespace LevelTemplates {
@@ -184,10 +188,19 @@ ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res,
   rect.setAnchors({0, 0}, {1, 1});
   rect.setOffsetMin({0, 0});
   rect.setOffsetMax({0, 0});
+  root.addComponent<UiElement>();
+  // The popup fades this group and scales between 0.8 and 1 as it comes and goes.
+  auto& group = root.addComponent<ui::CanvasGroup>();
+  auto& popup = root.addComponent<UiPopup>();
+  popup.CanvasGroup = &group;
   root.addComponent<ui::Image>().setColor({0.05f, 0.06f, 0.12f, 0.55f});
 
   auto& panel = Place(root, "Panel", {0.5f, 0.5f}, {0, -40}, {900, panelHeight});
-  AddImage(panel, res, "UI/RoundedRect", kPanel);
+  panel.sceneObject().addComponent<UiElement>();
+  // The panel takes the theme's popup sprite and colour.
+  auto& panelLook = panel.sceneObject().addComponent<UiImage>();
+  panelLook.Image = &AddImage(panel, res, "UI/RoundedRect", kPanel);
+  popup.Popup = &panelLook;
 
   auto& emoji = Place(panel.sceneObject(), "Emoji", {0.5f, 1.f}, {0, 0}, {300, 300});
   auto& emojiImage = emoji.sceneObject().addComponent<ui::Image>();
@@ -227,6 +240,64 @@ void RegisterPopup(engine::Resources& resources, const std::string& name, PopupL
     ui::RectTransform& panel = BuildPopup(root, res, view, look, height);
     if (extend) extend(view, panel, res);
   });
+}
+
+// --- the coins of a win ---------------------------------------------------------------------
+
+constexpr math::Color kCoin{1.f, 0.8f, 0.22f, 1.f};
+constexpr math::Color kCoinRim{0.85f, 0.55f, 0.12f, 1.f};
+constexpr float kBonusHeight = 330.f;  // the panel grows by this while the coins show
+
+void AddCoin(engine::SceneObject& parent, engine::Resources& res, math::Vec2 anchor, math::Vec2 position, float size) {
+  auto& coin = Place(parent, "Coin", anchor, position, {size, size});
+  AddImage(coin, res, "UI/Circle", kCoin, false).setRaycastTarget(false);
+  auto& rim = Place(coin.sceneObject(), "Rim", {0.5f, 0.5f}, {0, 0}, {size * 0.7f, size * 0.7f});
+  AddImage(rim, res, "UI/Ring", kCoinRim, false).setRaycastTarget(false);
+}
+
+// Above the continue button: the earned coins, and below them the offer of the multiplied
+// coins for a rewarded advert.
+void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::Resources& res) {
+  auto& root = Child(panel.sceneObject(), "CurrencyReward");
+  root.setAnchors({0.5f, 0.f}, {0.5f, 0.f});
+  root.setPivot({0.5f, 0.f});
+  root.setAnchoredPosition({0, 240});
+  root.setSizeDelta({820, kBonusHeight});
+  root.sceneObject().addComponent<ui::LayoutElement>();
+
+  auto& earned = Place(root.sceneObject(), "Earned", {0.5f, 1.f}, {0, -50}, {600, 100});
+  AddCoin(earned.sceneObject(), res, {0.5f, 0.5f}, {-100, 0}, 84);
+  auto& amount = Place(earned.sceneObject(), "Amount", {0.5f, 0.5f}, {90, 0}, {260, 100});
+  ui::Label& amountLabel = AddLabel(amount, 68, kInk);
+  amountLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
+
+  auto& offer = Place(root.sceneObject(), "Bonus", {0.5f, 0.f}, {0, 95}, {600, 150});
+  auto& offerGroup = offer.sceneObject().addComponent<ui::CanvasGroup>();
+  AddImage(offer, res, "UI/RoundedRect", kOrange);
+  auto& button = offer.sceneObject().addComponent<ui::Button>();
+  auto& multiplier = Place(offer.sceneObject(), "Multiplier", {0.f, 0.5f}, {120, 0}, {180, 110});
+  ui::Label& multiplierLabel = AddLabel(multiplier, 72, kWhite);
+  AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {10, 0}, 74);
+  auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {150, 0}, {220, 110});
+  ui::Label& totalLabel = AddLabel(total, 64, kWhite);
+  totalLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
+  auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, {-10, -10}, {110, 64});
+  AddImage(badge, res, "UI/RoundedRect", kNavy);
+  Fill(badge, 34, kWhite, "AD");
+
+  // Its fields are set before it first wakes, as a template sets them.
+  root.sceneObject().setActive(false);
+  auto& bonus = root.sceneObject().addComponent<BonusCurrencyView>();
+  bonus._label = &earned.sceneObject();
+  bonus._bonusCurrency = &amountLabel;
+  bonus._bonusButton = &button;
+  bonus._multiplierLabel = &multiplierLabel;
+  bonus._bonusCurrencyWithRewarded = &totalLabel;
+  bonus._bonusCurrencyParent = &offer.sceneObject();
+  bonus._bonusCurrencyParentGroup = &offerGroup;
+  view.CurrencyReward = &bonus;
+  view.Panel = &panel;
+  view.BonusHeight = kBonusHeight;
 }
 
 // --- HUD -----------------------------------------------------------------------------------
@@ -289,6 +360,8 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
   auto& skipView = skip.sceneObject().addComponent<LevelSkipView>();
   skipView._button = &AddButton(skip, res, kOrange, Text("BottomUi.Skip"), 52, nullptr, true);
   bottomView._bottomUiButtons = {&hintView, &skipView};
+
+  if (PauseButtonMaker) PauseButtonMaker(root);
 }
 
 }  // namespace
@@ -308,8 +381,10 @@ void Register(engine::Resources& resources, const std::string& gameName) {
   resources.registerTemplate(gameName + " GameUi",
                              [own](engine::SceneObject& root) { BuildHud(root, ResourcesOf(*own)); });
   const PopupLook complete{"LevelComplete.Text", "LevelComplete.Continue", Emoji::Happy};
-  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900);
-  RegisterPopup<LevelCompleteSkinPopupView>(resources, gameName + " LevelCompleteSkinPopup", complete, 900);
+  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900, BuildBonus);
+  RegisterPopup<LevelCompleteSkinPopupView>(resources, gameName + " LevelCompleteSkinPopup", complete, 900,
+                                            [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel,
+                                               engine::Resources& res) { BuildBonus(view, panel, res); });
   RegisterPopup<CustomLevelFailPopupView>(
       resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
       [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {

@@ -4,13 +4,19 @@
 // button, the places of the three boost buttons, the bottom bar with hint and skip) and the
 // level-end popups "<game> LevelCompletePopup", "<game> LevelCompleteSkinPopup" and
 // "<game> LevelFailPopup" (the last with revive). Texts come from the run's text table when
-// a template is instantiated. The emoji pictures are drawn by code.
+// a template is instantiated. The emoji pictures are drawn by code. The level-complete popups
+// hold the coins of the win (shown while the game has a currency configuration).
+//
+// The HUD's pause button belongs to the app, which opens its own main menu from it: the app
+// sets PauseButtonMaker, and each HUD then gets one in its top-left corner.
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace engine {
 class Resources;
-}
+class SceneObject;
+}  // namespace engine
 namespace ui {
 struct Sprite;
 }
@@ -22,6 +28,9 @@ inline constexpr const char* kBoostPlaces[] = {"BoostButton0", "BoostButton1", "
 
 enum class Emoji { Happy, Sad, Dizzy };
 std::shared_ptr<const ui::Sprite> EmojiSprite(Emoji emoji);
+
+// Adds the pause button under the HUD's root; unset, the HUD has none.
+inline std::function<void(engine::SceneObject& hud)> PauseButtonMaker;
 
 void Register(engine::Resources& resources, const std::string& gameName = "Twinspot");
 

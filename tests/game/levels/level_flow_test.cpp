@@ -1,12 +1,15 @@
 // The level flow systems: the timer's save points, the lost and won level, all levels
-// completed at the cycle ends, the progress, the "level" deep link.
+// completed at the cycle ends, the coins of a win, the progress, the "level" deep link.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "game/levels/level_link_processor.h"
+#include "meta/currency/currency_config.h"
 #include "tests/game/levels/level_world.h"
 
 namespace {
@@ -89,6 +92,43 @@ TEST(LevelEnd, AWinIsCompleteOrSkipAndGoesToTheProvider) {
     EXPECT_EQ(world.game().levelEndResult().Value, skipped ? "skip" : "complete");
     EXPECT_EQ(world.Tracked("TrackLevelComplete"), std::vector<std::string>{"TrackLevelComplete(1, 1, false, data)"});
     EXPECT_EQ(world.provider->calls, std::vector<std::string>{"Complete 0"});
+  }
+}
+
+struct CoinsCase {
+  bool configured;
+  int min, max;
+  bool earns;
+};
+
+// The coins of a win come from the currency configuration's range, the same for the same
+// progress index; none without a configuration or with an empty range; gone with the flag.
+TEST(LevelEnd, AWinEarnsCoinsFromTheConfiguredRange) {
+  for (const CoinsCase& c : {CoinsCase{false, 20, 40, false}, CoinsCase{true, 20, 40, true},
+                             CoinsCase{true, 7, 7, true}, CoinsCase{true, 40, 20, false}}) {
+    std::vector<int> amounts;
+    for (int run = 0; run < 2; ++run) {
+      LevelWorld world;
+      if (c.configured) {
+        const nlohmann::json json{{"currencyFromLevelCompleteMin", c.min}, {"currencyFromLevelCompleteMax", c.max}};
+        world.contexts->config().ReplaceCurrencyConfig(
+            std::make_shared<CurrencyConfigTemplate>(json.get<CurrencyConfigTemplate>()));
+      }
+      world.Start();
+      world.Frame();
+      world.game().isLevelComplete(true);
+      world.Frame();
+      ASSERT_EQ(world.game().hasLevelEndCurrency(), c.earns) << c.min << ".." << c.max;
+      if (!c.earns) break;
+      const int coins = world.game().levelEndCurrency().Value;
+      EXPECT_GE(coins, c.min);
+      EXPECT_LE(coins, c.max);
+      amounts.push_back(coins);
+      world.game().isLevelComplete(false);
+      world.Frame();
+      EXPECT_FALSE(world.game().hasLevelEndCurrency());
+    }
+    if (c.earns) EXPECT_EQ(amounts[0], amounts[1]);
   }
 }
 

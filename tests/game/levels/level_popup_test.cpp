@@ -1,29 +1,54 @@
 // The level-end popups and the HUD on a manual tween clock: the moments the buttons become
-// usable, the title, the continue, revive and rating decisions, the bottom bar's visibility
-// and the hint, skip and restart effects.
+// usable and the popup animator's binding of them, the title, the continue, revive and rating
+// decisions, the coins of a win and their bonus, the bottom bar's visibility and the hint,
+// skip and restart effects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "entity/game/generated/GameEventSystems.h"
+#include "frame/ui/theme_config.h"
 #include "game/levels/level_end_popups.h"
+#include "game/levels/level_flow_systems.h"
 #include "game/levels/level_hud_views.h"
 #include "game/levels/level_templates.h"
+#include "meta/currency/currency_config.h"
+#include "meta/currency/currency_feature.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/game/levels/level_world.h"
 
 namespace {
 
 using levels_test::LevelWorld;
 
+// The shipped Default theme, which the popup animator reads.
+void UseShippedTheme(Contexts& contexts) {
+  const char* source = std::getenv("TWINSPOT_SOURCE_DIR");
+  engine::Resources shipped(std::filesystem::path(source ? source : ".") / "assets");
+  auto themes = shipped.load<ThemesConfigAsset>("Themes Config");
+  ASSERT_TRUE(themes && !themes->Themes().empty());
+  contexts.config().ReplaceThemeConfig(themes->Themes().front());
+}
+
 class PopupClock : public ::testing::Test {
  protected:
-  PopupClock() { LevelTemplates::Register(world.engine.resources()); }
+  PopupClock() {
+    UseShippedTheme(*world.contexts);
+    LevelTemplates::Register(world.engine.resources());
+  }
   ~PopupClock() override {
     tween::defaultManager().clear();
     // The views let go of their entities before the contexts go.
@@ -84,6 +109,161 @@ TEST_F(PopupClock, TheReviveIsUsableAtTwoAndContinueAtTheEndOfTheEntrance) {
   EXPECT_FALSE(view->ContinueUsable());
   RunTo(3.95f);
   EXPECT_TRUE(view->ContinueUsable());
+}
+
+// Without the progress skin's animation the skin popup goes on at once: the parts its entrance
+// was still bringing in stand fully shown, and continue comes 0.3 s later.
+TEST_F(PopupClock, TheSkinPopupLeavesNoPartHalfFadedWhenTheSkinAnimationEndsEarly) {
+  auto* view = Open<LevelCompleteSkinPopupView>("Twinspot LevelCompleteSkinPopup");
+  ASSERT_NE(view, nullptr);
+  RunTo(0.65f);
+  EXPECT_FLOAT_EQ(view->TitleLabel->color().a, 1.f);
+  for (ui::Graphic* g : view->Subtitle.Graphics) EXPECT_FLOAT_EQ(g->color().a, 1.f);
+  EXPECT_FALSE(view->ContinueUsable());
+  RunTo(0.95f);
+  EXPECT_TRUE(view->ContinueUsable());
+}
+
+// The popup animator binds the buttons once its show has ended and drops them when the hide
+// begins; a press in between and only then reaches the view.
+TEST_F(PopupClock, TheButtonsAnswerOnlyWhileThePopupIsFullyShown) {
+  world.game().ReplaceLevelCount(10);
+  world.game().ReplaceCompletedLevels(3);
+  world.game().ReplaceHighestLevel(3);
+  auto* view = Open<CustomLevelFailPopupView>("Twinspot LevelFailPopup");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->Continue->onClick().empty());
+  EXPECT_TRUE(view->Revive->onClick().empty());
+  RunTo(4.f);
+  EXPECT_EQ(view->Continue->onClick().size(), 1u);
+  EXPECT_EQ(view->Revive->onClick().size(), 1u);
+  view->Hide(nullptr);
+  EXPECT_TRUE(view->Continue->onClick().empty());
+  EXPECT_TRUE(view->Revive->onClick().empty());
+  view->Continue->onClick().invoke("click");
+  EXPECT_EQ(world.game().GetGroup(GameMatcher::StartLevel()).count(), 0u);
+}
+
+// --- the coins of a win -------------------------------------------------------------------
+
+// A currency configuration of multiplier 3, offered from the level shown as 3 every 4 levels
+// (progress 2, 6, 10, ...), and the collect system that adds the requests to the balance.
+class Coins : public PopupClock {
+ protected:
+  Coins() {
+    const nlohmann::json json{
+        {"currencyFromLevelCompleteMin", 20}, {"currencyFromLevelCompleteMax", 40},   {"currencyMultiplier", 3},
+        {"currencyMultiplierLevelStart", 3},  {"currencyMultiplierLevelInterval", 4}, {"flyingMoneyParticles", 5}};
+    currency = std::make_shared<CurrencyConfigTemplate>(json.get<CurrencyConfigTemplate>());
+    world.contexts->config().ReplaceCurrencyConfig(currency);
+    world.game().ReplaceCurrency(100);
+    world.game().ReplaceLevelCount(10);
+  }
+  // A won level of progress index `completed` with its coins, and its popup.
+  LevelCompletePopupView* Win(int completed, int coins) {
+    world.game().ReplaceCompletedLevels(completed);
+    world.game().ReplaceHighestLevel(completed);
+    world.game().ReplaceLevelEndCurrency(coins);
+    auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+    if (view != nullptr) bonus = view->CurrencyReward;
+    EXPECT_NE(bonus, nullptr);
+    return view;
+  }
+  // Runs the collect system over the open requests; the balance after it.
+  int Collect() {
+    collect.Execute();
+    return world.game().currency().Value;
+  }
+  std::vector<std::string> Received() { return world.Tracked("TrackCurrencyReceived"); }
+
+  std::shared_ptr<CurrencyConfigTemplate> currency;
+  CollectCurrencySystem collect{*world.contexts};
+  BonusCurrencyView* bonus = nullptr;
+};
+
+struct OfferCase {
+  int completed;
+  bool offered;
+};
+
+TEST_F(Coins, TheWinShowsItsCoinsAndOffersTheBonusOnTheMultiplierInterval) {
+  for (const OfferCase& c : {OfferCase{2, true}, OfferCase{6, true}, OfferCase{10, true}, OfferCase{1, false},
+                             OfferCase{3, false}, OfferCase{7, false}}) {
+    auto* view = Win(c.completed, 30);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(bonus->sceneObject().activeSelf());
+    EXPECT_EQ(bonus->_bonusCurrency->text(), "+30");
+    EXPECT_EQ(bonus->_multiplierLabel->text(), "x3");
+    EXPECT_EQ(bonus->_bonusCurrencyWithRewarded->text(), "90");
+    EXPECT_EQ(bonus->OffersBonus(), c.offered) << c.completed;
+    EXPECT_FALSE(bonus->_bonusCurrencyParent->activeSelf());  // until the entrance brings it
+    RunTo(elapsed_ + 1.1f);
+    EXPECT_EQ(bonus->_bonusCurrencyParent->activeSelf(), c.offered) << c.completed;
+  }
+}
+
+TEST_F(Coins, AClaimedBonusFliesTheMultipliedCoinsIntoTheBalanceOnce) {
+  ASSERT_NE(Win(2, 30), nullptr);
+  RunTo(2.f);
+  bonus->OnBonusRewarded(false);
+  EXPECT_EQ(Collect(), 100);  // no reward, no coins
+  EXPECT_TRUE(bonus->_bonusButton->interactable());
+  bonus->OnBonusRewarded(true);
+  int flying = 0;
+  for (GameEntity* e : world.game().GetGroup(GameMatcher::CurrencyAmount()).GetEntities())
+    if (e->hasCurrencySourceScreen()) ++flying;
+  EXPECT_EQ(flying, 1);  // the coins fly from the button
+  EXPECT_EQ(Collect(), 190);
+  EXPECT_TRUE(bonus->Claimed());
+  EXPECT_FALSE(bonus->_bonusButton->sceneObject().activeSelf());
+  bonus->OnBonusRewarded(true);           // a late second answer
+  bonus->sceneObject().setActive(false);  // the popup goes
+  EXPECT_EQ(Collect(), 190);
+  EXPECT_EQ(Received(), std::vector<std::string>{"TrackCurrencyReceived(level_end, 90, 190)"});
+}
+
+TEST_F(Coins, UnclaimedCoinsAreAddedOnceWhenThePopupGoes) {
+  ASSERT_NE(Win(3, 25), nullptr);
+  bonus->sceneObject().setActive(false);  // suspended under another popup...
+  bonus->sceneObject().setActive(true);   // ...back...
+  bonus->sceneObject().setActive(false);  // ...and closed
+  EXPECT_EQ(Collect(), 125);
+  EXPECT_EQ(Received(), std::vector<std::string>{"TrackCurrencyReceived(level_end, 25, 125)"});
+}
+
+TEST_F(Coins, APooledPopupNeverCarriesTheLastLevelsCoins) {
+  auto* view = Win(3, 25);
+  ASSERT_NE(view, nullptr);
+  view->Unlink();
+  world.game().RemoveLevelEndCurrency();
+  view->Link(*world.contexts, world.game().CreateEntity());
+  EXPECT_EQ(bonus->CurrencyAmount(), 0);
+  EXPECT_EQ(bonus->_bonusCurrency->text(), "+0");
+}
+
+TEST_F(Coins, ALostLevelEarnsNothing) {
+  world.game().isLevelFailed(true);
+  ASSERT_NE(Win(2, 30), nullptr);
+  EXPECT_EQ(bonus->CurrencyAmount(), 0);
+  EXPECT_FALSE(bonus->OffersBonus());
+  EXPECT_FALSE(bonus->_label->activeSelf());
+}
+
+TEST_F(Coins, WithoutACurrencyConfigurationThePopupShowsNoCoinsAndKeepsItsSize) {
+  world.contexts->config().RemoveCurrencyConfig();
+  auto* view = Win(2, 30);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(bonus->sceneObject().activeSelf());
+  const float small = view->Panel->sizeDelta().y;
+  view->Unlink();
+  world.contexts->config().ReplaceCurrencyConfig(currency);
+  view->Link(*world.contexts, world.game().CreateEntity());
+  EXPECT_FLOAT_EQ(view->Panel->sizeDelta().y, small + view->BonusHeight);
+  view->Unlink();
+  view->Link(*world.contexts, world.game().CreateEntity());  // pooled: it grows once, not twice
+  EXPECT_FLOAT_EQ(view->Panel->sizeDelta().y, small + view->BonusHeight);
+  bonus->sceneObject().setActive(false);
+  EXPECT_EQ(Collect(), 130);  // one win's coins
 }
 
 }  // namespace
@@ -217,6 +397,21 @@ TEST_F(Hud, TheBottomBarShowsOnAReplayFromTheMinimumLevelAndNotWhileWonOrLost) {
   world.game().ReplaceLevelHint(9);
   Start(9);
   EXPECT_TRUE(bottom->IsVisible());  // a hint held for the level
+}
+
+// The bar is the game's default HUD view: a default-HUD blocker hides it as well, and the boost
+// counters' level-start reset does not run in place of its own.
+TEST_F(Hud, TheBottomBarIsTheDefaultHudViewAndHidesUnderItsBlockers) {
+  EXPECT_NE(dynamic_cast<Twinspot::DefaultGameUiView*>(bottom), nullptr);
+  Start(7);
+  Start(7);
+  ASSERT_TRUE(bottom->IsVisible());
+  const int blocker = 0;
+  world.game().ReplaceDefaultGameUiBlockers(
+      std::make_shared<std::unordered_set<const void*>>(std::unordered_set<const void*>{&blocker}));
+  EXPECT_FALSE(bottom->IsVisible());
+  world.game().ReplaceDefaultGameUiBlockers(std::make_shared<std::unordered_set<const void*>>());
+  EXPECT_TRUE(bottom->IsVisible());
 }
 
 TEST_F(Hud, HintAndSkipAreDisabledWhileLostAndTheHintOncePerLevel) {

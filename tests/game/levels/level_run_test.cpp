@@ -1,12 +1,14 @@
 // The level flow in the app's own wiring on a manual clock: a won level opens the complete
 // popup, continue starts the next level (from the second level on the board carries over);
 // a lost level opens the fail popup, revive goes through the rewarded advert, continue
-// restarts the level on a fresh board. Each scene is also written as a screenshot.
+// restarts the level on a fresh board; the HUD's pause button pauses and brings the menu back.
+// Each scene is also written as a screenshot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,22 +16,30 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/screens/main_menu_view.h"
+#include "app/screens/pause_button.h"
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
+#include "frame/ui/ui_buttons.h"
 #include "frame/view/entity_view.h"
 #include "game/levels/level_end_popups.h"
 #include "game/levels/level_hud_views.h"
 #include "game/levels/level_meta_data.h"
 #include "game/puzzle/level_data.h"
+#include "meta/currency/currency_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
 
 namespace {
@@ -39,13 +49,20 @@ class LevelRunTest : public test_support::AppRunFixture {
   LevelRunTest() {
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
   }
-  // Runs until the level is built, then closes the main menu (not built yet) as the play
-  // button would.
-  void StartPlaying(AppRun& run) {
-    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
+  // The open main menu's view, or null.
+  MainMenuView* Menu(AppRun& run) {
     for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
-      if (e->hasAsset() && e->asset().Value == "Twinspot MainMenu") e->isDestroyed(true);
-    Frames(run, 2);
+      if (e->hasView() && !e->isDestroyed())
+        if (auto* view = dynamic_cast<MainMenuView*>(e->view().Value.get())) return view;
+    return nullptr;
+  }
+  // Runs until the level is built and the menu is up (the splash lifts then), then presses
+  // Play and lets the menu go.
+  void StartPlaying(AppRun& run) {
+    for (int i = 0; i < 600 && (!run.contexts().game().hasCurrentLevel() || Menu(run) == nullptr); ++i) Frames(run, 1);
+    ASSERT_NE(Menu(run), nullptr);
+    Menu(run)->OnPlayButton();
+    Frames(run, 60);
   }
   // Taps the blocks of the most frequent type until the level is won (bounded).
   void WinByTaps(AppRun& run) {
@@ -86,14 +103,23 @@ class LevelRunTest : public test_support::AppRunFixture {
   }
   // With TWINSPOT_LEVEL_SCREENSHOTS set to a folder, the last scene of each run is drawn
   // there (drawing every frame offscreen is slow, so the suite runs without it).
+  // TWINSPOT_LEVEL_LANGUAGE names the device language of those runs.
   void Screenshot(const char* name) {
     const char* folder = std::getenv("TWINSPOT_LEVEL_SCREENSHOTS");
     if (folder == nullptr || *folder == '\0') return;
+    if (const char* language = std::getenv("TWINSPOT_LEVEL_LANGUAGE")) options.language = language;
     options.screen.screenshot = std::filesystem::path(folder) / name;
     options.screen.width = 1080;
     options.screen.height = 1920;
   }
 };
+
+// The shipped currency configuration, which the game itself does not load.
+std::shared_ptr<CurrencyConfigTemplate> ShippedCurrency() {
+  const char* source = std::getenv("TWINSPOT_SOURCE_DIR");
+  std::ifstream in(std::filesystem::path(source ? source : ".") / "assets" / "Twinspot CurrencyConfig.json");
+  return std::make_shared<CurrencyConfigTemplate>(nlohmann::json::parse(in).get<CurrencyConfigTemplate>());
+}
 
 TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard) {
   ASSERT_FALSE(dir.empty());
@@ -102,6 +128,9 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     AppRun run(options);
     StartPlaying(run);
     GameContext& game = run.contexts().game();
+    // With a currency configuration each win earns coins, and the third (progress index 2)
+    // offers the multiplied bonus.
+    run.contexts().config().ReplaceCurrencyConfig(ShippedCurrency());
     WinByTaps(run);
     ASSERT_TRUE(game.isLevelComplete());
     auto* popup = WaitForPopup<LevelCompletePopupView>(run);
@@ -142,6 +171,9 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     popup = WaitForPopup<LevelCompletePopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 150);
+    ASSERT_NE(popup->CurrencyReward, nullptr);
+    EXPECT_GT(popup->CurrencyReward->CurrencyAmount(), 0);
+    EXPECT_TRUE(popup->CurrencyReward->OffersBonus());
   }
 }
 
@@ -186,6 +218,50 @@ TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
     popup = WaitForPopup<CustomLevelFailPopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 260);
+  }
+}
+
+// Presses on the menu's Play and the HUD's pause button, through the pointer path: the pause
+// button pauses the level and opens the game's menu over it; Play there resumes it.
+TEST_F(LevelRunTest, ThePauseButtonInTheHudPausesAndPlayResumes) {
+  ASSERT_FALSE(dir.empty());
+  Screenshot("level-paused.png");
+  {
+    AppRun run(options);
+    GameContext& game = run.contexts().game();
+    ui::EventSystem* events = nullptr;
+    // Taps the centre of an object once it is the top of the UI there (bounded wait).
+    auto tap = [&](engine::SceneObject& object) {
+      const math::Vec2 at = ui::rectOf(object)->screenRect().center();
+      auto top = [&] { return events->raycast(at) ? events->raycast(at)->object : nullptr; };
+      for (int i = 0; i < 600 && top() != &object; ++i) Frames(run, 1);
+      if (top() != &object) return false;
+      run.engine().input().feedClick(at);
+      Frames(run, 2);
+      return true;
+    };
+    auto menu = [&] { return Menu(run); };
+    for (int i = 0; i < 600 && (!game.hasCurrentLevel() || menu() == nullptr); ++i) Frames(run, 1);
+    ASSERT_NE(menu(), nullptr);
+    events = ui::EventSystem::find(run.engine().scene());
+    ASSERT_NE(events, nullptr);
+    ASSERT_TRUE(tap(menu()->PlayButton->sceneObject()));
+    Frames(run, 60);
+    ASSERT_EQ(menu(), nullptr);
+
+    auto* pause = run.engine().scene().findComponent<PauseButton>();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(tap(pause->sceneObject())) << "the pause button is covered";
+    EXPECT_TRUE(run.contexts().gameState().isPause());
+    ASSERT_NE(menu(), nullptr);
+    Frames(run, 60);
+    ASSERT_TRUE(tap(menu()->PlayButton->sceneObject()));
+    EXPECT_FALSE(run.contexts().gameState().isPause());
+    Frames(run, 60);
+    EXPECT_EQ(menu(), nullptr);
+    // Paused once more: the menu stays for the screenshot.
+    ASSERT_TRUE(tap(pause->sceneObject()));
+    Frames(run, 60);
   }
 }
 

@@ -88,7 +88,11 @@ TEST_F(BoostRunTest, TheSameBoostCountsInFromItsButtonAndThePictureShowsIt) {
     EXPECT_TRUE(same->hasBoostCooldown());
     // 0.75 s in: "2", grown.
     Frames(run, 44);
-    auto* counters = run.engine().scene().findComponent<Twinspot::DefaultGameUiView>();
+    // The counters' view (the level HUD's bottom bar is a default HUD view too, without them).
+    Twinspot::DefaultGameUiView* counters = nullptr;
+    for (engine::SceneObject* root : run.engine().scene().roots())
+      for (auto* view : root->getComponentsInChildren<Twinspot::DefaultGameUiView>())
+        if (counters == nullptr && view->BoostCountdownLabel != nullptr) counters = view;
     ASSERT_NE(counters, nullptr);
     EXPECT_EQ(counters->BoostCountdownLabel->text(), "2");
     EXPECT_FALSE(game.isBlockSameBoost());
