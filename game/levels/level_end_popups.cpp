@@ -45,11 +45,19 @@ void SetAlpha(PopupPart& part, float alpha) {
 
 // Runs `then` (the next level or the restart) through the interstitial of `trigger`; at once
 // without an advertising facade.
-void AfterInterstitial(const std::string& trigger, std::function<void()> then) {
-  if (AdService::Instance)
-    AdService::Instance->ShowInterstitial(trigger, std::move(then));
-  else
+// The interstitial, then the continuation, which runs at most once per showing of the popup
+// (token): presses that come while an advert is on its way, or before the popup has gone,
+// must not start a level twice. A press after a cancelled advert asks again.
+void AfterInterstitial(const std::string& trigger, const std::shared_ptr<bool>& token, std::function<void()> then) {
+  auto once = [token, then = std::move(then)] {
+    if (*token) return;
+    *token = true;
     then();
+  };
+  if (AdService::Instance)
+    AdService::Instance->ShowInterstitial(trigger, std::move(once));
+  else
+    once();
 }
 
 }  // namespace
@@ -124,6 +132,7 @@ void LevelEndPopupView::BuildEntrance(tween::Sequence& sequence) {
 
 void LevelEndPopupView::Show(Completion onComplete) {
   ModalUiPopup::Show(std::move(onComplete));
+  continued_ = std::make_shared<bool>(false);
   if (showTween_) showTween_.kill();
   showTween_ = tween::defaultManager().sequence();
   BuildEntrance(showTween_);
@@ -215,12 +224,14 @@ void LevelCompletePopupView::OnContinue() {
   Contexts* contexts = contexts_ ? contexts_ : &Contexts::sharedInstance();
   auto close = Closer();
   if (ShowsRating(*contexts, LevelService::CompletedLevels())) {
+    if (*continued_) return;
+    *continued_ = true;
     ViewGameContextExtension::CreateGamePopup(contexts->game(), "AppRatingPopup", false);
     LevelService::StartNextLevel();
     close();
     return;
   }
-  AfterInterstitial("level_complete", [close] {
+  AfterInterstitial("level_complete", continued_, [close] {
     LevelService::StartNextLevel();
     close();
   });
@@ -233,13 +244,15 @@ void LevelCompleteCurrencyPopupView::OnContinue() {
   Contexts* contexts = contexts_ ? contexts_ : &Contexts::sharedInstance();
   auto close = Closer();
   if (ShowsRating(*contexts, LevelService::CompletedLevels())) {
+    if (*continued_) return;
+    *continued_ = true;
     ViewGameContextExtension::CreateGamePopup(contexts->game(), "AppRatingPopup", false);
     LevelService::StartNextLevel();
     SetUsable(button, true);
     close();
     return;
   }
-  AfterInterstitial("level_complete", [this, button, close, alive = std::weak_ptr<int>(alive_)] {
+  AfterInterstitial("level_complete", continued_, [this, button, close, alive = std::weak_ptr<int>(alive_)] {
     if (!alive.expired()) SetUsable(button, true);
     LevelService::StartNextLevel();
     close();
@@ -291,7 +304,7 @@ void LevelFailPopupView::BuildEntrance(tween::Sequence& sequence) {
 
 void LevelFailPopupView::OnContinue() {
   auto close = Closer();
-  AfterInterstitial("level_fail", [close] {
+  AfterInterstitial("level_fail", continued_, [close] {
     LevelService::StartCurrentLevel();
     close();
   });
@@ -351,7 +364,7 @@ void AllLevelsCompletePopupView::BuildEntrance(tween::Sequence& sequence) {
 
 void AllLevelsCompletePopupView::OnContinue() {
   auto close = Closer();
-  AfterInterstitial("level_all_complete", [close] {
+  AfterInterstitial("level_all_complete", continued_, [close] {
     LevelService::StartNextLevel();
     close();
   });

@@ -98,6 +98,8 @@ class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
   std::function<void()> Closer();
 
   std::map<const PopupPart*, math::Vec2> _initialPositions;
+  // Set once this showing has continued (see OnContinue).
+  std::shared_ptr<bool> continued_ = std::make_shared<bool>(false);
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   tween::Sequence showTween_;
   engine::CallbackId continueClick_ = 0;

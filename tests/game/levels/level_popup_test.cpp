@@ -308,6 +308,20 @@ TEST_F(PopupClock, ContinueAfterAWinWithoutAnAdvertGoesOnAtOnceAndCloses) {
   EXPECT_TRUE(entity->isDestroyed());
 }
 
+TEST_F(PopupClock, ASecondContinueBeforeThePopupHasGoneStartsNoFurtherLevel) {
+  for (const int completed : {1, 4}) {  // the advert path, then the rating path
+    SCOPED_TRACE(completed);
+    world.game().ReplaceLevelCount(10);
+    world.game().ReplaceCompletedLevels(completed);
+    world.game().ReplaceHighestLevel(completed);
+    auto* view = Open<LevelCompletePopupView>("Twinspot LevelCompletePopup");
+    ASSERT_NE(view, nullptr);
+    view->OnContinue();
+    view->OnContinue();
+    EXPECT_EQ(world.game().completedLevels().Value, completed + 1);
+  }
+}
+
 TEST_F(PopupClock, ContinueOnTheRatingIntervalOpensTheRatingPopup) {
   world.game().ReplaceLevelCount(10);
   world.game().ReplaceCompletedLevels(4);
