@@ -44,11 +44,7 @@ RenderHost::~RenderHost() {
   context_.reset();
 }
 
-void RenderHost::renderFrame() {
-  if (context_ && !hasWindow()) {
-    undrawnFrame_ = true;
-    return;
-  }
+void RenderHost::drawPicture() {
   const engine::Screen& screen = engine_.screen();
   renderer_->render(engine_.scene(), screen.width(), screen.height());
   if (overlay_ && gl_) {
@@ -58,6 +54,14 @@ void RenderHost::renderFrame() {
     if (gl_->bindPicture(pw, ph)) overlay(pw, ph);
     gl_->unbindPicture();
   }
+}
+
+void RenderHost::renderFrame() {
+  if (context_ && !hasWindow()) {
+    undrawnFrame_ = true;
+    return;
+  }
+  drawPicture();
   if (hasWindow() && gl_) {
     int w = 0, h = 0;
     context_->drawableSize(w, h);
@@ -131,7 +135,7 @@ long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
 bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
   if (undrawnFrame_) {
     undrawnFrame_ = false;
-    renderer_->render(engine_.scene(), engine_.screen().width(), engine_.screen().height());
+    drawPicture();
   }
   Image image;
   if (!renderer_->capture(image)) {

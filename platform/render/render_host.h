@@ -82,6 +82,8 @@ class RenderHost {
  private:
   explicit RenderHost(engine::Engine& engine);
   void followWindowSize();
+  // The scene at the screen's size, then the overlay over it.
+  void drawPicture();
 
   engine::Engine& engine_;
   std::unique_ptr<GlContext> context_;

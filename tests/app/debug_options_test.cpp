@@ -520,8 +520,9 @@ TEST_F(DebugPanelRunTest, F1OpensAndClosesThePanelOverTheGame) {
 
   PressF1();
   EXPECT_TRUE(panel->visible());
-  EXPECT_TRUE(panel->loaded());
+  // Offscreen a frame is drawn when a picture is taken, and the panel is made when first drawn.
   const render::Image open = Picture("open.png");
+  EXPECT_TRUE(panel->loaded());
   ASSERT_EQ(open.width, closed.width);
   ASSERT_EQ(open.height, closed.height);
   // The panel covers the top left of the picture; the right edge still shows the game.
@@ -542,6 +543,7 @@ TEST_F(DebugPanelRunTest, F1OpensAndClosesThePanelOverTheGame) {
   EXPECT_FALSE(panel->loaded());
   PressF1();
   EXPECT_TRUE(panel->visible());
+  Picture("open-again.png");
   EXPECT_TRUE(panel->loaded());
 }
 
