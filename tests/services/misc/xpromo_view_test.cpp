@@ -5,6 +5,7 @@
 
 #include "app/wiring.h"
 #include "frame/ui/ui_labels.h"
+#include "support/app_run_fixture.h"
 
 #include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
@@ -122,26 +123,11 @@ TEST(XpromoClipsTest, TheShippedClipsDrawChangingPictures) {
 
 // --- the card in the app ---------------------------------------------------------------------
 
-class XpromoViewTest : public ::testing::Test {
+class XpromoViewTest : public test_support::AppRunFixture {
  protected:
   XpromoViewTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-xpromo-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     options.offline = true;  // the click's attribution ping ends at once
     options.seed = 5;
-  }
-  ~XpromoViewTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Frames(AppRun& run, int count) {
-    for (int i = 0; i < count; ++i) {
-      clock->advance(1.0 / 60);
-      run.engine().frame();
-    }
   }
   static XpromoView* Card(AppRun& run) {
     auto* slot = run.engine().scene().findComponent<XpromoSlot>();
@@ -149,10 +135,6 @@ class XpromoViewTest : public ::testing::Test {
   }
   static math::Vec2 Position(XpromoView& view) { return ui::requireRect(view.sceneObject()).anchoredPosition(); }
   static float Alpha(XpromoView& view) { return view.Group != nullptr ? view.Group->alpha() : -1.f; }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 TEST_F(XpromoViewTest, TheFirstSessionPlacesTheCardTransparentAndLaterSessionsFlyItIn) {
