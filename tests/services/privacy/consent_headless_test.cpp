@@ -3,6 +3,7 @@
 // the popups' buttons; with analytics refused no analytics event, user property or user id
 // reaches an SDK afterwards. The same run with analytics accepted shows that the check sees
 // what it looks for.
+#include "app/run_support.h"
 #include "support/loopback_server.h"
 
 #include "platform/engine/settings_store.h"
@@ -11,24 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using apptest::ReadFile;
 
 std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
   std::vector<nlohmann::json> out;
@@ -53,26 +44,17 @@ struct Answer {
   std::vector<std::string> consentTaps;
 };
 
-class ConsentHeadlessTest : public ::testing::Test {
+class ConsentHeadlessTest : public apptest::ExecutableTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-consent-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ExecutableTest::SetUp();
     test_support::ScriptedResponse region;
     region.headers = {{"x-client-region", "DE"}};
     server.route("GET", "/b.txt", region);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
-  int Run(const std::string& args) {
-    const std::string line =
-        std::string("'") + TWINSPOT_EXE + "' " + args + " > '" + (dir / "out.txt").string() + "' 2>&1";
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::string& args) { return RunShell(std::string("'") + TWINSPOT_EXE + "' " + args); }
 
-  std::filesystem::path dir;
   test_support::LoopbackServer server;
 };
 
