@@ -5,7 +5,9 @@
 #include "frame/audio/audio_requests.h"
 #include "frame/view/assets.h"
 #include "game/puzzle/views/effect_request.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphic.h"
@@ -21,8 +23,11 @@ std::shared_ptr<const ui::Sprite> IconNamed(const std::string& name) {
 }
 
 void PlayAppSound(Contexts& contexts, const std::string& name) {
-  if (name.empty()) return;
-  if (auto clip = Assets::Load<audio::AudioClip>(true, name))
+  // Clips come from the sound backend's clip folders (it keeps them by name and logs a missing
+  // one), not from the engine's resources, which hold no clips.
+  engine::Engine* engine = engine::Engine::current();
+  if (name.empty() || engine == nullptr) return;
+  if (auto clip = audio::AudioBackend::of(engine).loadClip(name))
     AppAudioContextExtenstion::CreateAppAudio(contexts.audio(), clip);
 }
 

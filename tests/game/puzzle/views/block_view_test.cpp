@@ -4,6 +4,9 @@
 #include "game/puzzle/views/block_visual.h"
 #include "views_fixture.h"
 
+#include "entity/app/generated/Audio.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderers.h"
@@ -177,6 +180,34 @@ TEST_F(BlockViewTest, AMergeDestroysAllThreeAndOnlyTheMiddleOneCelebrates) {
   EXPECT_NEAR(views[0]->BlockVisual->sceneObject().localPosition().x, 1.f, 1e-4f)
       << "the outer blocks slide onto the middle";
   EXPECT_NEAR(views[2]->BlockVisual->sceneObject().localPosition().x, -1.f, 1e-4f);
+}
+
+// The shipped clip names, read from the sound backend's clip folder as the app does: the take-off
+// of a flight sounds "Select", the end of a merge "Match" (once, from the middle block).
+TEST_F(BlockViewTest, AFlightAndAMergeSoundTheirClipsOnTheAppSource) {
+  audio::NullAudio backend;
+  backend.setClipFolders({TWINSPOT_SOUNDS_DIR});
+  backend.attach(engine_);
+  config_->selectSound = "Select";
+  config_->matchSound = "Match";
+  auto played = [this] {
+    std::vector<std::string> names;
+    for (AudioEntity* a : contexts_.audio().GetEntities())
+      if (a->hasAudio() && a->audio().AudioClip) names.push_back(a->audio().AudioClip->name());
+    return names;
+  };
+  GameEntity* e[3] = {};
+  BlockView* views[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    views[i] = &Block(5, {static_cast<float>(i), 0, -1}, e[i]);
+    views[i]->OnMoveBlock(e[i], {static_cast<float>(i), -7.5f, 1.25f});
+  }
+  EXPECT_EQ(played(), (std::vector<std::string>{"Select", "Select", "Select"}));
+  Advance(1.3f);
+  for (int i = 0; i < 3; ++i) views[i]->OnMatchBlock(e[i], static_cast<float>(i - 1));
+  Advance(0.4f);
+  EXPECT_EQ(played(), (std::vector<std::string>{"Select", "Select", "Select", "Match"}));
+  backend.detach();
 }
 
 TEST_F(BlockViewTest, UndoFliesBackToTheSpawnPointAndHandsTheBlockBack) {

@@ -41,9 +41,9 @@ class FakeTwinspotConfig : public ITwinspotConfig {
     std::fputs("the views read the level list\n", stderr);
     std::abort();
   }
-  const std::string& SelectSound() const override { return noClip; }
-  const std::string& PlaceSound() const override { return noClip; }
-  const std::string& MatchSound() const override { return noClip; }
+  const std::string& SelectSound() const override { return selectSound; }
+  const std::string& PlaceSound() const override { return placeSound; }
+  const std::string& MatchSound() const override { return matchSound; }
   std::int32_t TileCount() const override { return 8; }
   float BonusTileDuration() const override { return 180.f; }
   math::Color BonusActiveColor() const override { return {0.2f, 1.f, 0.3f, 1.f}; }
@@ -56,7 +56,7 @@ class FakeTwinspotConfig : public ITwinspotConfig {
   math::Color sameColor{1.f, 1.f, 1.f, 1.f};
   float zAmount = 10.f;
   float transitionDuration = 2.f;
-  std::string noClip;
+  std::string selectSound, placeSound, matchSound;  // none by default
   std::vector<std::shared_ptr<BoostData>> boosts;
 };
 
