@@ -144,7 +144,8 @@ void Bot::AfterEnd() {
   const std::vector<std::string>& wanted =
       phase_ == Phase::Ended ? (game.isLevelComplete() ? kWonButtons : kLostButtons) : kAnyButtons;
   if (auto button = modal_buttons::FindButton(contexts_, wanted)) {
-    if (framesSinceTap_ >= options_.tapInterval) {
+    // Wait for the popup to bind its buttons rather than press into its fade.
+    if (button->responds && framesSinceTap_ >= options_.tapInterval) {
       engine::logInfo("Bot: pressing '{}'", button->name);
       Click(button->screenPoint);
       framesSinceTap_ = 0;

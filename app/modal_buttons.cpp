@@ -2,7 +2,9 @@
 
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
+#include "frame/ui/ui_buttons.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/button.h"
 #include "platform/ui/events.h"
 #include "platform/ui/rect_transform.h"
 
@@ -46,7 +48,10 @@ std::optional<Found> FindButton(Contexts& contexts, const std::vector<std::strin
       if (NormalName(object.name()) == key && object.getComponent<ui::IPointerClickHandler>() != nullptr) {
         if (auto* rect = object.getComponent<ui::RectTransform>()) {
           const math::Rect r = rect->screenRect();
-          found = Found{wanted, r.center()};
+          bool responds = true;
+          if (auto* button = object.getComponent<UiButtonBase>()) responds = button->RespondsToInteraction();
+          if (auto* button = object.getComponent<ui::Button>()) responds = responds && button->interactable();
+          found = Found{wanted, r.center(), responds};
           return;
         }
       }

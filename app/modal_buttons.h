@@ -25,6 +25,9 @@ GameEntity* TopModal(Contexts& contexts);
 struct Found {
   std::string name;        // the first of `names` that was found
   math::Vec2 screenPoint;  // the centre of the button in screen pixels (origin bottom left)
+  // False while the button would ignore a press: a popup binds its buttons only while it is
+  // fully shown, so a press during its fade in or out is lost.
+  bool responds = true;
 };
 // The first of `names` (in their order) that names a button of the top modal.
 std::optional<Found> FindButton(Contexts& contexts, const std::vector<std::string>& names);

@@ -182,6 +182,13 @@ TEST_F(PlayRunTest, TheBotPlaysLevelsAndReportsEach) {
   EXPECT_GT(std::stod(reports[0][5]), 1.0);
   const std::string log = ReadFile(dir / "data" / "twinspot.log");
   EXPECT_THAT(log, Not(HasSubstr("stopped after 40000 frames"))) << "the bot stops the app itself";
+  // Between the two levels one press of the won popup's continue, made once the popup had
+  // bound it (presses into its entrance would be lost).
+  std::size_t presses = 0;
+  for (std::size_t at = log.find("Bot: pressing 'continue'"); at != std::string::npos;
+       at = log.find("Bot: pressing 'continue'", at + 1))
+    ++presses;
+  EXPECT_EQ(presses, 1u) << log;
   EXPECT_THAT(ReadFile(dir / "data" / "firebase-analytics.jsonl"), HasSubstr("\"level_start\""));
   EXPECT_THAT(ReadFile(dir / "data" / "ads.jsonl"), HasSubstr("\"kind\":\"call\""));
 }
