@@ -1,8 +1,17 @@
+# twinspot_program(target)
+# What every program of the build links: in sanitizer builds, the runtime's defaults.
+function(twinspot_program target)
+  if(TWINSPOT_SANITIZE)
+    target_link_libraries(${target} PRIVATE twinspot_sanitizer_defaults)
+  endif()
+endfunction()
+
 # twinspot_test(NAME name SOURCES ... LIBS ...)
 # One GoogleTest program; each test case becomes a CTest test.
 function(twinspot_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  twinspot_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${T_NAME}
@@ -15,5 +24,6 @@ endfunction()
 function(twinspot_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
+  twinspot_program(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -51,6 +51,11 @@ bool ReadRemote(const nlohmann::json&, Field&) {
   return false;
 }
 
+// The deletion API key is a secret: it comes from the deployment (InitAppConfigSystem), and
+// the shipped remote defaults leave it out, so its absence from a fetched configuration is
+// the normal case and no failure. A value there still replaces it, and a wrong one is logged.
+bool IsSecretKey(std::string_view key) { return key == "App.GdprDeleteDataKey"; }
+
 // The endpoints a remote value may point elsewhere: outside input, so only https is taken.
 bool IsEndpointKey(std::string_view key) {
   return key == "App.GdprDeleteDataUrl" || key == "App.LtvPredictionUrlPattern";
@@ -104,6 +109,8 @@ void AppConfigAsset::UpdateFrom(const nlohmann::json* remote) {
     if (remote) {
       if (auto it = remote->find(key); it != remote->end())
         ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*it, field) : ReadRemote(*it, field);
+      else
+        ok = IsSecretKey(key);
     }
     if (!ok) engine::logError("{}", RemoteError(fieldName));
   };

@@ -66,7 +66,8 @@ class AppConfigAsset final : public SearchableAsset, public IAppConfig {
 
   // Re-reads every remotely set field from the Config context's RemoteConfig (the shared
   // contexts'), each key on its own; a key that cannot be read keeps the field and logs
-  // RemoteError. The two endpoints are taken only as https URLs.
+  // RemoteError. The two endpoints are taken only as https URLs; the deletion API key, a
+  // deployment secret, may be absent from a fetched configuration without an error.
   void Update() override;
   // The same against a given dictionary (null: no remote value yet).
   void UpdateFrom(const nlohmann::json* remote);

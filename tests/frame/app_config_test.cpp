@@ -107,10 +107,10 @@ TEST_P(AppConfigRemoteTest, RefreshesEachKeyOnItsOwn) {
   for (const auto& field : c.quietFields) EXPECT_FALSE(errors.Has(AppConfigAsset::RemoteError(field))) << field;
 }
 
-std::vector<std::string> AllRemoteFieldsBut(const std::string& except) {
+std::vector<std::string> AllRemoteFieldsBut(const std::string& except, const std::string& alsoExcept = "") {
   std::vector<std::string> out;
   for (const char* f : kRemoteFields)
-    if (f != except) out.emplace_back(f);
+    if (f != except && f != alsoExcept) out.emplace_back(f);
   return out;
 }
 
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"OneKey",
                    json{{"App.AdFreeSeconds", 45}},
                    [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 45); },
-                   AllRemoteFieldsBut("adFreeSeconds"),
-                   {"adFreeSeconds"}},
+                   AllRemoteFieldsBut("adFreeSeconds", "gdprDeleteDataKey"),
+                   {"adFreeSeconds", "gdprDeleteDataKey"}},
         RemoteCase{"Fraction",
                    json{{"App.AdFreeSeconds", 45.5}},
                    [](const AppConfigAsset& c) { EXPECT_EQ(c.AdFreeSeconds(), 40); },  // shipped value
@@ -199,6 +199,29 @@ TEST(AppConfigRemoteTest, WithoutARemoteValueEveryKeyLogsAndKeepsItsValue) {
   config.Update();
   EXPECT_EQ(config.AdFreeSeconds(), 7);
   Contexts::sharedInstance(nullptr);
+}
+
+TEST(AppConfigRemoteTest, TheSecretKeyMayBeAbsentFromAFetchedConfigurationButNotWrong) {
+  const std::string keyError = AppConfigAsset::RemoteError("gdprDeleteDataKey");
+  AppConfigAsset config = Shipped();
+  {
+    ErrorLog errors;
+    const json fetched{{"App.AdFreeSeconds", 7}};  // as the shipped defaults: no secret in them
+    config.UpdateFrom(&fetched);
+    EXPECT_FALSE(errors.Has(keyError));
+    EXPECT_FALSE(config.GdprDeleteDataKey());
+  }
+  {
+    ErrorLog errors;
+    const json fetched{{"App.GdprDeleteDataKey", 12}};
+    config.UpdateFrom(&fetched);
+    EXPECT_TRUE(errors.Has(keyError)) << "a key of the wrong kind is still a failure";
+  }
+  {
+    ErrorLog errors;
+    config.UpdateFrom(nullptr);
+    EXPECT_TRUE(errors.Has(keyError)) << "no configuration at all is still a failure";
+  }
 }
 
 TEST(ConfigSystemsTest, StartLoadsBothAssetsAndTakesTheKeyFromOutsideTheRepository) {
