@@ -33,9 +33,10 @@ AppRenderer::AppRenderer(engine::Engine& engine, bool headless, const ScreenOpti
   const math::Rect safe = screen.safeArea();
   engine::logInfo("Screen {} x {}, safe area from y {} to {}", screen.width(), screen.height(), safe.yMin(),
                   safe.yMax());
+  quitHook_ = engine.onQuit([this] { Finish(); });
 }
 
-AppRenderer::~AppRenderer() = default;
+AppRenderer::~AppRenderer() { engine_.removeListener(quitHook_); }
 
 bool AppRenderer::windowed() const { return host_->hasWindow(); }
 

@@ -7,6 +7,7 @@
 // It sets the engine's screen size and safe area, and writes the screenshot when the run
 // finishes, before the engine tears the scene down.
 #include "app/screen_options.h"
+#include "platform/engine/callbacks.h"
 
 #include <functional>
 #include <memory>
@@ -31,7 +32,8 @@ class AppRenderer {
   // Runs frames in the window until it closes, the engine quits, `frames` have run (negative:
   // no limit) or keepRunning says stop. Returns the number of frames run.
   long RunWindow(long frames, const std::function<bool()>& keepRunning);
-  // Writes the screenshot if one was asked for. Call before the engine quits.
+  // Writes the screenshot if one was asked for, once: called before the engine quits, or else
+  // by the engine's quit (a bot or a script that ends the run), before the scene goes.
   void Finish();
 
  private:
@@ -39,4 +41,5 @@ class AppRenderer {
   ScreenOptions options_;
   std::unique_ptr<render::RenderHost> host_;
   bool finished_ = false;
+  engine::CallbackId quitHook_{};
 };

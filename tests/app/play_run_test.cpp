@@ -1,6 +1,7 @@
 // The executable driven without a person: bad option values, repeatable runs (seed, fixed
 // frame time, input script), the device stand-ins, script screenshots and the bot.
 #include "app/run_support.h"
+#include "platform/render/renderer.h"
 #include "support/loopback_server.h"
 
 #include <gmock/gmock.h>
@@ -139,6 +140,23 @@ TEST_F(PlayRunTest, AScriptTakesScreenshotsAndQuits) {
   EXPECT_THAT(log, HasSubstr("(270 x 480)"));
   EXPECT_THAT(log, HasSubstr("Input script line 2: quit"));
   EXPECT_THAT(log, HasSubstr("stopped after 30 frames"));
+}
+
+// --screenshot of a run that ends itself (a script's quit, the bot after its levels) shows
+// the last frame: the engine's quit tears the scene down, so the picture is taken before.
+TEST_F(PlayRunTest, TheFinalScreenshotOfARunThatQuitsItselfShowsTheLastFrame) {
+  const std::filesystem::path shot = dir / "end.png";
+  const auto script = Write("script.jsonl", "{\"frame\": 31, \"quit\": true}\n");
+  ASSERT_EQ(Run(std::string(kFixed) + " --seed 1 --screen 270x480 --screenshot '" + shot.string() + "' --input '" +
+                script.string() + "'" + Data("data")),
+            0)
+      << Output();
+  render::Image image;
+  ASSERT_TRUE(render::readPng(shot, image));
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+    if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] > 3 * 60) ++lit;
+  EXPECT_GT(lit, image.pixels.size() / 4 / 2) << "most of the picture shows the app, not an empty scene";
 }
 
 // Offline, no request leaves; the region falls back to the given country, the texts follow
