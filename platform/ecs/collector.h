@@ -17,6 +17,15 @@
 
 namespace ecs {
 
+// Hears a collector begin to hold entities (its count leaves 0).
+class GatherListener {
+ public:
+  virtual void OnGatherBegan() noexcept = 0;
+
+ protected:
+  ~GatherListener() = default;
+};
+
 template <class E>
 class Collector final : public GroupObserver {
  public:
@@ -61,6 +70,9 @@ class Collector final : public GroupObserver {
     releasing_.clear();
   }
 
+  // One listener (or none): told each time the count leaves 0.
+  void SetGatherListener(GatherListener* listener) noexcept { listener_ = listener; }
+
   bool isActive() const noexcept { return active_; }
   // The number gathered, at a fixed address (a list of systems reads it to pass over a
   // reactive system with nothing to do).
@@ -87,6 +99,7 @@ class Collector final : public GroupObserver {
     entity->Retain(this, "Collector");
     collected_.push_back(static_cast<E*>(entity));
     gathered_ = collected_.size();
+    if (gathered_ == 1 && listener_) listener_->OnGatherBegan();
   }
 
   std::vector<Group<E>*> groups_;
@@ -94,6 +107,7 @@ class Collector final : public GroupObserver {
   std::vector<E*> collected_;
   std::vector<E*> releasing_;
   std::size_t gathered_ = 0;  // collected_.size()
+  GatherListener* listener_ = nullptr;
   bool active_ = false;
 };
 

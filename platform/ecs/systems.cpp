@@ -1,28 +1,39 @@
 #include "platform/ecs/systems.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 
 namespace ecs {
 
-Systems::~Systems() {
-  if (holes_) std::erase(ListsWithHoles(), this);
+namespace {
+constexpr std::size_t kWordBits = 64;
+}  // namespace
+
+void IReactiveSystem::NoteDue() noexcept {
+  for (const DueWatch& w : dueWatches_)
+    if (auto bits = w.bits.lock()) bits->words[w.leaf / kWordBits] |= std::uint64_t{1} << (w.leaf % kWordBits);
 }
 
-std::vector<Systems*>& Systems::ListsWithHoles() noexcept {
-  static std::vector<Systems*> lists;
-  return lists;
+void IReactiveSystem::WatchDue(const std::shared_ptr<detail::DueBits>& bits, std::size_t leaf) {
+  std::erase_if(dueWatches_, [](const DueWatch& w) { return w.bits.expired(); });
+  dueWatches_.push_back({bits, leaf});
+}
+
+Systems::~Systems() {
+  if (holes_) std::erase(listsWithHoles_, this);
 }
 
 void Systems::NoteHoles() {
   if (holes_) return;
   holes_ = true;
-  ListsWithHoles().push_back(this);
+  listsWithHoles_.push_back(this);
 }
 
 void Systems::CloseHolesOfIdleLists() noexcept {
   // One at a time: closing frees removed members, whose destructors may change the lists.
   for (;;) {
-    auto& lists = ListsWithHoles();
+    auto& lists = listsWithHoles_;
     auto it = std::find_if(lists.begin(), lists.end(), [](const Systems* l) { return l->running_ == 0; });
     if (it == lists.end()) return;
     (*it)->CloseHoles();
@@ -90,7 +101,7 @@ void Systems::CloseHoles() noexcept {
   std::erase_if(cleanup_, empty);
   std::erase_if(tearDown_, empty);
   holes_ = false;
-  std::erase(ListsWithHoles(), this);
+  std::erase(listsWithHoles_, this);
   ++structureVersion_;  // positions moved
   // Destructors may touch this list again; let them see it settled.
   std::vector<std::shared_ptr<ISystem>> gone = std::move(removed_);
@@ -135,11 +146,21 @@ void Systems::BuildFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*
       continue;
     }
     // A system that always runs reads a count that is never 0: the run tests one thing.
+    // Only Execute is a reactive system's idle step: its other phases always run.
     static constexpr std::size_t kAlwaysDue = 1;
-    const auto* reactive = dynamic_cast<const IReactiveSystem*>(s);
-    const std::size_t* idle = reactive ? reactive->idleWhenZero() : nullptr;
+    const std::size_t leaf = flat.leaves.size();
+    const std::size_t* idle = nullptr;
+    if constexpr (std::is_same_v<T, IExecuteSystem>) {
+      if (auto* reactive = dynamic_cast<IReactiveSystem*>(s)) {
+        idle = reactive->idleWhenZero();
+        if (idle) reactive->WatchDue(flat.due, leaf);
+      }
+    }
     flat.leaves.push_back({s, idle ? idle : &kAlwaysDue});
     flat.places.push_back({self, i});
+    auto& words = flat.due->words;
+    if (words.size() * kWordBits <= leaf) words.push_back(0);
+    if (*flat.leaves.back().idleWhenZero != 0) words.back() |= std::uint64_t{1} << (leaf % kWordBits);
   }
 }
 
@@ -153,6 +174,7 @@ void Systems::RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*ph
     flat.lists.clear();
     flat.leaves.clear();
     flat.places.clear();
+    flat.due = std::make_shared<detail::DueBits>();  // the old one's watches lapse with it
     BuildFlat(flat, phase, -1, 0);
     flat.version = structureVersion_;
   }
@@ -162,27 +184,58 @@ void Systems::RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*ph
     Systems& self;
     ~End() {
       --self.running_;
-      if (--flatRuns_ == 0) CloseHolesOfIdleLists();
+      if (--flatRuns_ == 0 && !listsWithHoles_.empty()) CloseHolesOfIdleLists();
     }
   } end{*this};
   const std::uint64_t version = structureVersion_;
-  const std::size_t n = flat.leaves.size();  // a change of structure ends this loop
   const FlatLeaf<T>* leaves = flat.leaves.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const FlatLeaf<T>& leaf = leaves[i];
-    if (*leaf.idleWhenZero == 0) continue;
-    step(*leaf.system);
-    if (structureVersion_ == version) continue;
-    const std::vector<FlatList>& lists = flat.lists;
-    int at = flat.places[i].list;
-    std::size_t from = flat.places[i].index + 1;
-    while (at >= 0) {
-      const FlatList& l = lists[static_cast<std::size_t>(at)];
-      RunFrom(l.list->*phase, from, step);
-      from = l.indexInParent + 1;
-      at = l.parent;
+  if constexpr (!std::is_same_v<T, IExecuteSystem>) {  // every leaf is due: no bits to read
+    const std::size_t n = flat.leaves.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      step(*leaves[i].system);
+      if (structureVersion_ != version) {
+        FinishNested(flat, phase, i, step);
+        return;
+      }
     }
     return;
+  }
+  // A change of structure ends this loop, so the words stay where they are.
+  std::uint64_t* words = flat.due->words.data();
+  const std::size_t wordCount = flat.due->words.size();
+  for (std::size_t w = 0; w < wordCount; ++w) {
+    // Read again after every step: a leaf further on may have become due meanwhile.
+    for (std::uint64_t pending = words[w]; pending != 0;) {
+      const int b = std::countr_zero(pending);
+      const std::uint64_t bit = std::uint64_t{1} << b;
+      const std::size_t i = w * kWordBits + static_cast<std::size_t>(b);
+      const FlatLeaf<T>& leaf = leaves[i];
+      if (*leaf.idleWhenZero != 0) {
+        step(*leaf.system);
+        if (structureVersion_ != version) {
+          FinishNested(flat, phase, i, step);
+          return;
+        }
+      }
+      if (*leaf.idleWhenZero == 0) words[w] &= ~bit;  // due again when its collector gathers
+      pending = words[w] & ~((bit << 1) - 1);
+    }
+  }
+}
+
+// After a change of structure during a flat run: the rest of the leaf's list, then the rest
+// of each enclosing list, nested members by their own walk.
+template <class T, class F>
+void Systems::FinishNested(const FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, std::size_t leaf,
+                           F step) {
+  const std::vector<FlatList>& lists = flat.lists;
+  int at = flat.places[leaf].list;
+  std::size_t from = flat.places[leaf].index + 1;
+  while (at >= 0) {
+    const FlatList& l = lists[static_cast<std::size_t>(at)];
+    RunFrom(l.list->*phase, from, step);
+    from = l.indexInParent + 1;
+    at = l.parent;
   }
 }
 

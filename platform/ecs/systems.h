@@ -10,7 +10,13 @@
 // them from one flat list of the leaf systems of the whole tree (rebuilt after any change of
 // any list), with no call per nested list. A change made while such a run goes on finishes
 // the run by the nested walk from where it stands, which keeps the rules above.
+//
+// The flat run keeps one bit per leaf: set for a leaf that is due. A reactive system is due
+// while its collector holds anything (the collector tells every flat run that holds the
+// system when it begins to gather), so an idle reactive system costs a frame nothing; a
+// system of any other kind is always due.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +50,15 @@ class ITearDownSystem : public virtual ISystem {
   virtual void TearDown() = 0;
 };
 
+namespace detail {
+// The due bits of a flat run, one per leaf in run order.
+struct DueBits {
+  std::vector<std::uint64_t> words;
+};
+}  // namespace detail
+
+class Systems;
+
 // An execute system driven by a collector.
 class IReactiveSystem : public IExecuteSystem {
  public:
@@ -52,11 +67,27 @@ class IReactiveSystem : public IExecuteSystem {
   virtual void Clear() = 0;       // forgets what it has gathered
 
   // When Execute does nothing while this count is 0: the count (a list of systems reads it
-  // and passes over the system then); null when Execute always has to run.
+  // and passes over the system then); null when Execute always has to run. A system that
+  // gives one calls NoteDue each time the count leaves 0.
   const std::size_t* idleWhenZero() const noexcept { return idleWhenZero_; }
 
  protected:
+  // Marks the system due in every flat run that holds it.
+  void NoteDue() noexcept;
+
   const std::size_t* idleWhenZero_ = nullptr;
+
+ private:
+  friend class Systems;
+  // A flat run that holds the system as leaf `leaf`; gone once that run is rebuilt or its
+  // list destroyed.
+  struct DueWatch {
+    std::weak_ptr<detail::DueBits> bits;
+    std::size_t leaf;
+  };
+  void WatchDue(const std::shared_ptr<detail::DueBits>& bits, std::size_t leaf);
+
+  std::vector<DueWatch> dueWatches_;
 };
 
 // A non-owning member of a phase list. The list owns its members through the shared
@@ -141,18 +172,22 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
   struct FlatPhase {
     std::vector<FlatList> lists;
     std::vector<FlatLeaf<T>> leaves;
-    std::vector<FlatPlace> places;  // one per leaf
-    std::uint64_t version = 0;      // the structure version it was built at
+    std::vector<FlatPlace> places;         // one per leaf
+    std::shared_ptr<detail::DueBits> due;  // one bit per leaf; a fresh one per build
+    std::uint64_t version = 0;             // the structure version it was built at
   };
   template <class T>
   void BuildFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, int parent, std::size_t indexInParent);
   template <class T, class F>
   void RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, F step);
+  template <class T, class F>
+  static void FinishNested(const FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*phase, std::size_t leaf,
+                           F step);
   // Members removed during a run leave holes; this list's are closed once neither its own
   // run nor any flat run goes on.
   void NoteHoles();
   static void CloseHolesOfIdleLists() noexcept;
-  static std::vector<Systems*>& ListsWithHoles() noexcept;
+  static inline std::vector<Systems*> listsWithHoles_;  // lists with holes to close
 
   FlatPhase<IExecuteSystem> flatExecute_;
   FlatPhase<ICleanupSystem> flatCleanup_;
@@ -176,10 +211,11 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
 // collector, calls ExecuteEntities with the kept entities when there are any, and releases
 // them after it returns or throws.
 template <class E>
-class ReactiveSystem : public IReactiveSystem {
+class ReactiveSystem : public IReactiveSystem, private GatherListener {
  public:
   explicit ReactiveSystem(std::unique_ptr<Collector<E>> collector) : collector_(std::move(collector)) {
     idleWhenZero_ = &collector_->gatheredCount();
+    collector_->SetGatherListener(this);
   }
   ReactiveSystem(const ReactiveSystem&) = delete;
   ReactiveSystem& operator=(const ReactiveSystem&) = delete;
@@ -200,6 +236,8 @@ class ReactiveSystem : public IReactiveSystem {
   Collector<E>& collector() noexcept { return *collector_; }
 
  private:
+  void OnGatherBegan() noexcept override { NoteDue(); }
+
   [[gnu::noinline]] void ExecuteGathered() {
     // A nested run (Execute from inside ExecuteEntities) uses its own buffer.
     std::vector<E*> nested;

@@ -315,6 +315,7 @@ void AdsSandbox::Frame(double deltaSeconds) {
   bool grantReward = false;
   bool click = false;
   bool close = false;
+  bool bannerClickDue = false;
   // Taken only while an advert shows: an idle frame makes no copy (and allocates nothing).
   std::optional<Overlay> snapshot;
   {
@@ -340,6 +341,8 @@ void AdsSandbox::Frame(double deltaSeconds) {
     if (banner_.visible && bannerClickAfterFrames_ && !bannerClicked_ && ++bannerFrames_ >= *bannerClickAfterFrames_) {
       bannerClicked_ = true;
     }
+    // Only this frame step sets the flag, so a click is due only if it is set by now.
+    bannerClickDue = bannerClicked_ && bannerClickAfterFrames_;
   }
   if (grantReward && snapshot) {
     const AdReward reward = snapshot->rewardValue;
@@ -360,7 +363,7 @@ void AdsSandbox::Frame(double deltaSeconds) {
   if (click) PressAd();
   if (close) Close(false);
   bool bannerClick = false;
-  {
+  if (bannerClickDue) {
     std::lock_guard lock(mutex_);
     if (bannerClicked_ && bannerClickAfterFrames_) {
       bannerClickAfterFrames_.reset();  // one scripted click per run

@@ -33,6 +33,7 @@ void Scheduler::Deliver(const Answer& answer, std::string what, Action action) {
         if (worker_.joinable()) worker_.join();  // it has left its loop already
         workerRunning_ = true;
         worker_ = std::thread(&Scheduler::WorkerLoop, this);
+        workerJoinable_.store(true, std::memory_order_release);
       }
       return;
     }
@@ -70,11 +71,14 @@ void Scheduler::WorkerLoop() {
 }
 
 void Scheduler::JoinWorkers() {
+  // A worker started by this thread, or before something this thread waited for, shows here.
+  if (!workerJoinable_.load(std::memory_order_acquire)) return;
   std::thread running;
   {
     std::lock_guard lock(workerMutex_);
     if (!worker_.joinable() || worker_.get_id() == std::this_thread::get_id()) return;
     running = std::move(worker_);
+    workerJoinable_.store(false, std::memory_order_release);
   }
   running.join();
 }
@@ -85,9 +89,11 @@ void Scheduler::BeginFrame() {
   {
     std::lock_guard lock(mutex_);
     ++frame_;
-    std::vector<Due> later;
-    for (Due& due : due_) (due.frame <= frame_ ? ready : later).push_back(std::move(due));
-    due_ = std::move(later);
+    if (!due_.empty()) {
+      std::vector<Due> later;
+      for (Due& due : due_) (due.frame <= frame_ ? ready : later).push_back(std::move(due));
+      due_ = std::move(later);
+    }
   }
   // Answers given while these run (a reload after a failure) wait for their own frame.
   for (const Due& due : ready) RunSafely(due.what, due.action);

@@ -12,6 +12,7 @@
 // An answer that throws is logged; it never reaches the thread that runs it.
 #include "platform/sdk/script.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -64,6 +65,7 @@ class Scheduler {
   std::vector<Due> work_;  // worker answers not yet run, oldest first
   bool workerRunning_ = false;
   std::thread worker_;
+  std::atomic<bool> workerJoinable_{false};  // worker_.joinable(), read without the lock
 };
 
 }  // namespace sdk

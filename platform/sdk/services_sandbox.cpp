@@ -346,6 +346,7 @@ void NotificationsSandbox::Frame(double deltaSeconds) {
     toast_.secondsLeft -= std::max(0.0, deltaSeconds);
     if (toast_.secondsLeft <= 0.0) toast_ = NotificationToast{};
   }
+  if (scheduled_.empty()) return;  // most frames: no clock read, no script lookup
   const auto now = utcNow_();
   std::vector<LocalNotification> due;
   for (auto it = scheduled_.begin(); it != scheduled_.end();) {
@@ -356,6 +357,7 @@ void NotificationsSandbox::Frame(double deltaSeconds) {
       ++it;
     }
   }
+  if (due.empty()) return;
   const bool expire = ctx_.script.Value<std::string>({"notifications", "deliver"}, "delivered") == "expired";
   for (const LocalNotification& n : due) {
     ctx_.recorder.Record(streams::kNotifications, "callback", expire ? "NotificationExpired" : "NotificationDelivered",

@@ -341,8 +341,8 @@ class Emitter:
                '#include "platform/ecs/context.h"', '#include "platform/ecs/entity_index.h"',
                self.inc(f"{self.ctx}Entity.h"), "",
                f"// The {self.ctx} context, with the accessors of its unique components. Every",
-               "// accessor finds the holder through the component's group, so each fails while",
-               "// two or more entities hold the component.",
+               "// accessor finds the holder through the component's group (held once found), so",
+               "// each fails while two or more entities hold the component.",
                f"class {self.C} final : {', '.join([f'public ecs::Context<{self.E}>'] + [f'public {x}<{self.C}>' for x in self.m.mixins])} {{",
                " public:", f"  {self.C}();"]
         for c in self.m.components:
@@ -368,8 +368,11 @@ class Emitter:
                 out += [f"  using {c.name}Index = {self.index_type(c)};",
                         f"  void Add{c.name}Index();",
                         f"  {c.name}Index& {c.lname}Index() const;"]
+        unique = [c for c in self.m.components if c.unique]
+        if indexed or unique:
             out += ["", " private:"]
             out += [f"  {c.name}Index* _{c.lname}Index = nullptr;" for c in indexed]
+            out += [f"  ecs::Group<{self.E}>* _{c.lname}Group = nullptr;" for c in unique]
         out += ["};", ""]
         return "\n".join(out)
 
@@ -398,7 +401,10 @@ class Emitter:
         for c in self.m.components:
             if not c.unique:
                 continue
-            out += [f"{E}* {C}::{c.lname}Entity() {{ return GetGroup({self.M}::{c.name}()).GetSingleEntity(); }}", ""]
+            # A context's groups live as long as it does: the first call finds the group.
+            out += [f"{E}* {C}::{c.lname}Entity() {{",
+                    f"  if (_{c.lname}Group == nullptr) _{c.lname}Group = &GetGroup({self.M}::{c.name}());",
+                    f"  return _{c.lname}Group->GetSingleEntity();", "}", ""]
             if c.is_flag:
                 out += [f"bool {C}::{c.flag_property}() {{ return {c.lname}Entity() != nullptr; }}", "",
                         f"void {C}::{c.flag_property}(bool value) {{",

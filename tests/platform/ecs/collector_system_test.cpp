@@ -322,16 +322,31 @@ struct Tree {
   std::shared_ptr<Actor> Make(const char* name) { return std::make_shared<Actor>(name, log); }
 };
 
+// A row of a table of runs: what to arm the tree with, and the logs of the two runs after.
+template <class T>
+struct RunCase {
+  const char* name;
+  void (*arm)(T&);
+  std::vector<std::string> first, second;
+};
+
+template <class T>
+void ExpectRuns(T& t, const RunCase<T>& c) {
+  t.root.Execute();  // a first run builds whatever the list keeps for its runs
+  t.log.clear();
+  c.arm(t);
+  t.root.Execute();
+  EXPECT_EQ(t.log, c.first);
+  t.log.clear();
+  t.root.Execute();
+  EXPECT_EQ(t.log, c.second);
+}
+
 // Changes made while a phase runs, in the list that runs or in a nested one, keep the rules:
 // an addition runs in the same walk, a removal does not run afterwards, nothing else is
 // skipped; the next run sees the new structure.
 TEST(Systems, ChangesDuringARunKeepTheOrderRules) {
-  struct Case {
-    const char* name;
-    void (*arm)(Tree&);
-    std::vector<std::string> first, second;
-  };
-  const Case cases[] = {
+  const RunCase<Tree> cases[] = {
       {"nothing", [](Tree&) {}, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
       {"a nested member adds one after it",
        [](Tree& t) { t.b->act = [&t] { t.inner->Add(t.Make("e")); }; },
@@ -368,18 +383,151 @@ TEST(Systems, ChangesDuringARunKeepTheOrderRules) {
        {"a", "b", "c", "d"},
        {"a", "c", "d"}},
   };
-  for (const Case& c : cases) {
+  for (const RunCase<Tree>& c : cases) {
     SCOPED_TRACE(c.name);
     Tree t;
-    t.root.Execute();  // a first run builds whatever the list keeps for its runs
-    t.log.clear();
-    c.arm(t);
-    t.root.Execute();
-    EXPECT_EQ(t.log, c.first);
-    t.log.clear();
-    t.root.Execute();
-    EXPECT_EQ(t.log, c.second);
+    ExpectRuns(t, c);
   }
+}
+
+// An always-due member that only counts its runs.
+struct Filler final : ecs::IExecuteSystem {
+  void Execute() override { ++runs; }
+  int runs = 0;
+};
+
+// root = [fillers..., early, inner = [r], late]: r, a reactive system on AdId, logs "r".
+struct DueTree {
+  TestContext ctx;
+  std::vector<std::string> log;
+  ecs::Systems root;
+  std::shared_ptr<ecs::Systems> inner = std::make_shared<ecs::Systems>();
+  std::shared_ptr<Filler> filler = std::make_shared<Filler>();
+  std::shared_ptr<Actor> early = std::make_shared<Actor>("early", log), late = std::make_shared<Actor>("late", log);
+  std::shared_ptr<RecordingSystem> r =
+      std::make_shared<RecordingSystem>(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  explicit DueTree(int fillers) {
+    r->onExecute = [this](std::vector<TestEntity*>&) { log.push_back("r"); };
+    inner->Add(r);
+    for (int i = 0; i < fillers; ++i) root.Add(filler);  // one system at several places
+    root.Add(early).Add(inner).Add(late);
+  }
+  void Gather() { ctx.CreateEntity()->AddAdId("x"); }
+};
+
+// An idle reactive system is passed over; it runs in the first walk that reaches it after its
+// collector gathered, wherever it stands in the flat run (the fillers move it across the
+// words of the run's bits).
+TEST(Systems, AReactiveSystemRunsInTheFirstWalkThatReachesItAfterItGathers) {
+  const RunCase<DueTree> cases[] = {
+      {"nothing gathered", [](DueTree&) {}, {"early", "late"}, {"early", "late"}},
+      {"gathered before the run", [](DueTree& t) { t.Gather(); }, {"early", "r", "late"}, {"early", "late"}},
+      {"an earlier member gathers",
+       [](DueTree& t) { t.early->act = [&t] { t.Gather(); }; },
+       {"early", "r", "late"},
+       {"early", "late"}},
+      {"a later member gathers",
+       [](DueTree& t) { t.late->act = [&t] { t.Gather(); }; },
+       {"early", "late"},
+       {"early", "r", "late"}},
+      {"gathered and cleared before the run",
+       [](DueTree& t) {
+         t.Gather();
+         t.r->Clear();
+       },
+       {"early", "late"},
+       {"early", "late"}},
+      {"deactivated, then gathered",
+       [](DueTree& t) {
+         t.root.DeactivateReactiveSystems();
+         t.Gather();
+       },
+       {"early", "late"},
+       {"early", "late"}},
+      {"it gathers in its own run",
+       [](DueTree& t) {
+         t.Gather();
+         t.r->onExecute = [&t](std::vector<TestEntity*>&) {
+           t.log.push_back("r");
+           t.r->onExecute = [&t](std::vector<TestEntity*>&) { t.log.push_back("r"); };
+           t.Gather();
+         };
+       },
+       {"early", "r", "late"},
+       {"early", "r", "late"}},
+      {"gathered, then the lists change before the run",
+       [](DueTree& t) {
+         t.Gather();
+         t.root.Add(std::make_shared<Actor>("added", t.log));
+       },
+       {"early", "r", "late", "added"},
+       {"early", "late", "added"}},
+      {"an earlier member changes the lists and gathers",
+       [](DueTree& t) {
+         t.early->act = [&t] {
+           t.inner->Add(std::make_shared<Actor>("added", t.log));
+           t.Gather();
+         };
+       },
+       {"early", "r", "added", "late"},
+       {"early", "added", "late"}},
+  };
+  for (int fillers : {0, 62, 63, 126}) {  // r at leaf 1, 63, 64, 127
+    for (const RunCase<DueTree>& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(fillers) + " fillers");
+      DueTree t(fillers);
+      ExpectRuns(t, c);                        // the first run builds the flat run with r idle
+      EXPECT_EQ(t.filler->runs, 3 * fillers);  // always due
+    }
+  }
+}
+
+TEST(Systems, AReactiveSystemInSeveralListsIsDueInEach) {
+  TestContext ctx;
+  auto r = std::make_shared<RecordingSystem>(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  ecs::Systems root;
+  auto inner = std::make_shared<ecs::Systems>();
+  inner->Add(r);
+  root.Add(inner);
+  root.Execute();
+  inner->Execute();  // a run of its own, outside the root's
+  auto gather = [&] {
+    TestEntity* e = ctx.CreateEntity();
+    e->AddAdId("x");
+    return e->creationIndex();
+  };
+  const int e1 = gather();
+  inner->Execute();
+  root.Execute();  // nothing left for r
+  const int e2 = gather();
+  root.Execute();
+  {
+    ecs::Systems gone;  // a list that goes while the system lives on
+    gone.Add(r);
+    gone.Execute();
+  }
+  const int e3 = gather();
+  inner->Execute();
+  EXPECT_THAT(r->runs, ElementsAre(ElementsAre(e1), ElementsAre(e2), ElementsAre(e3)));
+}
+
+// Only Execute is a reactive system's idle step: its Cleanup runs in every walk.
+TEST(Systems, AReactiveSystemsCleanupRunsWhenItGatheredNothing) {
+  TestContext ctx;
+  struct Cleaning final : RecordingSystem, ecs::ICleanupSystem {
+    using RecordingSystem::RecordingSystem;
+    void Cleanup() override { ++cleanups; }
+    int cleanups = 0;
+  };
+  auto sys = std::make_shared<Cleaning>(ctx, ecs::GroupEvent::Added, [](TestEntity*) { return true; });
+  ecs::Systems root;
+  root.Add(sys);
+  for (int i = 0; i < 3; ++i) {
+    root.Execute();
+    root.Cleanup();
+  }
+  EXPECT_TRUE(sys->runs.empty());
+  EXPECT_EQ(sys->cleanups, 3);
 }
 
 TEST(Systems, ANestedListRunOnItsOwnInsideARunWalksItsMembers) {
