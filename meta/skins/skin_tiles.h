@@ -97,7 +97,7 @@ class SkinSelectionBuyUnlockView final : public SkinSelectionBase, public IAnyCu
   void RefreshView() override;
   void UpdateUnlocked() override;
   void OnClicked() override;
-  void OnAnyCurrency(GameEntity* entity, std::int32_t value) override { UpdateCurrency(); }
+  void OnAnyCurrency(GameEntity*, std::int32_t) override { UpdateCurrency(); }
   int Price() const;
 
  protected:
