@@ -92,35 +92,55 @@ class GroupBase {
     const GroupBase* group_;
   };
 
-  // A walk's position over `marks`, an array in slot order that is null at the holes (the
-  // slots, or a column). The position is the first member at or after i_: holes are passed
-  // over when the position is read or compared, so that a step of a range-for is one
-  // increment and the walk compiles to one plain loop. A step from a read position moves one
-  // slot on, also when that member left meanwhile; an unread one is placed first, so that
-  // every step passes one member. The lease keeps the slots from closing up under the walk.
-  template <class T>
-  class Cursor {
+  // The iterator base of both walks: a position over `marks`, an array in slot order that is
+  // null at the holes (the slots, or a column). The position is the first member at or after
+  // i_: holes are passed over when the iterator is read or compared, so that a step of a
+  // range-for is one increment and the walk compiles to one plain loop. A step from a read
+  // position moves one slot on, also when that member left meanwhile; an unread one is placed
+  // first, so that every step passes one member. The lease keeps the slots from closing up
+  // under the walk.
+  template <class Derived, class T>
+  class WalkIterator {
    public:
-    Cursor() = default;
-    Cursor(const GroupBase* g, const std::vector<T*>* marks) : lease_(g), marks_(marks) {}
+    using iterator_category = std::forward_iterator_tag;
+    using difference_type = std::ptrdiff_t;
 
-    std::size_t Place() const {
-      while (i_ < marks_->size() && (*marks_)[i_] == nullptr) ++i_;
-      placed_ = true;
-      return i_;
-    }
-    void Step() {
-      if (!placed_) Place();
+    Derived& operator++() {
+      if (!placed_) OnMember();
       ++i_;
       placed_ = false;
+      return static_cast<Derived&>(*this);
     }
-    bool AtEnd() const { return Place() >= marks_->size(); }
-    bool SameAs(const Cursor& o) const {
+    Derived operator++(int) {
+      Derived t = static_cast<Derived&>(*this);
+      ++*this;
+      return t;
+    }
+    bool operator==(std::default_sentinel_t) const { return !OnMember(); }
+    bool operator==(const Derived& o) const {
       if (marks_ == nullptr || o.marks_ == nullptr) return marks_ == o.marks_ && i_ == o.i_;
       return Place() == o.Place();
     }
 
+   protected:
+    WalkIterator() = default;
+    WalkIterator(const GroupBase* g, const std::vector<T*>* marks) : lease_(g), marks_(marks) {}
+    // The slot of the position (the end when no member is left).
+    std::size_t Place() const {
+      OnMember();
+      return i_;
+    }
+
    private:
+    // Moves to the first member at or after i_; false at the end.
+    bool OnMember() const {
+      placed_ = true;
+      const std::size_t n = marks_->size();
+      for (; i_ < n; ++i_)
+        if ((*marks_)[i_] != nullptr) return true;
+      return false;
+    }
+
     Lease lease_{nullptr};
     const std::vector<T*>* marks_ = nullptr;
     mutable std::size_t i_ = 0;
@@ -203,37 +223,26 @@ class GroupWalk {
  public:
   using Row = std::tuple<E*, C&...>;
 
-  class iterator {
+  class iterator : public GroupBase::WalkIterator<iterator, IComponent> {
    public:
-    using iterator_category = std::forward_iterator_tag;
     using value_type = Row;
-    using difference_type = std::ptrdiff_t;
     using reference = Row;
 
     iterator() = default;
-    Row operator*() const { return Read(cursor_.Place(), std::index_sequence_for<C...>{}); }
-    iterator& operator++() {
-      cursor_.Step();
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator t = *this;
-      ++*this;
-      return t;
-    }
-    bool operator==(std::default_sentinel_t) const { return cursor_.AtEnd(); }
-    bool operator==(const iterator& o) const { return cursor_.SameAs(o.cursor_); }
+    Row operator*() const { return Read(this->Place(), std::index_sequence_for<C...>{}); }
 
    private:
     friend class GroupWalk;
     using Columns = std::array<const std::vector<IComponent*>*, sizeof...(C)>;
     // A hole in the slots is one in every column: the first column marks them.
-    iterator(const GroupWalk& w) : cursor_(w.group_, w.columns_[0]), slots_(w.slots_), columns_(w.columns_) {}
+    iterator(const GroupWalk& w)
+        : GroupBase::WalkIterator<iterator, IComponent>(w.group_, w.columns_[0]),
+          slots_(w.slots_),
+          columns_(w.columns_) {}
     template <std::size_t... K>
     Row Read(std::size_t i, std::index_sequence<K...>) const {
       return Row(static_cast<E*>((*slots_)[i]), static_cast<C&>(*(*columns_[K])[i])...);
     }
-    GroupBase::Cursor<IComponent> cursor_;
     const std::vector<Entity*>* slots_ = nullptr;
     Columns columns_{};
   };
@@ -255,32 +264,18 @@ class Group final : public GroupBase {
  public:
   Group(ContextBase& context, int id, Matcher matcher) : GroupBase(context, id, std::move(matcher)) {}
 
-  class iterator {
+  class iterator : public WalkIterator<iterator, Entity> {
    public:
-    using iterator_category = std::forward_iterator_tag;
     using value_type = E*;
-    using difference_type = std::ptrdiff_t;
     using pointer = E* const*;
     using reference = E*;
 
     iterator() = default;
-    E* operator*() const { return static_cast<E*>((*slots_)[cursor_.Place()]); }
-    iterator& operator++() {
-      cursor_.Step();
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator t = *this;
-      ++*this;
-      return t;
-    }
-    bool operator==(std::default_sentinel_t) const { return cursor_.AtEnd(); }
-    bool operator==(const iterator& o) const { return cursor_.SameAs(o.cursor_); }
+    E* operator*() const { return static_cast<E*>((*slots_)[this->Place()]); }
 
    private:
     friend class Group;
-    iterator(const Group* g) : cursor_(g, &g->slots()), slots_(&g->slots()) {}
-    Cursor<Entity> cursor_;
+    iterator(const Group* g) : WalkIterator<iterator, Entity>(g, &g->slots()), slots_(&g->slots()) {}
     const std::vector<Entity*>* slots_ = nullptr;
   };
 
