@@ -320,6 +320,9 @@ void ContextBase::UpdateGroupsAddedOrRemoved(Entity* e, int index, IComponent* c
 void ContextBase::OnComponentReplaced(Entity* e, int index, IComponent* prev, IComponent* next) {
   const auto& groups = groupsForIndex_[static_cast<std::size_t>(index)];
   const std::size_t n = groups.size();
+  // Every column first, so that a handler walking any group reads the new object.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!groups[i]->columns_.empty()) groups[i]->RefreshColumns(e, index);
   for (std::size_t i = 0; i < n; ++i) {
     GroupBase* g = groups[i];
     if (!g->ContainsEntity(e)) continue;

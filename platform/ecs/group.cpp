@@ -1,11 +1,27 @@
 #include "platform/ecs/group.h"
 
-#include <algorithm>
-
 #include "platform/ecs/context.h"
 #include "platform/ecs/errors.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace ecs {
+
+namespace {
+
+// "ecstest::ScoreComponent" for the error texts.
+std::string ClassName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && readable != nullptr ? readable : type.name();
+  std::free(readable);
+  return out;
+}
+
+}  // namespace
 
 GroupBase::GroupBase(ContextBase& context, int id, Matcher matcher)
     : context_(&context), id_(id), matcher_(std::move(matcher)) {}
@@ -51,6 +67,7 @@ bool GroupBase::AddSilently(Entity* e) {
   if (positions[static_cast<std::size_t>(id_)] >= 0) return false;
   positions[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(slots_.size());
   slots_.push_back(e);
+  for (auto& column : columns_) column->objects.push_back(e->slots_[column->index]);
   ++count_;
   singleValid_ = false;
   return true;
@@ -62,6 +79,7 @@ bool GroupBase::RemoveSilently(Entity* e) {
   std::int32_t& pos = positions[static_cast<std::size_t>(id_)];
   if (pos < 0) return false;
   slots_[static_cast<std::size_t>(pos)] = nullptr;
+  for (auto& column : columns_) column->objects[static_cast<std::size_t>(pos)] = nullptr;
   pos = -1;
   --count_;
   ++holes_;
@@ -70,15 +88,49 @@ bool GroupBase::RemoveSilently(Entity* e) {
   return true;
 }
 
+void GroupBase::RefreshColumns(const Entity* e, int index) noexcept {
+  if (static_cast<int>(e->groupPositions_.size()) <= id_) return;
+  const std::int32_t pos = e->groupPositions_[static_cast<std::size_t>(id_)];
+  if (pos < 0) return;
+  for (auto& column : columns_)
+    if (column->index == index) column->objects[static_cast<std::size_t>(pos)] = e->slots_[index];
+}
+
 void GroupBase::Compact() {
   std::size_t j = 0;
-  for (Entity* e : slots_) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Entity* e = slots_[i];
     if (!e) continue;
     e->groupPositions_[static_cast<std::size_t>(id_)] = static_cast<std::int32_t>(j);
-    slots_[j++] = e;
+    slots_[j] = e;
+    for (auto& column : columns_) column->objects[j] = column->objects[i];
+    ++j;
   }
   slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(j), slots_.end());
+  for (auto& column : columns_)
+    column->objects.erase(column->objects.begin() + static_cast<std::ptrdiff_t>(j), column->objects.end());
   holes_ = 0;
+}
+
+const GroupBase::Column& GroupBase::ColumnOf(const std::type_info& type) const {
+  for (const auto& column : columns_)
+    if (*column->type == type) return *column;
+  const auto* types = context_->contextInfo().componentTypes;
+  if (types != nullptr) {
+    for (int index : matcher_.allOfIndices()) {
+      const ComponentType& entry = (*types)[static_cast<std::size_t>(index)];
+      if (entry.type == nullptr || *entry.type != type) continue;
+      auto column = std::make_unique<Column>(Column{index, entry.type, {}});
+      column->objects.reserve(slots_.capacity());
+      for (Entity* e : slots_) column->objects.push_back(e ? e->slots_[index] : nullptr);
+      columns_.push_back(std::move(column));
+      return *columns_.back();
+    }
+  }
+  throw MatcherError(
+      "Cannot walk " + ToString() + " with " + ClassName(type) +
+          (types == nullptr ? ": the context has no types table!" : ": its matcher does not require it!"),
+      "A typed walk reads the components of the matcher's all-of set only.");
 }
 
 Entity* GroupBase::SingleEntityBase() const {

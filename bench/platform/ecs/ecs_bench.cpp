@@ -76,6 +76,37 @@ void BM_IterateGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_IterateGroup)->Arg(10000)->Arg(100000);
 
+// The typed walk: the same scores read from the group's column, without the entities.
+void BM_WalkGroupColumn(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  for (auto _ : state) {
+    long sum = 0;
+    for (auto [e, score] : group.With<ScoreComponent>()) sum += score.Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, count);
+}
+BENCHMARK(BM_WalkGroupColumn)->Arg(10000)->Arg(100000);
+
+// The typed walk over two components of a group of two (Score and AdId, every third entity).
+void BM_WalkGroupTwoColumns(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  for (auto _ : state) {
+    long sum = 0;
+    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>())
+      sum += score.Value + static_cast<long>(adId.Value.size());
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, group.count());
+}
+BENCHMARK(BM_WalkGroupTwoColumns)->Arg(10000)->Arg(100000);
+
 // Baseline of the walk: a plain contiguous array of the entity pointers of the same group,
 // reading the same component through each.
 void BM_IteratePlainArray(benchmark::State& state) {

@@ -162,5 +162,36 @@ TEST(Allocation, CreatingAndDestroyingEntitiesReusesTheirObjects) {
   EXPECT_EQ(group.count(), 0);
 }
 
+// A frame that walks a group through its column while members replace, leave and join
+// settles: the columns grow with the slots and keep their room after a compaction.
+TEST(Allocation, TypedWalksAndTheColumnsTheyReadAllocateNothing) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  std::vector<TestEntity*> es;
+  for (int i = 0; i < 10; ++i) {
+    es.push_back(ctx.CreateEntity());
+    es.back()->AddScore(i);
+    es.back()->AddAdId("id");
+  }
+  long sum = 0;
+  auto frame = [&](int i) {
+    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>()) sum += score.Value;
+    TestEntity* e = es[static_cast<std::size_t>(i % 10)];
+    e->ReplaceScore(i);
+    e->RemoveScore();  // leaves: a hole, compacted every few frames
+    e->AddScore(i);    // joins at the end
+  };
+  for (int i = 0; i < 40; ++i) frame(i);
+  long counted;
+  {
+    AllocationCount count;
+    for (int i = 40; i < 240; ++i) frame(i);
+    counted = count.value();
+  }
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(group.count(), 10);
+  EXPECT_GT(sum, 0);
+}
+
 }  // namespace
 }  // namespace ecstest

@@ -39,6 +39,32 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
     if (e->hasScore() && e->score().Value % 7 == 0) e->Destroy();
   });
 
+  // Typed walks keep their columns from here on; each step checks them against the entities.
+  auto typedWalk = [&](std::size_t g) {
+    std::vector<TestEntity*> out;
+    if (g == 0) {
+      for (auto [x, adId] : groups[0]->With<AdIdComponent>()) {
+        EXPECT_EQ(&adId, &x->adId());
+        out.push_back(x);
+      }
+    } else if (g == 1) {
+      for (auto [x, score, adId] : groups[1]->With<ScoreComponent, AdIdComponent>()) {
+        EXPECT_EQ(&score, &x->score());
+        EXPECT_EQ(&adId, &x->adId());
+        out.push_back(x);
+      }
+    } else if (g == 3) {
+      for (auto [x, flag] : groups[3]->With<ActiveGameComponent>()) {
+        EXPECT_EQ(&flag, &x->GetComponent(L::ActiveGame));
+        out.push_back(x);
+      }
+    } else {
+      for (TestEntity* x : *groups[g]) out.push_back(x);
+    }
+    return out;
+  };
+  for (std::size_t g = 0; g < matchers.size(); ++g) typedWalk(g);
+
   std::set<TestEntity*> expectedCollected;
   auto pick = [&]() -> TestEntity* {
     auto all = ctx.GetEntities();
@@ -51,7 +77,7 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
   for (int step = 0; step < 3000; ++step) {
     TestEntity* e = pick();
     const bool wasIn = snapshotMembership(e);
-    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    const int op = std::uniform_int_distribution<int>(0, 10)(rng);
     bool replacedAdIdOrScore = false;
     switch (op) {
       case 0:
@@ -95,12 +121,23 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
         }
         e = nullptr;
         break;
+      case 10:  // the same through a typed walk
+        for (auto [x, score, adId] : groups[1]->With<ScoreComponent, AdIdComponent>()) {
+          if (score.Value % 4 == 0)
+            x->RemoveAdId();
+          else if (score.Value % 4 == 1)
+            x->Destroy();
+          else if (score.Value % 4 == 2)
+            x->ReplaceScore(score.Value + 1);
+        }
+        e = nullptr;
+        break;
     }
     if (e) {
       const bool isIn = snapshotMembership(e);
       if (wasIn != isIn || (wasIn && isIn && replacedAdIdOrScore)) expectedCollected.insert(e);
     }
-    if (op == 9) {
+    if (op == 9 || op == 10) {
       expectedCollected.clear();
       collector->ClearCollectedEntities();
     }
@@ -112,6 +149,7 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
         if (matchers[g].Matches(*x)) expected.push_back(x);
       std::vector<TestEntity*> walked;
       for (TestEntity* x : *groups[g]) walked.push_back(x);
+      ASSERT_EQ(typedWalk(g), walked) << "typed walk of group " << g << " at step " << step;
       auto sortedWalk = walked;
       std::sort(sortedWalk.begin(), sortedWalk.end());
       std::sort(expected.begin(), expected.end());
@@ -128,7 +166,7 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
     }
     ASSERT_EQ(byAdId.size(), static_cast<std::size_t>(groups[0]->count()));
     for (TestEntity* x : collector->collectedEntities()) ASSERT_TRUE(x->IsRetainedBy(collector.get()));
-    if (op != 9 && op != 0 && op != 1 && e) {
+    if (op != 9 && op != 10 && op != 0 && op != 1 && e) {
       ASSERT_EQ(collector->Contains(e), expectedCollected.count(e) != 0) << "step " << step << " op " << op;
     }
     if (step % 97 == 0) {

@@ -1,0 +1,300 @@
+// The typed walk of a group (Group::With): rows read from the group's columns must always be
+// what the entities hold, in the group's order, while members come, go and replace their
+// components during the walk.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "test_context.h"
+
+namespace ecstest {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// Eight entities with the scores 0..7 in creation order, all in the Score group.
+struct Walked {
+  TestContext ctx;
+  ecs::Group<TestEntity>& group = ctx.GetGroup(TestMatcher::Score());
+  std::vector<TestEntity*> es;
+
+  Walked() {
+    for (int i = 0; i < 8; ++i) {
+      es.push_back(ctx.CreateEntity());
+      es.back()->AddScore(i);
+    }
+  }
+  TestEntity* WithScore(int value) {
+    for (TestEntity* e : group)
+      if (e->score().Value == value) return e;
+    return nullptr;
+  }
+};
+
+// The scores a typed walk reads, checking each row against its entity.
+std::vector<int> WalkScores(const ecs::Group<TestEntity>& group,
+                            const std::function<void(TestEntity*, ScoreComponent&)>& body = {}) {
+  std::vector<int> out;
+  for (auto [e, score] : group.With<ScoreComponent>()) {
+    EXPECT_EQ(&score, &e->score()) << "row of Entity_" << e->creationIndex();
+    out.push_back(score.Value);
+    if (body) body(e, score);
+  }
+  return out;
+}
+
+// The plain walk's scores, for comparison.
+std::vector<int> PlainScores(const ecs::Group<TestEntity>& group) {
+  std::vector<int> out;
+  for (TestEntity* e : group) out.push_back(e->score().Value);
+  return out;
+}
+
+struct WalkCase {
+  const char* name;
+  std::function<void(Walked&)> before;                                // changes before the walk
+  std::function<void(Walked&, TestEntity*, ScoreComponent&)> during;  // in the walk's body
+  std::vector<int> seen;                                              // scores the walk reads
+  std::vector<int> after;                                             // a fresh walk afterwards
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class GroupWalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(GroupWalkTest, RowsFollowTheGroup) {
+  const WalkCase& c = GetParam();
+  Walked w;
+  (void)w.group.With<ScoreComponent>();  // the column exists from the start
+  if (c.before) c.before(w);
+  std::function<void(TestEntity*, ScoreComponent&)> body;
+  if (c.during) body = [&](TestEntity* e, ScoreComponent& s) { c.during(w, e, s); };
+  EXPECT_THAT(WalkScores(w.group, body), ElementsAreArray(c.seen));
+  EXPECT_THAT(WalkScores(w.group), ElementsAreArray(c.after));
+  EXPECT_THAT(PlainScores(w.group), ElementsAreArray(c.after));
+  EXPECT_EQ(w.group.count(), static_cast<int>(c.after.size()));
+}
+
+const WalkCase kWalkCases[] = {
+    {"JoinOrderNotCreationOrder",
+     [](Walked& w) {
+       w.es[1]->RemoveScore();
+       w.es[1]->AddScore(10);
+       w.es[0]->RemoveScore();
+       w.es[0]->AddScore(11);
+     },
+     nullptr,
+     {2, 3, 4, 5, 6, 7, 10, 11},
+     {2, 3, 4, 5, 6, 7, 10, 11}},
+    {"HolesBeforeTheWalkAreSkipped",
+     [](Walked& w) {
+       w.es[0]->RemoveScore();
+       w.es[3]->Destroy();
+       w.es[7]->RemoveScore();
+     },
+     nullptr,
+     {1, 2, 4, 5, 6},
+     {1, 2, 4, 5, 6}},
+    {"CompactionKeepsOrderAndRows",  // five of eight leave: the slots close up
+     [](Walked& w) {
+       for (int i : {0, 2, 3, 5, 6}) w.es[static_cast<std::size_t>(i)]->RemoveScore();
+       w.es[2]->AddScore(20);
+       w.es[4]->ReplaceScore(40);
+     },
+     nullptr,
+     {1, 40, 7, 20},
+     {1, 40, 7, 20}},
+    {"CurrentMemberLeaves",
+     nullptr,
+     [](Walked&, TestEntity* e, ScoreComponent& s) {
+       if (s.Value % 2 == 0) e->RemoveScore();
+     },
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {1, 3, 5, 7}},
+    {"LaterMembersLeave",
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 1) {
+         w.es[2]->RemoveScore();
+         w.es[5]->Destroy();
+       }
+     },
+     {0, 1, 3, 4, 6, 7},
+     {0, 1, 3, 4, 6, 7}},
+    {"MostLeaveDuringTheWalk",  // compaction waits for the walk's end
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 0)
+         for (int i = 1; i < 7; ++i) w.es[static_cast<std::size_t>(i)]->RemoveScore();
+     },
+     {0, 7},
+     {0, 7}},
+    {"MembersJoinAndAreVisited",
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 3) w.ctx.CreateEntity()->AddScore(30);
+       if (s.Value == 30) w.ctx.CreateEntity()->AddScore(31);
+     },
+     {0, 1, 2, 3, 4, 5, 6, 7, 30, 31},
+     {0, 1, 2, 3, 4, 5, 6, 7, 30, 31}},
+    {"LeaverRejoinsAtTheEnd",
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 2) {
+         w.es[5]->RemoveScore();
+         w.es[5]->AddScore(50);
+       }
+     },
+     {0, 1, 2, 3, 4, 6, 7, 50},
+     {0, 1, 2, 3, 4, 6, 7, 50}},
+    {"LaterMemberReplacesItsComponent",
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 1) w.es[4]->ReplaceScore(44);
+     },
+     {0, 1, 2, 3, 44, 5, 6, 7},
+     {0, 1, 2, 3, 44, 5, 6, 7}},
+    {"CurrentMemberReplacesItsComponent",  // the row keeps the old object; the group moves on
+     nullptr,
+     [](Walked&, TestEntity* e, ScoreComponent& s) {
+       if (s.Value < 8) e->ReplaceScore(s.Value + 100);
+     },
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {100, 101, 102, 103, 104, 105, 106, 107}},
+    {"WritesThroughTheRowReachTheEntity",
+     nullptr,
+     [](Walked&, TestEntity*, ScoreComponent& s) { s.Value *= 10; },
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {0, 10, 20, 30, 40, 50, 60, 70}},
+    {"DestroyCurrentAndLaterAndCreate",
+     nullptr,
+     [](Walked& w, TestEntity* e, ScoreComponent& s) {
+       if (s.Value == 2) {
+         w.WithScore(5)->Destroy();
+         e->Destroy();
+         w.ctx.CreateEntity()->AddScore(100);  // reuses a destroyed entity
+       }
+     },
+     {0, 1, 2, 3, 4, 6, 7, 100},
+     {0, 1, 3, 4, 6, 7, 100}},
+    {"EveryMemberDestroyed",
+     nullptr,
+     [](Walked&, TestEntity* e, ScoreComponent&) { e->Destroy(); },
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupWalkTest, ::testing::ValuesIn(kWalkCases),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+TEST(GroupWalk, ColumnMadeLateStartsFromTheMembersInOrder) {
+  Walked w;
+  w.es[0]->RemoveScore();
+  w.es[0]->AddScore(9);
+  w.es[4]->Destroy();
+  EXPECT_THAT(WalkScores(w.group), ElementsAreArray({1, 2, 3, 5, 6, 7, 9}));
+}
+
+// Iterators stepped without being read (std::next) pass one member per step, over holes,
+// in both walks.
+TEST(GroupWalk, StepsThatAreNotReadPassOneMemberEach) {
+  Walked w;
+  w.es[0]->Destroy();
+  w.es[4]->RemoveScore();
+  w.es[5]->RemoveScore();
+  const std::vector<int> members = {1, 2, 3, 6, 7};
+  const auto walk = w.group.With<ScoreComponent>();
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    auto [e, score] = *std::next(walk.begin(), static_cast<std::ptrdiff_t>(k));
+    EXPECT_EQ(score.Value, members[k]) << "typed walk, step " << k;
+    EXPECT_EQ((*std::next(w.group.begin(), static_cast<std::ptrdiff_t>(k)))->score().Value, members[k])
+        << "plain walk, step " << k;
+  }
+  EXPECT_TRUE(std::next(walk.begin(), static_cast<std::ptrdiff_t>(members.size())) == walk.end());
+  EXPECT_TRUE(std::next(w.group.begin(), static_cast<std::ptrdiff_t>(members.size())) == w.group.end());
+  EXPECT_TRUE(std::next(walk.begin(), 2) == std::next(std::next(walk.begin()), 1));
+  EXPECT_FALSE(std::next(walk.begin(), 2) == std::next(walk.begin(), 3));
+}
+
+TEST(GroupWalk, TwoComponentsOfAnAllOfGroupAndTheNoneOfSet) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}).NoneOf({L::Destroyed}));
+  std::vector<TestEntity*> es;
+  for (int i = 0; i < 5; ++i) {
+    es.push_back(ctx.CreateEntity());
+    es.back()->AddScore(i);
+    es.back()->AddAdId("a" + std::to_string(i));
+  }
+  auto walk = [&] {
+    std::vector<std::string> out;
+    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>()) {
+      EXPECT_EQ(&score, &e->score());
+      EXPECT_EQ(&adId, &e->adId());
+      out.push_back(adId.Value + ":" + std::to_string(score.Value));
+    }
+    return out;
+  };
+  EXPECT_THAT(walk(), ElementsAreArray({"a0:0", "a1:1", "a2:2", "a3:3", "a4:4"}));
+  es[1]->isDestroyed(true);  // leaves through the none-of set
+  es[2]->ReplaceAdId("b2");
+  es[3]->RemoveScore();
+  es[3]->AddScore(33);  // rejoins at the end
+  es[1]->isDestroyed(false);
+  EXPECT_THAT(walk(), ElementsAreArray({"a0:0", "b2:2", "a4:4", "a3:33", "a1:1"}));
+  // one column serves walks over fewer or reordered components
+  std::vector<int> scores;
+  for (auto [e, adId, score] : group.With<AdIdComponent, ScoreComponent>()) scores.push_back(score.Value);
+  EXPECT_THAT(scores, ElementsAreArray({0, 2, 4, 33, 1}));
+}
+
+// A handler of one group that walks another group holding the same entity reads the new
+// object: every column takes up a replace before anything is announced.
+TEST(GroupWalk, HandlersOfAReplaceReadTheNewObjectInEveryGroup) {
+  TestContext ctx;
+  auto& scores = ctx.GetGroup(TestMatcher::Score());
+  auto& both = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  TestEntity* e = ctx.CreateEntity();
+  e->AddScore(1);
+  e->AddAdId("x");
+  std::vector<int> heard;
+  auto readBoth = [&] {
+    for (auto [member, score] : both.With<ScoreComponent>()) heard.push_back(score.Value);
+  };
+  auto readScores = [&] {
+    for (auto [member, score] : scores.With<ScoreComponent>()) heard.push_back(score.Value);
+  };
+  readBoth();
+  readScores();
+  heard.clear();
+  scores.OnEntityUpdated.Add([&](auto&, TestEntity*, int, ecs::IComponent*, ecs::IComponent*) { readBoth(); });
+  both.OnEntityRemoved.Add([&](auto&, TestEntity*, int, ecs::IComponent*) { readScores(); });
+  e->ReplaceScore(2);
+  EXPECT_THAT(heard, ElementsAreArray({2, 2}));
+}
+
+TEST(GroupWalk, AComponentTheMatcherDoesNotRequireIsAnError) {
+  TestContext ctx;
+  ctx.CreateEntity()->AddScore(1);
+  auto& scores = ctx.GetGroup(TestMatcher::Score());
+  auto& any = ctx.GetGroup(ecs::Matcher::AnyOf({L::Score, L::AdId}));
+  for (ecs::Group<TestEntity>* g : {&scores, &any}) {
+    try {
+      (void)g->With<AdIdComponent>();
+      ADD_FAILURE() << "expected a MatcherError for " << g->ToString();
+    } catch (const ecs::MatcherError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("Cannot walk " + g->ToString()));
+      EXPECT_THAT(e.what(), HasSubstr("ecstest::AdIdComponent"));
+    }
+  }
+  EXPECT_THAT(WalkScores(scores), ElementsAreArray({1}));  // the failed call changed nothing
+}
+
+}  // namespace
+}  // namespace ecstest
