@@ -64,12 +64,12 @@ class MainMenuView : public ModalUiScreen,
   void OnReminderButton();
   void OnInstagramButton();
 
-  void OnAnyGdprConsentUpdated(AppEntity* entity) override { UpdateReminderButton(); }
+  void OnAnyGdprConsentUpdated(AppEntity*) override { UpdateReminderButton(); }
   void OnAnyAdsDisabled(AppEntity* entity) override;
-  void OnAnyStartRound(GameStateEntity* entity) override { Close(); }
+  void OnAnyStartRound(GameStateEntity*) override { Close(); }
   // A menu opened over a pause (the pause button's) closes when the pause ends; a pause that
   // began and ended while the menu was up (an offline spell) leaves it open.
-  void OnAnyPauseRemoved(GameStateEntity* entity) override {
+  void OnAnyPauseRemoved(GameStateEntity*) override {
     if (openedOverPause_) Close();
   }
 

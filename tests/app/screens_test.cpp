@@ -446,7 +446,9 @@ TEST_F(ScreensTest, ThePauseButtonPausesAndBringsThePooledMenuBack) {
   Frame();
   EXPECT_EQ(Requests(), (std::vector<std::string>{"MainMenu"})) << "no game is active";
   for (GameEntity* e : kit.host.game().GetGroup(GameMatcher::Asset()).GetEntities())
-    if (e->hasModalCategory()) EXPECT_TRUE(e->isPooled());
+    if (e->hasModalCategory()) {
+      EXPECT_TRUE(e->isPooled());
+    }
   // Disabled, it stops listening.
   object.setActive(false);
   EXPECT_EQ(object.getComponent<UiImageButton>()->ClickListenerCount(), 0u);
