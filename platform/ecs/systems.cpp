@@ -155,12 +155,12 @@ void Systems::BuildFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*
         idle = reactive->idleWhenZero();
         if (idle) reactive->WatchDue(flat.due, leaf);
       }
+      auto& words = flat.due->words;
+      if (words.size() * kWordBits <= leaf) words.push_back(0);
+      if (idle == nullptr || *idle != 0) words.back() |= std::uint64_t{1} << (leaf % kWordBits);
     }
     flat.leaves.push_back({s, idle ? idle : &kAlwaysDue});
     flat.places.push_back({self, i});
-    auto& words = flat.due->words;
-    if (words.size() * kWordBits <= leaf) words.push_back(0);
-    if (*flat.leaves.back().idleWhenZero != 0) words.back() |= std::uint64_t{1} << (leaf % kWordBits);
   }
 }
 
@@ -174,7 +174,8 @@ void Systems::RunFlat(FlatPhase<T>& flat, std::vector<SystemRef<T>> Systems::*ph
     flat.lists.clear();
     flat.leaves.clear();
     flat.places.clear();
-    flat.due = std::make_shared<detail::DueBits>();  // the old one's watches lapse with it
+    // Only Execute has idle leaves; the old bits' watches lapse with them.
+    if constexpr (std::is_same_v<T, IExecuteSystem>) flat.due = std::make_shared<detail::DueBits>();
     BuildFlat(flat, phase, -1, 0);
     flat.version = structureVersion_;
   }

@@ -173,7 +173,7 @@ class Systems : public IInitializeSystem, public IExecuteSystem, public ICleanup
     std::vector<FlatList> lists;
     std::vector<FlatLeaf<T>> leaves;
     std::vector<FlatPlace> places;         // one per leaf
-    std::shared_ptr<detail::DueBits> due;  // one bit per leaf; a fresh one per build
+    std::shared_ptr<detail::DueBits> due;  // Execute's: one bit per leaf, fresh per build
     std::uint64_t version = 0;             // the structure version it was built at
   };
   template <class T>
