@@ -130,6 +130,7 @@ class GroupBase {
       OnMember();
       return i_;
     }
+    const std::vector<T*>& marks() const { return *marks_; }
 
    private:
     // Moves to the first member at or after i_; false at the end.
@@ -271,12 +272,11 @@ class Group final : public GroupBase {
     using reference = E*;
 
     iterator() = default;
-    E* operator*() const { return static_cast<E*>((*slots_)[this->Place()]); }
+    E* operator*() const { return static_cast<E*>(this->marks()[this->Place()]); }
 
    private:
     friend class Group;
-    iterator(const Group* g) : WalkIterator<iterator, Entity>(g, &g->slots()), slots_(&g->slots()) {}
-    const std::vector<Entity*>* slots_ = nullptr;
+    iterator(const Group* g) : WalkIterator<iterator, Entity>(g, &g->slots()) {}
   };
 
   iterator begin() const { return iterator(this); }
