@@ -422,17 +422,16 @@ TEST_F(ScreensTest, TheSplashGoesWhenTheGameIsReady) {
 TEST_F(ScreensTest, TheSplashGoesForAPopupOnTopButNotForAScreen) {
   engine::SceneObject& splash = CreateSplashScreen(kit.host.engine().scene());
   auto handle = splash.handle();
-  GameEntity* screen = kit.host.game().CreateEntity();
-  screen->AddModalCategory(ModalCategory::Screen);
-  screen->isTopModal(true);
-  Frame();
-  Frame();
+  auto openOnTop = [this](ModalCategory category) {
+    GameEntity* modal = kit.host.game().CreateEntity();
+    modal->AddModalCategory(category);
+    modal->isTopModal(true);
+    Frame();
+    Frame();
+  };
+  openOnTop(ModalCategory::Screen);
   EXPECT_NE(handle.get(), nullptr) << "a screen stays covered";
-  GameEntity* popup = kit.host.game().CreateEntity();
-  popup->AddModalCategory(ModalCategory::Popup);
-  popup->isTopModal(true);
-  Frame();
-  Frame();
+  openOnTop(ModalCategory::Popup);
   EXPECT_EQ(handle.get(), nullptr) << "the popup is shown";
 }
 
