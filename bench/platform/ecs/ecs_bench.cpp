@@ -152,6 +152,43 @@ void BM_SumValueArray(benchmark::State& state) {
 }
 BENCHMARK(BM_SumValueArray)->Arg(10000)->Arg(100000);
 
+// Floors of the typed walk, for scale. The component objects themselves side by side in one
+// array (what an owning, dense store per type would hold: each object is its vtable pointer
+// and the value), read in order.
+void BM_SumComponentObjects(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<ScoreComponent> objects(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) objects[static_cast<std::size_t>(i)].Value = i;
+  for (auto _ : state) {
+    long sum = 0;
+    for (const ScoreComponent& c : objects) sum += c.Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, count);
+}
+BENCHMARK(BM_SumComponentObjects)->Arg(10000)->Arg(100000);
+
+// A plain array of pointers to those dense objects, each tested for a hole: the least any walk
+// does that hands out a reference per member from a column.
+void BM_SumThroughPointerArray(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<ScoreComponent> objects(static_cast<std::size_t>(count));
+  std::vector<const ScoreComponent*> column;
+  column.reserve(objects.size());
+  for (int i = 0; i < count; ++i) {
+    objects[static_cast<std::size_t>(i)].Value = i;
+    column.push_back(&objects[static_cast<std::size_t>(i)]);
+  }
+  for (auto _ : state) {
+    long sum = 0;
+    for (const ScoreComponent* c : column)
+      if (c != nullptr) sum += c->Value;
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, count);
+}
+BENCHMARK(BM_SumThroughPointerArray)->Arg(10000)->Arg(100000);
+
 // The same walk through a reused snapshot buffer, the form cleanup systems use.
 void BM_SnapshotGroup10k(benchmark::State& state) {
   TestContext ctx;
