@@ -162,7 +162,9 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
         continue;
       }
       EXPECT_EQ(Placeholders(*language.Raw(key)), Placeholders(*base.Raw(key))) << name << ": " << key;
-      if (std::string(name) == "double-length") EXPECT_EQ(*language.Raw(key), *base.Raw(key) + " " + *base.Raw(key));
+      if (std::string(name) == "double-length") {
+        EXPECT_EQ(*language.Raw(key), *base.Raw(key) + " " + *base.Raw(key));
+      }
     }
   }
   EXPECT_NE(*load("German").Raw("LevelComplete.Title"), *base.Raw("LevelComplete.Title"));

@@ -128,7 +128,9 @@ TEST(LevelEnd, AWinEarnsCoinsFromTheConfiguredRange) {
       world.Frame();
       EXPECT_FALSE(world.game().hasLevelEndCurrency());
     }
-    if (c.earns) EXPECT_EQ(amounts[0], amounts[1]);
+    if (c.earns) {
+      EXPECT_EQ(amounts[0], amounts[1]);
+    }
   }
 }
 

@@ -74,8 +74,12 @@ TEST(LevelState, TheOldKeysMoveToTheGamesKeys) {
     EXPECT_FALSE(store.hasKey("Game.CompletedLevels"));
     EXPECT_FALSE(store.hasKey("Game.HighestLevel"));
     EXPECT_EQ(store.hasKey("Twinspot.CompletedLevels"), c.expected.has_value());
-    if (c.expected) EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), *c.expected);
-    if (c.oldValue) EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), *c.oldValue);
+    if (c.expected) {
+      EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), *c.expected);
+    }
+    if (c.oldValue) {
+      EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), *c.oldValue);
+    }
   }
 }
 

@@ -112,8 +112,12 @@ TEST_F(BoardTest, ATutorialLevelOfTwelvePutsThreeOnASecondLayer) {
       EXPECT_FLOAT_EQ(blocks[i]->blockPosition().Value.z, z);
       const bool grid = z > 0.f;
       // The grid's first row, or a random place in the spawn rectangle.
-      if (grid) EXPECT_FLOAT_EQ(blocks[i]->blockPosition().Value.y, -0.5f);
-      if (!grid) EXPECT_LE(std::abs(blocks[i]->blockPosition().Value.y), 1.5f);
+      if (grid) {
+        EXPECT_FLOAT_EQ(blocks[i]->blockPosition().Value.y, -0.5f);
+      }
+      if (!grid) {
+        EXPECT_LE(std::abs(blocks[i]->blockPosition().Value.y), 1.5f);
+      }
     }
     EXPECT_EQ(game().requiredMatch().Value, 4);
     provider_.CleanUp();

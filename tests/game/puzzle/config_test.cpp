@@ -61,8 +61,9 @@ TEST(ShippedPuzzleConfig, EveryLevelIsValidAndDifficultyRises) {
     for (int id : levels[i].MainIds) ++counts[id];
     for (auto [id, n] : counts) EXPECT_EQ(n % 3, 0) << "level " << i << " type " << id;
     EXPECT_FALSE(levels[i].ContinueIds.empty()) << "level " << i;
-    if (static_cast<int>(i) >= config->TutorialLevels())
+    if (static_cast<int>(i) >= config->TutorialLevels()) {
       EXPECT_EQ(levels[i].MainIds.size() % 6, 0u) << "level " << i << ": half its triples win it";
+    }
   }
   // The tutorial levels fit the 3 x 3 grid a layer at a time and use few types.
   for (int i = 0; i < config->TutorialLevels(); ++i) EXPECT_EQ(levels[i].MainIds.size() % 9, 0u) << i;

@@ -123,7 +123,9 @@ TEST_F(TutorialTest, TheTargetFollowsTheTypeAtTheRightEndOfTheFilledTray) {
     Settle();
     EXPECT_EQ(Target(), c.expected);
     EXPECT_EQ(!draws_.empty(), c.draws);
-    if (c.draws) EXPECT_EQ(draws_.back(), 5) << "drawn over the pickable blocks";
+    if (c.draws) {
+      EXPECT_EQ(draws_.back(), 5) << "drawn over the pickable blocks";
+    }
     EXPECT_EQ(FingerRequests(), 0) << "the request follows in the next frame";
     systems_->Execute();
     EXPECT_EQ(FingerRequests(), 1);

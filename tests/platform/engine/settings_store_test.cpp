@@ -488,7 +488,9 @@ TEST(SqliteSettingsStore, NewFilesAreTheOwnersOnly) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     fs::path path = file;
     path += suffix;
-    if (fs::exists(path)) EXPECT_EQ(modeOf(path), 0600u) << path;
+    if (fs::exists(path)) {
+      EXPECT_EQ(modeOf(path), 0600u) << path;
+    }
   }
 }
 
@@ -534,7 +536,9 @@ std::optional<std::string> asUnprivilegedUser(const fs::path& dir, const std::fu
     ::close(fds[0]);
     std::string report;
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-      report = "\x01cannot drop privileges";
+      report =
+          "\x01"
+          "cannot drop privileges";
     else
       report = body();
     const bool sent = ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());

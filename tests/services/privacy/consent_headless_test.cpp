@@ -113,7 +113,9 @@ TEST_F(ConsentHeadlessTest, TheStartWaitsForTheScriptedAnswerAndARefusalSendsNot
         if (!answer.analytics) ADD_FAILURE() << stream << ": " << line.dump();
       }
     }
-    if (answer.analytics) EXPECT_GT(analyticsLines, 0u) << "with consent the session is reported";
+    if (answer.analytics) {
+      EXPECT_GT(analyticsLines, 0u) << "with consent the session is reported";
+    }
   }
 }
 
