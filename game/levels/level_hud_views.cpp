@@ -256,9 +256,27 @@ void LevelSkipView::onDestroy() {
 
 void BottomUiView::start() {
   DefaultGameUiView::start();
-  if (setUp_) return;
-  setUp_ = true;
-  for (BottomUiButton* button : _bottomUiButtons) button->Setup(Contexts::sharedInstance());
+  if (!setUp_) {
+    setUp_ = true;
+    for (BottomUiButton* button : _bottomUiButtons) button->Setup(Contexts::sharedInstance());
+  }
+  // The HUD's request links the template's root; the bar links itself to an entity of its own,
+  // as the level bar does, so that it hears the level starts and ends.
+  if (linkedEntity_ == nullptr) {
+    Contexts& contexts = Contexts::sharedInstance();
+    ownEntity_ = contexts.game().CreateEntity();
+    Link(contexts, ownEntity_);
+    // A level built before the bar woke counts as its first attempt, so that starting it again
+    // is seen as a replay.
+    if (contexts.game().hasCurrentLevel()) _lastLevel = LevelService::CompletedLevels();
+  }
+}
+
+void BottomUiView::onDestroy() {
+  GameEntity* own = linkedEntity_ == ownEntity_ ? ownEntity_ : nullptr;
+  ownEntity_ = nullptr;
+  DefaultGameUiView::onDestroy();
+  if (own != nullptr && own->isEnabled()) own->isDestroyed(true);
 }
 
 void BottomUiView::Link(Contexts& contexts, GameEntity* entity) {

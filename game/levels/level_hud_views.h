@@ -159,12 +159,14 @@ class BottomUiView : public Twinspot::DefaultGameUiView,
 
  protected:
   void start() override;
+  void onDestroy() override;
   void RemoveListeners(GameEntity* entity) override;
 
  private:
   int _lastLevel = -1;
   bool _active = false;
   bool setUp_ = false;
+  GameEntity* ownEntity_ = nullptr;  // made by start when nothing linked the bar
 };
 
 // Restarts the level after the interstitial "level_retry"; nothing while it is won or lost.

@@ -347,19 +347,22 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
   for (int i = 0; i < 3; ++i)
     Place(boosts.sceneObject(), kBoostPlaces[i], {0.5f, 0.5f}, {(i - 1) * 280.f, 0}, {190, 190});
 
-  // The bottom bar: hint and skip, shown on a replay.
-  auto& bottom = Place(root, "BottomUi", {0.5f, 0.f}, {0, 250}, {900, 130});
+  // The bottom bar: hint and skip, shown on a replay, below the boost buttons (its buttons
+  // are out of the way of the boosts' taps). Until the bar shows, its buttons take no taps.
+  auto& bottom = Place(root, "BottomUi", {0.5f, 0.f}, {0, 185}, {900, 110});
   auto& group = bottom.sceneObject().addComponent<ui::CanvasGroup>();
   group.setAlpha(0.f);
   auto& bottomView = bottom.sceneObject().addComponent<BottomUiView>();
   bottomView._canvasGroup = &group;
-  auto& hint = Place(bottom.sceneObject(), "Hint", {0.5f, 0.5f}, {-230, 0}, {400, 120});
+  auto& hint = Place(bottom.sceneObject(), "Hint", {0.5f, 0.5f}, {-230, 0}, {400, 100});
   auto& hintView = hint.sceneObject().addComponent<LevelHintView>();
   hintView._button = &AddButton(hint, res, kGreen, Text("BottomUi.Hint"), 52, nullptr, true);
-  auto& skip = Place(bottom.sceneObject(), "Skip", {0.5f, 0.5f}, {230, 0}, {400, 120});
+  auto& skip = Place(bottom.sceneObject(), "Skip", {0.5f, 0.5f}, {230, 0}, {400, 100});
   auto& skipView = skip.sceneObject().addComponent<LevelSkipView>();
   skipView._button = &AddButton(skip, res, kOrange, Text("BottomUi.Skip"), 52, nullptr, true);
   bottomView._bottomUiButtons = {&hintView, &skipView};
+  hint.sceneObject().setActive(false);
+  skip.sceneObject().setActive(false);
 
   if (PauseButtonMaker) PauseButtonMaker(root);
 }

@@ -342,8 +342,9 @@ void BuildBoostButtons(engine::SceneObject& holder) {
       {BoostType::Shuffle, PuzzleTemplates::BoostIcon::Shuffle, {0.45f, 0.75f, 1.f, 1.f}},
       {BoostType::Same, PuzzleTemplates::BoostIcon::Same, {0.8f, 0.55f, 1.f, 1.f}},
   };
-  // Below the tray's rim, a little towards the camera so the rim never covers them.
-  engine::SceneObject& row = Child(holder, "Boost Buttons", {0.f, -1.35f, -0.6f});
+  // Just below the tray's rim, a little towards the camera so the rim never covers them; the
+  // HUD's bottom bar (hint and skip) fits between them and the banner.
+  engine::SceneObject& row = Child(holder, "Boost Buttons", {0.f, -0.55f, -0.6f});
   row.setLocalScale(math::Vec3(0.9f));
   float x = -3.6f;
   for (const ButtonLook& look : looks) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,10 +31,13 @@
 #include "game/levels/level_end_popups.h"
 #include "game/levels/level_hud_views.h"
 #include "game/levels/level_meta_data.h"
+#include "game/levels/level_service.h"
 #include "game/puzzle/level_data.h"
+#include "game/puzzle/views/boost_view.h"
 #include "meta/currency/currency_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/settings_store.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
@@ -262,6 +266,83 @@ TEST_F(LevelRunTest, ThePauseButtonInTheHudPausesAndPlayResumes) {
     // Paused once more: the menu stays for the screenshot.
     ASSERT_TRUE(tap(pause->sceneObject()));
     Frames(run, 60);
+  }
+}
+
+// The HUD's bottom bar in the app's own wiring, on level 4 with the tutorial done: on a first
+// attempt its hint and skip buttons are hidden and take no taps (there, a tap reaches no
+// button of the bar, so a tap on a boost above it never asks for a hint or skip advert); the
+// same level started again shows them, clear of the boost buttons' tap targets.
+TEST_F(LevelRunTest, TheBottomBarTakesNoTapsOnAFirstAttemptAndShowsClearOfTheBoostsOnARetry) {
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(options.dataDir);
+  {
+    engine::SqliteSettingsStore store(options.dataDir / "settings.sqlite3");
+    store.setInt("Tutorial.Complete", 1);
+    store.setInt("Twinspot.CompletedLevels", 3);
+    store.save();
+  }
+  Screenshot("level-bottom-bar.png");
+  {
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    ASSERT_EQ(game.completedLevels().Value, 3);
+    engine::Scene& scene = run.engine().scene();
+    auto* bar = scene.findComponent<BottomUiView>();
+    ui::EventSystem* events = ui::EventSystem::find(scene);
+    ASSERT_TRUE(bar && events);
+    ASSERT_EQ(bar->_bottomUiButtons.size(), 2u);
+    auto* hint = dynamic_cast<LevelHintView*>(bar->_bottomUiButtons[0]);
+    auto* skip = dynamic_cast<LevelSkipView*>(bar->_bottomUiButtons[1]);
+    ASSERT_TRUE(hint && skip);
+    auto onBar = [&](math::Vec2 at) {
+      const auto hit = events->raycast(at);
+      for (const engine::SceneObject* o = hit ? hit->object : nullptr; o != nullptr; o = o->parent())
+        if (o == bar->sceneObject()) return true;
+      return false;
+    };
+    const auto centre = [](BottomUiButton* button) { return ui::rectOf(button->sceneObject())->screenRect().center(); };
+    math::Vec2 hintAt = centre(hint), skipAt = centre(skip);
+    EXPECT_FALSE(bar->Active());
+    EXPECT_FALSE(onBar(hintAt)) << "a hidden hint button takes the tap";
+    EXPECT_FALSE(onBar(skipAt)) << "a hidden skip button takes the tap";
+
+    LevelService::StartCurrentLevel();
+    for (int i = 0; i < 120 && !bar->Active(); ++i) Frames(run, 1);
+    Frames(run, 30);  // faded in
+    EXPECT_TRUE(bar->Active()) << "the same level again is a replay";
+    hintAt = centre(hint), skipAt = centre(skip);
+    EXPECT_TRUE(onBar(hintAt));
+    EXPECT_TRUE(onBar(skipAt));
+
+    // Every part of the bar (buttons and their advert badges) stays off each boost button's
+    // tap target (a box of about two units around its centre).
+    engine::Camera& camera = *game.camera().Value;
+    std::vector<math::Rect> parts;
+    std::function<void(engine::SceneObject&)> collect = [&](engine::SceneObject& o) {
+      if (!o.activeSelf()) return;
+      if (auto* rect = ui::rectOf(o)) parts.push_back(rect->screenRect());
+      for (engine::SceneObject* child : o.children()) collect(*child);
+    };
+    collect(hint->sceneObject());
+    collect(skip->sceneObject());
+    int boosts = 0;
+    for (engine::SceneObject* root : scene.roots())
+      for (auto* boost : root->getComponentsInChildren<Twinspot::BoostView>()) {
+        ++boosts;
+        const math::Vec3 at = boost->sceneObject()->position();
+        const math::Vec3 low = camera.WorldToScreenPoint(at - math::Vec3(1.f, 1.f, 0.f));
+        const math::Vec3 high = camera.WorldToScreenPoint(at + math::Vec3(1.f, 1.f, 0.f));
+        for (const math::Rect& r : parts) {
+          const bool apart = r.xMax() < std::min(low.x, high.x) || r.xMin() > std::max(low.x, high.x) ||
+                             r.yMax() < std::min(low.y, high.y) || r.yMin() > std::max(low.y, high.y);
+          EXPECT_TRUE(apart) << "a part of the bar (" << r.xMin() << ".." << r.xMax() << ", " << r.yMin() << ".."
+                             << r.yMax() << ") covers a boost button (" << low.x << ".." << high.x << ", " << low.y
+                             << ".." << high.y << ")";
+        }
+      }
+    EXPECT_EQ(boosts, 3);
   }
 }
 
