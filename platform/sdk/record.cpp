@@ -2,6 +2,8 @@
 
 #include "platform/engine/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <system_error>
 
@@ -62,6 +64,9 @@ Recorder::Stream& Recorder::StreamFor(std::string_view name) {
   Stream& stream = streams_[std::string(name)];
   if (!directory_.empty()) {
     const auto path = FilePath(directory_, name);
+    // The recordings hold what the app tells the SDKs (user ids, events): a new file is the
+    // user's only, as every file of the data directory is.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     stream.file.open(path, std::ios::out | std::ios::trunc);
     if (!stream.file) {
       stream.failed = true;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <sys/stat.h>
 #include <set>
 
 namespace {
@@ -124,6 +126,24 @@ TEST_F(RecordingTest, EachRunStartsItsFilesAfresh) {
   const auto lines = ReadLines(sdk::Recorder::FilePath(dataDir, sdk::streams::kFirebaseAnalytics));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["seq"], 1);
+}
+
+// New recordings are the user's only, whatever the umask; a file of an earlier run keeps its mode.
+TEST_F(RecordingTest, NewFilesAreTheOwnersOnly) {
+  const auto modeOf = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  const auto kept = sdk::Recorder::FilePath(dataDir, sdk::streams::kAttribution);
+  std::ofstream(kept) << "";
+  ::chmod(kept.c_str(), 0640);
+  const mode_t old = ::umask(022);
+  Make();
+  ::umask(old);
+  for (std::string_view stream : sdk::streams::kAll) {
+    const auto path = sdk::Recorder::FilePath(dataDir, stream);
+    EXPECT_EQ(modeOf(path), path == kept ? 0640u : 0600u) << path;
+  }
 }
 
 TEST_F(RecordingTest, SecretsAreWrittenOnlyAsPresentOrAbsent) {
