@@ -273,6 +273,8 @@ void BottomUiView::start() {
 }
 
 void BottomUiView::onDestroy() {
+  // The fade's end would touch this view.
+  if (_canvasGroup != nullptr) tween::defaultManager().kill(_canvasGroup);
   GameEntity* own = linkedEntity_ == ownEntity_ ? ownEntity_ : nullptr;
   ownEntity_ = nullptr;
   DefaultGameUiView::onDestroy();
