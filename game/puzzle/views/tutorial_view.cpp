@@ -41,10 +41,8 @@ void TutorialView::OnAnyTutorialTap(GameEntity*, const math::Vec3& p) {
   if (!Image) return;
   if (!camera_ && contexts_ && contexts_->game().hasCamera()) camera_ = contexts_->game().camera().Value;
   Image->sceneObject().setActive(true);
-  if (camera_ && transform_) {
-    const math::Vec3 screen = camera_->WorldToScreenPoint(p);
-    transform_->setScreenPosition({screen.x, screen.y});
-  }
+  target_ = p;
+  Place();
   tutorialSequence_.kill();
   ui::Image* image = Image;
   const auto alpha = [image](const float& a) {
@@ -62,6 +60,16 @@ void TutorialView::OnAnyTutorialTap(GameEntity*, const math::Vec3& p) {
       .append(tween::value<float>(1.f, 0.f, kStep, alpha))
       .setLoops(-1)
       .setTarget(this);
+}
+
+void TutorialView::Place() {
+  if (!camera_ || !transform_) return;
+  const math::Vec3 screen = camera_->WorldToScreenPoint(target_);
+  transform_->setScreenPosition({screen.x, screen.y});
+}
+
+void TutorialView::lateUpdate() {
+  if (Image && Image->sceneObject().activeSelf()) Place();
 }
 
 void TutorialView::Hide() {

@@ -38,15 +38,20 @@ class TutorialView : public EntityView, public IAnyTutorialTapListener, public I
  protected:
   void RemoveListeners(GameEntity* entity) override;
   void onDestroy() override;
+  // While shown, the finger stays on its target's screen point: the camera (safe area, level
+  // framing) and the canvas may settle after the tap was set.
+  void lateUpdate() override;
 
  private:
   void Hide();
+  void Place();
   void ShowSprite(const std::shared_ptr<const ui::Sprite>& sprite, math::Vec2 pivot);
 
   std::shared_ptr<engine::Camera> camera_;
   ui::RectTransform* transform_ = nullptr;
   math::Vec2 pivotUp_{0.5f, 0.5f};
   math::Vec2 pivotDown_{0.5f, 0.5f};
+  math::Vec3 target_{0.f, 0.f, 0.f};
   tween::Sequence tutorialSequence_;
 };
 

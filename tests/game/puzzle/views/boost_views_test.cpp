@@ -307,6 +307,13 @@ TEST_F(TutorialViewTest, TheFingerTapsAtTheTargetsScreenPointUntilTheTargetGoes)
   Tick(0.4f, 0.4f);
   EXPECT_EQ(view.Image->sprite(), view.SpriteUp) << "the next cycle";
   EXPECT_NEAR(rect->screenPosition().x, screen.x, 0.5f) << "the pivot change keeps the fingertip in place";
+  // The camera settles after the tap was set (the level's framing): the finger follows.
+  cameraObject.setPosition({1.f, 0.5f, -14.f});
+  engine_.frame();
+  const math::Vec3 moved = camera.WorldToScreenPoint(target);
+  ASSERT_GT(std::abs(moved.x - screen.x), 5.f);
+  EXPECT_NEAR(rect->screenPosition().x, moved.x, 0.5f);
+  EXPECT_NEAR(rect->screenPosition().y, moved.y, 0.5f);
   view.OnAnyTutorialTapRemoved(entity);
   EXPECT_FALSE(view.Image->sceneObject().activeSelf());
   EXPECT_FALSE(view.isTapping());
