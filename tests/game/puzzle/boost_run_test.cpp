@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
@@ -47,7 +48,19 @@ class BoostRunTest : public test_support::AppRunFixture {
     GameContext& game = run.contexts().game();
     EXPECT_TRUE(game.hasCurrentLevel());
     EXPECT_TRUE(game.isTutorialComplete());
-    for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) e->isDestroyed(true);
+    // Play on the main menu, as a player starts: the menu closes and the splash has lifted.
+    MainMenuView* menu = nullptr;
+    for (int i = 0; i < 600 && menu == nullptr; ++i) {
+      for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
+        if (e->hasView() && !e->isDestroyed() && menu == nullptr)
+          menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
+      if (menu == nullptr) Frames(run, 1);
+    }
+    EXPECT_NE(menu, nullptr);
+    if (menu != nullptr) menu->OnPlayButton();
+    Frames(run, 60);
+    const engine::SceneObject* splash = run.engine().scene().find("SplashScreen");
+    EXPECT_TRUE(splash == nullptr || !splash->activeInHierarchy()) << "the splash still covers the level";
     game.ReplaceCompletedLevels(9);
     Frames(run, 30);  // the blocks settle, the buttons bind
     EXPECT_FALSE(game.isTutorial()) << "no finger once the tutorial is done";
