@@ -27,14 +27,14 @@ void TutorialView::RemoveListeners(GameEntity* entity) {
   entity->RemoveAnyTutorialTapRemovedListener(static_cast<IAnyTutorialTapRemovedListener*>(this));
 }
 
+// Each step of the tap puts the fingertip (the sprite's pivot) back on the target's screen
+// point: the canvas and the camera may have settled since the tap was set (the first tap of a
+// level comes while the level is still being framed).
 void TutorialView::ShowSprite(const std::shared_ptr<const ui::Sprite>& sprite, math::Vec2 pivot) {
   if (!Image) return;
   Image->setSprite(sprite);
-  if (transform_) {
-    const math::Vec2 at = transform_->screenPosition();
-    transform_->setPivot(pivot);
-    transform_->setScreenPosition(at);
-  }
+  if (transform_) transform_->setPivot(pivot);
+  Place();
 }
 
 void TutorialView::OnAnyTutorialTap(GameEntity*, const math::Vec3& p) {
@@ -66,10 +66,6 @@ void TutorialView::Place() {
   if (!camera_ || !transform_) return;
   const math::Vec3 screen = camera_->WorldToScreenPoint(target_);
   transform_->setScreenPosition({screen.x, screen.y});
-}
-
-void TutorialView::lateUpdate() {
-  if (Image && Image->sceneObject().activeSelf()) Place();
 }
 
 void TutorialView::Hide() {

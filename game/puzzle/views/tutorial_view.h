@@ -38,9 +38,6 @@ class TutorialView : public EntityView, public IAnyTutorialTapListener, public I
  protected:
   void RemoveListeners(GameEntity* entity) override;
   void onDestroy() override;
-  // While shown, the finger stays on its target's screen point: the camera (safe area, level
-  // framing) and the canvas may settle after the tap was set.
-  void lateUpdate() override;
 
  private:
   void Hide();

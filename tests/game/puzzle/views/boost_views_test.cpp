@@ -307,9 +307,10 @@ TEST_F(TutorialViewTest, TheFingerTapsAtTheTargetsScreenPointUntilTheTargetGoes)
   Tick(0.4f, 0.4f);
   EXPECT_EQ(view.Image->sprite(), view.SpriteUp) << "the next cycle";
   EXPECT_NEAR(rect->screenPosition().x, screen.x, 0.5f) << "the pivot change keeps the fingertip in place";
-  // The camera settles after the tap was set (the level's framing): the finger follows.
+  // The camera settles after the tap was set (the level's framing): the next tap of the
+  // finger is on the target's new screen point.
   cameraObject.setPosition({1.f, 0.5f, -14.f});
-  engine_.frame();
+  Tick(0.2f, 0.2f);
   const math::Vec3 moved = camera.WorldToScreenPoint(target);
   ASSERT_GT(std::abs(moved.x - screen.x), 5.f);
   EXPECT_NEAR(rect->screenPosition().x, moved.x, 0.5f);
