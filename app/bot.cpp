@@ -58,6 +58,14 @@ Bot::Bot(engine::Engine& engine, Contexts& contexts, Options options)
 bool Bot::BeforeFrame() {
   if (done_) return false;
   if (engine_.paused() || engine_.hasQuit()) return !engine_.hasQuit();
+  if (options_.advertShowing && options_.advertShowing()) {
+    // The level's game time runs on behind the advert; the waits for taps and popups do not.
+    if (phase_ == Phase::Playing) current_.seconds += engine_.time().deltaTime();
+    if (!advertWait_) engine::logDebug("Bot: an advert shows; waiting until it closes");
+    advertWait_ = true;
+    return true;
+  }
+  advertWait_ = false;
   ++framesSinceTap_;
   GameContext& game = contexts_.game();
   const bool inLevel = game.hasCurrentLevel() && game.hasLevelProvider() && !game.isLevelComplete() &&

@@ -10,7 +10,7 @@
 // "retry" after a loss) in the modal on top; when no such button comes, it starts the next
 // level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers
 // none of its buttons ("play", "continue", "retry", "later") is closed after a while, with a
-// log line.
+// log line. While a full-screen advert shows it taps nothing.
 // One line per finished level: "Bot level 3 (index 2): won, 24 taps, 41.20 s of game time".
 // At debug level every tap is logged in an input script's terms ("Bot: tap at frame 130:
 // [540.000, 1250.000]"), so a bot run can be replayed as a script.
@@ -40,6 +40,9 @@ class Bot {
     std::vector<int> directLevels;
     int tries = 1;
     int tapInterval = 6;  // frames at least between two taps
+    // True while a full-screen advert shows: it would take every tap (as advert clicks), so
+    // the bot waits, its timers stopped, until the advert has closed. Null: never.
+    std::function<bool()> advertShowing;
     // Every finished level's line (the app prints it on standard output).
     std::function<void(const std::string&)> report;
   };
@@ -85,6 +88,7 @@ class Bot {
   long framesEnded_ = 0;
   long framesBlocked_ = 0;
   bool bonusAsked_ = false;
+  bool advertWait_ = false;  // waiting for an advert to close
   std::size_t directAt_ = 0;
   bool directStarted_ = false;
   int triesUsed_ = 0;

@@ -97,6 +97,7 @@ void Work(int level, int tries, int seed, std::ostream& out) {
   Bot::Options botOptions;
   botOptions.directLevels = {level - 1};
   botOptions.tries = tries;
+  botOptions.advertShowing = [&run] { return run.AdvertShowing(); };
   Bot bot(run.engine(), run.contexts(), botOptions);
   // Generous: a try takes a few thousand frames.
   run.Run(20000L * (tries + 1), [&bot] { return bot.BeforeFrame(); });

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     if (play.options.bot) {
       Bot::Options botOptions;
       botOptions.levels = play.options.levels;
+      botOptions.advertShowing = [&run] { return run.AdvertShowing(); };
       botOptions.report = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

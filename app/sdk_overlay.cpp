@@ -63,12 +63,10 @@ SdkOverlay::SdkOverlay(engine::Engine& engine, render::RenderHost& host, sdk::Sa
     : engine_(engine), host_(host), sandboxes_(sandboxes) {
   Build();
   hook_ = engine_.addHook(engine::Stage::Tween, [this] { Refresh(); });
-  host_.setPressFilter([this](math::Vec2 position) { return Press(position); });
 }
 
 SdkOverlay::~SdkOverlay() {
   engine_.removeHook(hook_);
-  host_.setPressFilter({});
   host_.setPictureOffset({0.f, 0.f});
 }
 
@@ -184,10 +182,9 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
   }
 }
 
-bool SdkOverlay::Press(math::Vec2 position) {
-  const engine::Screen& screen = engine_.screen();
+bool PressSdkOverlays(sdk::Sandboxes& sandboxes, const engine::Screen& screen, math::Vec2 position) {
   if (screen.width() <= 0 || screen.height() <= 0) return false;
   const float x = position.x / static_cast<float>(screen.width());
   const float y = 1.f - position.y / static_cast<float>(screen.height());
-  return sandboxes_.Press(x, y);
+  return sandboxes.Press(x, y);
 }

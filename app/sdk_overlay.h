@@ -2,7 +2,8 @@
 // What the SDK sandboxes put on the screen, drawn over everything through a UI canvas of its
 // own: the advert overlay (full screen, the countdown, the close button), the banner strip,
 // the notification toast, and the vibration's screen shake (moving the window's picture).
-// Presses in the window go to the sandboxes first; one they take never reaches the app.
+// The presses that land on them are the sandboxes' (PressSdkOverlays, the input's press
+// filter whenever the sandboxes exist, drawn or not).
 //
 // It refreshes from Sandboxes::overlays() once per frame, after the app's systems and before
 // the picture is drawn. Main thread only; it must go before the engine and the render host.
@@ -12,6 +13,7 @@
 namespace engine {
 class Engine;
 class SceneObject;
+class Screen;
 }  // namespace engine
 namespace render {
 class RenderHost;
@@ -26,6 +28,10 @@ class Label;
 class RectTransform;
 }  // namespace ui
 
+// Hands a press at a point of the engine's screen (pixels, origin bottom left) to the
+// sandboxes' overlays; true when one took it (an advert's close or click, a banner click).
+bool PressSdkOverlays(sdk::Sandboxes& sandboxes, const engine::Screen& screen, math::Vec2 position);
+
 class SdkOverlay {
  public:
   // Drawn above every other canvas.
@@ -38,8 +44,6 @@ class SdkOverlay {
 
   // Copies the sandboxes' state into the canvas (the engine's hook calls it every frame).
   void Refresh();
-  // A press at a screen point (pixels, origin bottom left); true when an overlay took it.
-  bool Press(math::Vec2 position);
 
  private:
   void Build();

@@ -232,8 +232,11 @@ AppRun::AppRun(const AppOptions& options) {
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. In a window the player closes the
   // adverts; whatever draws a picture (the window, an offscreen screenshot) draws the SDKs'
-  // overlays over the app.
+  // overlays over the app. Their overlays take the presses that land on them from every
+  // source (the window, an input script, the bot), drawn or not.
   sdks_ = std::make_unique<SdkSandboxRun>(options.sdk, options.dataDir, renderer_->windowed(), *engine_);
+  engine_->input().setPressFilter(
+      [this](math::Vec2 position) { return PressSdkOverlays(sdks_->sandboxes(), engine_->screen(), position); });
   if (renderer_->host().glRenderer() != nullptr)
     sdkOverlay_ = std::make_unique<SdkOverlay>(*engine_, renderer_->host(), sdks_->sandboxes());
 
@@ -268,6 +271,8 @@ AppRun::~AppRun() {
 }
 
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
+
+bool AppRun::AdvertShowing() { return sdks_ && sdks_->sandboxes().overlays().ad.visible; }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
   std::function<bool()> beforeFrame = keepRunning;
@@ -308,6 +313,7 @@ void AppRun::Finish() {
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
   wiring_.reset();
+  engine_->input().setPressFilter({});
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   renderer_.reset();
   engine_.reset();

@@ -108,6 +108,8 @@ class AppRun {
   AppController& controller() { return *controller_; }
   // The run's SDK sandboxes (current for the app's code while the run lives).
   sdk::Sandboxes& sdks() { return sdks_->sandboxes(); }
+  // A full-screen advert of the sandboxes shows: it takes every press until it closes.
+  bool AdvertShowing();
 #if TWINSPOT_DEBUG_OPTIONS
   // The developer options of the run, and their panel (null without the GL renderer).
   DebugOptions& debugOptions() { return *debugOptions_; }

@@ -5,9 +5,26 @@
 
 namespace engine {
 
-void Input::feedPointerDown(int id, math::Vec2 p) { queue_.push_back({Raw::PointerDown, id, p}); }
-void Input::feedPointerMove(int id, math::Vec2 p) { queue_.push_back({Raw::PointerMove, id, p}); }
-void Input::feedPointerUp(int id, math::Vec2 p) { queue_.push_back({Raw::PointerUp, id, p}); }
+void Input::feedPointerDown(int id, math::Vec2 p) {
+  if (taken_.count(id) > 0) return;  // the filter still holds this pointer's press
+  // A repeated down of a held pointer is noise the frame drops; the filter is asked only
+  // about new presses, since taking one acts (an advert click).
+  if (fedDown_.count(id) == 0 && pressFilter_ && pressFilter_(p)) {
+    taken_.insert(id);
+    return;
+  }
+  fedDown_.insert(id);
+  queue_.push_back({Raw::PointerDown, id, p});
+}
+void Input::feedPointerMove(int id, math::Vec2 p) {
+  if (taken_.count(id) > 0) return;
+  queue_.push_back({Raw::PointerMove, id, p});
+}
+void Input::feedPointerUp(int id, math::Vec2 p) {
+  if (taken_.erase(id) > 0) return;
+  fedDown_.erase(id);
+  queue_.push_back({Raw::PointerUp, id, p});
+}
 void Input::feedClick(math::Vec2 p, int id) {
   feedPointerDown(id, p);
   feedPointerUp(id, p);
@@ -41,6 +58,8 @@ void Input::beginFrame() {
 void Input::releaseAll() {
   queue_.clear();
   pointers_.clear();
+  fedDown_.clear();
+  taken_.clear();
   keysHeld_.clear();
 }
 

@@ -12,9 +12,14 @@
 // before the caret (backspace and its repeats) and submitting (enter). The field that takes
 // typing says so (setTextInputWanted), and the window turns its text input on and off to
 // match; edits are kept whether anyone wants them or not, and last one frame.
+//
+// A press filter (setPressFilter) sees every press as it is fed, whoever feeds it: what is
+// drawn over the app (an advert, a banner) takes the presses that land on it. A press it
+// takes, with its moves and its release, never reaches the pointer state.
 #include "platform/math/math.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,6 +74,10 @@ struct PointerEvent {
 
 class Input {
  public:
+  // Asked about a pointer's press when it is fed (screen pixels, origin bottom left); true
+  // takes it: the press, the pointer's moves while it is held and its release go nowhere.
+  using PressFilter = std::function<bool(math::Vec2 position)>;
+
   // --- feeding (any time; applied in the next frame) -------------------------------------
   void feedPointerDown(int pointerId, math::Vec2 position);
   void feedPointerMove(int pointerId, math::Vec2 position);
@@ -83,6 +92,10 @@ class Input {
   void feedText(std::string utf8);
   void feedTextErase();
   void feedTextSubmit();
+
+  // Replaces the press filter (empty: every press reaches the pointer state). A press taken
+  // before stays taken until its release.
+  void setPressFilter(PressFilter filter) { pressFilter_ = std::move(filter); }
 
   // A text field has the focus and takes typing; the window starts its text input then.
   void setTextInputWanted(bool wanted) { textInputWanted_ = wanted; }
@@ -112,7 +125,7 @@ class Input {
 
   // Applies what was fed since the last call (the frame driver calls this once per frame).
   void beginFrame();
-  // Forgets held keys and pointers (focus lost).
+  // Forgets held keys and pointers, also presses the filter took (focus lost).
   void releaseAll();
 
  private:
@@ -138,6 +151,9 @@ class Input {
   bool textInputWanted_ = false;
   std::map<int, Pointer> pointers_;
   std::map<int, math::Vec2> lastPositions_;
+  PressFilter pressFilter_;
+  std::set<int> fedDown_;  // pointers fed down and not yet fed up (their presses not taken)
+  std::set<int> taken_;    // pointers whose press the filter took, until their release
   std::set<Key> keysHeld_, keysDown_, keysUp_;
   float dragThreshold_ = 10.f;
 };

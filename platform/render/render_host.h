@@ -54,8 +54,6 @@ class RenderHost {
   // text input is on exactly while the engine's input wants typing.
   void pumpEvents();
   bool closeRequested() const { return router_.closeRequested(); }
-  // See WindowEventRouter::setPressFilter.
-  void setPressFilter(WindowEventRouter::PressFilter filter) { router_.setPressFilter(std::move(filter)); }
   // Asked first about every raw window event; one it takes (true) goes no further. Lets a
   // tool drawn over the picture (a developer panel) see the keyboard and mouse.
   using EventFilter = std::function<bool(const SDL_Event& event)>;

@@ -111,11 +111,7 @@ void WindowEventRouter::route(const WindowEvent& e) {
   engine::Input& input = engine_.input();
   switch (e.kind) {
     case WindowEvent::Kind::PointerDown:
-      if (pressed_ || filtered_) return;
-      if (pressFilter_ && pressFilter_(e.position)) {
-        filtered_ = true;
-        return;
-      }
+      if (pressed_) return;
       pressed_ = true;
       engine::logDebug("Pointer down at ({}, {})", e.position.x, e.position.y);
       input.feedPointerDown(0, e.position);
@@ -124,7 +120,6 @@ void WindowEventRouter::route(const WindowEvent& e) {
       if (pressed_) input.feedPointerMove(0, e.position);
       return;
     case WindowEvent::Kind::PointerUp:
-      filtered_ = false;
       if (!pressed_) return;
       pressed_ = false;
       engine::logDebug("Pointer up at ({}, {})", e.position.x, e.position.y);

@@ -3,7 +3,8 @@
 // ours (positions converted from window units to screen pixels with the origin at the bottom
 // left); WindowEventRouter feeds them to the engine:
 //  - the left mouse button and the motion while it is held drive pointer 0 exactly as one
-//    finger would (a mouse moving with no button held is not a touch and is not fed);
+//    finger would (a mouse moving with no button held is not a touch and is not fed); the
+//    input's press filter sees the presses as it sees those of scripts and the bot;
 //  - Escape (and the Android back key) is the back key; other keys go through as they are;
 //  - typing is the input's text edits: the text input's composed text is inserted,
 //    backspace (and its repeats while held) erases, enter submits; while a field wants
@@ -16,7 +17,6 @@
 
 #include <SDL.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,22 +54,15 @@ std::optional<WindowEvent> translateEvent(const SDL_Event& event, int windowWidt
 
 class WindowEventRouter {
  public:
-  // Asked first about every press (screen pixels, origin bottom left); a press it takes
-  // (true), with its moves and its release, never reaches the engine.
-  using PressFilter = std::function<bool(math::Vec2 position)>;
-
   explicit WindowEventRouter(engine::Engine& engine) : engine_(engine) {}
   void route(const WindowEvent& event);
   bool closeRequested() const { return closeRequested_; }
-  void setPressFilter(PressFilter filter) { pressFilter_ = std::move(filter); }
 
  private:
   void updatePause();
 
   engine::Engine& engine_;
-  PressFilter pressFilter_;
   bool pressed_ = false;
-  bool filtered_ = false;  // the held press went to the filter
   bool minimized_ = false;
   bool focused_ = true;
   bool closeRequested_ = false;

@@ -1,14 +1,23 @@
 // Adverts through the app's own wiring (AppRun) on a manual clock: the ad SDK's start-up and
 // loads in its JSON lines, a rewarded video asked for through the advertising facade that
-// grants its reward, and the offscreen picture of the advert overlay while it shows.
+// grants its reward, the offscreen picture of the advert overlay while it shows, and the
+// advert taking the taps of input scripts and the bot as it takes the window's.
+#include "app/bot.h"
+#include "app/input_script.h"
+#include "app/modal_buttons.h"
 #include "app/run_support.h"
 #include "app/wiring.h"
 #include "frame/facades/ad_service.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/view.h"
+#include "game/puzzle/systems/input_systems.h"
+#include "game/puzzle/systems/tray.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
@@ -19,6 +28,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +70,67 @@ class AdRunTest : public apptest::ExecutableTest {
           name.find("Rewarded") != std::string::npos && name != "IsRewardedAdReady")
         names.push_back(name);
     return names;
+  }
+
+  // Plays an input script (its frames counted from the next frame) over `n` frames.
+  void PlayScript(AppRun& run, const std::string& lines, int n) {
+    std::istringstream in(lines);
+    std::string error;
+    auto script = InputScript::Parse(in, &error);
+    ASSERT_TRUE(script) << error;
+    InputScriptPlayer player(std::move(*script), run.engine(), {},
+                             [&run](const std::string& name) -> std::optional<math::Vec2> {
+                               const auto found = modal_buttons::FindButton(run.contexts(), {name});
+                               return found ? std::optional<math::Vec2>(found->screenPoint) : std::nullopt;
+                             });
+    for (int frame = 1; frame <= n; ++frame) {
+      player.BeforeFrame(frame, 0.0);
+      Frames(run, 1);
+    }
+  }
+  // A point (from the top left, as a script gives it) where a tap takes a block on the board.
+  std::optional<math::Vec2> BlockPoint(AppRun& run) {
+    GameContext& game = run.contexts().game();
+    if (!game.hasCamera() || !game.camera().Value) return std::nullopt;
+    Twinspot::GetUserInputSystem input(run.contexts());
+    for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()).GetEntities()) {
+      if (e->isPicked() || !e->hasView() || !e->view().Value || !e->view().Value->sceneObject()) continue;
+      const math::Vec3 p = game.camera().Value->WorldToScreenPoint(e->view().Value->sceneObject()->position());
+      if (input.HitEntity({p.x, p.y}) == e)
+        return math::Vec2{p.x, static_cast<float>(run.engine().screen().height()) - p.y};
+    }
+    return std::nullopt;
+  }
+  // Blocks in the tray, and blocks left on the board that no tap has picked.
+  int InTray(AppRun& run) {
+    int n = 0;
+    for (GameEntity* slot : Twinspot::Tray::Slots(run.contexts().game().GetGroup(GameMatcher::Tile())))
+      n += Twinspot::Tray::IsOccupied(slot) ? 1 : 0;
+    return n;
+  }
+  int OnBoard(AppRun& run) {
+    int n = 0;
+    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::BlockTypeId()).GetEntities())
+      n += !e->isPicked() && !e->isDestroyed() ? 1 : 0;
+    return n;
+  }
+  int Recorded(AppRun& run, const std::string& callback) {
+    int n = 0;
+    for (const auto& line : run.sdks().recorder().Lines(sdk::streams::kAds))
+      n += line["name"].get<std::string>() == callback ? 1 : 0;
+    return n;
+  }
+  // Asks for a rewarded video and runs frames (stepping the bot, when given) until it shows.
+  bool ShowAdvert(AppRun& run, Bot* bot = nullptr) {
+    AdService::Instance->ShowRewardedVideo("level_revive", {}, {});
+    for (int i = 0; i < 120 && !run.AdvertShowing(); ++i) {
+      if (bot != nullptr) bot->BeforeFrame();
+      Frames(run, 1);
+    }
+    return run.AdvertShowing();
+  }
+  static std::string Tap(math::Vec2 at) {
+    return "{\"frame\": 1, \"tap\": [" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]}\n";
   }
 
   std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
@@ -138,6 +210,78 @@ TEST_F(AdRunTest, TheOffscreenPictureShowsTheAdvertOverlayWhileItShows) {
   EXPECT_NEAR(card[0], 41, 3);
   EXPECT_NEAR(card[1], 51, 3);
   EXPECT_NEAR(card[2], 92, 3);
+}
+
+// A headless run draws no overlay, yet the advert takes a script's taps as the window's: a tap
+// on a block is the advert's click, one on its close button closes it, and none reaches the
+// board; once it has closed, the same tap takes the block.
+TEST_F(AdRunTest, AScriptsTapsWhileAnAdvertShowsAreTheAdvertsNotTheBoards) {
+  {
+    AppRun run(Options(false));
+    ASSERT_TRUE(UntilRewardedReady(run));
+    PlayScript(run, "{\"frame\": 1, \"tap\": \"play\"}\n", 120);
+    const std::optional<math::Vec2> block = BlockPoint(run);
+    ASSERT_TRUE(block) << "a level is in play";
+    ASSERT_TRUE(ShowAdvert(run));
+
+    const int board = OnBoard(run);
+    PlayScript(run, Tap(*block) + "{\"frame\": 8, \"drag\": [300, 600], \"to\": [700, 600], \"frames\": 4}\n", 30);
+    EXPECT_EQ(InTray(run), 0);
+    EXPECT_EQ(OnBoard(run), board);
+    EXPECT_EQ(Recorded(run, "OnRewardedAdClickedEvent"), 2) << "the tap and the drag's press";
+    EXPECT_TRUE(run.AdvertShowing());
+
+    const auto& close = sdk::AdOverlay::closeButton;
+    PlayScript(run, Tap({(close.x + close.width / 2) * 1080.f, (close.y + close.height / 2) * 1920.f}), 10);
+    EXPECT_FALSE(run.AdvertShowing()) << "the close button closed it";
+    EXPECT_EQ(Recorded(run, "OnRewardedAdHiddenEvent"), 1);
+    EXPECT_EQ(InTray(run), 0);
+
+    PlayScript(run, Tap(*block), 30);
+    EXPECT_EQ(InTray(run), 1) << "with the advert gone the tap takes the block";
+    EXPECT_EQ(Recorded(run, "OnRewardedAdClickedEvent"), 2);
+    run.Finish();
+  }
+  tween::resetDefaultManager();
+}
+
+// The bot taps nothing while an advert shows, not even the won popup's button behind it
+// (each tap would be an advert click), and goes on once the advert has closed by itself.
+TEST_F(AdRunTest, TheBotWaitsWhileAnAdvertShows) {
+  {
+    AppRun run(Options(false));
+    Bot::Options options;
+    options.advertShowing = [&run] { return run.AdvertShowing(); };
+    Bot bot(run.engine(), run.contexts(), options);
+    ASSERT_TRUE(UntilRewardedReady(run));
+    GameContext& game = run.contexts().game();
+    for (int i = 0; i < 900 && !game.isLevelComplete(); ++i) {
+      bot.BeforeFrame();
+      Frames(run, 1);
+    }
+    ASSERT_TRUE(game.isLevelComplete()) << "the bot wins the first level";
+    ASSERT_TRUE(ShowAdvert(run, &bot)) << "the advert shows over the won popup";
+
+    int frames = 0;
+    for (; frames < 900 && run.AdvertShowing(); ++frames) {
+      bot.BeforeFrame();
+      Frames(run, 1);
+    }
+    EXPECT_GT(frames, 200) << "the advert's countdown ran";
+    EXPECT_FALSE(run.AdvertShowing()) << "a headless advert closes by itself";
+    EXPECT_EQ(Recorded(run, "OnRewardedAdClickedEvent"), 0);
+    EXPECT_TRUE(game.isLevelComplete()) << "nothing was pressed behind the advert";
+
+    for (int i = 0; i < 600 && InTray(run) == 0; ++i) {
+      bot.BeforeFrame();
+      Frames(run, 1);
+    }
+    EXPECT_FALSE(game.isLevelComplete());
+    EXPECT_GT(InTray(run), 0) << "the bot pressed on and plays the next level";
+    EXPECT_EQ(bot.results().size(), 1u);
+    run.Finish();
+  }
+  tween::resetDefaultManager();
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using engine::Input;
 using engine::Key;
 using engine::PointerPhase;
@@ -122,6 +125,124 @@ TEST(InputTest, StrayEventsAreIgnoredAndPointersAreSeparate) {
   input.releaseAll();
   input.beginFrame();
   EXPECT_FALSE(input.pointerHeld(0));
+}
+
+// A filter that takes the presses left of x = 100 (an overlay's area) and notes each it was
+// asked about.
+struct FilterCase {
+  const char* what;
+  std::function<void(Input&)> feed;
+  std::vector<PointerPhase> expected;  // the frame's pointer events
+  std::vector<float> asked;            // the x of every press the filter saw
+  bool held;                           // pointer 0 is held after the frame
+};
+
+TEST(InputTest, APressTheFilterTakesNeverReachesThePointerState) {
+  const FilterCase cases[] = {
+      {"taken tap",
+       [](Input& in) {
+         in.feedClick({50, 50});
+       },
+       {},
+       {50},
+       false},
+      {"free tap",
+       [](Input& in) {
+         in.feedClick({150, 50});
+       },
+       {PointerPhase::Down, PointerPhase::Up, PointerPhase::Click},
+       {150},
+       false},
+      {"a taken press's drag out of the area and its release",
+       [](Input& in) {
+         in.feedPointerDown(0, {50, 50});
+         in.feedPointerMove(0, {300, 50});
+         in.feedPointerUp(0, {300, 50});
+       },
+       {},
+       {50},
+       false},
+      {"a taken press still held, pressed again elsewhere",
+       [](Input& in) {
+         in.feedPointerDown(0, {50, 50});
+         in.feedPointerDown(0, {150, 50});
+         in.feedPointerMove(0, {160, 50});
+       },
+       {},
+       {50},
+       false},
+      {"a free press dragged into the area stays the app's",
+       [](Input& in) {
+         in.feedPointerDown(0, {150, 50});
+         in.feedPointerMove(0, {50, 50});
+       },
+       {PointerPhase::Down, PointerPhase::Move, PointerPhase::DragBegin, PointerPhase::Drag},
+       {150},
+       true},
+      {"a repeated down of a held pointer is not asked about",
+       [](Input& in) {
+         in.feedPointerDown(0, {150, 50});
+         in.feedPointerDown(0, {50, 50});
+         in.feedPointerUp(0, {150, 50});
+       },
+       {PointerPhase::Down, PointerPhase::Up, PointerPhase::Click},
+       {150},
+       false},
+      {"after a taken release the next press is asked again",
+       [](Input& in) {
+         in.feedClick({50, 50});
+         in.feedClick({150, 50});
+       },
+       {PointerPhase::Down, PointerPhase::Up, PointerPhase::Click},
+       {50, 150},
+       false},
+      {"pointers are taken one by one",
+       [](Input& in) {
+         in.feedPointerDown(1, {50, 50});
+         in.feedPointerDown(0, {150, 50});
+         in.feedPointerUp(1, {50, 50});
+       },
+       {PointerPhase::Down},
+       {50, 150},
+       true},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input input;
+    std::vector<float> asked;
+    input.setPressFilter([&](math::Vec2 p) {
+      asked.push_back(p.x);
+      return p.x < 100.f;
+    });
+    c.feed(input);
+    input.beginFrame();
+    EXPECT_EQ(phases(input), c.expected);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(input.pointerHeld(0), c.held);
+    EXPECT_FALSE(input.pointerHeld(1));
+  }
+}
+
+TEST(InputTest, APressTakenBeforeTheFilterGoesOrTheAppResumesIsForgotten) {
+  Input input;
+  input.setPressFilter([](math::Vec2) { return true; });
+  input.feedPointerDown(0, {5, 5});
+  input.setPressFilter({});
+  input.feedPointerMove(0, {40, 5});
+  input.feedPointerUp(0, {40, 5});
+  input.beginFrame();
+  EXPECT_TRUE(input.events().empty()) << "taken when pressed: its moves and release stay taken";
+  input.feedClick({5, 5});
+  input.beginFrame();
+  EXPECT_TRUE(input.pointerClicked()) << "without a filter every press reaches the app";
+
+  // A release lost while the app was away does not keep the pointer taken.
+  input.setPressFilter([](math::Vec2 p) { return p.x < 100.f; });
+  input.feedPointerDown(0, {5, 5});
+  input.releaseAll();
+  input.feedClick({150, 5});
+  input.beginFrame();
+  EXPECT_TRUE(input.pointerClicked());
 }
 
 TEST(InputTest, ResumeForgetsWhatWasHeld) {

@@ -102,6 +102,41 @@ TEST_F(WindowEventsTest, MouseDrivesThePrimaryPointerAsATouch) {
   }
 }
 
+// The input's press filter sees the window's presses: with one taking the presses on the
+// screen's left half (window x < 270), a press there, its moves and its release go nowhere.
+TEST_F(WindowEventsTest, APressTheInputsFilterTakesNeverReachesTheEngine) {
+  const std::vector<PointerCase> cases = {
+      {"TakenClick", {Button(SDL_MOUSEBUTTONDOWN, 100, 200), Button(SDL_MOUSEBUTTONUP, 100, 200)}, {}},
+      {"TakenDragOutOfTheArea",
+       {Button(SDL_MOUSEBUTTONDOWN, 100, 100), Motion(400, 100), Button(SDL_MOUSEBUTTONUP, 400, 100)},
+       {}},
+      {"SecondPressWhileATakenOneIsHeldIgnored",
+       {Button(SDL_MOUSEBUTTONDOWN, 100, 100), Button(SDL_MOUSEBUTTONDOWN, 400, 100),
+        Button(SDL_MOUSEBUTTONUP, 400, 100)},
+       {}},
+      {"FreeClick",
+       {Button(SDL_MOUSEBUTTONDOWN, 400, 200), Button(SDL_MOUSEBUTTONUP, 400, 200)},
+       {"Down(800,1520)", "Up(800,1520)", "Click(800,1520)"}},
+  };
+  std::vector<math::Vec2> asked;
+  engine_.input().setPressFilter([&](math::Vec2 p) {
+    asked.push_back(p);
+    return p.x < 540.f;
+  });
+  for (const PointerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    for (const SDL_Event& e : c.events) Send(e);
+    engine_.frame();
+    std::vector<std::string> got;
+    for (const auto& e : engine_.input().events()) got.push_back(Describe(e));
+    EXPECT_EQ(got, c.expected);
+    EXPECT_FALSE(engine_.input().pointerHeld(0));
+    ASSERT_EQ(asked.size(), 1u) << "one question per press, in screen pixels";
+    EXPECT_EQ(asked[0], math::Vec2(c.events[0].button.x * 2.f, 1920.f - c.events[0].button.y * 2.f));
+  }
+}
+
 TEST_F(WindowEventsTest, EscapeIsTheBackKeyAndRepeatsAreDropped) {
   Send(KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE));
   engine_.frame();
