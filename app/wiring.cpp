@@ -272,7 +272,7 @@ AppRun::~AppRun() {
 
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
 
-bool AppRun::AdvertShowing() { return sdks_ && sdks_->sandboxes().overlays().ad.visible; }
+bool AppRun::AdvertShowing() { return sdks_ && sdks_->sandboxes().ads().overlay().visible; }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
   std::function<bool()> beforeFrame = keepRunning;
