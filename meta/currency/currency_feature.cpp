@@ -5,7 +5,9 @@
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
+#include "frame/view/assets.h"
 #include "frame/view/view_game_context_extension.h"
+#include "meta/currency/currency_config.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
@@ -151,3 +153,17 @@ CurrencyFeature::CurrencyFeature(Contexts& contexts) : Feature("CurrencyFeature"
   Add(std::make_shared<TotalCurrencySpentUserDataSystem>(contexts));
   Add(std::make_shared<TotalCurrencySpentSystem>(contexts));
 }
+
+namespace Twinspot {
+
+void InitializeCurrencyFeatureSystem::Initialize() {
+  if (auto config = Assets::Load<CurrencyConfigTemplate>(true, CurrencyConfigTemplate::AssetName))
+    contexts_.config().ReplaceCurrencyConfig(config);
+}
+
+CurrencyFeature::CurrencyFeature(Contexts& contexts) : Feature("Twinspot.CurrencyFeature") {
+  Add(std::make_shared<InitializeCurrencyFeatureSystem>(contexts));
+  Add(std::make_shared<::CurrencyFeature>(contexts));
+}
+
+}  // namespace Twinspot

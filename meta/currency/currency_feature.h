@@ -106,3 +106,25 @@ class CurrencyFeature final : public Feature {
  public:
   explicit CurrencyFeature(Contexts& contexts);
 };
+
+namespace Twinspot {
+
+// Loads "Twinspot CurrencyConfig" (through the asset cache) into the Config unique
+// CurrencyConfig.
+class InitializeCurrencyFeatureSystem final : public ecs::IInitializeSystem {
+ public:
+  explicit InitializeCurrencyFeatureSystem(Contexts& contexts) : contexts_(contexts) {}
+  void Initialize() override;
+
+ private:
+  Contexts& contexts_;
+};
+
+// The puzzle's currency list: the loader, then the shared CurrencyFeature. The puzzle's own
+// system list does not add it, so the running game has no currency.
+class CurrencyFeature final : public Feature {
+ public:
+  explicit CurrencyFeature(Contexts& contexts);
+};
+
+}  // namespace Twinspot

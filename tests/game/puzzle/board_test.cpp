@@ -18,9 +18,11 @@
 #include "game/puzzle/systems/level_provider.h"
 #include "game/puzzle/systems/tray.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/graphic.h"
 
 namespace {
 
@@ -268,6 +270,26 @@ TEST(PuzzleExtensions, RoundToIntTakesHalvesToEven) {
   EXPECT_EQ(RoundToInt({0.5f, 0.75f, -0.5f}), glm::ivec3(0, 0, 0));    // 0.5 -> 0, -0.5 -> 0
   EXPECT_EQ(RoundToInt({1.1f, 0.9f, 0.6f}), glm::ivec3(1, 1, 1));
   EXPECT_EQ(LevelImportTags::GetLevelName(12), "Twinspot GeneratedLevel_12");
+}
+
+TEST(PuzzleExtensions, ImageListsTakeOneFillAmountAndOneSprite) {
+  engine::Scene scene;
+  std::vector<ui::Image*> images;
+  for (const char* name : {"Left", "Middle", "Right"}) images.push_back(&scene.create(name).addComponent<ui::Image>());
+  images.insert(images.begin() + 1, nullptr);  // an empty entry is skipped
+  auto star = std::make_shared<ui::Sprite>();
+
+  Twinspot::ImageArrayExtensions::SetFillAmount(images, 0.25f);
+  Twinspot::ImageArrayExtensions::SetSprite(images, star);
+  for (ui::Image* image : images) {
+    if (!image) continue;
+    EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
+    EXPECT_EQ(image->sprite(), star);
+  }
+  Twinspot::ImageArrayExtensions::SetFillAmount(images, 3.f);
+  EXPECT_FLOAT_EQ(images.back()->fillAmount(), 1.f) << "the image's own clamp applies";
+  Twinspot::ImageArrayExtensions::SetSprite(images, nullptr);
+  EXPECT_EQ(images.front()->sprite(), nullptr);
 }
 
 }  // namespace

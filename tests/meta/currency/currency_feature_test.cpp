@@ -5,8 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "currency_world.h"
+#include "frame/view/assets.h"
 #include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
 
 namespace currency_test {
 namespace {
@@ -205,6 +210,41 @@ TEST(CurrencyConfigTest, EachRemoteKeyIsReadOnItsOwn) {
   EXPECT_EQ(errors[0],
             "currencyMultiplierLevelStart could not be loaded from Firebase. Did you update RemoteConfig in the "
             "Firebase dashboard?");
+}
+
+// The puzzle's currency list on its own (the running puzzle does not add it): its loader puts
+// the shipped "Twinspot CurrencyConfig" into the Config context, and the shared list then
+// collects into the balance.
+TEST(TwinspotCurrencyFeatureTest, LoadsTheShippedConfigurationAndCollectsIntoTheBalance) {
+  CurrencyWorld world;
+  const char* source = std::getenv("TWINSPOT_SOURCE_DIR");
+  engine::Engine engine;
+  engine.resources().setAssetsRoot(std::filesystem::path(source ? source : ".") / "assets");
+  world.store.setInt("Game.Currency", 30);
+
+  Twinspot::CurrencyFeature feature(*world.contexts);
+  GameEventSystems events(world.game());
+  GameCleanupSystems cleanup(world.game());
+  feature.Initialize();
+
+  ASSERT_TRUE(world.contexts->config().hasCurrencyConfig());
+  const auto& loaded = *world.contexts->config().currencyConfig().value;
+  EXPECT_NE(&loaded, world.config.get()) << "the world's own configuration was replaced";
+  EXPECT_FLOAT_EQ(loaded.FlyingMoneyDuration(), 1.2f);
+  EXPECT_EQ(loaded.CurrencyFromLevelCompleteMin(), 20);
+  EXPECT_EQ(loaded.CurrencyFromLevelCompleteMax(), 40);
+  EXPECT_EQ(world.Balance(), 30);
+
+  GameContextCurrencyExtensions::CollectCurrency(world.game(), 25);
+  for (int frame = 0; frame < 2; ++frame) {  // the balance is stored a pass after it changes
+    feature.Execute();
+    events.Execute();
+    feature.Cleanup();
+    cleanup.Cleanup();
+  }
+  EXPECT_EQ(world.Balance(), 55);
+  EXPECT_EQ(world.store.getInt("Game.Currency", 0), 55);
+  Assets::ClearCaches();
 }
 
 }  // namespace
