@@ -4,6 +4,7 @@
 #include "game/puzzle/views/boost_view.h"
 #include "game/puzzle/views/default_game_ui_view.h"
 #include "game/puzzle/views/effect_views.h"
+#include "game/puzzle/views/puzzle_icon_art.h"
 #include "game/puzzle/views/puzzle_templates.h"
 #include "game/puzzle/views/shuffle_view.h"
 #include "game/puzzle/views/tutorial_view.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace BoostTemplates {
@@ -79,18 +81,15 @@ std::shared_ptr<ui::Sprite> DrawShape(const std::string& name, int size, const m
   return sprite;
 }
 
-bool Capsule(float x, float y, float x0, float y0, float x1, float y1, float r) {
-  const float dx = x1 - x0, dy = y1 - y0;
-  float t = ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy);
-  t = std::clamp(t, 0.f, 1.f);
-  const float ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
-  return ex * ex + ey * ey < r * r;
-}
-
+// Drawn once per name and shared by every box built after.
 std::shared_ptr<ui::Sprite> Disc(const std::string& name, const math::Color& fill) {
-  return DrawShape(
-      name, 64, fill, {fill.r * 0.6f, fill.g * 0.6f, fill.b * 0.6f, 1.f},
-      [](float x, float y) { return x * x + y * y < 0.8f * 0.8f; }, 0.12f);
+  static std::map<std::string, std::shared_ptr<ui::Sprite>> made;
+  auto& sprite = made[name];
+  if (!sprite)
+    sprite = DrawShape(
+        name, 64, fill, {fill.r * 0.6f, fill.g * 0.6f, fill.b * 0.6f, 1.f},
+        [](float x, float y) { return x * x + y * y < 0.8f * 0.8f; }, 0.12f);
+  return sprite;
 }
 
 // --- Boost buttons ------------------------------------------------------------------------------
@@ -254,15 +253,6 @@ void BuildCounters(engine::SceneObject& root) {
 
 // --- Tutorial finger ----------------------------------------------------------------------------
 
-bool Finger(float x, float y, bool pressed) {
-  const float s = pressed ? 0.92f : 1.f;
-  x /= s;
-  y = (y + (pressed ? 0.04f : 0.f)) / s;
-  // The pointing finger up from the fist, the fist, and the thumb.
-  return Capsule(x, y, -0.05f, 0.72f, -0.05f, -0.1f, 0.17f) || Capsule(x, y, -0.05f, -0.45f, 0.25f, -0.45f, 0.4f) ||
-         Capsule(x, y, -0.45f, -0.15f, -0.3f, -0.45f, 0.16f);
-}
-
 void BuildTutorial(engine::SceneObject& root) {
   auto& rect = ui::requireRect(root);
   rect.setAnchors({0, 0}, {1, 1});
@@ -327,9 +317,8 @@ std::shared_ptr<ui::Sprite> FingerSprite(bool pressed) {
   static std::shared_ptr<ui::Sprite> sprites[2];
   auto& sprite = sprites[pressed ? 1 : 0];
   if (!sprite) {
-    sprite = DrawShape(
-        pressed ? kFingerDown : kFingerUp, 128, {1.f, 0.98f, 0.95f, 1.f}, {0.2f, 0.18f, 0.25f, 1.f},
-        [pressed](float x, float y) { return Finger(x, y, pressed); }, 0.08f);
+    sprite =
+        PuzzleTemplates::SpriteFromArt(pressed ? kFingerDown : kFingerUp, PuzzleIconArt::kFingers[pressed ? 1 : 0]);
     // The fingertip is the point that touches.
     sprite->pivot = {sprite->size.x * 0.475f, sprite->size.y * (pressed ? 0.93f : 0.96f)};
   }

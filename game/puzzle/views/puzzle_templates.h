@@ -1,11 +1,12 @@
 #pragma once
-// The puzzle's view templates, built by code (no art ships with the app): "BlockView"
-// (a rounded cube with an icon face front and back), "TileView" (a tray slot with the bonus
-// badge and its countdown), "BoxView" (walls, door floors and leaves, two frames, the boost
-// holder), "GroundView" (the box's floor), "Twinspot Camera" (the game camera with its
-// CustomCameraView) and "Twinspot Directional Light" (the scene's directional light, linked to
-// its request by a plain view). Also the block icons "Block Icon 0" ... "Block Icon 15" and the
-// Same-boost icon "Block Icon Same": distinct bright symbols on a white disc.
+// The puzzle's view templates, built by code: "BlockView" (a rounded cube with an icon face on
+// each of its six sides), "TileView" (a tray slot with the bonus badge and its countdown),
+// "BoxView" (walls, door floors and leaves, two frames, the boost holder), "GroundView" (the
+// box's floor), "Twinspot Camera" (the game camera with its CustomCameraView) and "Twinspot
+// Directional Light" (the scene's directional light, linked to its request by a plain view).
+// Also the block icons "Block Icon 0" ... "Block Icon 15" (illustrated objects on a white
+// disc: fruit, animals, everyday things) and the Same-boost icon "Block Icon Same" (a sparkle),
+// whose pictures are made at build time (puzzle_icon_art.h).
 #include "platform/math/math.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ class SceneObject;
 namespace ui {
 struct Sprite;
 }
+namespace PuzzleIconArt {
+struct Art;
+}
 
 namespace PuzzleTemplates {
 
@@ -35,12 +39,14 @@ inline constexpr float kSunIntensity = 0.8f;
 
 // "Block Icon <index>".
 std::string IconName(int index);
-// The icon sprite of that index (0 to kIconCount - 1; others wrap), drawn on first use.
+// The icon sprite of that index (0 to kIconCount - 1; others wrap), made on first use.
 std::shared_ptr<const ui::Sprite> Icon(int index);
 std::shared_ptr<const ui::Sprite> SameIcon();
 // The same sprites as the engine's resources hold them.
 std::shared_ptr<ui::Sprite> IconAsset(int index);
 std::shared_ptr<ui::Sprite> SameIconAsset();
+// A sprite over a picture made at build time, its texture filled from the bytes now.
+std::shared_ptr<ui::Sprite> SpriteFromArt(const std::string& name, const PuzzleIconArt::Art& art);
 // The default block body: a rounded unit cube.
 std::shared_ptr<engine::Mesh> BlockMesh();
 
