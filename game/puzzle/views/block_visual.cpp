@@ -9,13 +9,35 @@ int BlockVisual::BaseColor() {
   return id;
 }
 
+const std::array<BlockVisual::Face, 6>& BlockVisual::Faces() {
+  static const std::array<Face, 6> faces = [] {
+    const float quarter = glm::radians(90.f);
+    const math::Vec3 x{1.f, 0.f, 0.f}, y{0.f, 1.f, 0.f};
+    return std::array<Face, 6>{{{"Icon Front", math::Quat(1.f, 0.f, 0.f, 0.f)},
+                                {"Icon Back", glm::angleAxis(2.f * quarter, y)},
+                                {"Icon Right", glm::angleAxis(-quarter, y)},
+                                {"Icon Left", glm::angleAxis(quarter, y)},
+                                {"Icon Top", glm::angleAxis(quarter, x)},
+                                {"Icon Bottom", glm::angleAxis(-quarter, x)}}};
+  }();
+  return faces;
+}
+
 void BlockVisual::SetVisual(const std::shared_ptr<engine::Mesh>& mesh, const math::Color& color,
                             const std::shared_ptr<const ui::Sprite>& sprite, float size, float yPos) {
   color_ = color;
   if (MeshFilter) MeshFilter->setMesh(mesh);
+  // Without a mesh the faces keep to the unit cube.
+  const math::Vec3 lo = mesh ? mesh->boundsMin() : math::Vec3(-0.5f);
+  const math::Vec3 hi = mesh ? mesh->boundsMax() : math::Vec3(0.5f);
   for (engine::SpriteRenderer* face : SpriteRenderers) {
     engine::SceneObject& object = face->sceneObject();
-    object.setLocalPosition({0.f, yPos, object.localPosition().z});
+    const math::Quat& turn = object.localRotation();
+    const math::Vec3 out = turn * math::Vec3(0.f, 0.f, -1.f);
+    const math::Vec3 up = turn * math::Vec3(0.f, 1.f, 0.f);
+    // The bounds' farthest reach along `out`.
+    const math::Vec3 reach = glm::max(lo * out, hi * out);
+    object.setLocalPosition(out * (reach.x + reach.y + reach.z + kIconLift) + up * yPos);
     object.setLocalScale({size, size, size});
     face->setSprite(sprite);
   }

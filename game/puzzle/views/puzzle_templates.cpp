@@ -77,13 +77,14 @@ void BuildBlock(engine::SceneObject& root) {
   visual.MeshFilter->setMesh(BlockMesh());
   visual.BaseMeshRenderer = &visualObject.addComponent<engine::MeshRenderer>();
   visual.BaseMeshRenderer->setMaterial(BlockMaterial());
-  // Icon faces on the front (towards the camera) and the back.
-  engine::SceneObject& front = Child(visualObject, "Icon Front", {0.f, 0.f, -0.505f});
-  engine::SceneObject& back = Child(visualObject, "Icon Back", {0.f, 0.f, 0.505f});
-  back.setLocalEulerAngles({0.f, 180.f, 0.f});
-  for (engine::SceneObject* face : {&front, &back}) {
-    face->setLocalScale(math::Vec3(0.78f));
-    auto& sprite = face->addComponent<engine::SpriteRenderer>();
+  // An icon face on each of the six sides: a tumbled block shows its type whichever side
+  // faces the camera. Each face looks out along its local -z; the dress puts it on the mesh.
+  for (const BlockVisual::Face& side : BlockVisual::Faces()) {
+    const math::Vec3 out = side.rotation * math::Vec3(0.f, 0.f, -1.f);
+    engine::SceneObject& face = Child(visualObject, side.name, out * (0.5f + BlockVisual::kIconLift));
+    face.setLocalRotation(side.rotation);
+    face.setLocalScale(math::Vec3(0.78f));
+    auto& sprite = face.addComponent<engine::SpriteRenderer>();
     sprite.setSprite(Icon(0));
     visual.SpriteRenderers.push_back(&sprite);
   }

@@ -4,6 +4,8 @@
 #include "game/puzzle/views/block_visual.h"
 #include "views_fixture.h"
 
+#include "meta/skins/block_skin_meshes.h"
+
 #include "entity/app/generated/Audio.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
@@ -12,6 +14,10 @@
 #include "platform/render/renderers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -39,6 +45,35 @@ TEST(BlockViewTiming, PushStrengthFallsWithDistanceAndIsCappedAtTen) {
 
 class BlockViewTest : public ::testing::Test, public ViewsFixture {
  protected:
+  // Six faces with the icon, one looking out of each side of the body: placed just outside
+  // the skin mesh's bounds along their normal, at the skin's height along their own up, at
+  // the skin's size.
+  static void ExpectIconOnEverySide(const BlockVisual& visual, const ui::Sprite* icon,
+                                    const Twinspot::BlockSkinData& skin) {
+    ASSERT_EQ(visual.SpriteRenderers.size(), 6u);
+    const math::Vec3 lo = skin.Mesh->boundsMin(), hi = skin.Mesh->boundsMax();
+    std::set<std::tuple<int, int, int>> sides;
+    for (engine::SpriteRenderer* face : visual.SpriteRenderers) {
+      const engine::SceneObject& object = face->sceneObject();
+      EXPECT_EQ(object.parent(), &visual.sceneObject());
+      EXPECT_EQ(face->sprite().get(), icon);
+      EXPECT_EQ(object.localScale(), math::Vec3(skin.SpriteSize));
+      const math::Vec3 out = object.localRotation() * math::Vec3(0, 0, -1);
+      const math::Vec3 up = object.localRotation() * math::Vec3(0, 1, 0);
+      const auto side = std::make_tuple(static_cast<int>(std::lround(out.x)), static_cast<int>(std::lround(out.y)),
+                                        static_cast<int>(std::lround(out.z)));
+      sides.insert(side);
+      EXPECT_NEAR(glm::length(out - math::Vec3(std::get<0>(side), std::get<1>(side), std::get<2>(side))), 0.f, 1e-5f)
+          << "a face looks straight out of a side";
+      const float surface = glm::dot(glm::max(lo * out, hi * out), math::Vec3(1.f));
+      const math::Vec3 p = object.localPosition();
+      EXPECT_NEAR(glm::dot(p, out), surface + BlockVisual::kIconLift, 1e-5f) << "on the body, not in it";
+      EXPECT_NEAR(glm::dot(p, up), skin.SpriteYPos, 1e-5f);
+      EXPECT_NEAR(glm::length(p - out * glm::dot(p, out) - up * glm::dot(p, up)), 0.f, 1e-5f) << "centred";
+    }
+    EXPECT_EQ(sides.size(), 6u) << "one face per side";
+  }
+
   BlockView& Block(int type, math::Vec3 at, GameEntity*& entity) {
     BlockView& view = Make<BlockView>("BlockView", entity);
     entity->AddBlockTypeId(type);
@@ -69,11 +104,7 @@ TEST_F(BlockViewTest, DressesWithTheWrappedColourAndIconThroughAPropertyBlock) {
   EXPECT_EQ(visual.shownColor(), config_->colors[1]);
   EXPECT_EQ(visual.BaseMeshRenderer->material()->color(), math::Color::white()) << "the shared material is untouched";
   EXPECT_EQ(visual.MeshFilter->mesh(), skin_->Mesh);
-  for (engine::SpriteRenderer* face : visual.SpriteRenderers) {
-    EXPECT_EQ(face->sprite(), PuzzleTemplates::Icon(1));
-    EXPECT_EQ(face->sceneObject().localScale(), math::Vec3(0.7f));
-    EXPECT_FLOAT_EQ(face->sceneObject().localPosition().y, 0.05f);
-  }
+  ExpectIconOnEverySide(visual, PuzzleTemplates::Icon(1).get(), *skin_);
   // A skin of another type changes nothing; a new block skin re-dresses.
   auto other = std::make_shared<Twinspot::BlockSkinData>();
   other->Id = "cubes";
@@ -87,6 +118,26 @@ TEST_F(BlockViewTest, DressesWithTheWrappedColourAndIconThroughAPropertyBlock) {
   EXPECT_EQ(visual.MeshFilter->mesh(), skin_->Mesh);
   view.OnAnySkinSelected(selected, "Block", "cubes");
   EXPECT_EQ(visual.MeshFilter->mesh(), other->Mesh);
+}
+
+// Whichever side a tumbled block shows, it shows its type: every skin's body, cube or not,
+// carries the icon on all six sides, just outside the body.
+TEST_F(BlockViewTest, EverySideOfEverySkinShowsTheIcon) {
+  struct Case {
+    const char* shape;
+    float size, yPos;
+  };
+  for (const Case& c : {Case{"RoundedCube", 0.8f, 0.f}, Case{"Box", 0.8f, 0.f}, Case{"Star", 0.42f, -0.02f},
+                        Case{"Hexagon", 0.7f, 0.f}, Case{"Sphere", 0.6f, 0.f}}) {
+    SCOPED_TRACE(c.shape);
+    skin_->Mesh = BlockSkinMeshes::Mesh(c.shape);
+    ASSERT_TRUE(skin_->Mesh);
+    skin_->SpriteSize = c.size;
+    skin_->SpriteYPos = c.yPos;
+    GameEntity* entity = nullptr;
+    BlockView& view = Block(5, {0, 0, 0}, entity);
+    ExpectIconOnEverySide(*view.BlockVisual, PuzzleTemplates::Icon(5).get(), *skin_);
+  }
 }
 
 TEST_F(BlockViewTest, WithoutASelectedSkinTheBlockStaysUndressed) {
