@@ -1,6 +1,7 @@
 #include "meta/skins/block_skin_meshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -244,14 +245,27 @@ std::shared_ptr<engine::Mesh> Sphere(const std::string& name) {
   return mesh.Build(name);
 }
 
-bool Inside(const Outline2& outline, math::Vec2 p) {
-  bool inside = false;
-  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-    const math::Vec2 a = outline[i], b = outline[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+// The even-odd inside test along one row: the x of every edge crossing at height y, kept
+// for all the row's samples (an outline has up to a hundred edges, a row only a few crossings).
+class RowCrossings {
+ public:
+  void Cut(const Outline2& outline, float y) {
+    xs_.clear();
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+      const math::Vec2 a = outline[i], b = outline[j];
+      if ((a.y > y) != (b.y > y)) xs_.push_back((b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x);
+    }
   }
-  return inside;
-}
+  // Inside when an odd number of crossings lie to the right of x.
+  bool Inside(float x) const {
+    bool inside = false;
+    for (float c : xs_) inside ^= x < c;
+    return inside;
+  }
+
+ private:
+  std::vector<float> xs_;
+};
 
 }  // namespace
 
@@ -304,16 +318,22 @@ std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color
   constexpr float kBodyShare = 0.84f;  // inside this share of the outline: body, outside: rim
   auto texture = ui::Texture::make(name, pixels, pixels);
   const float size = static_cast<float>(pixels);
+  constexpr float kBody = kMargin * kBodyShare;
+  std::array<RowCrossings, kSamples> silhouette, inner;  // per sample row of the pixel row
   for (int y = 0; y < pixels; ++y) {
+    for (int sy = 0; sy < kSamples; ++sy) {
+      const float py = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / size - 0.5f;
+      silhouette[static_cast<std::size_t>(sy)].Cut(info->outline, py / kMargin);
+      inner[static_cast<std::size_t>(sy)].Cut(info->outline, py / kBody);
+    }
     for (int x = 0; x < pixels; ++x) {
       int covered = 0, body = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const math::Vec2 p((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / size - 0.5f,
-                             (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / size - 0.5f);
-          if (!Inside(info->outline, p / kMargin)) continue;
+          const float px = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / size - 0.5f;
+          if (!silhouette[static_cast<std::size_t>(sy)].Inside(px / kMargin)) continue;
           ++covered;
-          if (Inside(info->outline, p / (kMargin * kBodyShare))) ++body;
+          if (inner[static_cast<std::size_t>(sy)].Inside(px / kBody)) ++body;
         }
       }
       if (covered == 0) continue;

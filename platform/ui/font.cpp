@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -22,13 +21,22 @@ struct TrueTypeMetrics::Face {
 namespace {
 
 std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     engine::logError("font file '{}' cannot be opened", path);
     return nullptr;
   }
   auto face = std::make_unique<TrueTypeMetrics::Face>();
-  face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    face->data.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(face->data.data()), size)) {
+      engine::logError("font file '{}' cannot be read", path);
+      return nullptr;
+    }
+  }
   const int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
     engine::logError("font file '{}' is not a TrueType font", path);
