@@ -384,14 +384,14 @@ void BulletWorld::sync() {
     engine::SceneObject& object = body->rigidbody->sceneObject();
     const glm::mat4 world = object.localToWorld();
     if (!body->dirty && !sameScale(lossyScale(world), body->syncedScale)) body->dirty = true;
-    if (body->dirty) {
-      rebuild(*body);
-      continue;
-    }
     const math::Vec3 pos(world[3]);
     const math::Quat rot = object.rotation();
     btRigidBody& rb = *body->body;
-    if (!samePose(pos, rot, body->syncedPos, body->syncedRot)) {
+    if (body->dirty) {
+      // A new shape at the object's pose; a move asked for this step still applies (a body
+      // that shrinks as it flies rebuilds every step).
+      rebuild(*body);
+    } else if (!samePose(pos, rot, body->syncedPos, body->syncedRot)) {
       // Game code moved the object: the body jumps there, keeping its velocity.
       const btTransform t = bt(pos, rot);
       rb.setWorldTransform(t);

@@ -189,6 +189,21 @@ TEST_F(BodiesTest, AKinematicBodyMovedByTheStepPushesDynamicBodies) {
   EXPECT_GT(resting.position().x, 1.f);  // knocked along
 }
 
+// A block flying to the tray shrinks on the way: each step its object has a new scale (a new
+// shape) and a new move target, and it follows the path step by step, not only once it stops
+// shrinking.
+TEST_F(BodiesTest, AKinematicBodyFollowsItsMovesWhileItsScaleChanges) {
+  physics::Rigidbody& flyer = block("Flyer", {0.f, 0.f, 0.f});
+  flyer.setIsKinematic(true);
+  steps(1);
+  for (int i = 1; i <= 20; ++i) {
+    flyer.sceneObject().setLocalScale(math::Vec3(1.f - 0.01f * static_cast<float>(i)));
+    flyer.movePosition({0.1f * static_cast<float>(i), 0.f, 0.f});
+    steps(1);
+    ASSERT_NEAR(flyer.position().x, 0.1f * static_cast<float>(i), 1e-4f) << "step " << i;
+  }
+}
+
 TEST_F(BodiesTest, SwitchedOffCollidersLetBodiesFallThrough) {
   engine::SceneObject& floor = staticBox("Floor", {0.f, -0.5f, 0.f}, {10.f, 1.f, 10.f});
   physics::Rigidbody& body = block("Block", {0.f, 0.6f, 0.f});
