@@ -287,7 +287,9 @@ TEST(HitTest, TheKeptHitListIsMadeAgainOnlyWhenTheUiChanges) {
   };
   for (const auto& step : steps) {
     step.change();
-    if (step.sameFrame) EXPECT_EQ(top(step.point), step.top) << step.what << ", in the same frame";
+    if (step.sameFrame) {
+      EXPECT_EQ(top(step.point), step.top) << step.what << ", in the same frame";
+    }
     eng.frame();
     EXPECT_EQ(top(step.point), step.top) << step.what << ", the next frame";
   }
