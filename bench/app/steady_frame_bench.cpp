@@ -1,9 +1,11 @@
 // One steady headless frame of the whole app, through its own wiring (AppRun, no renderer),
 // with a full level on the board: about 150 blocks piled by the physics world, their views,
 // the tray and the box. Reports CPU time per frame, heap allocations per frame (a replaced
-// global operator new counts them) and the process's peak resident memory.
+// global operator new counts them) and the process's peak resident memory. With --pointer the
+// mouse rests over the board, so every frame hit-tests its pointer against the UI.
+// BM_UiHitTest is a sample's hit test alone (samples of one frame, as the bot makes them).
 //
-//   ./build/release/bench/app/steady_frame_bench [--level N] [benchmark flags]
+//   ./build/release/bench/app/steady_frame_bench [--level N] [--pointer] [benchmark flags]
 //
 // The level is a progress index (default 62, the first with 150 blocks). The player is past
 // the tutorial, so blocks are dynamic bodies that fall into the box and come to rest.
@@ -25,6 +27,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/event_system.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ struct Level {
 };
 
 Level* gLevel = nullptr;
+bool gPointer = false;  // --pointer: the mouse rests over the board
 
 // Blocks still on the board (not picked, not matched).
 int BoardBlocks(GameContext& game) {
@@ -70,6 +74,8 @@ bool SetUp(Level& level, const std::filesystem::path& dir, int progress) {
   for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) e->isDestroyed(true);
   game.isTutorialComplete(true);
   game.CreateEntity()->AddStartLevel(progress);
+  const engine::Screen& screen = level.run->engine().screen();
+  if (gPointer) level.run->engine().input().feedPointerMove(0, {screen.width() * 0.5f, screen.height() * 0.5f});
   // The door transition, the fall and the settling of the pile; then start-up's buffers are warm.
   level.Frames(600);
   level.blocks = BoardBlocks(game);
@@ -78,6 +84,8 @@ bool SetUp(Level& level, const std::filesystem::path& dir, int progress) {
 
 void BM_SteadyFrameFullLevel(benchmark::State& state) {
   Level& level = *gLevel;
+  ui::EventSystem* events = ui::EventSystem::find(level.run->engine().scene());
+  const std::size_t builds = events ? events->hitListBuilds() : 0;
   const long before = countingnew::Count();
   long frames = 0;
   for (auto _ : state) {
@@ -86,6 +94,9 @@ void BM_SteadyFrameFullLevel(benchmark::State& state) {
     ++frames;
   }
   const long allocations = countingnew::Count() - before;
+  if (events && frames > 0)
+    state.counters["hit_list_builds_per_frame"] =
+        static_cast<double>(events->hitListBuilds() - builds) / static_cast<double>(frames);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
@@ -94,10 +105,36 @@ void BM_SteadyFrameFullLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFrameFullLevel)->Unit(benchmark::kMicrosecond);
 
+// One pointer sample's UI hit test, at points in a grid over the screen (HUD and board).
+void BM_UiHitTest(benchmark::State& state) {
+  Level& level = *gLevel;
+  ui::EventSystem* events = ui::EventSystem::find(level.run->engine().scene());
+  const engine::Screen& screen = level.run->engine().screen();
+  const long before = countingnew::Count();
+  long samples = 0;
+  int over = 0;
+  for (auto _ : state) {
+    const int i = static_cast<int>(samples++ % 77);
+    over += events->isPointerOverUi(
+        {screen.width() * static_cast<float>(i % 7) / 6.f, screen.height() * static_cast<float>(i / 7) / 10.f});
+  }
+  benchmark::DoNotOptimize(over);
+  state.counters["allocs_per_sample"] =
+      samples > 0 ? static_cast<double>(countingnew::Count() - before) / static_cast<double>(samples) : 0;
+}
+BENCHMARK(BM_UiHitTest);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int progress = 62;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--pointer") == 0) {
+      gPointer = true;
+      for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--level") == 0) {
       progress = std::atoi(argv[i + 1]);

@@ -16,6 +16,7 @@ void Behaviour::setEnabled(bool enabled) {
   enabled_ = enabled;
   if (!object_) return;
   Scene& s = object_->scene();
+  ++s.treeRevision_;
   if (enabled) {
     if (object_->activeInHierarchy()) {
       if (!awoken_)

@@ -36,6 +36,7 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
   }
   std::unique_ptr<SceneObject> owned(new SceneObject(*this, std::move(name)));
   ++objectCount_;
+  ++treeRevision_;
   SceneObject& ref = *owned;
   ref.parent_ = parent;
   siblingsOf(ref).push_back(std::move(owned));
@@ -60,6 +61,7 @@ SceneObject* Scene::build(std::string name, SceneObject* parent, const std::func
   }
   if (!handle) return nullptr;
   root.building_ = false;
+  ++treeRevision_;
   if (root.activeInHierarchy()) activateTree(root);
   return &root;
 }
@@ -77,6 +79,7 @@ void Scene::enable(Behaviour& b) {
   if (b.live_) return;
   b.live_ = true;
   tickingStale_ = true;
+  ++treeRevision_;
   guarded(b, "onEnable", [&] { b.onEnable(); });
 }
 
@@ -84,6 +87,7 @@ void Scene::disable(Behaviour& b) {
   if (!b.live_) return;
   b.live_ = false;
   tickingStale_ = true;
+  ++treeRevision_;
   guarded(b, "onDisable", [&] { b.onDisable(); });
 }
 
@@ -170,6 +174,7 @@ void Scene::notifyChildrenChanged(SceneObject* parent) {
 }
 
 void Scene::destroyObjectNow(SceneObject& object) {
+  ++treeRevision_;
   Handle<SceneObject> h(&object);
   deactivateTree(object, true);
   if (!h) return;
@@ -191,6 +196,7 @@ void Scene::destroyObjectNow(SceneObject& object) {
 }
 
 void Scene::destroyBehaviourNow(Behaviour& behaviour) {
+  ++treeRevision_;
   Handle<Behaviour> h(&behaviour);
   disable(behaviour);
   if (!h) return;
@@ -351,6 +357,7 @@ void Scene::clear() {
         destroyObjectNow(*o);
       }
   }
+  ++treeRevision_;
   roots_.clear();  // whatever onDestroy kept creating goes without callbacks
   pending_.clear();
   for (Behaviour* b : ticking_)

@@ -4,6 +4,7 @@
 #include "platform/engine/scene_object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ class Scene {
     return nullptr;
   }
   std::size_t objectCount() const { return objectCount_; }
+  // Moves on with every change of the tree or of what is live in it: an object created,
+  // destroyed, activated, deactivated, moved in the tree; a behaviour added, enabled,
+  // disabled or destroyed. A cache of pointers into the tree (the UI's hit list) is valid
+  // while it stays the same.
+  std::uint64_t treeRevision() const { return treeRevision_; }
   std::size_t pendingDestroyCount() const { return pending_.size(); }
 
   // Drops every root not marked to survive scene loads (deferred, like destroy).
@@ -95,6 +101,7 @@ class Scene {
   // null entry (it knows its slot).
   std::vector<Behaviour*> ticking_;
   bool tickingStale_ = true;
+  std::uint64_t treeRevision_ = 0;
   bool updating_ = false;
   std::size_t objectCount_ = 0;
 };

@@ -78,6 +78,7 @@ void SceneObject::setSiblingIndex(int index) {
   list.erase(list.begin() + current);
   list.insert(list.begin() + target, std::move(owned));
   scene_->tickingStale_ = true;  // the update order follows the tree
+  ++scene_->treeRevision_;
   scene_->notifyChildrenChanged(parent_);
 }
 
@@ -95,12 +96,14 @@ void SceneObject::setLayer(int layer) {
     return;
   }
   layer_ = layer;
+  ++detail::poseChanges;
 }
 
 void SceneObject::setActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
+  ++scene_->treeRevision_;
   const bool now = activeInHierarchy();
   if (was == now) return;
   if (now)
@@ -132,6 +135,8 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   parent_ = parent;
   scene_->siblingsOf(*this).push_back(std::move(owned));
   scene_->tickingStale_ = true;  // the update order follows the tree
+  ++scene_->treeRevision_;
+  ++detail::poseChanges;  // the world pose follows the parent
 
   if (keepWorldPose) {
     setPosition(worldPos);
@@ -189,6 +194,7 @@ void SceneObject::setLocalEulerAngles(const math::Vec3& degrees) {
   const math::Quat qy = glm::angleAxis(r.y, math::Vec3(0, 1, 0));
   const math::Quat qz = glm::angleAxis(r.z, math::Vec3(0, 0, 1));
   rotation_ = qy * qx * qz;
+  ++detail::poseChanges;
 }
 
 glm::mat4 SceneObject::localMatrix() const {
@@ -204,6 +210,7 @@ glm::mat4 SceneObject::localToWorld() const {
 math::Vec3 SceneObject::position() const { return math::Vec3(localToWorld()[3]); }
 
 void SceneObject::setPosition(const math::Vec3& world) {
+  ++detail::poseChanges;
   if (!parent_) {
     position_ = world;
     return;
@@ -215,6 +222,7 @@ math::Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() 
 
 void SceneObject::setRotation(const math::Quat& world) {
   rotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  ++detail::poseChanges;
 }
 
 void SceneObject::markSurvivesSceneLoads() {
@@ -232,6 +240,7 @@ void SceneObject::attach(std::unique_ptr<Behaviour> behaviour) {
   Behaviour& b = *behaviour;
   b.object_ = this;
   behaviours_.push_back(std::move(behaviour));
+  ++scene_->treeRevision_;
   if (activeInHierarchy()) scene_->awakeAndEnable(b);
 }
 

@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@
 #include <vector>
 
 namespace engine {
+
+// Counts changes of scene objects' poses in the whole process (local position, rotation,
+// scale, parent, layer), so a cache of world poses or layers can tell in one compare that
+// nothing moved since it was filled. Main thread only, as the scene is.
+namespace detail {
+inline std::uint64_t poseChanges = 0;
+}  // namespace detail
+inline std::uint64_t poseEpoch() { return detail::poseChanges; }
 
 class SceneObject final : public Object {
  public:
@@ -62,11 +71,20 @@ class SceneObject final : public Object {
 
   // --- transform (relative to the parent) ------------------------------------------------
   const math::Vec3& localPosition() const { return position_; }
-  void setLocalPosition(const math::Vec3& p) { position_ = p; }
+  void setLocalPosition(const math::Vec3& p) {
+    position_ = p;
+    ++detail::poseChanges;
+  }
   const math::Quat& localRotation() const { return rotation_; }
-  void setLocalRotation(const math::Quat& r) { rotation_ = r; }
+  void setLocalRotation(const math::Quat& r) {
+    rotation_ = r;
+    ++detail::poseChanges;
+  }
   const math::Vec3& localScale() const { return scale_; }
-  void setLocalScale(const math::Vec3& s) { scale_ = s; }
+  void setLocalScale(const math::Vec3& s) {
+    scale_ = s;
+    ++detail::poseChanges;
+  }
   // Euler angles in degrees, applied z, then x, then y.
   math::Vec3 localEulerAngles() const;
   void setLocalEulerAngles(const math::Vec3& degrees);

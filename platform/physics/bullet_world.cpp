@@ -1,7 +1,9 @@
 // The Bullet backend. Each rigid body is one btRigidBody whose shape is a compound of its
 // solid colliders; each static or trigger collider is a btCollisionObject of its own. Changes
 // from the behaviours only mark records dirty; sync() applies them before every step and
-// every query, so Bullet is never changed while it steps.
+// before a query when anything changed since the last sync (a record, or any object's pose
+// by engine::poseEpoch()), so Bullet is never changed while it steps and a run of rays in
+// one frame walks the bodies once.
 //
 // Layers: a body's broadphase group is the union of its colliders' layer bits and its mask the
 // union of their rows of the collision matrix; the exact test per collider pair is made by
@@ -170,6 +172,10 @@ class BulletWorld final : public World {
 
  private:
   void sync();
+  // sync() unless nothing changed since the last one.
+  void syncForQuery() {
+    if (queryStale_ || syncedEpoch_ != engine::poseEpoch()) sync();
+  }
   void resolveOwners();
   void rebuild(Body& body);
   void rebuild(Part& part);
@@ -192,6 +198,10 @@ class BulletWorld final : public World {
   std::vector<Body*> bodyOrder_;  // bodies in the order they came, for a repeatable simulation
   std::vector<Part*> partOrder_;
   bool topologyDirty_ = false;
+  // Set by every change of a record; with the pose epoch of the last sync it tells a query
+  // whether the bodies need walking.
+  bool queryStale_ = true;
+  std::uint64_t syncedEpoch_ = 0;
   // Scratch of the trigger report, kept between steps so a steady step allocates nothing.
   struct TriggerReport {
     Collider* trigger = nullptr;
@@ -242,7 +252,7 @@ BulletWorld::~BulletWorld() {
 std::unique_ptr<World> makeBulletWorld() { return std::make_unique<BulletWorld>(); }
 
 std::size_t BulletWorld::bodyCount() const {
-  const_cast<BulletWorld*>(this)->sync();
+  const_cast<BulletWorld*>(this)->syncForQuery();
   return static_cast<std::size_t>(world_->getNumCollisionObjects());
 }
 
@@ -268,6 +278,7 @@ void BulletWorld::add(Rigidbody& rigidbody) {
   bodyOrder_.push_back(record.get());
   bodies_[&rigidbody] = std::move(record);
   topologyDirty_ = true;
+  queryStale_ = true;
 }
 
 void BulletWorld::remove(Rigidbody& rigidbody) {
@@ -282,10 +293,12 @@ void BulletWorld::remove(Rigidbody& rigidbody) {
   std::erase(bodyOrder_, &body);
   bodies_.erase(it);
   topologyDirty_ = true;
+  queryStale_ = true;
 }
 
 void BulletWorld::changed(Rigidbody& rigidbody) {
   if (auto it = bodies_.find(&rigidbody); it != bodies_.end()) it->second->dirty = true;
+  queryStale_ = true;
 }
 
 void BulletWorld::add(Collider& collider) {
@@ -296,6 +309,7 @@ void BulletWorld::add(Collider& collider) {
   partOrder_.push_back(record.get());
   parts_[&collider] = std::move(record);
   topologyDirty_ = true;
+  queryStale_ = true;
 }
 
 void BulletWorld::remove(Collider& collider) {
@@ -306,6 +320,7 @@ void BulletWorld::remove(Collider& collider) {
   takeOut(part);
   std::erase(partOrder_, &part);
   parts_.erase(it);
+  queryStale_ = true;
 }
 
 void BulletWorld::changed(Collider& collider) {
@@ -314,6 +329,7 @@ void BulletWorld::changed(Collider& collider) {
   it->second->dirty = true;
   if (it->second->owner) it->second->owner->dirty = true;
   topologyDirty_ = true;
+  queryStale_ = true;
 }
 
 void BulletWorld::takeOut(Body& body) {
@@ -359,6 +375,8 @@ void BulletWorld::resolveOwners() {
 }
 
 void BulletWorld::sync() {
+  queryStale_ = false;
+  syncedEpoch_ = engine::poseEpoch();
   if (topologyDirty_) resolveOwners();
   for (Part* part : partOrder_) {
     const int layer = part->collider->layer();
@@ -654,13 +672,14 @@ void BulletWorld::gravityChanged() {
 void BulletWorld::layersChanged() {
   for (Body* body : bodyOrder_) body->dirty = true;
   for (Part* part : partOrder_) part->dirty = true;
+  queryStale_ = true;
 }
 
 // --- queries ---------------------------------------------------------------------------------
 
 std::optional<RaycastHit> BulletWorld::castRay(const math::Vec3& origin, const math::Vec3& direction, float distance,
                                                LayerMask mask, QueryTriggers triggers) {
-  sync();
+  syncForQuery();
   struct Nearest : btCollisionWorld::RayResultCallback {
     const BulletWorld* world = nullptr;
     LayerMask mask = 0;
@@ -680,13 +699,111 @@ std::optional<RaycastHit> BulletWorld::castRay(const math::Vec3& origin, const m
       return result.m_hitFraction;
     }
   };
+  // The broadphase finds the objects whose boxes the ray crosses; a box collider (every block
+  // and tap target) is met by the slab test, exactly as Bullet's convex cast meets the box
+  // with its margin but without its iterations; any other shape goes through Bullet's test.
+  struct Candidates : btBroadphaseRayCallback {
+    Nearest* nearest = nullptr;
+    btVector3 from, to;
+    btTransform fromTransform, toTransform;
+
+    // The segment's fraction where it enters the box (half extents with the margin), or none
+    // when it misses or starts inside.
+    static bool slab(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+                     btScalar& fraction, btVector3& normal) {
+      const btTransform inverse = pose.inverse();
+      const btVector3 o = inverse * from;
+      const btVector3 d = inverse.getBasis() * (to - from);
+      const btVector3 half = box.getHalfExtentsWithMargin();
+      btScalar enter = 0.f, leave = 1.f;
+      int axis = -1;
+      btScalar side = 0.f;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+          if (o[i] < -half[i] || o[i] > half[i]) return false;
+          continue;
+        }
+        const btScalar inv = btScalar(1) / d[i];
+        btScalar t1 = (-half[i] - o[i]) * inv, t2 = (half[i] - o[i]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > enter) {
+          enter = t1;
+          axis = i;
+          side = d[i] > 0.f ? -1.f : 1.f;
+        }
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+      }
+      if (axis < 0) return false;  // starts inside
+      btVector3 local(0.f, 0.f, 0.f);
+      local[axis] = side;
+      fraction = enter;
+      normal = pose.getBasis() * local;
+      return true;
+    }
+
+    void hit(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& pose, int child) {
+      btScalar fraction = 1.f;
+      btVector3 normal;
+      if (!slab(*static_cast<const btBoxShape*>(shape), pose, from, to, fraction, normal)) return;
+      if (fraction >= nearest->m_closestHitFraction) return;
+      const Part* part = nearest->world->partOf(object, child);
+      if (!partMatches(part, nearest->mask, nearest->triggers)) return;
+      nearest->m_closestHitFraction = fraction;
+      nearest->m_collisionObject = object;
+      nearest->part = part;
+      nearest->normal = normal;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (nearest->m_closestHitFraction == btScalar(0.f)) return false;
+      if (!nearest->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const btCollisionShape* shape = object->getCollisionShape();
+      const btTransform& pose = object->getWorldTransform();
+      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        hit(object, shape, pose, 0);
+        return true;
+      }
+      if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        bool boxes = true;
+        for (int i = 0; i < compound->getNumChildShapes() && boxes; ++i)
+          boxes = compound->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
+        if (boxes) {
+          for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            hit(object, compound->getChildShape(i), pose * compound->getChildTransform(i), i);
+          return true;
+        }
+      }
+      btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(object), shape, pose,
+                                      *nearest);
+      return true;
+    }
+  };
   const btVector3 from = bt(origin);
   const btVector3 to = bt(origin + direction * distance);
   Nearest nearest;
   nearest.world = this;
   nearest.mask = mask;
   nearest.triggers = triggers;
-  world_->rayTest(from, to, nearest);
+  Candidates candidates;
+  candidates.nearest = &nearest;
+  candidates.from = from;
+  candidates.to = to;
+  candidates.fromTransform.setIdentity();
+  candidates.fromTransform.setOrigin(from);
+  candidates.toTransform.setIdentity();
+  candidates.toTransform.setOrigin(to);
+  // What Bullet's own ray test sets up for the broadphase's box tests.
+  btVector3 unit = to - from;
+  unit.normalize();
+  for (int i = 0; i < 3; ++i) {
+    candidates.m_rayDirectionInverse[i] = unit[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / unit[i];
+    candidates.m_signs[i] = candidates.m_rayDirectionInverse[i] < 0.0;
+  }
+  candidates.m_lambda_max = unit.dot(to - from);
+  broadphase_->rayTest(from, to, candidates);
   if (!nearest.part) return std::nullopt;
   RaycastHit hit;
   hit.collider = nearest.part->collider;
@@ -699,7 +816,7 @@ std::optional<RaycastHit> BulletWorld::castRay(const math::Vec3& origin, const m
 std::vector<RaycastHit> BulletWorld::castCapsule(const math::Vec3& point1, const math::Vec3& point2, float radius,
                                                  const math::Vec3& direction, float distance, LayerMask mask,
                                                  QueryTriggers triggers) {
-  sync();
+  syncForQuery();
   const math::Vec3 axis = point2 - point1;
   const float length = glm::length(axis);
   btCapsuleShape capsule(std::max(radius, 1e-4f), length);
@@ -851,11 +968,13 @@ void BulletWorld::push(Rigidbody& body, const math::Vec3& deltaV, const math::Ve
 void BulletWorld::movePosition(Rigidbody& body, const math::Vec3& position) {
   if (!body.isKinematic()) return body.sceneObject().setPosition(position);  // a teleport
   if (Body* b = find(bodies_, &body)) b->movePos = position;
+  queryStale_ = true;
 }
 
 void BulletWorld::moveRotation(Rigidbody& body, const math::Quat& rotation) {
   if (!body.isKinematic()) return body.sceneObject().setRotation(rotation);
   if (Body* b = find(bodies_, &body)) b->moveRot = rotation;
+  queryStale_ = true;
 }
 
 bool BulletWorld::isSleeping(const Rigidbody& body) const {

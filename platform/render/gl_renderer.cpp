@@ -357,6 +357,7 @@ struct GlRenderer::Impl {
     GLuint id = existing;
     if (!id) glGenTextures(1, &id);
     bindTexture(id);
+    t.ensurePixels();
     std::vector<std::uint8_t> rgba(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
     const std::size_t n = std::min(t.pixels.size(), rgba.size() / 4);
     for (std::size_t i = 0; i < n; ++i) {

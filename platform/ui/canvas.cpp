@@ -51,7 +51,7 @@ void CanvasScaler::setMatchWidthOrHeight(float m) {
     engine::logWarning("Canvas scaler on '{}': match {} is not a number; keeping {}", sceneObject().name(), m, match_);
     return;
   }
-  match_ = std::clamp(m, 0.f, 1.f);
+  setHitSetting(match_, std::clamp(m, 0.f, 1.f));
 }
 
 float CanvasScaler::scaleFactorFor(math::Vec2 screen) const {
@@ -99,6 +99,11 @@ void collectRootCanvases(const engine::SceneObject& o, std::vector<Canvas*>& out
 }
 
 }  // namespace
+
+void rootCanvasesInTreeOrder(const engine::Scene& scene, std::vector<Canvas*>& out) {
+  out.clear();
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) collectRootCanvases(*scene.root(i), out);
+}
 
 std::vector<Canvas*> rootCanvases(const engine::Scene& scene) {
   std::vector<Canvas*> out;

@@ -22,16 +22,16 @@ class Canvas : public Part {
  public:
   PartKind partKind() const override { return PartKind::Canvas; }
   int sortingOrder() const { return sortingOrder_; }
-  void setSortingOrder(int order) { sortingOrder_ = order; }
+  void setSortingOrder(int order) { setHitSetting(sortingOrder_, order); }
 
   // Off: the graphics whose nearest canvas is this one take no pointer hits (a canvas
   // nested inside decides for its own graphics). Drawing is unaffected.
   bool receivesPointerEvents() const { return receivesPointerEvents_; }
-  void setReceivesPointerEvents(bool v) { receivesPointerEvents_ = v; }
+  void setReceivesPointerEvents(bool v) { setHitSetting(receivesPointerEvents_, v); }
 
   // The screen the canvas covers: the engine's screen unless set here (tests, off-screen).
   math::Vec2 screenSize() const;
-  void setScreenSize(std::optional<math::Vec2> size) { screenSize_ = size; }
+  void setScreenSize(std::optional<math::Vec2> size) { setHitSetting(screenSize_, size); }
 
   // From the CanvasScaler on the same object, 1 without one.
   float scaleFactor() const;
@@ -58,7 +58,7 @@ class CanvasScaler : public Part {
  public:
   PartKind partKind() const override { return PartKind::CanvasScaler; }
   math::Vec2 referenceResolution() const { return referenceResolution_; }
-  void setReferenceResolution(math::Vec2 r) { referenceResolution_ = r; }
+  void setReferenceResolution(math::Vec2 r) { setHitSetting(referenceResolution_, r); }
   // 0: match the width, 1: the height; clamped to [0, 1] (a value that is not a number is
   // refused with a warning).
   float matchWidthOrHeight() const { return match_; }
@@ -84,10 +84,10 @@ class CanvasGroup : public Part {
   void setInteractable(bool v) { interactable_ = v; }
   // False: the graphics below let pointer events through to what lies beneath.
   bool blocksRaycasts() const { return blocksRaycasts_; }
-  void setBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+  void setBlocksRaycasts(bool v) { setHitSetting(blocksRaycasts_, v); }
   // True: groups above this one do not apply to its subtree.
   bool ignoreParentGroups() const { return ignoreParentGroups_; }
-  void setIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+  void setIgnoreParentGroups(bool v) { setHitSetting(ignoreParentGroups_, v); }
 
  private:
   float alpha_ = 1.f;
@@ -112,5 +112,7 @@ class RectMask : public Part {
 
 // Root canvases of a scene that are active, in draw order (first drawn first).
 std::vector<Canvas*> rootCanvases(const engine::Scene& scene);
+// The same in the tree's order (not sorted), into `out`, which is cleared first.
+void rootCanvasesInTreeOrder(const engine::Scene& scene, std::vector<Canvas*>& out);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ui {
 
@@ -77,9 +79,43 @@ struct Parts {
   }
 };
 
-void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vector<DrawItem>& out) {
+// With `inputs`, the walk is for hit testing: it records what it reads and leaves out what only
+// drawing needs.
+void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vector<DrawItem>& out,
+           DrawListInputs* inputs) {
   if (!object.activeSelf()) return;
   const Parts parts(object);
+  if (inputs) {
+    DrawListInputs::Object& o = inputs->objects.emplace_back();
+    o.object = &object;
+    o.rect = parts.rect;
+    o.position = object.localPosition();
+    o.rotation = object.localRotation();
+    o.scale = object.localScale();
+    if (parts.rect) o.params = parts.rect->params();
+    parts.each([&](const Part& p) {
+      if (p.partKind() == PartKind::CanvasGroup) {
+        const auto& g = static_cast<const CanvasGroup&>(p);
+        inputs->groups.push_back({&g, g.blocksRaycasts(), g.ignoreParentGroups()});
+      } else if (p.partKind() == PartKind::Canvas && !isRoot) {
+        const auto& c = static_cast<const Canvas&>(p);
+        DrawListInputs::CanvasState& state = inputs->canvases.emplace_back();
+        state.canvas = &c;
+        state.receivesPointer = c.receivesPointerEvents();
+        state.sortingOrder = c.sortingOrder();
+      }
+    });
+    // The order runLayouts applies them in: the fitters, then the first layout group.
+    Part* group = nullptr;
+    forEachPart(object, [&](PartKind kind, const Part& p) {
+      if (kind == PartKind::ContentSizeFitter && p.enabled()) {
+        inputs->layouts.push_back(const_cast<Part*>(&p));
+      } else if (kind == PartKind::LayoutGroup && p.enabled() && !group) {
+        group = const_cast<Part*>(&p);
+      }
+    });
+    if (group) inputs->layouts.push_back(group);
+  }
 
   // Canvas groups (an ignoring group starts afresh) and the nearest canvas's pointer switch.
   parts.each([&](const Part& p) {
@@ -135,11 +171,12 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
       item.blocksRaycasts = ctx.groups.blocksRaycasts;
       item.canvasReceivesPointer = ctx.receivesPointer;
       item.clip = ctx.clip;
-      switch (g.graphicKind()) {
+      // A walk for hit testing needs the rectangle only.
+      switch (inputs ? GraphicKind::Other : g.graphicKind()) {
         case GraphicKind::Image:
         case GraphicKind::Other: {
           item.kind = DrawKind::Image;
-          if (g.graphicKind() == GraphicKind::Other) break;
+          if (inputs || g.graphicKind() == GraphicKind::Other) break;
           const auto& image = static_cast<const Image&>(g);
           item.sprite = image.sprite();
           item.drawRect = image.drawRectIn(rect, pivot);
@@ -179,7 +216,23 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
 
   ctx.matrix = matrix;
   ctx.parentRect = rect;
-  for (size_t i = 0; i < object.childCount(); ++i) visit(*object.child(i), ctx, false, out);
+  for (size_t i = 0; i < object.childCount(); ++i) visit(*object.child(i), ctx, false, out, inputs);
+}
+
+void recordCanvas(const Canvas& canvas, DrawListInputs& inputs) {
+  DrawListInputs::CanvasState& c = inputs.canvases.emplace_back();
+  c.canvas = &canvas;
+  c.root = true;
+  c.receivesPointer = canvas.receivesPointerEvents();
+  c.sortingOrder = canvas.sortingOrder();
+  c.screenSize = canvas.screenSize();
+  forEachPart(canvas.sceneObject(), [&](PartKind kind, const Part& p) {
+    if (kind == PartKind::CanvasScaler && !c.scaler) {
+      c.scaler = static_cast<const CanvasScaler*>(&p);
+      c.referenceResolution = c.scaler->referenceResolution();
+      c.match = c.scaler->matchWidthOrHeight();
+    }
+  });
 }
 
 }  // namespace
@@ -190,7 +243,65 @@ void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out) {
   Context ctx{&canvas, glm::mat4(1.f), {}, {}, std::nullopt, true};
   // Groups above the canvas apply to it as well.
   if (const engine::SceneObject* parent = canvas.sceneObject().parent()) ctx.groups = groupStateOf(*parent);
-  visit(canvas.sceneObject(), ctx, true, out);
+  visit(canvas.sceneObject(), ctx, true, out, nullptr);
+}
+
+void appendHitList(Canvas& canvas, std::vector<DrawItem>& out, DrawListInputs& inputs) {
+  if (!canvas.isActiveAndEnabled()) return;
+  canvas.updateLayout();
+  recordCanvas(canvas, inputs);
+  Context ctx{&canvas, glm::mat4(1.f), {}, {}, std::nullopt, true};
+  if (const engine::SceneObject* parent = canvas.sceneObject().parent()) {
+    ctx.groups = groupStateOf(*parent);
+    for (const engine::SceneObject* o = parent; o; o = o->parent())
+      for (const CanvasGroup* g : o->getComponents<CanvasGroup>())
+        inputs.groups.push_back({g, g->blocksRaycasts(), g->ignoreParentGroups()});
+  }
+  visit(canvas.sceneObject(), ctx, true, out, &inputs);
+}
+
+void DrawListInputs::clear() {
+  objects.clear();
+  groups.clear();
+  canvases.clear();
+  layouts.clear();
+}
+
+bool DrawListInputs::stillHolds() {
+  for (Part* p : layouts) {
+    if (p->partKind() == PartKind::ContentSizeFitter) {
+      static_cast<ContentSizeFitter*>(p)->apply();
+    } else {
+      static_cast<LayoutGroup*>(p)->apply();
+    }
+  }
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (const Object& o : objects) {
+    if (!same(o.position, o.object->localPosition()) || !same(o.rotation, o.object->localRotation()) ||
+        !same(o.scale, o.object->localScale())) {
+      return false;
+    }
+    if (o.rect) {
+      const RectParams& p = o.rect->params();
+      if (!same(p.anchorMin, o.params.anchorMin) || !same(p.anchorMax, o.params.anchorMax) ||
+          !same(p.pivot, o.params.pivot) || !same(p.anchoredPosition, o.params.anchoredPosition) ||
+          !same(p.sizeDelta, o.params.sizeDelta)) {
+        return false;
+      }
+    }
+  }
+  for (const Group& g : groups)
+    if (g.group->blocksRaycasts() != g.blocksRaycasts || g.group->ignoreParentGroups() != g.ignoreParentGroups)
+      return false;
+  for (const CanvasState& c : canvases) {
+    if (c.canvas->receivesPointerEvents() != c.receivesPointer || c.canvas->sortingOrder() != c.sortingOrder)
+      return false;
+    if (c.root && !same(c.canvas->screenSize(), c.screenSize)) return false;
+    if (c.scaler && (!same(c.scaler->referenceResolution(), c.referenceResolution) ||
+                     !same(c.scaler->matchWidthOrHeight(), c.match)))
+      return false;
+  }
+  return true;
 }
 
 std::vector<DrawItem> buildDrawList(const engine::Scene& scene) {

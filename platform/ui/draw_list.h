@@ -9,6 +9,7 @@
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
 #include "platform/ui/font.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text_layout.h"
 
@@ -22,7 +23,11 @@
 namespace ui {
 
 class Canvas;
+class CanvasGroup;
+class CanvasScaler;
 class Label;
+class Part;
+class RectTransform;
 
 enum class DrawKind { Image, RawImage, Label };
 
@@ -63,6 +68,48 @@ struct DrawItem {
 std::vector<DrawItem> buildDrawList(const engine::Scene& scene);
 // One canvas (its layouts run first).
 void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out);
+
+// What a list for hit testing was made from, so that a cache of it can tell whether it still
+// holds: the poses and rect settings of the objects walked, the canvas groups and canvases
+// that decide what takes hits, and the layouts that ran. It points into the tree: valid while
+// the scene's treeRevision() stays the same.
+struct DrawListInputs {
+  struct Object {
+    const engine::SceneObject* object = nullptr;
+    const RectTransform* rect = nullptr;
+    math::Vec3 position{0.f};
+    math::Quat rotation{1.f, 0.f, 0.f, 0.f};
+    math::Vec3 scale{1.f};
+    RectParams params;
+  };
+  struct Group {
+    const CanvasGroup* group = nullptr;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+  };
+  struct CanvasState {
+    const Canvas* canvas = nullptr;
+    bool root = false;  // a root canvas: its screen and scaler place everything below
+    bool receivesPointer = true;
+    int sortingOrder = 0;
+    math::Vec2 screenSize{0.f};
+    const CanvasScaler* scaler = nullptr;
+    math::Vec2 referenceResolution{0.f};
+    float match = 0.f;
+  };
+  std::vector<Object> objects;
+  std::vector<Group> groups;
+  std::vector<CanvasState> canvases;  // root and nested
+  std::vector<Part*> layouts;         // size fitters and layout groups in the order they run
+
+  void clear();
+  // Runs the recorded layouts again, then tells whether everything recorded is as it was.
+  bool stillHolds();
+};
+
+// The draw list of one canvas as hit testing needs it (no sprites, fills or text), its layouts
+// run first; notes what it was made from in `inputs`.
+void appendHitList(Canvas& canvas, std::vector<DrawItem>& out, DrawListInputs& inputs);
 
 // Whether the item takes a pointer hit at the screen point: an active raycast target, not
 // let through by a canvas group, inside its masks and its rectangle.

@@ -6,6 +6,7 @@
 #include "platform/ui/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace ui {
@@ -57,19 +58,73 @@ bool interactableInHierarchy(const engine::SceneObject& object) { return groupSt
 
 EventSystem* EventSystem::find(const engine::Scene& scene) { return scene.findComponent<EventSystem>(); }
 
-std::vector<RaycastHit> EventSystem::raycastAll(math::Vec2 screen) const {
-  std::vector<RaycastHit> hits;
-  const auto items = buildDrawList(scene());
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (takesHit(*it, screen)) hits.push_back({&it->graphic->sceneObject(), it->graphic, it->canvas});
+void EventSystem::refreshHitList() const {
+  const engine::Scene& s = scene();
+  engine::Engine* eng = engine();
+  const std::uint64_t frame = eng ? eng->time().frameCount() : 0;
+  // Within one frame, with nothing moved and the tree as it was, the list holds.
+  if (hitValid_ && eng && frame == hitFrame_ && s.treeRevision() == hitCheckedTree_ &&
+      engine::poseEpoch() == hitChecked_ && hitSettingsEpoch() == hitCheckedSettings_) {
+    return;
   }
+  const bool sameTree = hitValid_ && s.treeRevision() == hitTree_;
+  if (!sameTree || !hitInputs_.stillHolds()) {
+    if (!sameTree) {
+      rootCanvasesInTreeOrder(s, hitTreeCanvases_);
+      hitTree_ = s.treeRevision();
+    }
+    hitCanvases_.assign(hitTreeCanvases_.begin(), hitTreeCanvases_.end());
+    std::stable_sort(hitCanvases_.begin(), hitCanvases_.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    hitItems_.clear();
+    hitInputs_.clear();
+    for (Canvas* c : hitCanvases_) appendHitList(*c, hitItems_, hitInputs_);
+    hitTargets_.clear();
+    for (auto it = hitItems_.rbegin(); it != hitItems_.rend(); ++it) {
+      if (!it->graphic || !it->blocksRaycasts || !it->canvasReceivesPointer) continue;
+      HitTarget& t = hitTargets_.emplace_back();
+      t.graphic = it->graphic;
+      t.canvas = it->canvas;
+      t.screenToLocal = glm::inverse(it->localToScreen);
+      t.rect = it->rect;
+      t.clip = it->clip;
+    }
+    hitItems_.clear();
+    hitValid_ = true;
+    ++hitBuilds_;
+    // The layouts of a build may have moved the tree on; the list is made from what it is now.
+    hitTree_ = s.treeRevision();
+  }
+  hitFrame_ = frame;
+  hitCheckedTree_ = s.treeRevision();
+  hitChecked_ = engine::poseEpoch();
+  hitCheckedSettings_ = hitSettingsEpoch();
+}
+
+bool EventSystem::takesHit(const HitTarget& target, math::Vec2 screen) {
+  if (!target.graphic->raycastTarget()) return false;
+  if (target.clip && !target.clip->contains(screen)) return false;
+  const glm::vec4 o = target.screenToLocal * glm::vec4(screen, 0.f, 1.f);
+  const glm::vec4 d = target.screenToLocal[2];  // the screen's depth axis in local space
+  if (!std::isfinite(o.x) || std::abs(d.z) < 1e-6f) return false;
+  const float t = -o.z / d.z;
+  const math::Vec2 p{o.x + t * d.x, o.y + t * d.y};
+  return std::isfinite(p.x) && std::isfinite(p.y) && target.rect.contains(p);
+}
+
+std::vector<RaycastHit> EventSystem::raycastAll(math::Vec2 screen) const {
+  refreshHitList();
+  std::vector<RaycastHit> hits;
+  for (const HitTarget& t : hitTargets_)
+    if (takesHit(t, screen)) hits.push_back({&t.graphic->sceneObject(), t.graphic, t.canvas});
   return hits;
 }
 
 std::optional<RaycastHit> EventSystem::raycast(math::Vec2 screen) const {
-  auto hits = raycastAll(screen);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  refreshHitList();
+  for (const HitTarget& t : hitTargets_)
+    if (takesHit(t, screen)) return RaycastHit{&t.graphic->sceneObject(), t.graphic, t.canvas};
+  return std::nullopt;
 }
 
 const PointerEventData* EventSystem::pointer(int pointerId) const {

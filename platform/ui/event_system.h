@@ -21,11 +21,24 @@
 //
 // Driven by the engine's input (update(), one sample per pointer event of the frame plus the
 // resting position) or by hand through process().
+//
+// The graphics that may take hits are kept between samples, top first, with their screen
+// placement inverted, and made again only when the UI changed: the tree (scene treeRevision),
+// a pose or rect setting, a canvas group's blocksRaycasts or ignoreParentGroups, a canvas's
+// pointer switch, sorting order, screen or scaler, or what a layout makes of its children
+// (the layouts run again to see). Within one frame, while no object moved, no such setting
+// changed (hitSettingsEpoch) and the tree stayed, samples take the list as it is: a layout's
+// own fields, a label's text and the engine's screen size are seen from the next frame.
+// raycast() and isPointerOverUi() allocate nothing.
 #include "platform/engine/behaviour.h"
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
+#include "platform/ui/draw_list.h"
 #include "platform/ui/events.h"
 
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -74,6 +87,9 @@ class EventSystem : public engine::Behaviour {
   // The first event system in the scene, or null.
   static EventSystem* find(const engine::Scene& scene);
 
+  // How many times the kept hit list was made (for tests of when it is made again).
+  std::size_t hitListBuilds() const { return hitBuilds_; }
+
  protected:
   void update() override;
   void onDisable() override;
@@ -84,12 +100,38 @@ class EventSystem : public engine::Behaviour {
   void release(PointerEventData& e, const std::optional<RaycastHit>& hit);
   void drag(PointerEventData& e);
 
+  // What a graphic needs to take a hit, its placement already inverted.
+  struct HitTarget {
+    const Graphic* graphic = nullptr;
+    const Canvas* canvas = nullptr;
+    glm::mat4 screenToLocal{1.f};
+    math::Rect rect;
+    std::optional<math::Rect> clip;
+  };
+  // Brings the kept hit list up to date with the scene.
+  void refreshHitList() const;
+  static bool takesHit(const HitTarget& target, math::Vec2 screen);
+
   float dragThreshold_ = 10.f;
   bool touchMode_ = false;
   bool readsEngineInput_ = true;
   std::map<int, PointerEventData> pointers_;
   std::vector<int> seenBuffer_;
   std::vector<int> idBuffer_;
+
+  // The kept hit list, top first, and what it was made from.
+  mutable std::vector<HitTarget> hitTargets_;
+  mutable std::vector<Canvas*> hitTreeCanvases_;  // root canvases in tree order
+  mutable std::vector<Canvas*> hitCanvases_;      // sorted by sorting order
+  mutable std::vector<DrawItem> hitItems_;
+  mutable DrawListInputs hitInputs_;
+  mutable bool hitValid_ = false;
+  mutable std::uint64_t hitTree_ = 0;     // the scene's tree revision the canvases were found at
+  mutable std::uint64_t hitChecked_ = 0;  // the pose epoch at the last check
+  mutable std::uint64_t hitFrame_ = 0;    // the frame of the last check
+  mutable std::uint64_t hitCheckedTree_ = 0;
+  mutable std::uint64_t hitCheckedSettings_ = 0;
+  mutable std::size_t hitBuilds_ = 0;
 };
 
 // The nearest object, from `start` up through its ancestors, with an active and enabled

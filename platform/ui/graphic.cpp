@@ -54,6 +54,14 @@ void Texture::setPixel(int x, int y, const math::Color& c) {
   ++revision;
 }
 
+void Texture::ensurePixels() const {
+  if (!draw || drawnRevision == revision) return;
+  // Textures are made mutable (make()); the pixels are a cache of what `draw` describes.
+  auto& self = const_cast<Texture&>(*this);
+  self.draw(self);
+  drawnRevision = revision;
+}
+
 void Image::setFillAmount(float v) {
   if (std::isfinite(v)) fillAmount_ = std::clamp(v, 0.f, 1.f);
 }

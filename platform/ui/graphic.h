@@ -6,6 +6,7 @@
 #include "platform/math/math.h"
 #include "platform/ui/part.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +46,18 @@ struct Texture {
   unsigned revision = 0;
   bool bilinear = true;    // false: nearest pixel
   bool clampEdges = true;  // false: repeat
+  // Pixels drawn only when someone reads them (a clip's frame, dear to draw and often seen
+  // by no one): the owner sets `draw` and bumps `revision` when the picture changes; readers
+  // call ensurePixels() before reading `pixels`, which draws once per revision.
+  std::function<void(Texture&)> draw;
+  mutable unsigned drawnRevision = 0;
 
   // A texture of the given size with every pixel transparent black; sizes below 1 become 1.
   static std::shared_ptr<Texture> make(std::string name, int width, int height);
   // Sets a pixel (outside the texture: nothing) and bumps the revision.
   void setPixel(int x, int y, const math::Color& c);
+  // Brings `pixels` up to `revision` through `draw` (nothing without one).
+  void ensurePixels() const;
 };
 
 enum class GraphicKind { Image, RawImage, Label, Other };

@@ -4,7 +4,25 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/scene_object.h"
 
+#include <cstdint>
+
 namespace ui {
+
+namespace detail {
+inline std::uint64_t hitSettingChanges = 0;
+}  // namespace detail
+// Counts changes of the settings that decide where and whether graphics take pointer hits
+// (rect settings, canvas and canvas group switches, canvas scaling), process wide: with the
+// scene's tree revision and engine::poseEpoch() a kept hit list sees in three compares that
+// nothing changed. Main thread only.
+inline std::uint64_t hitSettingsEpoch() { return detail::hitSettingChanges; }
+// Stores `value` in `field` and counts the change, if it is one.
+template <class T>
+void setHitSetting(T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  ++detail::hitSettingChanges;
+}
 
 enum class PartKind {
   RectTransform,

@@ -22,16 +22,18 @@ const Canvas* ownRootCanvas(const RectTransform& rt) {
 }  // namespace
 
 void RectTransform::stretchToParent() {
-  params_.anchorMin = {0.f, 0.f};
-  params_.anchorMax = {1.f, 1.f};
-  params_.anchoredPosition = {0.f, 0.f};
-  params_.sizeDelta = {0.f, 0.f};
+  RectParams p = params_;
+  p.anchorMin = {0.f, 0.f};
+  p.anchorMax = {1.f, 1.f};
+  p.anchoredPosition = {0.f, 0.f};
+  p.sizeDelta = {0.f, 0.f};
+  change(p);
 }
 
 void RectTransform::setSize(math::Vec2 size) {
   const RectTransform* parent = parentRect();
   const math::Vec2 parentSize = parent ? parent->size() : math::Vec2(0.f);
-  params_.sizeDelta = size - parentSize * (params_.anchorMax - params_.anchorMin);
+  setSizeDelta(size - parentSize * (params_.anchorMax - params_.anchorMin));
 }
 
 RectTransform* RectTransform::parentRect() const {
@@ -119,7 +121,7 @@ void RectTransform::setScreenPosition(math::Vec2 screen) {
   const RectTransform* parent = parentRect();
   std::optional<math::Vec2> target = parent ? parent->screenToLocal(screen) : std::optional(screen);
   if (!target) return;
-  params_.anchoredPosition += *target - pivotPosition();
+  setAnchoredPosition(params_.anchoredPosition + (*target - pivotPosition()));
 }
 
 std::optional<math::Vec2> RectTransform::screenToLocal(math::Vec2 screen) const {

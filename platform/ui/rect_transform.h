@@ -29,23 +29,56 @@ class RectTransform : public Part {
  public:
   PartKind partKind() const override { return PartKind::RectTransform; }
   const RectParams& params() const { return params_; }
-  void setParams(const RectParams& params) { params_ = params; }
+  void setParams(const RectParams& params) { change(params); }
 
   math::Vec2 anchorMin() const { return params_.anchorMin; }
-  void setAnchorMin(math::Vec2 v) { params_.anchorMin = v; }
+  void setAnchorMin(math::Vec2 v) {
+    RectParams p = params_;
+    p.anchorMin = v;
+    change(p);
+  }
   math::Vec2 anchorMax() const { return params_.anchorMax; }
-  void setAnchorMax(math::Vec2 v) { params_.anchorMax = v; }
-  void setAnchors(math::Vec2 min, math::Vec2 max) { params_.anchorMin = min, params_.anchorMax = max; }
+  void setAnchorMax(math::Vec2 v) {
+    RectParams p = params_;
+    p.anchorMax = v;
+    change(p);
+  }
+  void setAnchors(math::Vec2 min, math::Vec2 max) {
+    RectParams p = params_;
+    p.anchorMin = min;
+    p.anchorMax = max;
+    change(p);
+  }
   math::Vec2 pivot() const { return params_.pivot; }
-  void setPivot(math::Vec2 v) { params_.pivot = v; }
+  void setPivot(math::Vec2 v) {
+    RectParams p = params_;
+    p.pivot = v;
+    change(p);
+  }
   math::Vec2 anchoredPosition() const { return params_.anchoredPosition; }
-  void setAnchoredPosition(math::Vec2 v) { params_.anchoredPosition = v; }
+  void setAnchoredPosition(math::Vec2 v) {
+    RectParams p = params_;
+    p.anchoredPosition = v;
+    change(p);
+  }
   math::Vec2 sizeDelta() const { return params_.sizeDelta; }
-  void setSizeDelta(math::Vec2 v) { params_.sizeDelta = v; }
+  void setSizeDelta(math::Vec2 v) {
+    RectParams p = params_;
+    p.sizeDelta = v;
+    change(p);
+  }
   math::Vec2 offsetMin() const { return offsetMinOf(params_); }
-  void setOffsetMin(math::Vec2 v) { ui::setOffsetMin(params_, v); }
+  void setOffsetMin(math::Vec2 v) {
+    RectParams p = params_;
+    ui::setOffsetMin(p, v);
+    change(p);
+  }
   math::Vec2 offsetMax() const { return offsetMaxOf(params_); }
-  void setOffsetMax(math::Vec2 v) { ui::setOffsetMax(params_, v); }
+  void setOffsetMax(math::Vec2 v) {
+    RectParams p = params_;
+    ui::setOffsetMax(p, v);
+    change(p);
+  }
   // Fills the parent: anchors (0, 0) and (1, 1), no offsets.
   void stretchToParent();
   // Sets the size delta so that the rectangle has this size with the current anchors.
@@ -82,6 +115,17 @@ class RectTransform : public Part {
   bool containsScreenPoint(math::Vec2 screen) const;
 
  private:
+  // Takes new settings; a change is counted (hitSettingsEpoch), so the event system's kept hit
+  // list sees it.
+  void change(const RectParams& p) {
+    if (p.anchorMin == params_.anchorMin && p.anchorMax == params_.anchorMax && p.pivot == params_.pivot &&
+        p.anchoredPosition == params_.anchoredPosition && p.sizeDelta == params_.sizeDelta) {
+      return;
+    }
+    params_ = p;
+    ++detail::hitSettingChanges;
+  }
+
   RectParams params_;
 };
 

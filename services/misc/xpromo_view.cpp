@@ -217,7 +217,14 @@ void VideoPlayer::Clip(std::shared_ptr<const VideoClip> clip) {
     if (!texture_ || texture_->width != clip_->width || texture_->height != clip_->height) {
       texture_ = ui::Texture::make(clip_->name, clip_->width, clip_->height);
       sprite_ = std::make_shared<ui::Sprite>();
+      // A frame is drawn when a renderer takes the texture up, not when the clip reaches it:
+      // headless, or behind a screen that hides the card, nothing is drawn.
+      shown_ = std::make_shared<ShownFrame>();
+      texture_->draw = [shown = shown_](ui::Texture& into) {
+        if (shown->clip && shown->clip->draw) shown->clip->draw(shown->frame, into);
+      };
     }
+    shown_->clip = clip_;
     sprite_->name = clip_->name;
     sprite_->size = {static_cast<float>(texture_->width), static_cast<float>(texture_->height)};
     sprite_->pixelsPerUnit = 100.f;
@@ -227,6 +234,7 @@ void VideoPlayer::Clip(std::shared_ptr<const VideoClip> clip) {
   } else {
     texture_.reset();
     sprite_.reset();
+    shown_.reset();
   }
   if (Screen != nullptr) Screen->setSprite(sprite_);
 }
@@ -263,7 +271,7 @@ void VideoPlayer::Advance(float seconds) {
 void VideoPlayer::ShowFrame(int frame) {
   if (frame == frame_ || !texture_) return;
   frame_ = frame;
-  clip_->draw(frame, *texture_);
+  shown_->frame = frame;
   ++texture_->revision;
 }
 

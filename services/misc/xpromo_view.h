@@ -4,7 +4,8 @@
 //
 //  - VideoClip: a short clip drawn by code (no video ships with the app), registered as a
 //    resource under its name ("Xpromo/Cubelore", ...).
-//  - VideoPlayer: plays one clip once on an image, in real time, and reports its end.
+//  - VideoPlayer: plays one clip once on an image, in real time, and reports its end. A frame's
+//    pixels are drawn only when a renderer reads the texture (ui::Texture::ensurePixels).
 //  - XpromoView: the card. Created hidden; each time it is shown it stays hidden while
 //    adverts are disabled or nothing is left to promote, otherwise picks an entry, plays its
 //    clip and flies in from ShowAnimationPositionOffset / ShowAnimationRotationOffset (in
@@ -77,8 +78,15 @@ class VideoPlayer : public engine::Behaviour {
  private:
   void ShowFrame(int frame);
 
+  // The frame the texture shows, read by its on-demand drawing.
+  struct ShownFrame {
+    std::shared_ptr<const VideoClip> clip;
+    int frame = 0;
+  };
+
   std::shared_ptr<const VideoClip> clip_;
   std::shared_ptr<ui::Texture> texture_;
+  std::shared_ptr<ShownFrame> shown_;
   std::shared_ptr<ui::Sprite> sprite_;
   std::function<void()> onEnd_;
   float time_ = 0.f;

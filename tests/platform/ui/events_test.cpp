@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/scroll_view.h"
 #include "ui_fixture.h"
 
@@ -194,6 +195,105 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// The hit list is kept between samples: a change made after a hit test is seen by the next one.
+TEST_P(HitTest, TheKeptHitListFollowsAChangeAfterAHitTest) {
+  Ui s;
+  s.topAt(GetParam().point);
+  s.topAt(kCentre);
+  GetParam().setup(s);
+  EXPECT_EQ(s.topAt(GetParam().point), GetParam().top) << GetParam().name;
+}
+
+// In an engine, frame after frame: what moves, switches or is laid out anew is hit where it is
+// now, and while nothing changes the list is not made again.
+TEST(HitTest, TheKeptHitListIsMadeAgainOnlyWhenTheUiChanges) {
+  engine::Engine eng;
+  eng.screen().setSize(1000, 1000);
+  auto& scene = eng.scene();
+  auto& root = ui::createUiObject(scene, "Canvas", nullptr);
+  auto& canvas = root.sceneObject().addComponent<ui::Canvas>();
+  auto& events = scene.create("EventSystem").addComponent<ui::EventSystem>();
+  auto& panel = ui::createUiObject(scene, "Panel", &root.sceneObject());
+  panel.setSizeDelta({400.f, 400.f});
+  panel.sceneObject().addComponent<ui::Image>();
+  auto& group = panel.sceneObject().addComponent<ui::CanvasGroup>();
+  // A row that lays out two cells from the left edge of the panel.
+  auto& row = ui::createUiObject(scene, "Row", &panel.sceneObject());
+  row.setSizeDelta({400.f, 100.f});
+  auto& layout = row.sceneObject().addComponent<ui::HorizontalLayoutGroup>();
+  layout.childForceExpandWidth = false;
+  layout.childControlWidth = true;
+  layout.childAlignment = ui::ChildAlignment::MiddleLeft;
+  ui::LayoutElement* cells[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    auto& cell = ui::createUiObject(scene, "Cell" + std::to_string(i), &row.sceneObject());
+    cell.sceneObject().addComponent<ui::Image>();
+    cells[i] = &cell.sceneObject().addComponent<ui::LayoutElement>();
+    cells[i]->preferredWidth = 100.f;
+  }
+  auto top = [&](math::Vec2 p) {
+    auto hit = events.raycast(p);
+    return hit ? hit->object->name() : std::string("none");
+  };
+  eng.frame();
+  // The row spans x 300..700; its cells 300..400 and 400..500.
+  EXPECT_EQ(top({350.f, 500.f}), "Cell0");
+  EXPECT_EQ(top({450.f, 500.f}), "Cell1");
+  EXPECT_EQ(top({550.f, 500.f}), "Panel");
+  const std::size_t builds = events.hitListBuilds();
+  for (int i = 0; i < 5; ++i) {
+    eng.frame();
+    EXPECT_EQ(top({350.f, 500.f}), "Cell0");
+    EXPECT_EQ(top({650.f, 650.f}), "Panel");
+  }
+  EXPECT_EQ(events.hitListBuilds(), builds) << "made again though nothing changed";
+
+  // Poses, rect settings, canvas and group switches and the tree are seen at once; a layout's
+  // fields and the screen's size from the next frame on.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    math::Vec2 point;
+    const char* top;
+    bool sameFrame;
+  } steps[] = {
+      {"a layout input: the first cell grows",
+       [&] { cells[0]->preferredWidth = 200.f; },
+       {450.f, 500.f},
+       "Cell0",
+       false},
+      {"and its sibling moves along", [] {}, {550.f, 500.f}, "Cell1", true},
+      {"a rect moves",
+       [&] {
+         panel.setAnchoredPosition({-200.f, 0.f});
+       },
+       {150.f, 650.f},
+       "Panel",
+       true},
+      {"a scale",
+       [&] {
+         panel.sceneObject().setLocalScale({0.5f, 0.5f, 1.f});
+       },
+       {150.f, 650.f},
+       "none",
+       true},
+      {"a group lets hits through", [&] { group.setBlocksRaycasts(false); }, {250.f, 420.f}, "none", true},
+      {"and blocks them again", [&] { group.setBlocksRaycasts(true); }, {250.f, 420.f}, "Panel", true},
+      {"the canvas takes no pointer", [&] { canvas.setReceivesPointerEvents(false); }, {250.f, 420.f}, "none", true},
+      {"and takes it again", [&] { canvas.setReceivesPointerEvents(true); }, {250.f, 420.f}, "Panel", true},
+      {"a cell goes", [&] { cells[1]->sceneObject().setActive(false); }, {325.f, 500.f}, "Panel", true},
+      {"the screen", [&] { eng.screen().setSize(2000, 1000); }, {750.f, 420.f}, "Panel", false},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    if (step.sameFrame) {
+      EXPECT_EQ(top(step.point), step.top) << step.what << ", in the same frame";
+    }
+    eng.frame();
+    EXPECT_EQ(top(step.point), step.top) << step.what << ", the next frame";
+  }
+}
 
 TEST(HitTest, HigherSortingOrderCanvasIsOnTopWhateverTheSceneOrder) {
   Ui s;

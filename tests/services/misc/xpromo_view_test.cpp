@@ -61,9 +61,14 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameInTurnAndReportsEachEnd) {
   player->Clip(Clip());
   ASSERT_NE(image->sprite(), nullptr) << "the clip's picture is on the screen";
   ASSERT_NE(image->sprite()->sourceTexture, nullptr);
-  const unsigned revision = image->sprite()->sourceTexture->revision;
+  const ui::Texture& texture = *image->sprite()->sourceTexture;
+  const unsigned revision = texture.revision;
+  // What a renderer does before it uploads the texture.
+  const auto read = [&texture] { texture.ensurePixels(); };
+  read();
   player->Advance(0.25f);
-  EXPECT_TRUE(drawn.size() == 1 && drawn[0] == 0) << "nothing moves before Play";
+  read();
+  EXPECT_EQ(drawn, (std::vector<int>{0})) << "nothing moves before Play";
 
   player->Play();
   const struct {
@@ -73,11 +78,22 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameInTurnAndReportsEachEnd) {
   } steps[] = {{0.05f, 0, 0}, {0.1f, 1, 0}, {0.1f, 2, 0}, {0.1f, 0, 1}, {0.15f, 1, 1}, {0.2f, 0, 2}};
   for (const auto& step : steps) {
     player->Advance(step.seconds);
+    read();
+    read();
     EXPECT_EQ(player->Frame(), step.frame);
     EXPECT_EQ(ends, step.ends);
   }
-  EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 0, 1, 0})) << "each frame drawn once when it comes";
-  EXPECT_GT(image->sprite()->sourceTexture->revision, revision) << "the renderer sees the new pixels";
+  EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 0, 1, 0})) << "each frame drawn once when it is read";
+  EXPECT_GT(texture.revision, revision) << "the renderer sees the new pixels";
+
+  // Unread frames cost nothing: the frames the clip passes unseen are never drawn, and the
+  // next read draws only the frame it shows.
+  drawn.clear();
+  player->Advance(0.1f);
+  player->Advance(0.1f);
+  EXPECT_TRUE(drawn.empty()) << "drawn though no one read the texture";
+  read();
+  EXPECT_EQ(drawn, (std::vector<int>{player->Frame()}));
 
   player->Advance(0.15f);
   player->Stop();

@@ -1,0 +1,113 @@
+// The bot's work per frame against the app's own frame, over one played level: the app headless
+// (its own wiring, seeded, a fixed 1/60 s frame, offline, no renderer) with the bot playing the
+// level directly, as the level check runs it. Each frame is timed in two parts on the thread's
+// CPU clock: the bot's look and tap (Bot::BeforeFrame) and the app's frame that follows.
+// Prints the median, the 99th percentile and the worst of each, the mean, and the heap
+// allocations of each part per frame.
+//
+//   ./build/release/bench/app/bot_frame_bench [--level N] [--seed N]
+//
+// The level is numbered from 1 as in the level check (default 62: 144 blocks). For counts
+// independent of the machine's load, run it under callgrind and read Bot::BeforeFrame's
+// inclusive cost against the total.
+#include "app/bot.h"
+#include "app/counting_new.h"  // tests/app: the counting global operator new
+#include "app/wiring.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/tween/tween.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Part {
+  std::vector<double> ms;
+  long allocations = 0;
+
+  void Print(const char* name) {
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double m : ms) sum += m;
+    const auto at = [this](double q) { return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))]; };
+    std::printf("%-10s median %.3f ms, p99 %.3f ms, worst %.3f ms, mean %.3f ms, %.2f allocations per frame\n", name,
+                at(0.5), at(0.99), ms.back(), sum / static_cast<double>(ms.size()),
+                static_cast<double>(allocations) / static_cast<double>(ms.size()));
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int level = 62;
+  int seed = 1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--level") == 0) level = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--seed") == 0) seed = std::atoi(argv[i + 1]);
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  int rc = 0;
+  {
+    AppOptions options;
+    options.dataDir = dir / "data";
+    options.assetsRoot = TWINSPOT_ASSETS_DIR;
+    options.seed = seed;
+    options.fixedDt = 1.0 / 60.0;
+    options.startTime = engine::ManualClock::defaultStart();
+    options.offline = true;
+    AppRun run(options);
+    for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) run.Run(1);
+    Bot::Options botOptions;
+    botOptions.directLevels = {level - 1};
+    botOptions.advertShowing = [&run] { return run.AdvertShowing(); };
+    Bot bot(run.engine(), run.contexts(), botOptions);
+    Part botPart, appPart;
+    bool more = true;
+    for (long frame = 0; frame < 20000 && more && !run.engine().hasQuit(); ++frame) {
+      long a = countingnew::Count();
+      double t = ThreadSeconds();
+      more = bot.BeforeFrame();
+      botPart.ms.push_back((ThreadSeconds() - t) * 1e3);
+      botPart.allocations += countingnew::Count() - a;
+      if (!more) break;
+      a = countingnew::Count();
+      t = ThreadSeconds();
+      run.Run(1);
+      appPart.ms.push_back((ThreadSeconds() - t) * 1e3);
+      appPart.allocations += countingnew::Count() - a;
+    }
+    if (bot.results().empty()) {
+      std::fputs("the bot finished no level\n", stderr);
+      rc = 1;
+    } else {
+      const Bot::LevelResult& r = bot.results().back();
+      std::printf("level %d: %s, %d taps, %.2f s of game time, %zu frames\n", level, r.won ? "won" : "lost", r.taps,
+                  r.seconds, appPart.ms.size());
+      botPart.Print("bot");
+      appPart.Print("app frame");
+    }
+    run.Finish();
+  }
+  tween::resetDefaultManager();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return rc;
+}
