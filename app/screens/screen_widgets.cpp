@@ -34,10 +34,11 @@ UiImage& Mark(Builder& build, engine::SceneObject& parent, const char* name, con
   return image;
 }
 
-// A white glyph of an icon, half the button's diameter high: never themed, never hit.
+// A white glyph of an icon, half the button's diameter high (its box holds the font's whole
+// line): never themed, never hit.
 void Glyph(Builder& build, engine::SceneObject& parent, const char* name, const char* text, math::Vec2 position,
            float diameter) {
-  ui::RectTransform& rect = build.Rect(parent, name, {0.5f, 0.5f}, position, {diameter * 0.6f, diameter * 0.6f});
+  ui::RectTransform& rect = build.Rect(parent, name, {0.5f, 0.5f}, position, {diameter * 0.6f, diameter * 0.7f});
   rect.sceneObject().getComponent<UiElement>()->IsThemeable = false;
   auto& label = rect.sceneObject().addComponent<ui::Label>();
   label.setText(text);

@@ -73,23 +73,43 @@ ui::Label& AddLabel(ui::RectTransform& rect, float size, math::Color color, cons
   return label;
 }
 
-ui::Label& Fill(ui::RectTransform& parent, float size, math::Color color, const std::string& text = {}) {
+// Lets a label shrink down to `smallest` of its size where its text would not fit its box;
+// `oneLine` keeps it on one line while it can (it wraps only below the smallest size).
+ui::Label& Shrink(ui::Label& label, float smallest, bool oneLine) {
+  label.setAutoSize(true);
+  label.setFontSizeMax(label.fontSize());
+  label.setFontSizeMin(label.fontSize() * smallest);
+  label.setWordWrap(!oneLine);
+  return label;
+}
+
+// A label over its parent, inset by `left` and `right`.
+ui::Label& Fill(ui::RectTransform& parent, float size, math::Color color, const std::string& text = {},
+                float left = 0.f, float right = 0.f) {
   ui::RectTransform& rect = Child(parent.sceneObject(), "Label");
   rect.setAnchors({0, 0}, {1, 1});
-  rect.setOffsetMin({0, 0});
-  rect.setOffsetMax({0, 0});
+  rect.setOffsetMin({left, 0});
+  rect.setOffsetMax({-right, 0});
   return AddLabel(rect, size, color, text);
 }
+
+// The advert badge at a button's upper right corner, and how far into the button it reaches
+// (the caption keeps clear of it).
+constexpr math::Vec2 kBadgeSize{110, 64};
+constexpr math::Vec2 kBadgeOffset{-10, -10};
+constexpr float kBadgeReach = kBadgeSize.x / 2 - kBadgeOffset.x;
 
 // A round-cornered button with a label; `tag` adds the small advert badge.
 ui::Button& AddButton(ui::RectTransform& rect, engine::Resources& res, math::Color color, const std::string& text,
                       float fontSize, ui::Label** label, bool tag = false) {
   AddImage(rect, res, "UI/RoundedRect", color);
   auto& button = rect.sceneObject().addComponent<ui::Button>();
-  ui::Label& l = Fill(rect, fontSize, kWhite, text);
+  // One line, shrinking where the language's word is long; clear of the badge.
+  constexpr float kInset = 20;
+  ui::Label& l = Shrink(Fill(rect, fontSize, kWhite, text, kInset, tag ? kBadgeReach + 6 : kInset), 0.55f, true);
   if (label != nullptr) *label = &l;
   if (tag) {
-    auto& badge = Place(rect.sceneObject(), "AdBadge", {1, 1}, {-10, -10}, {110, 64});
+    auto& badge = Place(rect.sceneObject(), "AdBadge", {1, 1}, kBadgeOffset, kBadgeSize);
     AddImage(badge, res, "UI/RoundedRect", kNavy);
     Fill(badge, 34, kWhite, "AD");
   }
@@ -209,11 +229,11 @@ ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res,
   view.Emoji = Part(emoji, {&emojiImage});
 
   auto& title = Place(panel.sceneObject(), "Title", {0.5f, 1.f}, {0, -250}, {820, 120});
-  view.TitleLabel = &AddLabel(title, 76, kInk);
+  view.TitleLabel = &Shrink(AddLabel(title, 76, kInk), 0.5f, false);
   view.Title = Part(title, {view.TitleLabel});
 
   auto& subtitle = Place(panel.sceneObject(), "Subtitle", {0.5f, 1.f}, {0, -400}, {760, 160});
-  auto& subtitleLabel = AddLabel(subtitle, 46, kMuted, Text(look.subtitleKey));
+  auto& subtitleLabel = Shrink(AddLabel(subtitle, 46, kMuted, Text(look.subtitleKey)), 0.6f, false);
   view.Subtitle = Part(subtitle, {&subtitleLabel});
 
   auto& button = Place(panel.sceneObject(), "ContinueButton", {0.5f, 0.f}, {0, 130}, {560, 150});
@@ -268,7 +288,7 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   auto& earned = Place(root.sceneObject(), "Earned", {0.5f, 1.f}, {0, -50}, {600, 100});
   AddCoin(earned.sceneObject(), res, {0.5f, 0.5f}, {-100, 0}, 84);
   auto& amount = Place(earned.sceneObject(), "Amount", {0.5f, 0.5f}, {90, 0}, {260, 100});
-  ui::Label& amountLabel = AddLabel(amount, 68, kInk);
+  ui::Label& amountLabel = Shrink(AddLabel(amount, 68, kInk), 0.5f, true);
   amountLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
 
   auto& offer = Place(root.sceneObject(), "Bonus", {0.5f, 0.f}, {0, 95}, {600, 150});
@@ -276,12 +296,12 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   AddImage(offer, res, "UI/RoundedRect", kOrange);
   auto& button = offer.sceneObject().addComponent<ui::Button>();
   auto& multiplier = Place(offer.sceneObject(), "Multiplier", {0.f, 0.5f}, {120, 0}, {180, 110});
-  ui::Label& multiplierLabel = AddLabel(multiplier, 72, kWhite);
+  ui::Label& multiplierLabel = Shrink(AddLabel(multiplier, 72, kWhite), 0.5f, true);
   AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {10, 0}, 74);
   auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {150, 0}, {220, 110});
-  ui::Label& totalLabel = AddLabel(total, 64, kWhite);
+  ui::Label& totalLabel = Shrink(AddLabel(total, 64, kWhite), 0.5f, true);
   totalLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
-  auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, {-10, -10}, {110, 64});
+  auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, kBadgeOffset, kBadgeSize);
   AddImage(badge, res, "UI/RoundedRect", kNavy);
   Fill(badge, 34, kWhite, "AD");
 
@@ -311,7 +331,7 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
 
   // Top: "Level N", the bar from this level to the next, the restart button.
   auto& levelLabel = Place(root, "CurrentLevel", {0.5f, 1.f}, {0, -70}, {600, 90});
-  root.addComponent<CurrentLevelView>()._levelText = &AddLabel(levelLabel, 62, kInk);
+  root.addComponent<CurrentLevelView>()._levelText = &Shrink(AddLabel(levelLabel, 62, kInk), 0.5f, true);
 
   auto& bar = Place(root, "LevelBar", {0.5f, 1.f}, {0, -165}, {640, 70});
   auto& barView = bar.sceneObject().addComponent<LevelView>();
@@ -328,7 +348,7 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
     auto& end = Place(bar.sceneObject(), side == 0 ? "Left" : "Right", {side == 0 ? 0.f : 1.f, 0.5f},
                       {side == 0 ? 40.f : -40.f, 0}, {86, 86});
     auto& image = AddImage(end, res, "UI/Circle", side == 0 ? math::Color{0.22f, 0.7f, 0.55f, 1.f} : kOrange, false);
-    ui::Label& label = Fill(end, 42, kWhite);
+    ui::Label& label = Shrink(Fill(end, 42, kWhite, {}, 8, 8), 0.4f, true);
     (side == 0 ? barView.LeftImage : barView.RightImage) = &image;
     (side == 0 ? barView.levelLeftLabel : barView.levelRightLabel) = &label;
   }

@@ -379,6 +379,13 @@ void RegisterChestsPopupTemplate(engine::Resources& resources) {
 
     ui::RectTransform& info = Child(panel.sceneObject(), "InfoLabel", {0.5f, 0.f}, {0.f, 220.f}, {900.f, 100.f});
     ui::Label& infoLabel = Text(info, 52.f, kInk, "Chests.InfoLabel");
+    // Both lines of text keep to one line, shrinking for a long translation.
+    for (ui::Label* label : {&bestLabel, &infoLabel}) {
+      label->setAutoSize(true);
+      label->setFontSizeMax(52.f);
+      label->setFontSizeMin(26.f);
+      label->setWordWrap(false);
+    }
     auto& infoGroup = info.sceneObject().addComponent<ui::CanvasGroup>();
     ui::Label* continueLabel = nullptr;
     ui::RectTransform& holder = Child(panel.sceneObject(), "Continue", {0.5f, 0.f}, {0.f, 120.f}, {480.f, 140.f});

@@ -60,6 +60,11 @@ ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2
   auto& button = rt.sceneObject().addComponent<ui::Button>();
   ui::RectTransform& caption = Stretch(rt.sceneObject(), "Label", 12.f);
   ui::Label& text = Text(caption, textSize, math::Color::white());
+  // One line, shrinking to fit the pill (a price, a long word).
+  text.setAutoSize(true);
+  text.setFontSizeMax(textSize);
+  text.setFontSizeMin(textSize * 0.5f);
+  text.setWordWrap(false);
   if (label) *label = &text;
   return button;
 }

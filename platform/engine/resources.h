@@ -32,6 +32,7 @@
 #include <string_view>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -137,6 +138,15 @@ class Resources {
   long referenceCount(std::string_view name) const {
     auto it = entries_.find(Key{typeid(T), std::string(name)});
     return it == entries_.end() ? -1 : it->second.object.use_count() - 1;
+  }
+  // The names of the assets of one type that are registered or loaded, in name order (for
+  // templates: every template the app can build).
+  template <class T>
+  std::vector<std::string> namesOf() const {
+    std::vector<std::string> names;
+    for (const auto& [key, entry] : entries_)
+      if (key.first == std::type_index(typeid(T))) names.push_back(key.second);
+    return names;
   }
   // Drops file assets nobody holds any more; returns how many.
   std::size_t unloadUnused();

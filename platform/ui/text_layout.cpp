@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ui {
 
@@ -112,10 +113,30 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
   return r;
 }
 
-bool fits(const Measured& r, const math::Rect& rect, bool wrap) {
+bool fits(const Measured& r, const math::Rect& rect) {
   if (r.splitWord) return false;
-  if (!wrap && r.width > rect.width + kEpsilon) return false;
   return r.width <= rect.width + kEpsilon && r.height <= rect.height + kEpsilon;
+}
+
+// The largest size in tenths of a point within [minSize, maxSize] at which the text fits the
+// rectangle (wrapped at wrapWidth when above 0); none when it does not fit even at minSize.
+std::optional<float> largestFittingSize(const RichText& text, const GlyphMetrics& m, float minSize, float maxSize,
+                                        float wrapWidth, const math::Rect& rect) {
+  // Tenths of a point, so the result is the same on every run and machine.
+  int lo = static_cast<int>(std::ceil(minSize * 10.f - kEpsilon));
+  int hi = std::max(lo, static_cast<int>(std::floor(maxSize * 10.f + kEpsilon)));
+  std::optional<float> best;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const float size = static_cast<float>(mid) / 10.f;
+    if (fits(measure(text, m, size, wrapWidth), rect)) {
+      best = size;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -130,33 +151,29 @@ int TextLayout::linkAt(math::Vec2 p) const {
 TextLayout layoutText(const RichText& text, const TextSettings& settings, const math::Rect& rect) {
   const auto font = settings.font ? settings.font : Font::defaultFont();
   const GlyphMetrics& m = *font->metrics;
-  const float wrapWidth = settings.wordWrap ? std::max(rect.width, kEpsilon) : 0.f;
+  const float boxWidth = std::max(rect.width, kEpsilon);
+  // A wrapping label wraps at the box's width; a one-line label keeps to its lines while they
+  // fit (shrunk where it auto-sizes) and wraps inside the box only when they cannot.
+  float wrapWidth = settings.wordWrap ? boxWidth : 0.f;
 
   float size = saneSize(settings.fontSize, 0.f);
   if (settings.autoSize) {
-    // Search tenths of a point so the result is the same on every run and machine.
     const float minSize = saneSize(settings.fontSizeMin, 0.f);
     const float maxSize = std::max(minSize, saneSize(settings.fontSizeMax, minSize));
-    int lo = static_cast<int>(std::ceil(minSize * 10.f - kEpsilon));
-    int hi = static_cast<int>(std::floor(maxSize * 10.f + kEpsilon));
-    hi = std::max(hi, lo);
-    int best = lo;
-    while (lo <= hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (fits(measure(text, m, static_cast<float>(mid) / 10.f, wrapWidth), rect, settings.wordWrap)) {
-        best = mid;
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-      }
+    std::optional<float> best = largestFittingSize(text, m, minSize, maxSize, wrapWidth, rect);
+    if (!best && !settings.wordWrap) {
+      wrapWidth = boxWidth;
+      best = largestFittingSize(text, m, minSize, maxSize, wrapWidth, rect);
     }
-    size = static_cast<float>(best) / 10.f;
+    size = best.value_or(minSize);
+  } else if (!settings.wordWrap && !fits(measure(text, m, size, 0.f), rect)) {
+    wrapWidth = boxWidth;
   }
 
   const Measured r = measure(text, m, size, wrapWidth);
   TextLayout out;
   out.fontSize = size;
-  out.fits = fits(r, rect, settings.wordWrap);
+  out.fits = fits(r, rect);
   out.extent = {r.width, r.height};
   out.links = text.links;
 

@@ -27,6 +27,9 @@ struct TextSettings {
   float fontSizeMin = 18.f;
   float fontSizeMax = 72.f;
   TextAlignment alignment;
+  // True: lines wrap at the box's width. False: the text keeps to its own lines (shrinking,
+  // when it auto-sizes) as long as they fit, and wraps inside the box only when they cannot
+  // fit even at the smallest size it may take.
   bool wordWrap = true;
   math::Color color = math::Color::white();
 };

@@ -245,4 +245,12 @@ TEST_F(ResourcesTest, TemplatesBuildFreshTreesUnderAParent) {
   EXPECT_EQ(res.load<engine::Template>("Popup")->name(), "Popup");
 }
 
+TEST_F(ResourcesTest, TheTemplatesCanBeListedByName) {
+  res.registerTemplate("Panel", [](SceneObject&) {});
+  res.registerTemplate("Button", [](SceneObject&) {});
+  res.registerText("Popup", "not a template");
+  EXPECT_EQ(res.namesOf<engine::Template>(), (std::vector<std::string>{"Button", "Panel"}));
+  EXPECT_EQ(res.namesOf<engine::TextAsset>(), (std::vector<std::string>{"Popup"}));
+}
+
 }  // namespace

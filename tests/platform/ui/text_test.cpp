@@ -255,16 +255,26 @@ INSTANTIATE_TEST_SUITE_P(
                    0.f,
                    42.f,
                    false},
-        LayoutCase{"no wrap overflows",
+        LayoutCase{"one line that fits stays one line",
                    "aaa bbb",
-                   {0.f, 0.f, 40.f, 50.f},
+                   {0.f, 0.f, 50.f, 50.f},
                    HorizontalAlignment::Left,
                    VerticalAlignment::Top,
                    false,
                    {42.f},
                    0.f,
                    42.f,
-                   false},
+                   true},
+        LayoutCase{"one line too wide wraps inside its box",
+                   "aaa bbb",
+                   {0.f, 0.f, 40.f, 50.f},
+                   HorizontalAlignment::Left,
+                   VerticalAlignment::Top,
+                   false,
+                   {18.f, 18.f},
+                   0.f,
+                   42.f,
+                   true},
         LayoutCase{"too tall",
                    "a\nb\nc\nd\ne",
                    kBox,
@@ -324,6 +334,8 @@ struct AutoSizeCase {
   float min, max;
   float expected;
   bool fits;
+  bool wrap = true;
+  size_t lines = 1;
 };
 void PrintTo(const AutoSizeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -336,9 +348,11 @@ TEST_P(AutoSize, PicksTheLargestSizeThatFits) {
   s.autoSize = true;
   s.fontSizeMin = c.min;
   s.fontSizeMax = c.max;
+  s.wordWrap = c.wrap;
   const auto layout = ui::layoutText(ui::parseRichText(c.text), s, c.rect);
   EXPECT_FLOAT_EQ(layout.fontSize, c.expected) << c.name;
   EXPECT_EQ(layout.fits, c.fits) << c.name;
+  EXPECT_EQ(layout.lines.size(), c.lines) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,8 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AutoSizeCase{"width bound", "Hello", {0, 0, 60, 100}, 5, 40, 20, true},
                       AutoSizeCase{"height bound", "Hello", {0, 0, 600, 15}, 5, 40, 15, true},
                       AutoSizeCase{"maximum bound", "Hi", {0, 0, 600, 600}, 5, 40, 40, true},
-                      AutoSizeCase{"wrapping lets it grow", "aa aa", {0, 0, 30, 100}, 5, 40, 25, true},
-                      AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false},
+                      AutoSizeCase{"wrapping lets it grow", "aa aa", {0, 0, 30, 100}, 5, 40, 25, true, true, 2},
+                      // One line shrinks before it wraps (wrapped it could be 25).
+                      AutoSizeCase{"one line shrinks", "aa aa", {0, 0, 30, 100}, 5, 40, 10, true, false, 1},
+                      // Too wide on one line even at its minimum: wrapped, at the largest size.
+                      AutoSizeCase{
+                          "one line wraps below its minimum", "aa aa", {0, 0, 30, 100}, 15, 40, 25, true, false, 2},
+                      AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false, true, 5},
                       AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
     caseName<AutoSizeCase>);
 

@@ -1,0 +1,200 @@
+// Every text of every template the app can build fits its box, in every shipped language and
+// in "double-length" (each English text twice): the app's wiring with its real fonts builds
+// each registered template under the app's canvas, and the laid-out glyphs of each label (and
+// each text of the 3D scene) must lie inside the label's rectangle, and no other graphic of a
+// button may be drawn over its text (the advert badge beside a caption).
+#include "support/app_run_fixture.h"
+
+#include "entity/app/generated/App.h"
+#include "frame/localization/localization.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/world_text.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kSlack = 0.5f;  // canvas units a glyph may stand out (rounding)
+
+// The object's path below the template's root ("Panel/ContinueButton/Label").
+std::string PathOf(const engine::SceneObject& object, const engine::SceneObject& root) {
+  std::string path;
+  for (const engine::SceneObject* o = &object; o != nullptr && o != &root; o = o->parent())
+    path = path.empty() ? o->name() : o->name() + "/" + path;
+  return path.empty() ? root.name() : path;
+}
+
+// The bounds of the drawn glyphs (whitespace left out), in the layout's space; none for a
+// text without any.
+std::optional<math::Rect> InkOf(const ui::TextLayout& layout) {
+  std::optional<math::Rect> ink;
+  for (const ui::Glyph& g : layout.glyphs) {
+    if (g.whitespace || g.character == U'\n') continue;
+    if (!ink) {
+      ink = g.box;
+      continue;
+    }
+    const float x0 = std::min(ink->xMin(), g.box.xMin()), y0 = std::min(ink->yMin(), g.box.yMin());
+    const float x1 = std::max(ink->xMax(), g.box.xMax()), y1 = std::max(ink->yMax(), g.box.yMax());
+    ink = math::Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+  return ink;
+}
+
+bool Inside(const math::Rect& ink, const math::Rect& box) {
+  return ink.xMin() >= box.xMin() - kSlack && ink.xMax() <= box.xMax() + kSlack && ink.yMin() >= box.yMin() - kSlack &&
+         ink.yMax() <= box.yMax() + kSlack;
+}
+
+bool Overlap(const math::Rect& a, const math::Rect& b) {
+  return a.xMin() < b.xMax() - kSlack && b.xMin() < a.xMax() - kSlack && a.yMin() < b.yMax() - kSlack &&
+         b.yMin() < a.yMax() - kSlack;
+}
+
+std::string Describe(const math::Rect& r) {
+  return fmt::format("({:.0f}, {:.0f}) {:.0f} x {:.0f}", r.xMin(), r.yMin(), r.width, r.height);
+}
+
+// A local rectangle of `rect`'s object in screen space (the bounding box of its corners).
+math::Rect ToScreen(const ui::RectTransform& rect, const math::Rect& local) {
+  const glm::mat4 m = rect.localToScreen();
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const math::Vec2 corner : {math::Vec2{local.xMin(), local.yMin()}, math::Vec2{local.xMax(), local.yMin()},
+                                  math::Vec2{local.xMin(), local.yMax()}, math::Vec2{local.xMax(), local.yMax()}}) {
+    const glm::vec4 p = m * glm::vec4(corner.x, corner.y, 0.f, 1.f);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Every object of the tree in drawing order (depth first, siblings in order), inactive ones
+// included: a template shows its hidden parts later (the bottom bar, the bonus offer).
+void Walk(engine::SceneObject& object, std::vector<engine::SceneObject*>& out) {
+  out.push_back(&object);
+  for (engine::SceneObject* child : object.children()) Walk(*child, out);
+}
+
+bool IsAncestor(const engine::SceneObject& ancestor, const engine::SceneObject& object) {
+  for (const engine::SceneObject* o = &object; o != nullptr; o = o->parent())
+    if (o == &ancestor) return true;
+  return false;
+}
+
+// Some templates hold a text key in a label, which their view replaces with the key's text
+// when it shows: the label is checked with that text.
+void ShowKeysAsTheirTexts(engine::SceneObject& root, const Localization& texts) {
+  for (ui::Label* label : root.getComponentsInChildren<ui::Label>(true)) {
+    const std::string text = texts.Item(label->text());
+    if (!label->text().empty() && text != label->text()) label->setText(text);
+  }
+}
+
+// The faults of one built template: texts that leave their boxes, and graphics of a button
+// drawn over its caption.
+void CheckTree(engine::SceneObject& root, const std::string& templateName, const std::string& language,
+               std::vector<std::string>& faults) {
+  std::vector<engine::SceneObject*> objects;
+  Walk(root, objects);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    engine::SceneObject& object = *objects[i];
+    const auto fault = [&](const std::string& text, const std::string& what) {
+      faults.push_back(fmt::format("{}: template \"{}\", label {} (\"{}\") {}", language, templateName,
+                                   PathOf(object, root), text, what));
+    };
+    if (auto* world = object.getComponent<ui::WorldText>()) {
+      if (const auto ink = InkOf(world->layout()); ink && !Inside(*ink, world->rect()))
+        fault(world->text(), fmt::format("leaves its box: text {} in box {} at size {:.1f}", Describe(*ink),
+                                         Describe(world->rect()), world->layout().fontSize));
+    }
+    auto* label = object.getComponent<ui::Label>();
+    const ui::RectTransform* rect = ui::rectOf(object);
+    if (label == nullptr || rect == nullptr) continue;
+    const ui::TextLayout& layout = label->layout();
+    const auto ink = InkOf(layout);
+    if (!ink) continue;
+    if (!Inside(*ink, rect->rect())) {
+      fault(label->text(), fmt::format("leaves its box: text {} in box {} at size {:.1f}", Describe(*ink),
+                                       Describe(rect->rect()), layout.fontSize));
+    }
+    // Another graphic of the same button drawn after the caption must stay off its text.
+    const engine::SceneObject* button = &object;
+    while (button != nullptr && button->getComponent<ui::Button>() == nullptr) button = button->parent();
+    if (button == nullptr || !IsAncestor(root, *button)) continue;
+    const math::Rect inkOnScreen = ToScreen(*rect, *ink);
+    for (size_t j = i + 1; j < objects.size(); ++j) {
+      engine::SceneObject& other = *objects[j];
+      if (!IsAncestor(*button, other)) break;  // past the button's subtree
+      const auto* graphic = other.getComponent<ui::Graphic>();
+      const ui::RectTransform* otherRect = ui::rectOf(other);
+      if (graphic == nullptr || otherRect == nullptr || graphic->color().a <= 0.f || IsAncestor(other, object))
+        continue;
+      const math::Rect drawn = ToScreen(*otherRect, otherRect->rect());
+      if (Overlap(drawn, inkOnScreen))
+        fault(label->text(), fmt::format("is covered by {} {} (its text {})", PathOf(other, root), Describe(drawn),
+                                         Describe(inkOnScreen)));
+    }
+  }
+}
+
+class TextFitTest : public test_support::AppRunFixture {};
+
+TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
+  ASSERT_FALSE(dir.empty());
+  options.offline = true;
+  options.seed = 7;
+  options.language = "English";
+  AppRun run(options);
+  Frames(run, 5);
+  AppContext& app = run.contexts().app();
+  ASSERT_TRUE(app.hasLocalization() && app.localization().value) << "the texts are loaded at start";
+  engine::Engine& engine = run.engine();
+  engine::Scene& scene = engine.scene();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", scene);
+  ASSERT_NE(canvas, nullptr);
+
+  const std::vector<std::string> names = engine.resources().namesOf<engine::Template>();
+  ASSERT_GE(names.size(), 40u) << "every template of the app is registered";
+  std::vector<std::string> faults;
+  size_t labelsChecked = 0;
+  for (const std::string language : {"English", "German", "French", "Spanish", "double-length"}) {
+    app.ReplaceLanguage(language);
+    Frames(run, 1);
+    ASSERT_TRUE(app.hasLocalization() && app.localization().value);
+    if (language != "English")
+      ASSERT_NE(app.localization().value->Item("LevelFail.Continue"), "Try again") << language << " is loaded";
+    for (const std::string& name : names) {
+      engine::SceneObject* root = engine.resources().instantiate(name, scene, canvas);
+      if (root == nullptr) {
+        faults.push_back(fmt::format("{}: \"{}\" cannot be built", language, name));
+        continue;
+      }
+      ShowKeysAsTheirTexts(*root, *app.localization().value);
+      ui::runLayouts(*root);
+      CheckTree(*root, name, language, faults);
+      labelsChecked += root->getComponentsInChildren<ui::Label>(true).size();
+      root->setActive(false);
+      scene.destroy(root);
+    }
+    Frames(run, 1);
+  }
+  EXPECT_GT(labelsChecked, 100u);
+  std::string list;
+  for (const std::string& f : faults) list += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their boxes or are covered:" << list;
+}
+
+}  // namespace
