@@ -40,6 +40,7 @@ class SkinScreenTest : public ::testing::Test {
 
 TEST_F(SkinScreenTest, EachPageGetsTilesButtonBitsAndAMoneyFlag) {
   StartShop();
+  w.game().ReplaceCurrency(0);  // the currency feature runs, with an empty balance
   SkinScreenView& screen = w.OpenScreen();
   ASSERT_EQ(screen.PageCount(), 3);
   EXPECT_EQ(screen.PageButtons(0), SkinPageButtons::RewardedMoney | SkinPageButtons::UnlockRandomMoney);
@@ -66,6 +67,14 @@ TEST_F(SkinScreenTest, ABuySkinShowsMoneyWithoutPageButtons) {
   SkinScreenView::AddPageBits(SkinUnlockType::Level, bits, money);
   SkinScreenView::AddPageBits(SkinUnlockType::RewardedRandom, bits, money);
   EXPECT_EQ(bits, SkinPageButtons::UnlockRandomRewarded);
+
+  // Without coins, coin skins bring neither buttons nor the balance.
+  bits = SkinPageButtons::None;
+  money = false;
+  for (SkinUnlockType type : {SkinUnlockType::Money, SkinUnlockType::Buy})
+    SkinScreenView::AddPageBits(type, bits, money, /*coins=*/false);
+  EXPECT_EQ(bits, SkinPageButtons::None);
+  EXPECT_FALSE(money);
 }
 
 struct SpacingCase {
@@ -152,6 +161,7 @@ TEST_F(SkinScreenTest, APageTallerThanItsAreaScrollsVerticallyInsideAClippingWin
 
 TEST_F(SkinScreenTest, SetPageClampsAndShowsTheButtonsOfTheNewPage) {
   StartShop();
+  w.game().ReplaceCurrency(0);
   SkinScreenView& screen = w.OpenScreen();
   EXPECT_FALSE(screen.LastPageButton->sceneObject().activeSelf());
   EXPECT_TRUE(screen.NextPageButton->sceneObject().activeSelf());
@@ -308,6 +318,12 @@ TEST_F(SkinScreenTest, TheMoneyButtonFollowsTheBalance) {
 TEST_F(SkinScreenTest, WithoutTheCurrencyFeatureTheMoneyPathsStayOff) {
   StartShop();
   SkinScreenView& screen = w.OpenScreen();
+  EXPECT_EQ(screen.PageButtons(0), SkinPageButtons::None) << "no coin buttons";
+  EXPECT_FALSE(screen.ShowsCurrency(0)) << "no balance";
+  EXPECT_FALSE(screen.UnlockRandomMoneyButton->sceneObject().activeSelf());
+  EXPECT_FALSE(screen.GetMoneyThroughAdsButton->sceneObject().activeSelf());
+  EXPECT_FALSE(screen.GetMoneyThroughAdsButton->interactable());
+  EXPECT_FLOAT_EQ(screen.MoneyPool->alpha(), 0.f);
   EXPECT_FALSE(screen.UnlockRandomMoneyButton->interactable());
   screen.UnlockRandomSkin(SkinUnlockType::Money);
   w.Advance(3.5f);
