@@ -302,18 +302,8 @@ void RegisterScreen(engine::Resources& resources) {
     bottom.setOffsetMin({0.f, 0.f});
     bottom.setOffsetMax({0.f, 300.f});
     Picture(bottom, "UI/White", {1.f, 1.f, 1.f, 0.7f});
-    // The page's buttons side by side, centred; a page shows only those it offers.
-    auto& row = bottom.sceneObject().addComponent<ui::HorizontalLayoutGroup>();
-    row.spacing = 24.f;
-    row.childAlignment = ui::ChildAlignment::MiddleCenter;
-    row.childForceExpandWidth = false;
-    row.childForceExpandHeight = false;
+    // The page's buttons, side by side (the screen places those a page offers).
     const math::Vec2 buttonSize{330.f, 170.f};
-    const auto place = [&buttonSize](ui::Button& button) {
-      auto& element = button.sceneObject().addComponent<ui::LayoutElement>();
-      element.preferredWidth = buttonSize.x;
-      element.preferredHeight = buttonSize.y;
-    };
     // The advert badge in the top corner of a button that plays an advert.
     const auto adBadge = [](ui::Button& button) {
       ui::RectTransform& badge = Child(button.sceneObject(), "AdBadge", {1.f, 1.f}, {-40.f, -10.f}, {90.f, 52.f});
@@ -324,7 +314,6 @@ void RegisterScreen(engine::Resources& resources) {
     ui::Label* randomLabel = nullptr;
     ui::Button& random = PillButton(bottom.sceneObject(), "UnlockRandomMoneyButton", {0.5f, 0.5f}, {0.f, 0.f},
                                     buttonSize, kGreen, &randomLabel, 40.f);
-    place(random);
     randomLabel->setText(std::string(Localization::KeySkinSelectorUnlockRandomButton));
     ui::RectTransform& cost = Child(random.sceneObject(), "SkinCostText", {0.5f, 0.f}, {0.f, 36.f}, {300.f, 60.f});
     ui::Label& costText = Text(cost, 40.f, kGold);
@@ -332,13 +321,11 @@ void RegisterScreen(engine::Resources& resources) {
     ui::Label* rewardedLabel = nullptr;
     ui::Button& rewarded = PillButton(bottom.sceneObject(), "UnlockRandomRewardedButton", {0.5f, 0.5f}, {0.f, 0.f},
                                       buttonSize, kPurple, &rewardedLabel, 40.f);
-    place(rewarded);
     adBadge(rewarded);
     rewardedLabel->setText(std::string(Localization::KeySkinSelectorUnlockRandomButton));
     ui::Label* adsLabel = nullptr;
     ui::Button& ads = PillButton(bottom.sceneObject(), "GetMoneyThroughAdsButton", {0.5f, 0.5f}, {0.f, 0.f}, buttonSize,
                                  kBlue, &adsLabel, 40.f);
-    place(ads);
     adBadge(ads);
     adsLabel->setText(std::string(Localization::KeySkinSelectorGetMoneyThroughAdsButton));
     adsLabel->rectTransform()->setOffsetMin({12.f, 60.f});

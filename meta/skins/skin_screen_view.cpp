@@ -330,6 +330,7 @@ void SkinScreenView::SetPage(int page, bool initial) {
   ShowButton(GetMoneyThroughAdsButton, HasBits(newBits, SkinPageButtons::RewardedMoney));
   ShowButton(UnlockRandomMoneyButton, HasBits(newBits, SkinPageButtons::UnlockRandomMoney));
   ShowButton(UnlockRandomRewardedButton, HasBits(newBits, SkinPageButtons::UnlockRandomRewarded));
+  PlacePageButtons();
   const bool money = _page < static_cast<int>(_showCurrencyOnPage.size()) && _showCurrencyOnPage[_page];
   if (initial || count == 0 || oldPage == _page) {
     if (MoneyPool) MoneyPool->setAlpha(money ? 1.f : 0.f);
@@ -396,6 +397,23 @@ void SkinScreenView::OnAnyCurrency(GameEntity*, std::int32_t value) {
 void SkinScreenView::OnScroll(bool forward) {
   const int target = forward ? _page + 1 : _page - 1;
   if (target >= 0 && target < PageCount()) SetPage(target);
+}
+
+void SkinScreenView::PlacePageButtons() {
+  // The page's buttons side by side, centred in the bar, each in its own place.
+  constexpr float kGap = 24.f;
+  std::vector<ui::RectTransform*> shown;
+  for (ui::Button* button : {UnlockRandomMoneyButton, UnlockRandomRewardedButton, GetMoneyThroughAdsButton})
+    if (button && button->sceneObject().activeSelf())
+      if (ui::RectTransform* rect = ui::rectOf(button->sceneObject())) shown.push_back(rect);
+  float total = shown.empty() ? 0.f : kGap * static_cast<float>(shown.size() - 1);
+  for (ui::RectTransform* rect : shown) total += rect->sizeDelta().x;
+  float x = -total * 0.5f;
+  for (ui::RectTransform* rect : shown) {
+    const float width = rect->sizeDelta().x;
+    rect->setAnchoredPosition({x + width * 0.5f, rect->anchoredPosition().y});
+    x += width + kGap;
+  }
 }
 
 bool SkinScreenView::HasCoins() const { return contexts_ && contexts_->game().hasCurrency(); }

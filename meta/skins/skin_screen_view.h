@@ -168,6 +168,7 @@ class SkinScreenView final : public ModalUiScreen,
   const SkinPage* CurrentPage() const;
   void RefreshSkinCost();
   void UpdateContainerSize();
+  void PlacePageButtons();
   void FinishPageChange();
   void SetTouch(bool on);
   std::vector<std::string> CurrentIds() const;

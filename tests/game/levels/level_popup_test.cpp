@@ -157,11 +157,11 @@ TEST_F(PopupClock, TheSkinPopupsContinueFollowsTheProgressBar) {
       EXPECT_EQ(stored, 40) << "nothing to fill: the progress stays";
       EXPECT_FALSE(view->Progress->sceneObject().activeSelf());
     }
-    RunTo(0.65f);
+    // Without a bar the entrance stops at 0.6 s with every part fully in; with one it runs on.
+    RunTo(c.progressSkin ? 1.2f : 0.65f);
     EXPECT_FLOAT_EQ(view->TitleLabel->color().a, 1.f);
     for (ui::Graphic* g : view->Subtitle.Graphics) EXPECT_FLOAT_EQ(g->color().a, 1.f);
     if (c.progressSkin) {
-      RunTo(1.2f);
       EXPECT_GT(view->Progress->Fill->fillAmount(), 0.4f);
       EXPECT_LT(view->Progress->Fill->fillAmount(), stored / 100.f) << "the bar is on its way";
     }

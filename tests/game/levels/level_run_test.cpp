@@ -199,9 +199,10 @@ class ProgressSkinRunTest : public LevelRunTest {
     if (popup == nullptr || popup->Progress == nullptr) return nullptr;
     Frames(run, 2);  // the stored state is written by the next pass of its systems
     EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 100) << "the gain is stored before it shows";
-    EXPECT_TRUE(game.hasSkinProgressPreviousSkin() && game.skinProgressPreviousSkin().Value == "hexagon");
+    EXPECT_TRUE(game.hasSkinProgressCurrentSkin() && game.skinProgressCurrentSkin().Value == "hexagon");
     for (int i = 0; i < 600 && !popup->Progress->ShowOnComplete->sceneObject().activeSelf(); ++i) Frames(run, 1);
     EXPECT_TRUE(popup->Progress->ShowOnComplete->sceneObject().activeSelf()) << "the choice";
+    EXPECT_TRUE(game.hasSkinProgressPreviousSkin() && game.skinProgressPreviousSkin().Value == "hexagon");
     EXPECT_FLOAT_EQ(popup->Progress->Fill->fillAmount(), 1.f);
     Frames(run, 120);
     EXPECT_FALSE(popup->ContinueUsable()) << "continue waits for the choice";

@@ -104,6 +104,7 @@ TEST_F(SkinScreenTest, TheBuiltRowsTakeThePageSpacing) {
   }
   for (const auto& s : specs) ids.push_back(s.id);
   w.Start(specs, {Page(ids), Page(std::vector<std::string>(ids.begin(), ids.begin() + 14))});
+  w.game().ReplaceCurrency(0);  // coin pages carry their buttons only where coins are kept
   SkinScreenView& screen = w.OpenScreen();
   const auto spacingOf = [&](int page) {
     auto* row = screen.PageRect(page)->sceneObject().getComponentInChildren<ui::HorizontalLayoutGroup>(true);
@@ -186,6 +187,7 @@ TEST_F(SkinScreenTest, SetPageClampsAndShowsTheButtonsOfTheNewPage) {
 
 TEST_F(SkinScreenTest, LeavingForAPageWithoutButtonsSlidesTheBarOut) {
   StartShop();
+  w.game().ReplaceCurrency(0);
   SkinScreenView& screen = w.OpenScreen();
   screen.NextPage();
   EXPECT_TRUE(screen.BottomContainer->sceneObject().activeSelf()) << "the bar leaves with the old page";
