@@ -31,7 +31,9 @@ constexpr long kBlockedWait = 120;
 // Frames with the board open and nothing the bot may tap after which it gives the level up.
 constexpr long kStuckWait = 1800;
 
-const std::vector<std::string> kWonButtons = {"continue"};
+// A full progress-skin bar holds continue back until the skin is taken or let go; the bot
+// lets it go (taking it plays an advert that may not be ready).
+const std::vector<std::string> kWonButtons = {"continue", "loseskin"};
 const std::vector<std::string> kLostButtons = {"retry"};
 const std::vector<std::string> kAnyButtons = {"play", "continue", "retry", "later"};
 
@@ -151,7 +153,14 @@ void Bot::AfterEnd() {
   GameContext& game = contexts_.game();
   const std::vector<std::string>& wanted =
       phase_ == Phase::Ended ? (game.isLevelComplete() ? kWonButtons : kLostButtons) : kAnyButtons;
-  if (auto button = modal_buttons::FindButton(contexts_, wanted)) {
+  // The first wanted button that takes a press now, else the first that will.
+  std::optional<modal_buttons::Found> button;
+  for (const std::string& name : wanted) {
+    auto found = modal_buttons::FindButton(contexts_, {name});
+    if (found && (found->responds || !button)) button = found;
+    if (button && button->responds) break;
+  }
+  if (button) {
     // Wait for the popup to bind its buttons rather than press into its fade.
     if (button->responds && framesSinceTap_ >= options_.tapInterval) {
       engine::logInfo("Bot: pressing '{}'", button->name);

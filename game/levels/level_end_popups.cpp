@@ -9,11 +9,13 @@
 #include "frame/facades/ad_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_animations.h"
 #include "frame/util/int_extensions.h"
 #include "frame/util/random_service.h"
 #include "frame/view/view_game_context_extension.h"
 #include "game/levels/level_service.h"
 #include "meta/currency/currency_feature.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -117,6 +119,7 @@ void LevelEndPopupView::Enter(tween::Sequence& sequence, PopupPart& part, float 
 
 void LevelEndPopupView::SetUsable(ui::Button* button, bool usable) {
   if (button != nullptr) button->setInteractable(usable);
+  if (button != nullptr && button == Continue) UiAnimationExtensions::Toggle(ContinueAnimations, usable);
 }
 
 void LevelEndPopupView::BuildEntrance(tween::Sequence& sequence) {
@@ -261,6 +264,11 @@ void LevelCompleteCurrencyPopupView::OnContinue() {
 
 // --- complete with the progress skin -------------------------------------------------------
 
+void LevelCompleteSkinPopupView::Link(Contexts& contexts, GameEntity* entity) {
+  LevelCompletePopupView::Link(contexts, entity);
+  if (Progress != nullptr) Progress->Setup(contexts);
+}
+
 void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
   LevelEndPopupView::BuildEntrance(sequence);
   EnterBonus(sequence);
@@ -273,8 +281,8 @@ void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {
                                                                     math::Vec3(0.01f, 0.01f, 0.f), 0.5f, 7, 1.f));
   }
   sequence.insertCallback(0.6f, [this, alive = std::weak_ptr<int>(alive_)] {
-    if (SkinProgressShow)
-      SkinProgressShow(0.2f, [this, alive] {
+    if (Progress != nullptr)
+      Progress->Show(0.2f, [this, alive] {
         if (!alive.expired()) AfterSkinAnimation();
       });
     else

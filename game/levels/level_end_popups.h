@@ -28,6 +28,8 @@
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
 
+class SkinProgressView;
+class UiAnimation;
 namespace engine {
 class SceneObject;
 }
@@ -58,6 +60,8 @@ class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
   PopupPart ContinueButton;  // Graphics: the button's label
   ui::Label* TitleLabel = nullptr;
   ui::Button* Continue = nullptr;
+  // Drawing the eye to continue while it can be pressed.
+  std::vector<UiAnimation*> ContinueAnimations;
 
   void Link(Contexts& contexts, GameEntity* entity) override;
   void Show(Completion onComplete) override;
@@ -190,13 +194,16 @@ class LevelCompleteCurrencyPopupView : public LevelCompletePopupView {
   float ContinueAt() const override { return 1.6f; }
 };
 
-// The progress skin's part: the skin progress view attaches through SkinProgressShow, which
-// plays its animation and calls the completion; without it the continue button follows the
-// fade-in of the part at once.
+// The progress skin's part: its view is set up when the popup is linked (the gain is stored
+// then) and plays its bar from the entrance; continue comes after the bar, or after the
+// player's choice when the bar is full. Without the view, or without a skin to fill (the view
+// hides itself), continue follows the fade-in of the part at once.
 class LevelCompleteSkinPopupView : public LevelCompletePopupView {
  public:
   PopupPart SkinProgress;
-  std::function<void(float delay, std::function<void()> then)> SkinProgressShow;
+  SkinProgressView* Progress = nullptr;
+
+  void Link(Contexts& contexts, GameEntity* entity) override;
   void AfterSkinAnimation();
 
  protected:

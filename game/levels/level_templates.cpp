@@ -7,11 +7,14 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
 #include "game/levels/level_end_popups.h"
 #include "game/levels/level_hud_views.h"
+#include "meta/skins/skin_ui_parts.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
@@ -259,6 +262,8 @@ void RegisterPopup(engine::Resources& resources, const std::string& name, PopupL
     auto& view = root.addComponent<View>();
     ui::RectTransform& panel = BuildPopup(root, res, view, look, height);
     if (extend) extend(view, panel, res);
+    // A glint runs over continue once it can be pressed.
+    view.ContinueAnimations = {&SkinUiParts::Glint(view.ContinueButton.Rect->sceneObject(), 90.f)};
   });
 }
 
@@ -318,6 +323,26 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   view.CurrencyReward = &bonus;
   view.Panel = &panel;
   view.BonusHeight = kBonusHeight;
+}
+
+// Below the subtitle: the skin being filled, its bar, and the choice when the bar is full.
+void BuildSkinProgress(LevelCompleteSkinPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
+  SkinProgressView& progress = SkinProgressView::Build(panel.sceneObject());
+  auto& rect = *ui::rectOf(progress.sceneObject());
+  rect.setAnchors({0.5f, 1.f}, {0.5f, 1.f});
+  rect.setAnchoredPosition({0, -740});
+  view.Progress = &progress;
+  view.SkinProgress.Rect = &rect;
+  view.SkinProgress.Group = &progress.sceneObject().addComponent<ui::CanvasGroup>();
+  // The choice's buttons in the popup's look; getting the skin plays an advert.
+  for (ui::Button* button : {progress.GetSkinButton, progress.LoseSkinButton}) {
+    auto* image = button->sceneObject().getComponent<ui::Image>();
+    image->setSprite(ui::loadSprite(res, "UI/RoundedRect"));
+    image->setType(ui::Image::Type::Sliced);
+  }
+  auto& badge = Place(progress.GetSkinButton->sceneObject(), "AdBadge", {1, 1}, {-6, -6}, {90, 52});
+  AddImage(badge, res, "UI/RoundedRect", kNavy);
+  Fill(badge, 30, kWhite, "AD");
 }
 
 // --- HUD -----------------------------------------------------------------------------------
@@ -405,9 +430,12 @@ void Register(engine::Resources& resources, const std::string& gameName) {
                              [own](engine::SceneObject& root) { BuildHud(root, ResourcesOf(*own)); });
   const PopupLook complete{"LevelComplete.Text", "LevelComplete.Continue", Emoji::Happy};
   RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900, BuildBonus);
-  RegisterPopup<LevelCompleteSkinPopupView>(resources, gameName + " LevelCompleteSkinPopup", complete, 900,
-                                            [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel,
-                                               engine::Resources& res) { BuildBonus(view, panel, res); });
+  RegisterPopup<LevelCompleteSkinPopupView>(
+      resources, gameName + " LevelCompleteSkinPopup", complete, 1260,
+      [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
+        BuildSkinProgress(view, panel, res);
+        BuildBonus(view, panel, res);
+      });
   RegisterPopup<CustomLevelFailPopupView>(
       resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
       [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {

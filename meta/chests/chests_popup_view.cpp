@@ -6,13 +6,13 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/facades/ad_service_ui_button_extension.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_element.h"
 #include "frame/util/random_service.h"
 #include "frame/view/view_game_context_extension.h"
 #include "meta/currency/currency_feature.h"
-#include "meta/skins/skin_ads.h"
 #include "meta/skins/skin_data.h"
 #include "meta/skins/skin_service.h"
 #include "meta/skins/skin_ui_parts.h"
@@ -133,7 +133,9 @@ void ChestContentView::onPointerClick(ui::PointerEventData&) {
 }
 
 void ChestContentView::TriggerRewardedOpen(ui::Button* button) {
-  ShowRewardedFromButton(button, alive_, Placement, [this] { Click(); });
+  if (!button) return;
+  AdServiceUiButtonExtension::ShowRewardedVideo(
+      *button, Placement, [this] { Click(); }, nullptr, std::weak_ptr<const void>(alive_));
 }
 
 void ChestContentView::EnableRewarded() {

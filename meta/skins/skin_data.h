@@ -3,6 +3,9 @@
 // are data loaded from the skins catalogue; Game skin entities hold them by reference.
 #include "entity/game/types.h"  // SkinUnlockType
 
+#include "platform/math/math.h"
+
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,13 @@ class SkinData {
   SkinUnlockType UnlockType = SkinUnlockType::Money;
   std::shared_ptr<const ui::Sprite> Icon;
   std::shared_ptr<const ui::Sprite> ProgressIconOverride;  // may be empty
+
+  // The icon drawn for `pixels` per side, where the skin can draw it at any size (made once
+  // per size); else Icon.
+  virtual std::shared_ptr<const ui::Sprite> IconAt(int pixels) const {
+    (void)pixels;
+    return Icon;
+  }
 };
 
 namespace Twinspot {
@@ -44,6 +54,13 @@ class BlockSkinData : public SkinData {
   std::shared_ptr<engine::Mesh> Mesh;
   float SpriteSize = 1.f;  // uniform scale of the icon faces
   float SpriteYPos = 0.f;  // local height of the icon faces
+  std::string Shape;       // the shape the mesh and the icons are made of
+  math::Color IconColor = math::Color::white();
+
+  std::shared_ptr<const ui::Sprite> IconAt(int pixels) const override;
+
+ private:
+  mutable std::map<int, std::shared_ptr<const ui::Sprite>> icons_;
 };
 
 }  // namespace Twinspot

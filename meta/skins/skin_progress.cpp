@@ -82,7 +82,9 @@ void SkinProgressController::Setup() {
   ConfigContext& config = contexts_.config();
   const std::shared_ptr<ISkinConfig> settings = config.hasSkinConfig() ? config.skinConfig().value : nullptr;
   if (look_.setIcon)
-    look_.setIcon(currentSkin_->ProgressIconOverride ? currentSkin_->ProgressIconOverride : currentSkin_->Icon,
+    look_.setIcon(currentSkin_->ProgressIconOverride ? currentSkin_->ProgressIconOverride
+                  : look_.iconPixels                 ? currentSkin_->IconAt(look_.iconPixels())
+                                                     : currentSkin_->Icon,
                   settings ? settings->SkinProgressLockedIcon() : nullptr);
   if (look_.stopBar) look_.stopBar(false);
   oldProgress_ = game.hasSkinProgress() ? game.skinProgress().Value : 0;
@@ -123,7 +125,9 @@ void SkinProgressController::OnFull() {
   ConfigContext& config = contexts_.config();
   const std::shared_ptr<ISkinConfig> settings = config.hasSkinConfig() ? config.skinConfig().value : nullptr;
   Call(look_.playFull);
-  if (look_.setIcon) look_.setIcon(currentSkin_->Icon, settings ? settings->SkinProgressUnlockedIcon() : nullptr);
+  if (look_.setIcon)
+    look_.setIcon(look_.iconPixels ? currentSkin_->IconAt(look_.iconPixels()) : currentSkin_->Icon,
+                  settings ? settings->SkinProgressUnlockedIcon() : nullptr);
   if (look_.setButtonsInteractable) look_.setButtonsInteractable(true);
   if (look_.showChoice) {
     const Localization* texts = Texts();

@@ -27,6 +27,8 @@ class SkinProgressController {
     std::function<void(bool visible)> setVisible;
     std::function<void(const std::shared_ptr<const ui::Sprite>&, const std::shared_ptr<const SkinIconMaterial>&)>
         setIcon;
+    // The pixels per side the icon covers, for a sharp icon; unset: the skin's own icon.
+    std::function<int()> iconPixels;
     // The bar, choice and flare at their starting state (choice hidden at opacity 0).
     std::function<void()> resetLook;
     // The label and the fill for a percentage.

@@ -4,12 +4,15 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
+#include "frame/ui/ui_widgets.h"
 #include "frame/view/entity_view.h"
 #include "meta/skins/skin_screen_view.h"
 #include "meta/skins/skin_tiles.h"
 #include "meta/skins/skin_ui_parts.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -34,6 +37,7 @@ constexpr math::Color kGreen{0.2f, 0.72f, 0.38f, 1.f};
 constexpr math::Color kBlue{0.27f, 0.55f, 0.96f, 1.f};
 constexpr math::Color kPurple{0.6f, 0.42f, 0.93f, 1.f};
 constexpr math::Color kGold{1.f, 0.8f, 0.22f, 1.f};
+constexpr math::Color kRed{0.93f, 0.26f, 0.3f, 1.f};
 constexpr math::Color kLockShade{0.12f, 0.14f, 0.24f, 0.55f};
 constexpr float kBannerClearance = 150.f;  // the banner advert's height at the reference size
 
@@ -59,13 +63,14 @@ Tile& BuildTile(engine::SceneObject& root) {
   element.preferredHeight = 290.f;
   auto& panel = Picture(rect, "UI/RoundedRect", kPanel, true);
   panel.setRaycastTarget(true);
+  BackgroundView::AddTo(panel);  // the configuration's tile colour
   auto& button = root.addComponent<ui::Button>();
 
   ui::RectTransform& border = Stretch(root, "UnlockBorder", -10.f);
   Picture(border, "UI/RoundedRect", kGold, true);
   border.sceneObject().setAsFirstSibling();
   ui::RectTransform& outline = Stretch(root, "Outline", 6.f);
-  Picture(outline, "UI/RoundedRect", {0.93f, 0.95f, 1.f, 1.f}, true);
+  Picture(outline, "UI/RoundedRect", kPanel, true);
   ui::RectTransform& icon = Child(root, "Icon", {0.5f, 0.5f}, {0.f, 10.f}, {200.f, 200.f});
   auto& iconImage = Picture(icon, "UI/White", math::Color::white());
   iconImage.setPreserveAspect(true);
@@ -79,8 +84,22 @@ Tile& BuildTile(engine::SceneObject& root) {
   ui::RectTransform& dot = Child(selected.sceneObject(), "Dot", {0.5f, 0.5f}, {0.f, 0.f}, {30.f, 30.f});
   Picture(dot, "UI/Circle", math::Color::white());
 
+  // A locked coin skin in a game without coins says so at its foot.
+  ui::RectTransform& notForSale = Child(root, "NotForSale", {0.5f, 0.f}, {0.f, 34.f}, {250.f, 60.f});
+  Picture(notForSale, "UI/Pill", {1.f, 1.f, 1.f, 0.92f}, true);
+  ui::RectTransform& notForSaleCaption = Stretch(notForSale.sceneObject(), "Text", 4.f);
+  ui::Label& notForSaleText = Text(notForSaleCaption, 30.f, kInk);
+  notForSale.sceneObject().setActive(false);
+
+  // A new skin draws the eye: a glint sweeps the tile and a bubble hops at its corner.
+  UiGlint& glint = Glint(root);
+  UiNotification& bubble = Bubble(root, {-30.f, -30.f}, 64.f, kRed, "!");
+
   auto& tile = root.addComponent<Tile>();
   tile.Button = &button;
+  tile._view.Animations = {&glint, &bubble};
+  tile._view.NotForSale = &notForSale.sceneObject();
+  tile._view.NotForSaleText = &notForSaleText;
   tile._view.Lock = &lock.sceneObject();
   tile._view.Selected = &selected.sceneObject();
   tile._view.Outline = &outline.sceneObject();
@@ -244,11 +263,23 @@ void RegisterScreen(engine::Resources& resources) {
     tabs.childForceExpandWidth = false;
     tabs.childForceExpandHeight = false;
 
-    // The body below the header keeps clear of the banner advert at the foot of the screen.
-    ui::RectTransform& body = ui::createUiObject(root.scene(), "Body", &root);
-    body.setAnchors({0.f, 0.f}, {1.f, 1.f});
-    body.setOffsetMin({0.f, kBannerClearance});
-    body.setOffsetMax({0.f, 0.f});
+    // The body over the banner advert's slot at the foot of the screen: the slot follows the
+    // safe area and goes with the adverts, and the body takes the rest.
+    ui::RectTransform& column = Stretch(root, "Column");
+    auto& stack = column.sceneObject().addComponent<ui::VerticalLayoutGroup>();
+    stack.childControlWidth = true;
+    stack.childControlHeight = true;
+    stack.childForceExpandWidth = true;
+    stack.childForceExpandHeight = false;
+    ui::RectTransform& body = ui::createUiObject(root.scene(), "Body", &column.sceneObject());
+    body.sceneObject().addComponent<ui::LayoutElement>().flexibleHeight = 1.f;
+    ui::RectTransform& banner = ui::createUiObject(root.scene(), "Banner", &column.sceneObject());
+    banner.setSizeDelta({0.f, kBannerClearance});
+    banner.sceneObject().addComponent<UiElement>();
+    auto& bannerLook = banner.sceneObject().addComponent<UiImage>();
+    bannerLook.Image = &banner.sceneObject().addComponent<ui::Image>();
+    banner.sceneObject().addComponent<ui::LayoutElement>().preferredHeight = kBannerClearance;
+    banner.sceneObject().addComponent<UiBanner>();
     // The page area between the header and the bottom bar.
     ui::RectTransform& pages = ui::createUiObject(root.scene(), "PageContainer", &body.sceneObject());
     pages.setAnchors({0.f, 0.f}, {1.f, 1.f});
@@ -271,20 +302,31 @@ void RegisterScreen(engine::Resources& resources) {
     bottom.setOffsetMin({0.f, 0.f});
     bottom.setOffsetMax({0.f, 300.f});
     Picture(bottom, "UI/White", {1.f, 1.f, 1.f, 0.7f});
+    // The page's buttons, side by side (the screen places those a page offers).
+    const math::Vec2 buttonSize{330.f, 170.f};
+    // The advert badge in the top corner of a button that plays an advert.
+    const auto adBadge = [](ui::Button& button) {
+      ui::RectTransform& badge = Child(button.sceneObject(), "AdBadge", {1.f, 1.f}, {-40.f, -10.f}, {90.f, 52.f});
+      Picture(badge, "UI/Pill", kInk, true);
+      ui::RectTransform& caption = Stretch(badge.sceneObject(), "Text", 2.f);
+      Text(caption, 30.f, math::Color::white(), "AD");
+    };
     ui::Label* randomLabel = nullptr;
-    ui::Button& random = PillButton(bottom.sceneObject(), "UnlockRandomMoneyButton", {0.5f, 0.5f}, {-250.f, 0.f},
-                                    {440.f, 170.f}, kGreen, &randomLabel, 44.f);
+    ui::Button& random = PillButton(bottom.sceneObject(), "UnlockRandomMoneyButton", {0.5f, 0.5f}, {0.f, 0.f},
+                                    buttonSize, kGreen, &randomLabel, 40.f);
     randomLabel->setText(std::string(Localization::KeySkinSelectorUnlockRandomButton));
     ui::RectTransform& cost = Child(random.sceneObject(), "SkinCostText", {0.5f, 0.f}, {0.f, 36.f}, {300.f, 60.f});
     ui::Label& costText = Text(cost, 40.f, kGold);
     randomLabel->rectTransform()->setOffsetMin({12.f, 60.f});
     ui::Label* rewardedLabel = nullptr;
-    ui::Button& rewarded = PillButton(bottom.sceneObject(), "UnlockRandomRewardedButton", {0.5f, 0.5f}, {-250.f, 0.f},
-                                      {440.f, 170.f}, kPurple, &rewardedLabel, 44.f);
+    ui::Button& rewarded = PillButton(bottom.sceneObject(), "UnlockRandomRewardedButton", {0.5f, 0.5f}, {0.f, 0.f},
+                                      buttonSize, kPurple, &rewardedLabel, 40.f);
+    adBadge(rewarded);
     rewardedLabel->setText(std::string(Localization::KeySkinSelectorUnlockRandomButton));
     ui::Label* adsLabel = nullptr;
-    ui::Button& ads = PillButton(bottom.sceneObject(), "GetMoneyThroughAdsButton", {0.5f, 0.5f}, {250.f, 0.f},
-                                 {440.f, 170.f}, kBlue, &adsLabel, 44.f);
+    ui::Button& ads = PillButton(bottom.sceneObject(), "GetMoneyThroughAdsButton", {0.5f, 0.5f}, {0.f, 0.f}, buttonSize,
+                                 kBlue, &adsLabel, 40.f);
+    adBadge(ads);
     adsLabel->setText(std::string(Localization::KeySkinSelectorGetMoneyThroughAdsButton));
     adsLabel->rectTransform()->setOffsetMin({12.f, 60.f});
     ui::RectTransform& reward = Child(ads.sceneObject(), "AdRewardText", {0.5f, 0.f}, {0.f, 36.f}, {300.f, 60.f});
@@ -326,8 +368,12 @@ void RegisterButton(engine::Resources& resources) {
     auto& button = face.sceneObject().addComponent<ui::Button>();
     ui::RectTransform& block = Child(face.sceneObject(), "Block", {0.5f, 0.5f}, {0.f, 6.f}, {90.f, 90.f});
     Picture(block, "UI/RoundedRect", kGold, true);
+    // While a skin is new or affordable the button pulses and a bubble hops on it.
+    auto& pulse = face.sceneObject().addComponent<UiPulse>();
+    UiNotification& bubble = Bubble(face.sceneObject(), {-20.f, -20.f}, 60.f, kRed, "!");
     auto& view = root.addComponent<SkinButton>();
     view._button = &button;
+    view._animations = {&pulse, &bubble};
   });
 }
 

@@ -7,6 +7,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/facades/ad_service_ui_button_extension.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
@@ -14,7 +15,6 @@
 #include "frame/util/random_service.h"
 #include "frame/view/assets.h"
 #include "frame/view/view_game_context_extension.h"
-#include "meta/skins/skin_ads.h"
 #include "meta/skins/skin_config.h"
 #include "meta/skins/skin_service.h"
 #include "meta/skins/skin_tiles.h"
@@ -124,7 +124,8 @@ float SkinScreenView::RowSpacing(SkinPageButtons bits, int idCount, int columns,
   return templateSpacing;
 }
 
-void SkinScreenView::AddPageBits(SkinUnlockType type, SkinPageButtons& bits, bool& showCurrency) {
+void SkinScreenView::AddPageBits(SkinUnlockType type, SkinPageButtons& bits, bool& showCurrency, bool coins) {
+  if (!coins && (type == SkinUnlockType::Money || type == SkinUnlockType::Buy)) return;
   switch (type) {
     case SkinUnlockType::Money:
       bits = bits | SkinPageButtons::RewardedMoney | SkinPageButtons::UnlockRandomMoney;
@@ -266,7 +267,7 @@ void SkinScreenView::BuildPage(const SkinPage& page, int index) {
       }
       tile->Link(*contexts_, skin);
       table[ids[i]] = tile;
-      AddPageBits(type, bits, showCurrency);
+      AddPageBits(type, bits, showCurrency, HasCoins());
     }
   }
   for (ui::HorizontalLayoutGroup* row : rows)
@@ -329,6 +330,7 @@ void SkinScreenView::SetPage(int page, bool initial) {
   ShowButton(GetMoneyThroughAdsButton, HasBits(newBits, SkinPageButtons::RewardedMoney));
   ShowButton(UnlockRandomMoneyButton, HasBits(newBits, SkinPageButtons::UnlockRandomMoney));
   ShowButton(UnlockRandomRewardedButton, HasBits(newBits, SkinPageButtons::UnlockRandomRewarded));
+  PlacePageButtons();
   const bool money = _page < static_cast<int>(_showCurrencyOnPage.size()) && _showCurrencyOnPage[_page];
   if (initial || count == 0 || oldPage == _page) {
     if (MoneyPool) MoneyPool->setAlpha(money ? 1.f : 0.f);
@@ -397,8 +399,28 @@ void SkinScreenView::OnScroll(bool forward) {
   if (target >= 0 && target < PageCount()) SetPage(target);
 }
 
+void SkinScreenView::PlacePageButtons() {
+  // The page's buttons side by side, centred in the bar, each in its own place.
+  constexpr float kGap = 24.f;
+  std::vector<ui::RectTransform*> shown;
+  for (ui::Button* button : {UnlockRandomMoneyButton, UnlockRandomRewardedButton, GetMoneyThroughAdsButton})
+    if (button && button->sceneObject().activeSelf())
+      if (ui::RectTransform* rect = ui::rectOf(button->sceneObject())) shown.push_back(rect);
+  float total = shown.empty() ? 0.f : kGap * static_cast<float>(shown.size() - 1);
+  for (ui::RectTransform* rect : shown) total += rect->sizeDelta().x;
+  float x = -total * 0.5f;
+  for (ui::RectTransform* rect : shown) {
+    const float width = rect->sizeDelta().x;
+    rect->setAnchoredPosition({x + width * 0.5f, rect->anchoredPosition().y});
+    x += width + kGap;
+  }
+}
+
+bool SkinScreenView::HasCoins() const { return contexts_ && contexts_->game().hasCurrency(); }
+
 void SkinScreenView::CheckButtonState() {
   if (!contexts_) return;
+  if (GetMoneyThroughAdsButton && !HasCoins()) GetMoneyThroughAdsButton->setInteractable(false);
   const std::vector<std::string> ids = CurrentIds();
   if (UnlockRandomMoneyButton) {
     bool enabled = false;
@@ -471,32 +493,42 @@ void SkinScreenView::UnlockRandomSkin(SkinUnlockType unlockType) {
 }
 
 void SkinScreenView::OnUnlockRandomRewarded() {
-  ShowRewardedFromButton(UnlockRandomRewardedButton, alive_, RandomRewardedPlacement,
-                         [this] { UnlockRandomSkin(SkinUnlockType::RewardedRandom); });
+  if (!UnlockRandomRewardedButton) return;
+  AdServiceUiButtonExtension::ShowRewardedVideo(
+      *UnlockRandomRewardedButton, RandomRewardedPlacement,
+      [this] { UnlockRandomSkin(SkinUnlockType::RewardedRandom); }, nullptr, std::weak_ptr<const void>(alive_));
 }
 
 void SkinScreenView::OnGetMoneyThroughAds() {
   ui::Button* button = GetMoneyThroughAdsButton;
-  ShowRewardedFromButton(button, alive_, MoneyPlacement, [this, button] {
-    if (!contexts_) return;
-    GameContext& game = contexts_->game();
-    ConfigContext& config = contexts_->config();
-    const ISkinConfig* skin = SkinConfig(contexts_);
-    const int reward = skin ? skin->AdReward() : 0;
-    if (!game.hasCurrency()) {
-      Log().Error("Coins for an advert found no balance (the currency feature is not running); nothing is added");
-      return;
-    }
-    const int particles = config.hasCurrencyConfig() && config.currencyConfig().value
-                              ? config.currencyConfig().value->FlyingMoneyParticles()
-                              : 0;
-    const math::Vec2 from = button ? ui::rectOf(button->sceneObject())->screenPosition() : math::Vec2(0.f, 0.f);
-    game.CreateEntity()->AddStartFlyingParticles(FlyingParticleType::Currency, from, particles);
-    game.ReplaceCurrency(game.currency().Value + reward);
+  if (!button || !contexts_) return;
+  // No advert for coins that could not be paid: without the currency feature there is no
+  // balance (the button does not show then).
+  if (!HasCoins()) {
+    Log().Warn("Coins for an advert asked in a game without coins; no advert is shown");
     CheckButtonState();
-    if (TrackingService::Instance)
-      TrackingService::Instance->TrackCurrencyReceived("rewarded_ad", reward, game.currency().Value);
-  });
+    return;
+  }
+  AdServiceUiButtonExtension::ShowRewardedVideo(
+      *button, MoneyPlacement,
+      [this, button] {
+        if (!contexts_) return;
+        GameContext& game = contexts_->game();
+        ConfigContext& config = contexts_->config();
+        const ISkinConfig* skin = SkinConfig(contexts_);
+        const int reward = skin ? skin->AdReward() : 0;
+        if (!game.hasCurrency()) return;
+        const int particles = config.hasCurrencyConfig() && config.currencyConfig().value
+                                  ? config.currencyConfig().value->FlyingMoneyParticles()
+                                  : 0;
+        const math::Vec2 from = button ? ui::rectOf(button->sceneObject())->screenPosition() : math::Vec2(0.f, 0.f);
+        game.CreateEntity()->AddStartFlyingParticles(FlyingParticleType::Currency, from, particles);
+        game.ReplaceCurrency(game.currency().Value + reward);
+        CheckButtonState();
+        if (TrackingService::Instance)
+          TrackingService::Instance->TrackCurrencyReceived("rewarded_ad", reward, game.currency().Value);
+      },
+      nullptr, std::weak_ptr<const void>(alive_));
 }
 
 void SkinScreenView::ListenTo(ui::Button* button, std::function<void()> action) {

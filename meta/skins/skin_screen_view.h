@@ -152,7 +152,10 @@ class SkinScreenView final : public ModalUiScreen,
   // The row spacing a page gets: 10 with page buttons and exactly five full rows' worth of
   // ids (count / columns == 5), else the row template's own.
   static float RowSpacing(SkinPageButtons bits, int idCount, int columns, float templateSpacing);
-  static void AddPageBits(SkinUnlockType type, SkinPageButtons& bits, bool& showCurrency);
+  // Without coins (`coins` false) Money and Buy skins add neither coin buttons nor the balance.
+  static void AddPageBits(SkinUnlockType type, SkinPageButtons& bits, bool& showCurrency, bool coins = true);
+  // Whether the game keeps a coin balance (the currency feature runs).
+  bool HasCoins() const;
   bool PageChanging() const { return static_cast<bool>(_changePageSequence); }
   bool RouletteRunning() const { return static_cast<bool>(_unlockTween); }
 
@@ -165,6 +168,7 @@ class SkinScreenView final : public ModalUiScreen,
   const SkinPage* CurrentPage() const;
   void RefreshSkinCost();
   void UpdateContainerSize();
+  void PlacePageButtons();
   void FinishPageChange();
   void SetTouch(bool on);
   std::vector<std::string> CurrentIds() const;

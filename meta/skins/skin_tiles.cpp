@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
@@ -46,6 +47,14 @@ const Localization* Texts(Contexts* contexts) {
 
 }  // namespace
 
+int IconPixels(const ui::Image& icon) {
+  const ui::RectTransform* rect = icon.rectTransform();
+  const auto* canvas = icon.sceneObject().getComponentInParent<ui::Canvas>();
+  const float scale = canvas ? canvas->scaleFactor() : 1.f;
+  const math::Vec2 size = rect ? rect->size() * scale : math::Vec2(64.f, 64.f);
+  return static_cast<int>(std::ceil(std::max(size.x, size.y)));
+}
+
 // --- SkinSelectionBase -----------------------------------------------------------------------
 
 void SkinSelectionBase::awake() {
@@ -60,7 +69,7 @@ void SkinSelectionBase::Link(Contexts& contexts, GameEntity* entity) {
   entity->AddSkinSeenRemovedListener(static_cast<ISkinSeenRemovedListener*>(this));
   entity->AddAnySkinSelectedListener(static_cast<IAnySkinSelectedListener*>(this));
   if (_view.Icon && entity->hasSkinData() && entity->skinData().Value)
-    _view.Icon->setSprite(entity->skinData().Value->Icon);
+    _view.Icon->setSprite(entity->skinData().Value->IconAt(IconPixels(*_view.Icon)));
   RefreshView();
 }
 
@@ -77,6 +86,7 @@ void SkinSelectionBase::RemoveListeners(GameEntity* entity) {
 
 bool SkinSelectionBase::IsUnlocked() const { return linkedEntity_ && linkedEntity_->isSkinUnlocked(); }
 bool SkinSelectionBase::IsUnlockable() const { return linkedEntity_ && linkedEntity_->isSkinUnlockable(); }
+bool SkinSelectionBase::HasCoins() const { return contexts_ && contexts_->game().hasCurrency(); }
 
 void SkinSelectionBase::RefreshView() {
   UpdateUnlocked();
@@ -115,6 +125,17 @@ void SkinSelectionBase::OnAnySkinSelected(GameEntity*, const std::string& type, 
 void SkinSelectionBase::UpdateUnlocked() {
   Show(_view.Lock, !IsUnlocked());
   Show(_view.Outline, IsUnlocked());
+  bool coinSkin = false;
+  if (linkedEntity_ && linkedEntity_->hasSkinUnlockType()) {
+    const SkinUnlockType type = linkedEntity_->skinUnlockType().Value;
+    coinSkin = type == SkinUnlockType::Money || type == SkinUnlockType::Buy;
+  }
+  const bool notForSale = coinSkin && !IsUnlocked() && !HasCoins();
+  Show(_view.NotForSale, notForSale);
+  if (notForSale && _view.NotForSaleText) {
+    const Localization* texts = Texts(contexts_);
+    _view.NotForSaleText->setText(texts ? texts->Item(NotForSaleKey) : std::string(NotForSaleKey));
+  }
 }
 
 void SkinSelectionBase::UpdateSeen() {
@@ -209,7 +230,9 @@ void SkinSelectionBuyUnlockView::RefreshView() {
 void SkinSelectionBuyUnlockView::UpdateCurrency() {
   if (!BuyButton || !contexts_) return;
   GameContext& game = contexts_->game();
-  // Without the currency feature there is no balance, and nothing can be bought.
+  // Without the currency feature there is no balance, and nothing can be bought: the price
+  // gives way to the tile's "not sold here".
+  BuyButton->sceneObject().setActive(game.hasCurrency());
   BuyButton->setInteractable(!IsUnlocked() && game.hasCurrency() && game.currency().Value >= Price());
 }
 

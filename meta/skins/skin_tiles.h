@@ -35,6 +35,9 @@ struct SkinSelectionView {
   engine::SceneObject* UnlockBorder = nullptr;  // the random unlock's highlight
   std::vector<UiAnimation*> Animations;         // the "new" attention animation
   ui::Image* Icon = nullptr;
+  // A locked Money or Buy skin in a game without coins: it cannot be bought here.
+  engine::SceneObject* NotForSale = nullptr;
+  ui::Label* NotForSaleText = nullptr;
 };
 
 class SkinSelectionBase : public EntityView,
@@ -44,6 +47,7 @@ class SkinSelectionBase : public EntityView,
                           public ISkinSeenRemovedListener,
                           public IAnySkinSelectedListener {
  public:
+  static constexpr const char* NotForSaleKey = "SkinSelector.NotForSale";
   ui::Button* Button = nullptr;
   SkinSelectionView _view;
 
@@ -73,6 +77,8 @@ class SkinSelectionBase : public EntityView,
   void RemoveListeners(GameEntity* entity) override;
   bool IsUnlocked() const;
   bool IsUnlockable() const;
+  // Whether the game keeps a coin balance (the currency feature runs).
+  bool HasCoins() const;
   void SetIconMaterial(const std::shared_ptr<const SkinIconMaterial>& material);
   // The unlock flourish of the Buy, Progress and Rewarded tiles on their RotatorImage.
   void RunUnlockFlourish(ui::CanvasGroup* rotator);
@@ -199,6 +205,9 @@ class SkinSelectionTimeUnlockView final : public SkinSelectionBase {
   void Step();
   tween::Tween countdown_;
 };
+
+// The pixels per side that `icon` covers on the screen (its size times its canvas's scale).
+int IconPixels(const ui::Image& icon);
 
 // Registers the tile templates named in the skin configuration's selection templates:
 // "SkinSelectionMoney", "SkinSelectionLevel", "SkinSelectionInstagram", "SkinSelectionProgress",

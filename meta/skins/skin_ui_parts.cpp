@@ -1,10 +1,12 @@
 #include "meta/skins/skin_ui_parts.h"
 
+#include "frame/ui/ui_animations.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
@@ -67,6 +69,33 @@ ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2
   text.setWordWrap(false);
   if (label) *label = &text;
   return button;
+}
+
+UiGlint& Glint(engine::SceneObject& parent, float stripeWidth) {
+  ui::RectTransform& window = Stretch(parent, "Glint");
+  window.sceneObject().addComponent<ui::RectMask>();
+  ui::RectTransform& stripe = ui::createUiObject(parent.scene(), "GlintStripe", &window.sceneObject());
+  stripe.setAnchors({0.f, 1.f}, {0.f, 1.f});
+  stripe.setSizeDelta({stripeWidth, 900.f});
+  stripe.setLocalRotation(glm::angleAxis(glm::radians(-30.f), math::Vec3(0.f, 0.f, 1.f)));
+  Picture(stripe, "UI/White", {1.f, 1.f, 1.f, 0.45f});
+  stripe.sceneObject().setActive(false);
+  auto& glint = window.sceneObject().addComponent<UiGlint>();
+  glint.GlintStripe = &stripe;
+  return glint;
+}
+
+UiNotification& Bubble(engine::SceneObject& parent, math::Vec2 position, float size, math::Color color,
+                       const std::string& caption) {
+  ui::RectTransform& holder = Stretch(parent, "Notification");
+  ui::RectTransform& bubble = Child(holder.sceneObject(), "Bubble", {1.f, 1.f}, position, {size, size});
+  Picture(bubble, "UI/Circle", color);
+  ui::RectTransform& text = Stretch(bubble.sceneObject(), "Text");
+  Text(text, size * 0.6f, math::Color::white(), caption);
+  bubble.sceneObject().setActive(false);
+  auto& notification = holder.sceneObject().addComponent<UiNotification>();
+  notification.NotificationBubble = &bubble;
+  return notification;
 }
 
 }  // namespace SkinUiParts

@@ -7,6 +7,8 @@
 
 #include "platform/math/math.h"
 
+class UiGlint;
+class UiNotification;
 namespace engine {
 class SceneObject;
 }
@@ -34,5 +36,13 @@ ui::Label& Text(ui::RectTransform& rt, float size, math::Color color, std::strin
 // A rounded pill button with a centred label (returned through `label` when given).
 ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
                        math::Vec2 size, math::Color color, ui::Label** label, float textSize = 48.f);
+
+// A glint across `parent`: a slanted light stripe in a clipping window filling the parent.
+// The returned animation sweeps it while played.
+UiGlint& Glint(engine::SceneObject& parent, float stripeWidth = 70.f);
+// A notification bubble of `size` at `position` (anchored at the parent's top-right corner),
+// with `caption`; hidden until its returned animation plays.
+UiNotification& Bubble(engine::SceneObject& parent, math::Vec2 position, float size, math::Color color,
+                       const std::string& caption);
 
 }  // namespace SkinUiParts

@@ -8,7 +8,10 @@
 #include "entity/game/contexts.h"
 #include "frame/audio/audio_requests.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_animations.h"
 #include "meta/skins/skin_config.h"
+#include "meta/skins/skin_tiles.h"
+#include "meta/skins/skin_ui_parts.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
@@ -102,6 +105,8 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.LoseSkinButton =
       &ButtonAt(choice.sceneObject(), "LoseSkinButton", {160.f, 0.f}, {0.55f, 0.58f, 0.66f, 1.f}, &loseLabel);
   loseLabel->setText(std::string(Localization::KeySkinProgressLoseButton));
+  view.GetSkinAnimations = {&view.GetSkinButton->sceneObject().addComponent<UiPulse>(),
+                            &SkinUiParts::Glint(view.GetSkinButton->sceneObject())};
   SetActive(&choice.sceneObject(), false);
   SetActive(view.Flare, false);
   return view;
@@ -155,6 +160,7 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
     Icon->setColor(material ? material->tint : math::Color::white());
     Icon->rectTransform()->setLocalScale({1.f, 1.f, 1.f});
   };
+  look.iconPixels = [this] { return Icon ? IconPixels(*Icon) : 0; };
   look.resetLook = [this] {
     SetActive(Frame ? &Frame->sceneObject() : nullptr, true);
     SetActive(Icon ? &Icon->sceneObject() : nullptr, true);
@@ -197,6 +203,7 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
   look.setButtonsInteractable = [this](bool interactable) {
     if (GetSkinButton) GetSkinButton->setInteractable(interactable);
     if (LoseSkinButton) LoseSkinButton->setInteractable(interactable);
+    UiAnimationExtensions::Toggle(GetSkinAnimations, interactable);
   };
   look.showChoice = [this](const std::string& label) {
     if (ButtonLabel) ButtonLabel->setText(label);

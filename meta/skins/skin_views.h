@@ -10,12 +10,14 @@
 // registers them as the view templates "SkinProgressView" and "SkinRewardView".
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "meta/skins/skin_progress.h"
 #include "platform/engine/behaviour.h"
 #include "platform/tween/tween.h"
 
 class Contexts;
+class UiAnimation;
 namespace engine {
 class Resources;
 class SceneObject;
@@ -52,6 +54,8 @@ class SkinProgressView final : public engine::Behaviour {
   ui::CanvasGroup* ShowOnComplete = nullptr;
   ui::Button* GetSkinButton = nullptr;
   ui::Button* LoseSkinButton = nullptr;
+  // Played while the choice can be made.
+  std::vector<UiAnimation*> GetSkinAnimations;
 
  protected:
   void onDestroy() override;

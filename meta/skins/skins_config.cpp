@@ -1,11 +1,15 @@
 #include "meta/skins/skins_config.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
 #include "meta/skins/block_skin_meshes.h"
 
 namespace {
+
+// The progress skin's icon fills 240 pixels of the level-complete popup at the reference size.
+constexpr int kProgressIconPixels = 256;
 
 math::Color ReadColor(const nlohmann::json& j, const std::string& what) {
   if (!j.is_array() || j.size() != 4) throw std::invalid_argument(what + " must be [r, g, b, a]");
@@ -32,17 +36,31 @@ std::shared_ptr<Twinspot::BlockSkinData> ReadBlockSkin(const nlohmann::json& j) 
   if (!skin->Mesh) throw std::invalid_argument("skin \"" + skin->Id + "\" names the unknown shape \"" + shape + "\"");
   const math::Color iconColor =
       j.contains("iconColor") ? ReadColor(j.at("iconColor"), "iconColor of " + skin->Id) : math::Color::white();
+  skin->Shape = shape;
+  skin->IconColor = iconColor;
   skin->Icon = BlockSkinMeshes::Icon(shape, iconColor, "SkinIcon." + skin->Id);
   if (j.contains("progressIconColor"))
     skin->ProgressIconOverride =
         BlockSkinMeshes::Icon(shape, ReadColor(j.at("progressIconColor"), "progressIconColor of " + skin->Id),
-                              "SkinProgressIcon." + skin->Id);
+                              "SkinProgressIcon." + skin->Id, kProgressIconPixels);
   skin->SpriteSize = j.value("spriteSize", 1.f);
   skin->SpriteYPos = j.value("spriteYPos", 0.f);
   return skin;
 }
 
 }  // namespace
+
+namespace Twinspot {
+
+std::shared_ptr<const ui::Sprite> BlockSkinData::IconAt(int pixels) const {
+  constexpr int kLargest = 1024;  // beyond this a bigger texture shows no more detail on a phone
+  pixels = std::clamp(pixels, 16, kLargest);
+  auto& icon = icons_[pixels];
+  if (!icon) icon = BlockSkinMeshes::Icon(Shape, IconColor, "SkinIcon." + Id + "." + std::to_string(pixels), pixels);
+  return icon ? icon : Icon;
+}
+
+}  // namespace Twinspot
 
 std::vector<std::shared_ptr<SkinData>> TwinspotSkinsConfigAsset::GetSkins() const {
   return {_blockSkins.begin(), _blockSkins.end()};

@@ -1,5 +1,6 @@
 #include "services/misc/app_rating_popup_view.h"
 
+#include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "services/misc/app_store.h"
@@ -74,6 +75,8 @@ void RegisterAppRatingPopupTemplate(engine::Resources& resources) {
     starText.setRaycastTarget(false);
     TextAt(panel, "Subtitle", UiLabelStyle::PopupCopy, "AppRating.Subtitle", {0.f, 70.f}, {780.f, 160.f}, 48.f);
     view.RateButton = &Button(panel, "RateButton", UiButtonStyle::Accent1, "AppRating.RateButton", {0.f, -130.f});
+    // The rate button bounces gently while it can be pressed.
+    view.RateButton->Animations = {&view.RateButton->sceneObject().addComponent<UiScaleBounce>()};
     view.LaterButton =
         &Button(panel, "LaterButton", UiButtonStyle::Subtle, "AppRating.LaterButton", {0.f, -310.f}, {640.f, 140.f});
     view.DeclineButton =

@@ -1,5 +1,6 @@
 #include "services/misc/xpromo_view.h"
 
+#include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/util/random_service.h"
@@ -317,6 +318,7 @@ void XpromoView::onEnable() {
   }
   ShowEntry(*show.entry);
   ShowAnimation(show.animate);
+  UiAnimationExtensions::Play(Animations);
 }
 
 void XpromoView::onDisable() {
@@ -437,7 +439,18 @@ XpromoView& BuildXpromoCard(engine::SceneObject& parent, math::Vec2 position) {
   label.Style = UiLabelStyle::PopupTitle;
   label.IsLocalizable = false;  // an app's name
 
+  // A glint sweeps the card while it shows.
+  ui::RectTransform& window = place(root, "Glint", {0.5f, 0.5f}, {0.f, 0.f}, kSize);
+  window.sceneObject().addComponent<ui::RectMask>();
+  ui::RectTransform& stripe = place(window.sceneObject(), "GlintStripe", {0.f, 1.f}, {0.f, 0.f}, {80.f, 700.f});
+  stripe.setLocalRotation(glm::angleAxis(glm::radians(-30.f), math::Vec3(0.f, 0.f, 1.f)));
+  image(stripe.sceneObject(), "UI/White", {1.f, 1.f, 1.f, 0.4f}, false).setRaycastTarget(false);
+  stripe.sceneObject().setActive(false);
+  auto& glint = window.sceneObject().addComponent<UiGlint>();
+  glint.GlintStripe = &stripe;
+
   auto& view = root.addComponent<XpromoView>();
+  view.Animations = {&glint};
   view.VideoPlayer = &player;
   view.Title = &label;
   view.Group = &group;

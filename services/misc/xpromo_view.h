@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class UiAnimation;
 class UiLabel;
 namespace engine {
 class Resources;
@@ -103,7 +104,8 @@ class XpromoView : public engine::Behaviour,
 
   ::VideoPlayer* VideoPlayer = nullptr;
   UiLabel* Title = nullptr;
-  ui::CanvasGroup* Group = nullptr;  // the card's opacity
+  std::vector<UiAnimation*> Animations;  // played while the card shows
+  ui::CanvasGroup* Group = nullptr;      // the card's opacity
   math::Vec3 ShowAnimationPositionOffset{600.f, -400.f, 0.f};
   math::Vec3 ShowAnimationRotationOffset{0.f, 0.f, -180.f};  // Euler angles, degrees
   float ShowDelay = 0.f;

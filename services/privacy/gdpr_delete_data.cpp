@@ -83,8 +83,9 @@ void GdprOptOutHelper::SendDeleteDataRequest(Contexts& contexts, const std::stri
 
 void GdprDeleteDataPopup::Link(Contexts& contexts, GameEntity* entity) {
   GdprModalView::Link(contexts, entity);
-  // The id sent is the one the platform supplied: the user cannot type another.
-  if (AdvertisingIdLabel != nullptr) AdvertisingIdLabel->ReadOnly = true;
+  // A text input: a device without an advertising id (the desktop) lets the user type the id
+  // of the device whose data is to go.
+  if (AdvertisingIdLabel != nullptr) AdvertisingIdLabel->ReadOnly = false;
   UpdateSubmitButton();
   RequestAdvertisingId(alive_, [this](const std::string& id, bool tracking, const std::string& error) {
     OnAdvertisingIdentifier(id, tracking, error);
@@ -92,7 +93,8 @@ void GdprDeleteDataPopup::Link(Contexts& contexts, GameEntity* entity) {
 }
 
 void GdprDeleteDataPopup::OnAdvertisingIdentifier(const std::string& advertisingId, bool, const std::string&) {
-  if (AdvertisingIdLabel != nullptr) AdvertisingIdLabel->SetText(advertisingId);
+  // An empty answer (no id on this device) leaves what the user may have typed meanwhile.
+  if (AdvertisingIdLabel != nullptr && !advertisingId.empty()) AdvertisingIdLabel->SetText(advertisingId);
   UpdateSubmitButton();
 }
 
@@ -109,6 +111,7 @@ void GdprDeleteDataPopup::UpdateSubmitButton() {
 void GdprDeleteDataPopup::AddListeners() {
   RemoveListeners();
   ListenChange(EmailInputLabel, [this] { UpdateSubmitButton(); });
+  ListenChange(AdvertisingIdLabel, [this] { UpdateSubmitButton(); });
   Listen(SendRequestButton, [this] { SendRequest(); });
 }
 

@@ -29,7 +29,8 @@ struct GdprOptOutHelper {
   static bool IsEmailAccepted(const std::string& email);
 };
 
-// The deletion form: an e-mail, the platform's advertising id (read-only) and a send button.
+// The deletion form: an e-mail, the advertising id (filled in with the platform's, and typed
+// where the device has none) and a send button.
 // A send covers the form with the loading overlay; success closes the form, failure opens
 // "GdprFailPopup" over it; both are tracked as the "delete_my_data" button's outcome.
 class GdprDeleteDataPopup : public GdprModalView<ModalUiPopup> {

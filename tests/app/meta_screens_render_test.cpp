@@ -9,11 +9,16 @@
 #include "frame/view/view_game_context_extension.h"
 #include "meta/chests/chests_popup_view.h"
 #include "meta/skins/skin_screen_view.h"
+#include "meta/skins/skin_tiles.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,7 +34,7 @@ namespace {
 
 class MetaScreensRenderTest : public test_support::AppRunFixture {
  protected:
-  ~MetaScreensRenderTest() override { KeepPictures({"skin-screen.png", "chests-popup.png"}); }
+  ~MetaScreensRenderTest() override { KeepPictures({"skin-screen.png", "skin-screen-coins.png", "chests-popup.png"}); }
   static std::array<int, 3> Pixel(const render::Image& image, int x, int yFromTop) {
     const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(image.width) +
                                            static_cast<std::size_t>(x)) *
@@ -62,6 +68,112 @@ TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {
   EXPECT_GT(header[2], header[0] + 60) << "blue header";
   const auto backdrop = Pixel(image, 40, 1000);
   EXPECT_GT(backdrop[0], 190) << "pale page area";
+}
+
+// The shipped puzzle keeps no coins: on its skin screen no control that can be pressed offers
+// coins or plays an advert for them, no balance shows, and the coin skins say they are not
+// sold here. A stray press on "Get coins" shows no advert.
+TEST_F(MetaScreensRenderTest, WithoutCoinsTheSkinScreenOffersNoCoins) {
+  ASSERT_FALSE(dir.empty());
+  AppRun run(options);
+  Frames(run, 30);
+  GameContext& game = run.contexts().game();
+  ASSERT_FALSE(game.hasCurrency()) << "the puzzle runs without the currency feature";
+  auto* button = run.engine().scene().findComponent<SkinButton>();
+  ASSERT_TRUE(button && button->_button);
+  button->_button->onClick().invoke("click");
+  Frames(run, 60);
+  auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+  ASSERT_NE(screen, nullptr);
+
+  std::vector<ui::Button*> coinControls = {screen->GetMoneyThroughAdsButton, screen->UnlockRandomMoneyButton};
+  int notForSale = 0;
+  for (const char* id : {"cushion", "triangle", "cross"}) {
+    auto* tile = screen->Tile(0, id);
+    ASSERT_NE(tile, nullptr) << id;
+    ASSERT_NE(tile->_view.NotForSale, nullptr);
+    if (tile->_view.NotForSale->activeInHierarchy()) ++notForSale;
+    if (auto* buy = dynamic_cast<SkinSelectionBuyUnlockView*>(tile)) coinControls.push_back(buy->BuyButton);
+  }
+  EXPECT_EQ(notForSale, 3) << "each locked coin skin says it is not sold here";
+  for (ui::Button* coin : coinControls) {
+    ASSERT_NE(coin, nullptr);
+    EXPECT_FALSE(coin->sceneObject().activeInHierarchy() && coin->interactable()) << coin->sceneObject().name();
+  }
+  // Nothing that shows reads as coins: the balance is clear and no price or reward is drawn.
+  ASSERT_NE(screen->MoneyPool, nullptr);
+  EXPECT_FLOAT_EQ(screen->MoneyPool->alpha(), 0.f);
+  for (ui::Label* label : screen->sceneObject()->getComponentsInChildren<ui::Label>()) {
+    if (!label->sceneObject().activeInHierarchy()) continue;
+    EXPECT_EQ(label->text().find("coins"), std::string::npos) << label->sceneObject().name();
+    EXPECT_NE(label, screen->SkinCostText);
+    EXPECT_NE(label, screen->AdRewardText);
+  }
+  EXPECT_TRUE(screen->sceneObject()->activeInHierarchy());
+  EXPECT_TRUE(screen->UnlockRandomRewardedButton->sceneObject().activeInHierarchy())
+      << "the rewarded random unlock stays";
+
+  const int adverts =
+      run.contexts().app().hasTotalRewardedVideos() ? run.contexts().app().totalRewardedVideos().Value : 0;
+  screen->OnGetMoneyThroughAds();
+  for (int i = 0; i < 120; ++i) {
+    Frames(run, 1);
+    EXPECT_FALSE(run.AdvertShowing());
+  }
+  EXPECT_EQ(run.contexts().app().hasTotalRewardedVideos() ? run.contexts().app().totalRewardedVideos().Value : 0,
+            adverts);
+  EXPECT_FALSE(game.hasCurrency());
+}
+
+// With coins (a balance, as the developer panel sets one) the page's three buttons stand side
+// by side: the random unlock for coins, the random unlock for an advert with its AD badge, and
+// coins for an advert. The tiles are painted in the configured tile colour and their icons are
+// drawn at the pixels they cover.
+TEST_F(MetaScreensRenderTest, WithCoinsTheUnlockButtonsStandApartAndTheTilesAreSharp) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.screenshot = dir / "skin-screen-coins.png";
+  {
+    AppRun run(options);
+    Frames(run, 30);
+    run.contexts().game().ReplaceCurrency(600);
+    auto* button = run.engine().scene().findComponent<SkinButton>();
+    ASSERT_TRUE(button && button->_button);
+    button->_button->onClick().invoke("click");
+    Frames(run, 60);
+    auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+    ASSERT_NE(screen, nullptr);
+    std::vector<math::Rect> places;
+    for (ui::Button* b :
+         {screen->UnlockRandomMoneyButton, screen->UnlockRandomRewardedButton, screen->GetMoneyThroughAdsButton}) {
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->sceneObject().activeInHierarchy()) << b->sceneObject().name();
+      places.push_back(ui::rectOf(b->sceneObject())->screenRect());
+    }
+    for (std::size_t i = 0; i < places.size(); ++i)
+      for (std::size_t j = i + 1; j < places.size(); ++j)
+        EXPECT_TRUE(places[i].xMax() <= places[j].xMin() || places[j].xMax() <= places[i].xMin())
+            << i << " and " << j << " share their place";
+    const auto badge = [](ui::Button* b) {
+      for (engine::SceneObject* child : b->sceneObject().children())
+        if (child->name() == "AdBadge" && child->activeInHierarchy()) return true;
+      return false;
+    };
+    EXPECT_TRUE(badge(screen->UnlockRandomRewardedButton));
+    EXPECT_TRUE(badge(screen->GetMoneyThroughAdsButton));
+    EXPECT_FALSE(badge(screen->UnlockRandomMoneyButton));
+
+    const math::Color tileColour = run.contexts().config().skinConfig().value->TileBackgroundColor();
+    auto* tile = screen->Tile(0, "star");
+    ASSERT_NE(tile, nullptr);
+    auto* panel = tile->sceneObject()->getComponent<ui::Image>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->color(), tileColour);
+    ASSERT_TRUE(tile->_view.Icon && tile->_view.Icon->sprite());
+    EXPECT_EQ(static_cast<int>(tile->_view.Icon->sprite()->size.x), IconPixels(*tile->_view.Icon));
+    EXPECT_GT(IconPixels(*tile->_view.Icon), 64) << "larger than the catalogue's small icon";
+  }
+  render::Image image;
+  ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
 }
 
 TEST_F(MetaScreensRenderTest, TheChestsPopupShowsThreeClosedChests) {

@@ -8,6 +8,7 @@
 #include "config_fakes.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/ad_service_ui_button_extension.h"
+#include "frame/ui/ui_buttons.h"
 #include "scripted_ad_provider.h"
 #include "test_log.h"
 
@@ -17,7 +18,10 @@
 #include "entity/game/generated/Game.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/device.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/rect_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -588,6 +592,43 @@ TEST_F(AdServiceTest, ButtonsAreNotInteractableUntilTheAnswer) {
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(failures, 1);
   EXPECT_TRUE(reward.IsInteractable());
+}
+
+// The UI kit's own button: its IsInteractable is a field, and a pending advert keeps the button
+// from responding to a second tap until the answer.
+TEST_F(AdServiceTest, AKitButtonIgnoresTapsWhileItsAdvertIsPending) {
+  Make(0, 0, 0);
+  AppInitialized(false);
+  engine::Scene scene;
+  engine::SceneObject& object = ui::createUiObject(scene, "Button", nullptr).sceneObject();
+  object.addComponent<UiElement>().IsThemeable = false;
+  UiButtonBase& button = object.addComponent<UiImageButton>();
+  int taps = 0, rewards = 0;
+  button.AddClickListener(this, "Tap", [&](UiButtonBase*) { ++taps; });
+  ASSERT_TRUE(button.RespondsToInteraction());
+
+  AdServiceUiButtonExtension::ShowRewardedVideo(
+      *service, button, "level_hint", [&] { ++rewards; }, nullptr);
+  EXPECT_FALSE(button.IsInteractable);
+  EXPECT_FALSE(button.RespondsToInteraction()) << "a second tap cannot ask again";
+  provider->rewardedAnswer(true);
+  EXPECT_TRUE(button.RespondsToInteraction());
+  EXPECT_EQ(rewards, 1);
+
+  AdServiceUiButtonExtension::ShowInterstitial(*service, button, "level_complete", nullptr);
+  EXPECT_FALSE(button.RespondsToInteraction());
+  provider->interstitialAnswer(true);
+  EXPECT_TRUE(button.RespondsToInteraction());
+
+  // An answer after the asking view has gone leaves the button and the reward alone.
+  auto owner = std::make_shared<int>(0);
+  AdServiceUiButtonExtension::ShowRewardedVideo(
+      *service, button, "level_hint", [&] { ++rewards; }, nullptr, std::weak_ptr<const void>(owner));
+  owner.reset();
+  provider->rewardedAnswer(true);
+  EXPECT_EQ(rewards, 1);
+  EXPECT_FALSE(button.IsInteractable);
+  EXPECT_EQ(taps, 0);
 }
 
 // --- the app's wiring ---------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "game/levels/level_templates.h"
 #include "meta/currency/currency_config.h"
 #include "meta/currency/currency_feature.h"
+#include "meta/skins/skin_config.h"
+#include "meta/skins/skin_data.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -111,17 +114,67 @@ TEST_F(PopupClock, TheReviveIsUsableAtTwoAndContinueAtTheEndOfTheEntrance) {
   EXPECT_TRUE(view->ContinueUsable());
 }
 
-// Without the progress skin's animation the skin popup goes on at once: the parts its entrance
-// was still bringing in stand fully shown, and continue comes 0.3 s later.
-TEST_F(PopupClock, TheSkinPopupLeavesNoPartHalfFadedWhenTheSkinAnimationEndsEarly) {
-  auto* view = Open<LevelCompleteSkinPopupView>("Twinspot LevelCompleteSkinPopup");
-  ASSERT_NE(view, nullptr);
-  RunTo(0.65f);
-  EXPECT_FLOAT_EQ(view->TitleLabel->color().a, 1.f);
-  for (ui::Graphic* g : view->Subtitle.Graphics) EXPECT_FLOAT_EQ(g->color().a, 1.f);
-  EXPECT_FALSE(view->ContinueUsable());
-  RunTo(0.95f);
-  EXPECT_TRUE(view->ContinueUsable());
+// The skin popup's progress part: with a locked Progress skin the gain is stored when the
+// popup is linked, the bar runs from the old to the new value from 0.8 s for 1.5 s, and
+// continue comes 0.3 s after it. With no Progress skin left the part hides itself and
+// continue follows at once, with no part left half faded.
+TEST_F(PopupClock, TheSkinPopupsContinueFollowsTheProgressBar) {
+  struct Case {
+    const char* name;
+    bool progressSkin;
+    float notUsableAt, usableAt;
+  };
+  for (const Case& c : {Case{"a skin to fill", true, 2.55f, 2.65f}, Case{"none left", false, 0.85f, 0.95f}}) {
+    SCOPED_TRACE(c.name);
+    GameContext& game = world.game();
+    game.ReplaceSkinProgress(40);
+    if (game.hasSkinProgressCurrentSkin()) game.RemoveSkinProgressCurrentSkin();
+    GameEntity* skin = nullptr;
+    if (c.progressSkin) {
+      auto data = std::make_shared<Twinspot::BlockSkinData>();
+      data->Id = "hexagon";
+      data->UnlockType = SkinUnlockType::Progress;
+      skin = game.CreateEntity();
+      skin->AddSkinId(data->Id);
+      skin->AddSkinData(data);
+      skin->AddSkinUnlockType(SkinUnlockType::Progress);
+      skin->AddSkinType(data->Type());
+    }
+    auto skinConfig = std::make_shared<SkinConfigTemplate>();
+    skinConfig->SetProgressRange(20, 35);
+    world.contexts->config().ReplaceSkinConfig(skinConfig);
+    elapsed_ = 0.f;
+    auto* view = Open<LevelCompleteSkinPopupView>("Twinspot LevelCompleteSkinPopup");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Progress, nullptr);
+    const int stored = game.skinProgress().Value;
+    if (c.progressSkin) {
+      EXPECT_GE(stored, 60);
+      EXPECT_LE(stored, 74);
+      EXPECT_EQ(game.skinProgressCurrentSkin().Value, "hexagon");
+      EXPECT_TRUE(view->Progress->sceneObject().activeSelf());
+    } else {
+      EXPECT_EQ(stored, 40) << "nothing to fill: the progress stays";
+      EXPECT_FALSE(view->Progress->sceneObject().activeSelf());
+    }
+    // Without a bar the entrance stops at 0.6 s with every part fully in; with one it runs on.
+    RunTo(c.progressSkin ? 1.2f : 0.65f);
+    EXPECT_FLOAT_EQ(view->TitleLabel->color().a, 1.f);
+    for (ui::Graphic* g : view->Subtitle.Graphics) EXPECT_FLOAT_EQ(g->color().a, 1.f);
+    if (c.progressSkin) {
+      EXPECT_GT(view->Progress->Fill->fillAmount(), 0.4f);
+      EXPECT_LT(view->Progress->Fill->fillAmount(), stored / 100.f) << "the bar is on its way";
+    }
+    RunTo(c.notUsableAt);
+    EXPECT_FALSE(view->ContinueUsable());
+    RunTo(c.usableAt);
+    EXPECT_TRUE(view->ContinueUsable());
+    if (c.progressSkin) EXPECT_FLOAT_EQ(view->Progress->Fill->fillAmount(), stored / 100.f);
+    view->Unlink();
+    opened_.clear();
+    if (skin != nullptr) skin->Destroy();
+    tween::defaultManager().clear();
+  }
 }
 
 // The popup animator binds the buttons once its show has ended and drops them when the hide

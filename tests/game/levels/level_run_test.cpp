@@ -35,13 +35,16 @@
 #include "game/puzzle/level_data.h"
 #include "game/puzzle/views/boost_view.h"
 #include "meta/currency/currency_config.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
@@ -143,7 +146,7 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     // the skin's part; either way it is held back for the first half second.
     Frames(run, 30);
     EXPECT_FALSE(popup->ContinueUsable());
-    Frames(run, 90);
+    Frames(run, 150);
     ASSERT_TRUE(popup->ContinueUsable());
     EXPECT_FALSE(popup->TitleLabel->text().empty());
 
@@ -162,7 +165,7 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     game.isLevelComplete(true);
     popup = WaitForPopup<LevelCompletePopupView>(run);
     ASSERT_NE(popup, nullptr);
-    Frames(run, 120);
+    Frames(run, 180);
     Click(popup->Continue);
     for (int i = 0; i < 600 && game.currentLevel().Value != 2; ++i) Frames(run, 1);
     ASSERT_EQ(game.currentLevel().Value, 2);
@@ -178,6 +181,107 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     ASSERT_NE(popup->CurrencyReward, nullptr);
     EXPECT_GT(popup->CurrencyReward->CurrencyAmount(), 0);
     EXPECT_TRUE(popup->CurrencyReward->OffersBonus());
+  }
+}
+
+// The progress skin in the app's own wiring: from a stored 95 % a win fills the bar, the
+// choice holds continue back, and the player takes the skin with the rewarded advert (it is
+// unlocked and selected) or loses it (it becomes Unlockable); either way the bar starts again
+// from 0 with the choice stored at once.
+class ProgressSkinRunTest : public LevelRunTest {
+ protected:
+  // Plays the first level with the bar at 95 % and returns the popup once its choice shows.
+  LevelCompleteSkinPopupView* FillTheBar(AppRun& run) {
+    GameContext& game = run.contexts().game();
+    WinByTaps(run);
+    EXPECT_TRUE(game.isLevelComplete());
+    auto* popup = WaitForPopup<LevelCompleteSkinPopupView>(run);
+    if (popup == nullptr || popup->Progress == nullptr) return nullptr;
+    Frames(run, 2);  // the stored state is written by the next pass of its systems
+    EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 100) << "the gain is stored before it shows";
+    EXPECT_TRUE(game.hasSkinProgressCurrentSkin() && game.skinProgressCurrentSkin().Value == "hexagon");
+    for (int i = 0; i < 600 && !popup->Progress->ShowOnComplete->sceneObject().activeSelf(); ++i) Frames(run, 1);
+    EXPECT_TRUE(popup->Progress->ShowOnComplete->sceneObject().activeSelf()) << "the choice";
+    EXPECT_TRUE(game.hasSkinProgressPreviousSkin() && game.skinProgressPreviousSkin().Value == "hexagon");
+    EXPECT_FLOAT_EQ(popup->Progress->Fill->fillAmount(), 1.f);
+    Frames(run, 120);
+    EXPECT_FALSE(popup->ContinueUsable()) << "continue waits for the choice";
+    return popup;
+  }
+  void StoreProgress(int percent) {
+    std::filesystem::create_directories(options.dataDir);
+    engine::SqliteSettingsStore store(options.dataDir / "settings.sqlite3");
+    store.setInt("Twinspot.Skin.Progress", percent);
+    store.save();
+  }
+  bool ContinueComes(AppRun& run, LevelCompleteSkinPopupView* popup) {
+    for (int i = 0; i < 900 && !popup->ContinueUsable(); ++i) Frames(run, 1);
+    return popup->ContinueUsable();
+  }
+  static int Adverts(AppRun& run) {
+    AppContext& app = run.contexts().app();
+    return app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0;
+  }
+};
+
+TEST_F(ProgressSkinRunTest, AFullBarGetsTheSkinWithTheRewardedAdvert) {
+  ASSERT_FALSE(dir.empty());
+  StoreProgress(95);
+  Screenshot("level-complete-skin.png");
+  {
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    auto* popup = FillTheBar(run);
+    ASSERT_NE(popup, nullptr);
+    GameEntity* skin = ContextsExtensions::GetEntityWithSkinId(game, "hexagon");
+    ASSERT_NE(skin, nullptr);
+    const int adverts = Adverts(run);
+    Click(popup->Progress->GetSkinButton);
+    Frames(run, 1);
+    EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 0);
+    EXPECT_EQ(UserSettings::Store().getString("Twinspot.Skin.Progress.CurrentSkin", "?"), "");
+    for (int i = 0; i < 900 && !skin->isSkinUnlocked(); ++i) Frames(run, 1);
+    EXPECT_TRUE(skin->isSkinUnlocked()) << "the advert paid out";
+    EXPECT_FALSE(skin->isSkinUnlockable());
+    EXPECT_EQ(ContextsExtensions::GetEntityWithSkinSelected(game, "Block")->skinSelected().Id, "hexagon");
+    EXPECT_EQ(Adverts(run), adverts + 1);
+    ASSERT_TRUE(ContinueComes(run, popup));
+    Frames(run, 60);  // the unlocked label and the flare for the screenshot
+  }
+}
+
+TEST_F(ProgressSkinRunTest, AFullBarLostLeavesTheSkinUnlockableAndTheNextFillIsForAnother) {
+  ASSERT_FALSE(dir.empty());
+  StoreProgress(95);
+  Screenshot("level-complete-skin-bar.png");
+  {
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    auto* popup = FillTheBar(run);
+    ASSERT_NE(popup, nullptr);
+    GameEntity* skin = ContextsExtensions::GetEntityWithSkinId(game, "hexagon");
+    ASSERT_NE(skin, nullptr);
+    const int adverts = Adverts(run);
+    Click(popup->Progress->LoseSkinButton);
+    ASSERT_TRUE(ContinueComes(run, popup));
+    EXPECT_FALSE(skin->isSkinUnlocked());
+    EXPECT_TRUE(skin->isSkinUnlockable());
+    EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 0);
+    EXPECT_NE(UserSettings::Store().getString("Twinspot.Skin.Unlockable", "").find("hexagon"), std::string::npos);
+    EXPECT_EQ(Adverts(run), adverts) << "losing it plays no advert";
+
+    // The next win fills for the other Progress skin.
+    Click(popup->Continue);
+    for (int i = 0; i < 600 && game.currentLevel().Value != 1; ++i) Frames(run, 1);
+    ASSERT_EQ(game.currentLevel().Value, 1);
+    game.isLevelComplete(true);
+    ASSERT_NE(WaitForPopup<LevelCompleteSkinPopupView>(run), nullptr);
+    Frames(run, 2);
+    EXPECT_TRUE(game.hasSkinProgressCurrentSkin() && game.skinProgressCurrentSkin().Value == "star");
+    EXPECT_GT(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 0);
+    Frames(run, 100);  // the bar on its way, for the screenshot
   }
 }
 

@@ -40,6 +40,7 @@ class SkinScreenTest : public ::testing::Test {
 
 TEST_F(SkinScreenTest, EachPageGetsTilesButtonBitsAndAMoneyFlag) {
   StartShop();
+  w.game().ReplaceCurrency(0);  // the currency feature runs, with an empty balance
   SkinScreenView& screen = w.OpenScreen();
   ASSERT_EQ(screen.PageCount(), 3);
   EXPECT_EQ(screen.PageButtons(0), SkinPageButtons::RewardedMoney | SkinPageButtons::UnlockRandomMoney);
@@ -66,6 +67,14 @@ TEST_F(SkinScreenTest, ABuySkinShowsMoneyWithoutPageButtons) {
   SkinScreenView::AddPageBits(SkinUnlockType::Level, bits, money);
   SkinScreenView::AddPageBits(SkinUnlockType::RewardedRandom, bits, money);
   EXPECT_EQ(bits, SkinPageButtons::UnlockRandomRewarded);
+
+  // Without coins, coin skins bring neither buttons nor the balance.
+  bits = SkinPageButtons::None;
+  money = false;
+  for (SkinUnlockType type : {SkinUnlockType::Money, SkinUnlockType::Buy})
+    SkinScreenView::AddPageBits(type, bits, money, /*coins=*/false);
+  EXPECT_EQ(bits, SkinPageButtons::None);
+  EXPECT_FALSE(money);
 }
 
 struct SpacingCase {
@@ -95,6 +104,7 @@ TEST_F(SkinScreenTest, TheBuiltRowsTakeThePageSpacing) {
   }
   for (const auto& s : specs) ids.push_back(s.id);
   w.Start(specs, {Page(ids), Page(std::vector<std::string>(ids.begin(), ids.begin() + 14))});
+  w.game().ReplaceCurrency(0);  // coin pages carry their buttons only where coins are kept
   SkinScreenView& screen = w.OpenScreen();
   const auto spacingOf = [&](int page) {
     auto* row = screen.PageRect(page)->sceneObject().getComponentInChildren<ui::HorizontalLayoutGroup>(true);
@@ -152,6 +162,7 @@ TEST_F(SkinScreenTest, APageTallerThanItsAreaScrollsVerticallyInsideAClippingWin
 
 TEST_F(SkinScreenTest, SetPageClampsAndShowsTheButtonsOfTheNewPage) {
   StartShop();
+  w.game().ReplaceCurrency(0);
   SkinScreenView& screen = w.OpenScreen();
   EXPECT_FALSE(screen.LastPageButton->sceneObject().activeSelf());
   EXPECT_TRUE(screen.NextPageButton->sceneObject().activeSelf());
@@ -176,6 +187,7 @@ TEST_F(SkinScreenTest, SetPageClampsAndShowsTheButtonsOfTheNewPage) {
 
 TEST_F(SkinScreenTest, LeavingForAPageWithoutButtonsSlidesTheBarOut) {
   StartShop();
+  w.game().ReplaceCurrency(0);
   SkinScreenView& screen = w.OpenScreen();
   screen.NextPage();
   EXPECT_TRUE(screen.BottomContainer->sceneObject().activeSelf()) << "the bar leaves with the old page";
@@ -308,6 +320,12 @@ TEST_F(SkinScreenTest, TheMoneyButtonFollowsTheBalance) {
 TEST_F(SkinScreenTest, WithoutTheCurrencyFeatureTheMoneyPathsStayOff) {
   StartShop();
   SkinScreenView& screen = w.OpenScreen();
+  EXPECT_EQ(screen.PageButtons(0), SkinPageButtons::None) << "no coin buttons";
+  EXPECT_FALSE(screen.ShowsCurrency(0)) << "no balance";
+  EXPECT_FALSE(screen.UnlockRandomMoneyButton->sceneObject().activeSelf());
+  EXPECT_FALSE(screen.GetMoneyThroughAdsButton->sceneObject().activeSelf());
+  EXPECT_FALSE(screen.GetMoneyThroughAdsButton->interactable());
+  EXPECT_FLOAT_EQ(screen.MoneyPool->alpha(), 0.f);
   EXPECT_FALSE(screen.UnlockRandomMoneyButton->interactable());
   screen.UnlockRandomSkin(SkinUnlockType::Money);
   w.Advance(3.5f);

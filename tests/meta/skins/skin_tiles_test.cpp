@@ -52,6 +52,39 @@ TEST_F(SkinTilesTest, LockAndOutlineFollowTheUnlockedFlag) {
   EXPECT_TRUE(tile._view.Outline->activeSelf());
 }
 
+// A coin skin in a game without coins cannot be bought: the tile says so and shows no price;
+// with coins (or once unlocked, or for a skin of another unlock) it says nothing of the kind.
+TEST_F(SkinTilesTest, ACoinSkinWithoutCoinsSaysItIsNotSoldHere) {
+  struct Case {
+    const char* id;
+    const char* templateName;
+    bool coins, unlocked, notForSale;
+  };
+  w.Start(kSkins, {});
+  for (const Case& c :
+       {Case{"m1", "SkinSelectionMoney", false, false, true}, Case{"b1", "SkinSelectionBuy", false, false, true},
+        Case{"b1", "SkinSelectionBuy", true, false, false}, Case{"m1", "SkinSelectionMoney", false, true, false},
+        Case{"c1", "SkinSelectionChest", false, false, false}}) {
+    SCOPED_TRACE(std::string(c.id) + (c.coins ? " with coins" : " without coins"));
+    if (c.coins)
+      w.game().ReplaceCurrency(50);
+    else if (w.game().hasCurrency())
+      w.game().RemoveCurrency();
+    w.world.Skin(c.id)->isSkinUnlocked(c.unlocked);
+    w.Frame();
+    auto& tile = TileFor(c.id, c.templateName);
+    ASSERT_NE(tile._view.NotForSale, nullptr);
+    EXPECT_EQ(tile._view.NotForSale->activeSelf(), c.notForSale);
+    if (c.notForSale)
+      EXPECT_EQ(tile._view.NotForSaleText->text(), SkinSelectionBase::NotForSaleKey) << "no texts loaded";
+    if (auto* buy = dynamic_cast<SkinSelectionBuyUnlockView*>(&tile)) {
+      EXPECT_EQ(buy->BuyButton->sceneObject().activeSelf(), c.coins) << "the price shows only with coins";
+      EXPECT_FALSE(buy->BuyButton->interactable()) << "too poor, or nothing to pay with";
+    }
+    w.world.Skin(c.id)->isSkinUnlocked(false);
+  }
+}
+
 TEST_F(SkinTilesTest, TappingALockedMoneyOrChestTileDoesNothing) {
   w.Start(kSkins, {});
   for (const char* id : {"m1", "c1"}) {

@@ -3,6 +3,7 @@
 // refusals (no https, no key).
 #include "services/privacy/gdpr_delete_data.h"
 
+#include "frame/config/config_systems.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_input_field.h"
 #include "frame/view/view_game_context_extension.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,7 +70,6 @@ class DeleteDataTest : public ::testing::Test {
     h.Frames(3);  // the advertising id arrives
     EXPECT_EQ(form->AdvertisingIdLabel->Text(), "ad-id-42");
     EXPECT_FALSE(form->SendRequestButton->Element().IsEnabled()) << "no e-mail yet";
-    EXPECT_FALSE(form->AdvertisingIdLabel->Enter("typed-id")) << "the platform's id cannot be replaced";
     return form;
   }
   // The same with an e-mail entered.
@@ -116,8 +117,8 @@ TEST_F(DeleteDataTest, ASuccessfulDeleteClosesTheFormAndIsTracked) {
 }
 
 // Typing through the engine's input as the window and input scripts feed it: a tap on the
-// e-mail field focuses it, the typed text re-evaluates the send button, the read-only id field
-// takes no typing, and the address reaches the request but never the log.
+// e-mail field focuses it, the typed text re-evaluates the send button, a tap on the id field
+// moves the typing there, and the address reaches the request but never the log.
 TEST_F(DeleteDataTest, TheEmailIsTypedIntoTheFocusedFieldAndNeverLogged) {
   ScriptedResponse ok;
   ok.status = 204;
@@ -159,20 +160,69 @@ TEST_F(DeleteDataTest, TheEmailIsTypedIntoTheFocusedFieldAndNeverLogged) {
     EXPECT_EQ(enabled(), step.enabled);
   }
 
+  // The id is a text input too: a tap there moves the typing, and an emptied id holds the
+  // send back.
   tap(form->AdvertisingIdLabel->sceneObject());
   EXPECT_FALSE(form->EmailInputLabel->Focused()) << "a press elsewhere ends the typing";
-  EXPECT_FALSE(form->AdvertisingIdLabel->Focused()) << "the platform's id is read-only";
-  EXPECT_FALSE(input.textInputWanted());
-  input.feedText("xyz");
+  ASSERT_TRUE(form->AdvertisingIdLabel->Focused());
+  for (std::size_t i = 0; i < std::string("ad-id-42").size(); ++i) input.feedTextErase();
+  h.Frame();
+  EXPECT_EQ(form->AdvertisingIdLabel->Text(), "");
+  EXPECT_FALSE(enabled());
+  input.feedText("typed-7");
   h.Frame();
   EXPECT_EQ(form->EmailInputLabel->Text(), "anna@example.de");
-  EXPECT_EQ(form->AdvertisingIdLabel->Text(), "ad-id-42");
+  EXPECT_EQ(form->AdvertisingIdLabel->Text(), "typed-7");
+  EXPECT_TRUE(enabled());
 
   tap(form->SendRequestButton->sceneObject());
   EXPECT_TRUE(h.FramesUntil([this] { return !h.app().isAsyncLoading() && server.requestCount() > 0; }));
   ASSERT_EQ(server.requestCount(), 1u);
   EXPECT_NE(server.requests()[0].body.find(R"("EmailAddress":"anna@example.de")"), std::string::npos);
+  EXPECT_NE(server.requests()[0].body.find(R"("AdvertisingId":"typed-7")"), std::string::npos);
   for (const auto& line : h.log) EXPECT_EQ(line.find("anna@"), std::string::npos) << line;
+}
+
+// The desktop has no advertising id: the platform answers with none, the field stays empty
+// and Send disabled until the user types an id. With the deployment's key from the
+// environment, Send then delivers the request over TLS.
+TEST_F(DeleteDataTest, WithoutAPlatformIdTheTypedIdAndTheKeyFromTheEnvironmentAreSent) {
+  struct EnvKey {
+    EnvKey() { setenv(InitAppConfigSystem::KeyVariable, "env-api-key", 1); }
+    ~EnvKey() { unsetenv(InitAppConfigSystem::KeyVariable); }
+  } envKey;
+  ScriptedResponse ok;
+  ok.status = 204;
+  server.route("DELETE", "/v1/user-data", ok);
+  h.Start("US", web.get());
+  h.engine().device().info().uniqueId = "device-7";
+  engine::AdvertisingIdAnswer none;
+  none.advertisingId.clear();
+  none.trackingEnabled = false;
+  none.error = "no advertising id on this device";
+  h.engine().device().setAdvertisingIdAnswer(none);
+  h.Config({{"App.GdprDeleteDataUrl", server.url("/v1/user-data")}});
+  h.FramesUntil([this] { return h.app().areAllServicesInitialized(); }, 0.1);
+  ViewGameContextExtension::CreateAppPopup(h.contexts().game(), GdprDeleteDataPopup::Name, false);
+  GdprDeleteDataPopup* form = h.Open<GdprDeleteDataPopup>();
+  ASSERT_NE(form, nullptr);
+  h.Frames(3);  // the platform's empty answer arrives
+  EXPECT_EQ(form->AdvertisingIdLabel->Text(), "");
+  ASSERT_TRUE(form->EmailInputLabel->Enter("anna@example.de"));
+  EXPECT_FALSE(form->SendRequestButton->Element().IsEnabled()) << "no id yet";
+  ASSERT_TRUE(form->AdvertisingIdLabel->Enter("desktop-ad-1"));
+  EXPECT_TRUE(form->SendRequestButton->Element().IsEnabled());
+  SendAndWait(form);
+
+  ASSERT_EQ(server.requestCount(), 1u);
+  const auto request = server.requests()[0];
+  EXPECT_EQ(request.body, R"({"EmailAddress":"anna@example.de","Idfv":"device-7","AdvertisingId":"desktop-ad-1"})");
+  bool keySent = false;
+  for (const auto& [name, value] : request.headers)
+    keySent = keySent || (name == "x-api-key" && value == "env-api-key");
+  EXPECT_TRUE(keySent);
+  EXPECT_FALSE(h.IsOpen<GdprDeleteDataPopup>());
+  for (const auto& line : h.log) EXPECT_EQ(line.find("env-api-key"), std::string::npos) << line;
 }
 
 TEST_F(DeleteDataTest, AServerErrorOpensTheFailurePopupOverTheFormAndARetryCanSucceed) {
