@@ -8,6 +8,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/events.h"
 #include "platform/ui/rect_transform.h"
 
@@ -96,6 +97,9 @@ const char* BoostName(BoostType type) {
 std::optional<math::Vec2> FindGameButton(Contexts& contexts, engine::Engine& engine, const std::string& name) {
   const std::string key = NormalName(name);
   if (key.empty()) return std::nullopt;
+  // Rectangles are laid out before hit tests and draws; a run that has neither drawn nor
+  // seen a pointer yet has them still unplaced.
+  for (ui::Canvas* canvas : ui::rootCanvases(engine.scene())) canvas->updateLayout();
   if (key == "bonusslot") {
     for (GameEntity* slot : contexts.game().GetGroup(GameMatcher::BonusTile()).GetEntities()) {
       if (slot->isDestroyed() || !slot->hasView() || !slot->view().Value) continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
+#include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
 #include "game/levels/level_service.h"
@@ -26,6 +28,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/sdk/sandboxes.h"
+#include "platform/ui/world_text.h"
 #include "support/app_run_fixture.h"
 
 namespace {
@@ -171,11 +174,18 @@ TEST_F(TapsRunTest, TapsOnTheHudAndBoostButtonsNeverReachTheBoard) {
 // Opened with one advert, the bonus slot stays open through a restart, a retry, a revive and
 // the next level (and takes no tap there); when its time is up it closes and is tappable.
 TEST_F(TapsRunTest, TheBonusSlotTellsTheTruthOverRestartRetryReviveAndContinue) {
+  const auto script = dir / "script.json";
+  std::filesystem::create_directories(dir);
+  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
+  options.sdk.scriptFile = script.string();
   TutorialDone();
   AppRun run(options);
   GameContext& game = Ready(run, 29);
+  for (int i = 0; i < 600 && !run.contexts().app().isRewardedVideoAvailable(); ++i) Frames(run, 1);
   ExpectBonusSlotTruthful(run, "a fresh level");
   TapNamed(run, "bonusslot");
+  for (int i = 0; i < 900 && !game.isBonusTileAvailable(); ++i) Frames(run, 1);
   WaitForAdvert(run);
   ASSERT_TRUE(game.isBonusTileAvailable()) << "the advert opened the slot";
   ExpectBonusSlotTruthful(run, "opened");
@@ -189,16 +199,17 @@ TEST_F(TapsRunTest, TheBonusSlotTellsTheTruthOverRestartRetryReviveAndContinue) 
 
   game.isLevelFailed(true);  // as a full tray ends it
   Frames(run, 200);
-  TapNamed(run, "revive");
-  WaitForAdvert(run);
-  Frames(run, 120);
-  ExpectBonusSlotTruthful(run, "revive");
-
-  game.isLevelFailed(true);
-  Frames(run, 200);
   TapNamed(run, "retry");
   Frames(run, 300);
   ExpectBonusSlotTruthful(run, "retry");
+
+  game.isLevelFailed(true);
+  Frames(run, 200);
+  TapNamed(run, "revive");
+  for (int i = 0; i < 900 && game.isLevelFailed(); ++i) Frames(run, 1);
+  WaitForAdvert(run);
+  Frames(run, 120);
+  ExpectBonusSlotTruthful(run, "revive");
 
   game.isLevelComplete(true);  // as the last triple wins it
   Frames(run, 200);
