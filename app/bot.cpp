@@ -5,6 +5,7 @@
 #include "app/modal_buttons.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
+#include "game/levels/level_flow_systems.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/tray.h"
 #include "platform/engine/engine.h"
@@ -30,6 +31,8 @@ constexpr long kPopupWait = 240;
 constexpr long kBlockedWait = 120;
 // Frames with the board open and nothing the bot may tap after which it gives the level up.
 constexpr long kStuckWait = 1800;
+// Frames the bot waits, after its last level, for the game to record that level's end.
+constexpr long kEndRecordWait = 120;
 
 // A full progress-skin bar holds continue back until the skin is taken or let go; the bot
 // lets it go (taking it plays an advert that may not be ready).
@@ -55,10 +58,23 @@ const math::Vec3 kSamplePoints[] = {
 }  // namespace
 
 Bot::Bot(engine::Engine& engine, Contexts& contexts, Options options)
-    : engine_(engine), contexts_(contexts), options_(std::move(options)) {}
+    : engine_(engine),
+      contexts_(contexts),
+      options_(std::move(options)),
+      levelEnds_(contexts.game().CreateCollector(GameMatcher::LevelEndResult())) {}
+
+Bot::~Bot() = default;
 
 bool Bot::BeforeFrame() {
   if (done_) return false;
+  if (quitting_) {
+    if (LevelEndRecorded() || ++framesQuitting_ > kEndRecordWait) {
+      if (!LevelEndRecorded()) engine::logWarning("Bot: the level's end was not recorded; quitting");
+      Quit();
+      return false;
+    }
+    return true;
+  }
   if (engine_.paused() || engine_.hasQuit()) return !engine_.hasQuit();
   if (options_.advertShowing && options_.advertShowing()) {
     // The level's game time runs on behind the advert; the waits for taps and popups do not.
@@ -90,12 +106,20 @@ bool Bot::BeforeFrame() {
       current_.index = game.currentLevel().Value;
       bonusAsked_ = false;
       framesSinceTap_ = options_.tapInterval;
+      if (levelEnds_) levelEnds_->ClearCollectedEntities();
       [[fallthrough]];
     case Phase::Playing:
       current_.seconds += engine_.time().deltaTime();
       if (game.isLevelComplete() || game.isLevelFailed()) {
         Finish(game.isLevelComplete());
         return !done_;
+      }
+      if (game.currentLevel().Value != current_.index || BotLevelProgress() != current_.progress) {
+        // Another level took the board (a deep link, the app's own start): the line names it.
+        current_ = LevelResult{};
+        current_.progress = BotLevelProgress();
+        current_.index = game.currentLevel().Value;
+        bonusAsked_ = false;
       }
       Play();
       break;
@@ -125,8 +149,7 @@ void Bot::Finish(bool won) {
   framesBlocked_ = 0;
   ++triesUsed_;
   if (options_.levels > 0 && static_cast<long>(results_.size()) >= options_.levels) {
-    done_ = true;
-    engine_.quit();
+    QuitAfterEnd();
     return;
   }
   if (!options_.directLevels.empty()) {
@@ -135,12 +158,32 @@ void Bot::Finish(bool won) {
       triesUsed_ = 0;
     }
     if (directAt_ >= options_.directLevels.size()) {
-      done_ = true;
-      engine_.quit();
+      QuitAfterEnd();
       return;
     }
     StartDirect(options_.directLevels[directAt_]);
   }
+}
+
+void Bot::QuitAfterEnd() {
+  GameContext& game = contexts_.game();
+  // The game records a level's end (its result, the analytics event) in the frames after the
+  // win or loss; a level the bot gave up has no end to wait for.
+  quitting_ = game.isLevelComplete() || game.isLevelFailed();
+  framesQuitting_ = 0;
+  if (!quitting_) Quit();
+}
+
+void Bot::Quit() {
+  done_ = true;
+  engine_.quit();
+}
+
+bool Bot::LevelEndRecorded() const {
+  GameContext& game = contexts_.game();
+  if (levelEnds_ == nullptr || levelEnds_->count() == 0 || !game.hasLevelEndResult()) return false;
+  const std::string& result = game.levelEndResult().Value;
+  return result == LevelEndResult::Complete || result == LevelEndResult::Skip || result == LevelEndResult::Fail;
 }
 
 void Bot::StartDirect(int progress) {

@@ -11,18 +11,24 @@
 // level (or the same again) itself (bot_levels.h). A modal that blocks the board and offers
 // none of its buttons ("play", "continue", "retry", "later") is closed after a while, with a
 // log line. While a full-screen advert shows it taps nothing.
+// After the last level asked for it quits once the game has recorded that level's end.
 // One line per finished level: "Bot level 3 (index 2): won, 24 taps, 41.20 s of game time".
 // At debug level every tap is logged in an input script's terms ("Bot: tap at frame 130:
 // [540.000, 1250.000]"), so a bot run can be replayed as a script.
 #include "platform/math/math.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Contexts;
 class GameEntity;
+namespace ecs {
+template <class E>
+class Collector;
+}
 namespace engine {
 class Camera;
 class Engine;
@@ -55,6 +61,7 @@ class Bot {
   };
 
   Bot(engine::Engine& engine, Contexts& contexts, Options options);
+  ~Bot();
 
   // Before every frame; false once the bot is done (and has asked the app to quit).
   bool BeforeFrame();
@@ -75,12 +82,16 @@ class Bot {
   void Click(math::Vec2 screenPoint);  // feeds a tap, logged at debug level
   void Finish(bool won);
   void StartDirect(int progress);
+  // After the last level: quits once the game has recorded the level's end.
+  void QuitAfterEnd();
+  void Quit();
+  // Whether the game has recorded a win, skip or loss since the level began.
+  bool LevelEndRecorded() const;
 
   engine::Engine& engine_;
   Contexts& contexts_;
   Options options_;
   Phase phase_ = Phase::Waiting;
-  int levelStarts_ = -1;  // the game's level-start count of the level being played
   LevelResult current_;
   std::vector<LevelResult> results_;
   long framesSinceTap_ = 1'000'000;
@@ -93,5 +104,8 @@ class Bot {
   bool directStarted_ = false;
   int triesUsed_ = 0;
   bool done_ = false;
-  ui::EventSystem* events_ = nullptr;  // the scene's, found on first use
+  bool quitting_ = false;  // the last level is over; waiting for its end to be recorded
+  long framesQuitting_ = 0;
+  std::unique_ptr<ecs::Collector<GameEntity>> levelEnds_;  // the level results set since the level began
+  ui::EventSystem* events_ = nullptr;                      // the scene's, found on first use
 };

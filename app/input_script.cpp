@@ -195,8 +195,10 @@ bool InputScriptPlayer::Run(const InputEvent& e) {
         engine::logDebug("Input script line {}: tap on '{}'", e.line, engine::logSafe(e.text));
         input.feedClick(*at);
       } else
-        engine::logWarning("Input script line {}: no button '{}' in the modal on top; the tap is skipped", e.line,
-                           engine::logSafe(e.text));
+        engine::logWarning(
+            "Input script line {}: no button '{}' to tap (in the modal on top, the HUD, the boosts or the bonus slot); "
+            "the tap is skipped",
+            e.line, engine::logSafe(e.text));
       break;
     case InputEvent::Kind::Drag:
       input.feedPointerDown(0, ToEngine(e.at));

@@ -126,10 +126,7 @@ int main(int argc, char** argv) {
       player.emplace(
           std::move(*script), run.engine(),
           [&run](const std::filesystem::path& file) { return run.WriteScreenshot(file); },
-          [&run](const std::string& name) -> std::optional<math::Vec2> {
-            const auto found = modal_buttons::FindButton(run.contexts(), {name});
-            return found ? std::optional<math::Vec2>(found->screenPoint) : std::nullopt;
-          });
+          [&run](const std::string& name) { return modal_buttons::FindAnyButton(run.contexts(), run.engine(), name); });
     }
     std::optional<Bot> bot;
     if (play.options.bot) {

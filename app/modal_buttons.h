@@ -13,6 +13,9 @@
 
 class Contexts;
 class GameEntity;
+namespace engine {
+class Engine;
+}
 
 namespace modal_buttons {
 
@@ -31,5 +34,15 @@ struct Found {
 };
 // The first of `names` (in their order) that names a button of the top modal.
 std::optional<Found> FindButton(Contexts& contexts, const std::vector<std::string>& names);
+
+// A button a player can tap outside the top modal: one of the level's HUD ("pause",
+// "restart", "hint", "skip": any active UI button of the scene by its name), a boost button
+// by its boost ("match", "shuffle", "same") or the bonus slot ("bonusslot"); its centre in
+// screen pixels (origin bottom left). The boosts and the bonus slot are scene objects of the
+// board, found where the game camera shows them.
+std::optional<math::Vec2> FindGameButton(Contexts& contexts, engine::Engine& engine, const std::string& name);
+
+// The named tap of an input script: the top modal's button, else the game's.
+std::optional<math::Vec2> FindAnyButton(Contexts& contexts, engine::Engine& engine, const std::string& name);
 
 }  // namespace modal_buttons

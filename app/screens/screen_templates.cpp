@@ -62,6 +62,9 @@ void AddSkinButton(engine::SceneObject& root, math::Vec2 position) {
     ecs::GetLogger("MainMenuView").Error("The skin button's template is missing; the menu has no skin button");
     return;
   }
+  // The face takes the taps; its name is the one an input script taps ("skin").
+  for (engine::SceneObject* child : button->children())
+    if (child->name() == "Button") child->setName("SkinButton");
   ui::RectTransform& rect = ui::requireRect(*button);
   rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
   rect.setAnchoredPosition(position);

@@ -216,7 +216,10 @@ ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res,
   auto& group = root.addComponent<ui::CanvasGroup>();
   auto& popup = root.addComponent<UiPopup>();
   popup.CanvasGroup = &group;
-  root.addComponent<ui::Image>().setColor({0.05f, 0.06f, 0.12f, 0.55f});
+  // Clear, but over the whole screen: it takes the presses around the panel. The canvas's
+  // popup background dims the screen behind the popup; a dim of this root's own would scale
+  // with the popup and grow as a rectangle that leaves the edges undimmed.
+  root.addComponent<ui::Image>().setColor({0.f, 0.f, 0.f, 0.f});
 
   auto& panel = Place(root, "Panel", {0.5f, 0.5f}, {0, -40}, {900, panelHeight});
   panel.sceneObject().addComponent<UiElement>();
@@ -439,7 +442,9 @@ void Register(engine::Resources& resources, const std::string& gameName) {
   RegisterPopup<CustomLevelFailPopupView>(
       resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
       [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
-        // Revive above continue; the emoji squeezes while the popup is shown.
+        // Revive above "Try again" (named for what it does: it plays the level again); the
+        // emoji squeezes while the popup is shown.
+        view.ContinueButton.Rect->sceneObject().setName("RetryButton");
         view.ContinueButton.Rect->setAnchoredPosition({0, 110});
         view.ContinueButton.Rect->setSizeDelta({500, 130});
         auto& revive = Place(panel.sceneObject(), "ReviveButton", {0.5f, 0.f}, {0, 290}, {560, 150});

@@ -211,6 +211,25 @@ TEST_F(PlayRunTest, TheBotPlaysLevelsAndReportsEach) {
   EXPECT_THAT(ReadFile(dir / "data" / "ads.jsonl"), HasSubstr("\"kind\":\"call\""));
 }
 
+// The bot's account is true: a run of one level quits only once that level's end is recorded,
+// and its line names the level played, also one a deep link chose.
+TEST_F(PlayRunTest, TheBotQuitsAfterTheLevelEndIsRecordedAndNamesTheLevelPlayed) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* line;
+  };
+  for (const Case& c : {Case{"first", "", "Bot level 1 (index 0): won"},
+                        Case{"linked", " --deep-link 'twinspot://open?level=2'", "Bot level 3 (index 2): won"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(std::string(kFixed) + " --seed 7 --bot --levels 1 --frames 20000" + c.args + Data(c.name)), 0)
+        << Output();
+    EXPECT_THAT(Output(), HasSubstr(c.line));
+    EXPECT_THAT(ReadFile(dir / c.name / "firebase-analytics.jsonl"), HasSubstr("\"level_end\""))
+        << "the run quit before the level's end was sent";
+  }
+}
+
 // A bot run's taps, written out as an input script with Play tapped by name, replay the
 // level on the same seed: the script taps Play on the main menu, wins the first level and
 // takes a screenshot.

@@ -11,6 +11,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/world.h"
 #include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
 
 namespace Twinspot {
 
@@ -38,6 +39,7 @@ void GetUserInputSystem::Execute() {
   const auto position = engine->input().pointerPosition(0);
   if (!position) return;
   _inputInitPos = *position;
+  if (PointOverUi(*engine, _inputInitPos)) return;  // the interface's element takes the press
   if (BoostView* button = HitBoostButton(_inputInitPos)) {
     button->OnSelected();
     return;
@@ -49,6 +51,11 @@ void GetUserInputSystem::Execute() {
     return;
   }
   if (hit->isTile()) ShowAd();
+}
+
+bool GetUserInputSystem::PointOverUi(engine::Engine& engine, math::Vec2 screenPosition) {
+  const ui::EventSystem* events = ui::EventSystem::find(engine.scene());
+  return events != nullptr && events->isPointerOverUi(screenPosition);
 }
 
 engine::SceneObject* GetUserInputSystem::HitObject(math::Vec2 screenPosition) {

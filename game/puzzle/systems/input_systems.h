@@ -1,7 +1,8 @@
 #pragma once
 // Tap input and tray placement.
 //
-// GetUserInputSystem casts a ray from the game camera when the primary pointer goes down: a
+// GetUserInputSystem casts a ray from the game camera when the primary pointer goes down
+// (unless an element of the interface lies under the pointer and takes the press): a
 // hit boost button hears OnSelected; a hit block is flagged Picked; a hit on the closed bonus slot asks for the
 // rewarded advert that opens it. BlockMoveSystem then places the picked block in the tray next to its own type, sliding
 // the blocks behind that slot one place right, and starts its flight (MoveBlock, Moving). A block the tray cannot take
@@ -13,8 +14,9 @@
 #include "platform/math/math.h"
 
 namespace engine {
+class Engine;
 class SceneObject;
-}
+}  // namespace engine
 
 namespace Twinspot {
 
@@ -33,6 +35,10 @@ class GetUserInputSystem final : public ecs::IExecuteSystem {
   // Whether taps are taken now: no modal open, level neither won nor lost, not paused, no
   // Match/Shuffle boost running nor the Same boost's countdown, and input allowed.
   bool InputOpen();
+  // Whether a screen point lies on an element of the interface (a HUD or popup button, the
+  // bottom bar, the banner, any graphic that takes pointer hits): such a press is the
+  // element's and never reaches the board.
+  static bool PointOverUi(engine::Engine& engine, math::Vec2 screenPosition);
   // The entity of the view hit at a screen point: the block whose view carries the hit
   // collider (or one of its parents), else the slot whose view carries it; null for none.
   GameEntity* HitEntity(math::Vec2 screenPosition);

@@ -224,7 +224,8 @@ Counter BuildCounter(engine::SceneObject& root, const char* name, math::Vec2 anc
   rect.setSizeDelta(size);
   auto& group = rect.sceneObject().addComponent<ui::CanvasGroup>();
   group.setBlocksRaycasts(false);
-  ui::Label& shadow = BigLabel(rect.sceneObject(), "Shadow", fontSize, {0.1f, 0.1f, 0.25f, 0.55f}, {8.f, -10.f});
+  // A dark, nearly opaque shadow keeps the light digits readable over white blocks.
+  ui::Label& shadow = BigLabel(rect.sceneObject(), "Shadow", fontSize, {0.08f, 0.08f, 0.2f, 0.9f}, {8.f, -10.f});
   ui::Label& label = BigLabel(rect.sceneObject(), "Label", fontSize, math::Color::white(), {0.f, 0.f});
   auto& follower = rect.sceneObject().addComponent<ShadowFollower>();
   follower.Source = &label;
@@ -238,7 +239,8 @@ void BuildCounters(engine::SceneObject& root) {
   rect.setOffsetMin({0, 0});
   rect.setOffsetMax({0, 0});
   const Counter countIn = BuildCounter(root, "Count In", {0.5f, 0.6f}, {900.f, 500.f}, 300.f);
-  const Counter seconds = BuildCounter(root, "Seconds", {0.5f, 0.9f}, {700.f, 240.f}, 150.f);
+  // The seconds below the HUD's level bar (the HUD's canvas is drawn over this one).
+  const Counter seconds = BuildCounter(root, "Seconds", {0.5f, 0.8f}, {700.f, 240.f}, 170.f);
   auto& view = root.addComponent<Twinspot::DefaultGameUiView>();
   view.BoostCountdownLabel = countIn.label;
   view.TimerGroup2 = countIn.group;
@@ -291,8 +293,9 @@ void BuildMergeEffect(engine::SceneObject& root) {
 }
 
 void BuildLevelCompleteParticles(engine::SceneObject& root) {
-  // In front of the game camera, a little above the middle of the view.
-  root.setLocalPosition({0.f, 3.f, 12.f});
+  // Relative to the camera rig (at the board's centre): a little above the middle of the
+  // board and in front of it, towards the camera, so no block or wall hides the burst.
+  root.setLocalPosition({0.f, 2.f, -6.f});
   auto& particles = root.addComponent<engine::ParticleSystem>();
   engine::ParticleSystem::Settings s;
   s.burstCount = 160;

@@ -128,10 +128,14 @@ void DefaultGameUiView::OnAnyBlockSameBoost(GameEntity*) {
       label->setColor(color);
       label->setText(n > 0 ? std::to_string(n) : "Epic!");
     });
+    // Each second pops in and stays fully shown; only "Epic!" fades out.
     countdownSequence2_.append(ScaleLabel(*label, 1.1f, 0.2f))
-        .join(FadeGroup(TimerGroup, 1.f, 0.2f))
-        .append(ScaleLabel(*label, 1.f, 0.3f))
-        .append(FadeGroup(TimerGroup, 0.f, 0.5f));
+        .join(FadeGroup(TimerGroup, 1.f, 0.1f))
+        .append(ScaleLabel(*label, 1.f, 0.3f));
+    if (n == 0)
+      countdownSequence2_.append(FadeGroup(TimerGroup, 0.f, 0.5f));
+    else
+      countdownSequence2_.appendInterval(0.5f);
   }
 }
 

@@ -138,6 +138,15 @@ void BuildTile(engine::SceneObject& root) {
   text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
   text.setColor(math::Color::white());
   label.setActive(false);
+  // What the countdown counts, on its line to the left of it.
+  engine::SceneObject& captionObject = Child(root, "Caption", {-1.55f, -0.68f, -0.1f});
+  auto& caption = captionObject.addComponent<ui::WorldText>();
+  caption.setText("");
+  caption.setFontSize(0.26f);
+  caption.setSize({2.f, 0.4f});
+  caption.setAlignment({ui::HorizontalAlignment::Right, ui::VerticalAlignment::Middle});
+  caption.setColor(math::Color::white());
+  captionObject.setActive(false);
 
   auto& view = root.addComponent<Twinspot::TileView>();
   view.BaseMeshRenderer = &renderer;
@@ -145,6 +154,7 @@ void BuildTile(engine::SceneObject& root) {
   view.BoxCollider = &collider;
   view.BonusContainer = &badge;
   view.BonusRemainingTime = &text;
+  view.BonusCaption = &caption;
 }
 
 // Four rounded bars around the play area and a panel under the tray.

@@ -2,6 +2,7 @@
 
 #include "entity/app/config_types.h"
 #include "entity/game/contexts.h"
+#include "frame/localization/localization.h"
 #include "game/puzzle/views/block_visual.h"
 #include "game/puzzle/views/effect_request.h"
 #include "game/puzzle/views/view_support.h"
@@ -61,7 +62,21 @@ void TileView::OnPosition3(GameEntity*, const math::Vec3& value) {
   engine::Behaviour::sceneObject().setPosition(value);
 }
 
+void TileView::ShowTimer(bool shown) {
+  if (BonusRemainingTime) BonusRemainingTime->sceneObject().setActive(shown);
+  if (!BonusCaption) return;
+  BonusCaption->sceneObject().setActive(shown);
+  if (shown && contexts_ && contexts_->app().hasLocalization() && contexts_->app().localization().value)
+    BonusCaption->setText(contexts_->app().localization().value->TwinspotBonusSlotCaption());
+}
+
 void TileView::ShowClosed() {
+  // A slot built while the bonus slot is open (a restart, a retry, the next level) stays
+  // open: a tap on it could open nothing, so it shows no advert badge and takes no tap.
+  if (contexts_ && contexts_->game().isBonusTileAvailable()) {
+    ShowTimer(true);
+    return;
+  }
   if (BoxCollider) BoxCollider->setEnabled(true);
   engine::Behaviour::sceneObject().setLayer(kTapLayer);
   badgeSequence_.kill();
@@ -70,7 +85,8 @@ void TileView::ShowClosed() {
     BonusContainer->setLocalPosition({0.f, 0.f, 0.36f});
     BonusContainer->setLocalScale({1.f, 1.f, 3.f});
   }
-  if (BonusRemainingTime) BonusRemainingTime->sceneObject().setActive(true);
+  // The countdown shows only while there is time to count.
+  ShowTimer(false);
 }
 
 void TileView::OnBonusTile(GameEntity*) { ShowClosed(); }
@@ -82,6 +98,7 @@ void TileView::OnAnyBonusTileAvailableRemoved(GameEntity*) {
 void TileView::OnAnyBonusTileAvailable(GameEntity*) {
   if (!linkedEntity_ || !contexts_) return;
   if (linkedEntity_->isBonusTile()) {
+    ShowTimer(true);
     effectCall_.kill();
     effectCall_ = tween::delayedCall(
         0.2f,

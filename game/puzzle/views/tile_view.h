@@ -1,6 +1,7 @@
 #pragma once
 // TileView: one visible tray slot. It places itself, flashes on completion, shows the bonus
-// slot's badge and countdown, and slides with the next-level transition. It writes nothing
+// slot's badge while closed (tappable) and its captioned countdown while open (also on a
+// slot built while it is open), and slides with the next-level transition. It writes nothing
 // back.
 #include "entity/game/generated.h"
 #include "frame/view/entity_view.h"
@@ -36,6 +37,7 @@ class TileView : public EntityView,
   physics::BoxCollider* BoxCollider = nullptr;       // the bonus slot's tap collider
   engine::SceneObject* BonusContainer = nullptr;     // the badge: advert sign and timer
   ui::WorldText* BonusRemainingTime = nullptr;       // the countdown text
+  ui::WorldText* BonusCaption = nullptr;             // what the countdown counts, beside it
 
   static constexpr int kTapLayer = 12;
 
@@ -62,6 +64,7 @@ class TileView : public EntityView,
 
  private:
   void ShowClosed();
+  void ShowTimer(bool shown);
   void WriteColor(const math::Color& color);
   void KillAll();
 

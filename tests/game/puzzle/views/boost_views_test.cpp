@@ -329,7 +329,7 @@ TEST_F(EffectTest, PlacementComesFromTheRequestElseTheTemplateAlsoOnReuse) {
   auto* view = object->getComponent<MergeEffectSmall>();
   ASSERT_NE(view, nullptr);
   const math::Vec3 own = object->localPosition();
-  EXPECT_EQ(own, math::Vec3(0.f, 3.f, 12.f));
+  EXPECT_EQ(own, math::Vec3(0.f, 2.f, -6.f));
 
   GameContext& game = contexts_.game();
   GameEntity* first = GameContextEffectsExtension::CreateEffect(game, "LevelCompleteParticles", math::Vec3(1, 2, 3),

@@ -64,12 +64,15 @@ TEST_F(TrayTest, TheBonusSlotIsTappableWhileClosedAndItsBadgeGoesWhenItOpens) {
   EXPECT_TRUE(view.BonusContainer->activeSelf());
   EXPECT_EQ(view.BonusContainer->localPosition(), math::Vec3(0, 0, 0.36f));
   EXPECT_EQ(view.BonusContainer->localScale(), math::Vec3(1, 1, 3));
-  EXPECT_TRUE(view.BonusRemainingTime->sceneObject().activeSelf());
+  EXPECT_FALSE(view.BonusRemainingTime->sceneObject().activeSelf()) << "no countdown while closed";
 
   contexts_.game().isBonusTileAvailable(true);
   view.OnAnyBonusTileAvailable(nullptr);
   EXPECT_FALSE(view.BoxCollider->enabled());
   EXPECT_EQ(view.sceneObject()->layer(), 0);
+  EXPECT_TRUE(view.BonusRemainingTime->sceneObject().activeSelf());
+  ASSERT_NE(view.BonusCaption, nullptr);
+  EXPECT_TRUE(view.BonusCaption->sceneObject().activeSelf()) << "the countdown says what it counts";
   Advance(0.1f);
   EXPECT_TRUE(view.BonusContainer->activeSelf());
   Advance(0.4f);
@@ -89,14 +92,24 @@ TEST_F(TrayTest, TheBonusSlotIsTappableWhileClosedAndItsBadgeGoesWhenItOpens) {
   EXPECT_TRUE(view.BoxCollider->enabled());
   EXPECT_TRUE(view.BonusContainer->activeSelf());
   EXPECT_EQ(view.BonusContainer->localScale(), math::Vec3(1, 1, 3));
+  EXPECT_FALSE(view.BonusRemainingTime->sceneObject().activeSelf());
+  EXPECT_FALSE(view.BonusCaption->sceneObject().activeSelf());
 }
 
+// A rebuilt board (restart, retry, the next level) links its bonus slot while the slot is
+// still open and flags it BonusTile afterwards: it stays open, without the advert badge and
+// untappable, its countdown showing.
 TEST_F(TrayTest, ASlotLinkedWhileTheBonusSlotIsOpenShowsItOpen) {
   contexts_.game().isBonusTileAvailable(true);
   GameEntity* entity = nullptr;
   auto& view = Make<Twinspot::TileView>("TileView", entity);
+  entity->isBonusTile(true);
+  view.OnBonusTile(entity);
+  Advance(0.5f);
   EXPECT_FALSE(view.BoxCollider->enabled());
   EXPECT_EQ(view.sceneObject()->layer(), 0);
+  EXPECT_FALSE(view.BonusContainer->activeSelf()) << "no \"+AD\" on an open slot";
+  EXPECT_TRUE(view.BonusRemainingTime->sceneObject().activeSelf());
 }
 
 TEST_F(TrayTest, CompletionFlashGoesHalfWayToWhiteAndBack) {
