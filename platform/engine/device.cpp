@@ -1,5 +1,6 @@
 #include "platform/engine/device.h"
 
+#include "platform/engine/data_file.h"
 #include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
 
@@ -68,61 +69,37 @@ bool isHexId(const std::string& s) {
 }
 
 constexpr const char* kIdFile = "device-id";
-constexpr const char* kIdFileNew = "device-id.new";
+constexpr const char* kIdFileNewSuffix = ".new";
 
-// Writes the file whole or not at all: a new file beside it, synced, renamed over it. The
-// rename replaces a link planted meanwhile instead of writing through it.
-bool writeWhole(int dir, const std::string& text) {
-  ::unlinkat(dir, kIdFileNew, 0);  // left by a crash between create and rename
-  const int fd = ::openat(dir, kIdFileNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::renameat(dir, kIdFileNew, dir, kIdFile) != 0) {
-    ::unlinkat(dir, kIdFileNew, 0);
-    return false;
-  }
-  ::fsync(dir);
-  return true;
-}
-
-// The id kept in dataDir/device-id, made and kept on first use. The file is opened without
-// following links; a link or anything but a plain file is refused and left alone, and the
-// run gets a fresh id.
+// The id kept in dataDir/device-id, made and kept on first use, written whole or not at all.
+// The file is opened without following links; a link or anything but a plain file is
+// refused and left alone, and the run gets a fresh id.
 std::string keptDeviceId(const std::filesystem::path& dataDir) {
-  const std::string shown = logSafe((dataDir / kIdFile).string());
+  const std::filesystem::path file = dataDir / kIdFile;
+  const std::string shown = logSafe(file.string());
   std::error_code ec;
   if (!std::filesystem::exists(dataDir, ec) && std::filesystem::create_directories(dataDir, ec))
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ec);
-  const int dir = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    logWarning("Cannot keep the device id in {} ({}); it changes every run", shown, std::strerror(errno));
-    return randomId();
-  }
-  std::string id;
-  const int in = ::openat(dir, kIdFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const int openError = errno;
-  struct stat info {};
-  if (in >= 0 && ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)) {
+  std::string id, error;
+  DataFileProblem problem = DataFileProblem::None;
+  if (const DataFile in = openDataFile(file, DataFileMode::Read, &error, &problem); in.isOpen()) {
     char text[64];
-    const ssize_t got = ::read(in, text, sizeof text);
+    const ssize_t got = ::read(in.fd(), text, sizeof text);
     if (got > 0) id.assign(text, static_cast<std::size_t>(got));
     id = id.substr(0, id.find('\n'));
   }
-  if (in >= 0) ::close(in);
-  const bool refused = (in < 0 && openError == ELOOP) || (in >= 0 && !S_ISREG(info.st_mode));
-  if (refused) {
+  if (problem == DataFileProblem::Link || problem == DataFileProblem::NotPlain) {
     logError(
         "{} is a symbolic link or not a plain file; refused and left alone, so the device id "
         "changes every run",
         shown);
-    id = randomId();
-  } else if (!isHexId(id)) {
-    id = randomId();
-    if (!writeWhole(dir, id + "\n"))
-      logWarning("Cannot keep the device id in {} ({}); it changes every run", shown, std::strerror(errno));
+    return randomId();
   }
-  ::close(dir);
+  if (!isHexId(id)) {
+    id = randomId();
+    if (!writeDataFileWhole(file, id + "\n", &error, kIdFileNewSuffix))
+      logWarning("Cannot keep the device id ({}); it changes every run", error);
+  }
   return id;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/engine/log.h"
 
+#include "platform/engine/data_file.h"
 #include "platform/engine/io_log.h"
 
 #include <cxxabi.h>
@@ -125,15 +126,10 @@ bool Log::setFile(const std::filesystem::path& path) {
   if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec) &&
       std::filesystem::create_directories(path.parent_path(), ec))
     std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
-  s.file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string why;
+  s.file = openDataFile(path, DataFileMode::Append, &why).release();
   if (s.file < 0) {
-    const int error = errno;
-    const std::string shown = logSafe(path.string());
-    if (error == ELOOP)
-      std::fprintf(stderr, "[Error] the log file %s is a symbolic link; refused, nothing is logged to a file\n",
-                   shown.c_str());
-    else
-      std::fprintf(stderr, "[Error] cannot open log file %s: %s\n", shown.c_str(), std::strerror(error));
+    std::fprintf(stderr, "[Error] log file: %s; nothing is logged to a file\n", why.c_str());
     return false;
   }
   return true;

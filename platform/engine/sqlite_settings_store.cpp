@@ -75,6 +75,9 @@ std::string prepareFile(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const auto path = withSuffix(file, suffix);
     if (isSymlink(path)) return "it or its log file " + path.filename().string() + " is a symbolic link";
+    // A named pipe or a device would hold the open or the first read for ever.
+    if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return "it or its log file " + path.filename().string() + " is not a plain file";
   }
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {

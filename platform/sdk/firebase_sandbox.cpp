@@ -1,5 +1,7 @@
 #include "platform/sdk/firebase_sandbox.h"
 
+#include "platform/engine/data_file.h"
+#include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
 
 #include <fmt/format.h>
@@ -115,11 +117,19 @@ RemoteConfigSandbox::RemoteConfigSandbox(SandboxContext context, std::filesystem
 
 void RemoteConfigSandbox::LoadStore() {
   if (storeFile_.empty()) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(storeFile_, ec)) return;
+  std::string error;
+  engine::DataFileProblem problem = engine::DataFileProblem::None;
+  const engine::DataFile file = engine::openDataFile(storeFile_, engine::DataFileMode::Read, &error, &problem);
+  if (problem == engine::DataFileProblem::Missing) return;
+  const std::optional<std::string> text = file.readAll();
+  if (!text) {
+    // A link or anything but a plain file is left alone, and so is its target.
+    engine::logError("The kept remote configuration cannot be read ({}); starting without active values",
+                     error.empty() ? engine::logSafe(storeFile_.string()) : error);
+    return;
+  }
   try {
-    std::ifstream in(storeFile_, std::ios::binary);
-    const nlohmann::json json = nlohmann::json::parse(in);
+    const nlohmann::json json = nlohmann::json::parse(*text);
     Values values;
     for (const auto& [key, value] : json.at("active").items()) values[key] = value.get<std::string>();
     active_ = std::move(values);
@@ -135,22 +145,9 @@ bool RemoteConfigSandbox::SaveStore(const Values& values) const {
   nlohmann::json json;
   json["active"] = values;
   // Written beside and renamed over, so a run that stops half-way leaves the old values.
-  std::filesystem::path temp = storeFile_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << json.dump(2) << '\n';
-    out.flush();
-    if (!out) {
-      engine::logError("Cannot write the remote configuration {}", temp.string());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, storeFile_, ec);
-  if (ec) {
-    engine::logError("Cannot keep the remote configuration in {}: {}", storeFile_.string(), ec.message());
-    std::filesystem::remove(temp, ec);
+  std::string error;
+  if (!engine::writeDataFileWhole(storeFile_, json.dump(2) + "\n", &error)) {
+    engine::logError("Cannot keep the remote configuration: {}", error);
     return false;
   }
   return true;

@@ -2,8 +2,6 @@
 
 #include "platform/engine/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
 #include <system_error>
 
@@ -63,14 +61,13 @@ Recorder::Stream& Recorder::StreamFor(std::string_view name) {
   if (it != streams_.end()) return it->second;
   Stream& stream = streams_[std::string(name)];
   if (!directory_.empty()) {
-    const auto path = FilePath(directory_, name);
-    // The recordings hold what the app tells the SDKs (user ids, events): a new file is the
-    // user's only, as every file of the data directory is.
-    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-    stream.file.open(path, std::ios::out | std::ios::trunc);
-    if (!stream.file) {
+    // The recordings hold what the app tells the SDKs (user ids, events): the user's only,
+    // never written through a link or into anything but a plain file.
+    std::string error;
+    stream.file = engine::openDataFile(FilePath(directory_, name), engine::DataFileMode::Truncate, &error);
+    if (!stream.file.isOpen()) {
       stream.failed = true;
-      engine::logError("Cannot write the SDK recording {}; its lines are kept in memory only", path.string());
+      engine::logError("Cannot write the SDK recording ({}); its lines are kept in memory only", error);
     }
   }
   return stream;
@@ -89,11 +86,9 @@ std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind
     for (const auto& [key, value] : extra.items()) line[key] = value;
   }
   Stream& stream = StreamFor(streamName);
-  if (stream.file.is_open() && !stream.failed) {
-    // Flushed per line: a run that ends abruptly keeps everything it sent.
-    stream.file << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    stream.file.flush();
-    if (!stream.file) {
+  if (stream.file.isOpen() && !stream.failed) {
+    // One write per line: a run that ends abruptly keeps everything it sent.
+    if (!stream.file.writeAll(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n')) {
       stream.failed = true;
       engine::logError("Writing the SDK recording {} failed; later lines are kept in memory only",
                        std::string(streamName));

@@ -10,12 +10,13 @@
 //
 // Threads: record() may be called from any thread; lines are numbered and written under one
 // lock, so the numbers in every file rise in the order lines were written.
+#include "platform/engine/data_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -80,7 +81,7 @@ class Recorder {
 
  private:
   struct Stream {
-    std::ofstream file;
+    engine::DataFile file;
     bool failed = false;
     std::deque<nlohmann::ordered_json> lines;
   };

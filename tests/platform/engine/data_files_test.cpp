@@ -2,6 +2,7 @@
 // by their owner only, never written through a link planted in their place.
 #include "engine_test_util.h"
 
+#include "platform/engine/data_file.h"
 #include "platform/engine/device.h"
 
 #include <gmock/gmock.h>
@@ -119,6 +120,91 @@ TEST(LogFile, ALinkInTheLogsPlaceIsReported) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(said, ::testing::HasSubstr("symbolic link"));
   EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+// --- the one way the data directory's files are opened -----------------------------------
+
+enum class Planted { Link, Pipe, Directory };
+enum class Writer { Read, Append, Truncate, Whole };
+
+// Opens or writes `file` as `writer` says; false when refused, with the reason in `error`.
+bool useDataFile(Writer writer, const fs::path& file, std::string& error) {
+  switch (writer) {
+    case Writer::Read:
+      return engine::openDataFile(file, engine::DataFileMode::Read, &error).isOpen();
+    case Writer::Append:
+      return engine::openDataFile(file, engine::DataFileMode::Append, &error).writeAll("line\n");
+    case Writer::Truncate:
+      return engine::openDataFile(file, engine::DataFileMode::Truncate, &error).writeAll("line\n");
+    case Writer::Whole:
+      return engine::writeDataFileWhole(file, "whole\n", &error);
+  }
+  return false;
+}
+
+TEST(DataFile, WhatStandsInAFilesPlaceIsRefusedAndLeftAloneWithoutWaitingOnIt) {
+  for (const Writer writer : {Writer::Read, Writer::Append, Writer::Truncate, Writer::Whole}) {
+    for (const Planted planted : {Planted::Link, Planted::Pipe, Planted::Directory}) {
+      SCOPED_TRACE(::testing::Message() << "writer " << static_cast<int>(writer) << ", planted "
+                                        << static_cast<int>(planted));
+      TempDir dir;
+      const fs::path file = dir.path() / "ads.jsonl";
+      const fs::path target = dir.path() / "precious.txt";
+      std::ofstream(target) << "keep me";
+      if (planted == Planted::Link) fs::create_symlink(target, file);
+      if (planted == Planted::Pipe) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      if (planted == Planted::Directory) fs::create_directory(file);
+
+      std::string error;
+      EXPECT_FALSE(useDataFile(writer, file, error));
+      EXPECT_THAT(error, ::testing::HasSubstr(planted == Planted::Link ? "symbolic link" : "not a plain file"));
+      EXPECT_THAT(error, ::testing::HasSubstr("ads.jsonl"));
+      EXPECT_EQ(readFile(target), "keep me");
+      struct stat info {};
+      ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+      EXPECT_TRUE(planted == Planted::Link   ? S_ISLNK(info.st_mode)
+                  : planted == Planted::Pipe ? S_ISFIFO(info.st_mode)
+                                             : S_ISDIR(info.st_mode))
+          << "left as it was";
+    }
+  }
+}
+
+TEST(DataFile, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsModeAndIsRewritten) {
+  for (const Writer writer : {Writer::Append, Writer::Truncate, Writer::Whole}) {
+    SCOPED_TRACE(static_cast<int>(writer));
+    TempDir dir;
+    const fs::path fresh = dir.path() / "fresh";
+    std::string error;
+    ASSERT_TRUE(useDataFile(writer, fresh, error)) << error;
+    EXPECT_EQ(modeOf(fresh), 0600u);
+
+    const fs::path old = dir.path() / "old";
+    std::ofstream(old) << "before\n";
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(useDataFile(writer, old, error)) << error;
+    EXPECT_EQ(readFile(old), writer == Writer::Append  ? "before\nline\n"
+                             : writer == Writer::Whole ? "whole\n"
+                                                       : "line\n");
+    if (writer != Writer::Whole) EXPECT_EQ(modeOf(old), 0640u) << "an existing file keeps its mode";
+  }
+}
+
+TEST(DataFile, AWholeWriteClearsAPlantedTemporaryLinkWithoutFollowingIt) {
+  TempDir dir;
+  const fs::path file = dir.path() / "remote-config.json";
+  const fs::path target = dir.path() / "precious.txt";
+  std::ofstream(target) << "keep me";
+  fs::create_symlink(target, dir.path() / "remote-config.json.tmp");
+
+  std::string error;
+  ASSERT_TRUE(engine::writeDataFileWhole(file, "{}\n", &error)) << error;
+
+  EXPECT_EQ(readFile(target), "keep me");
+  EXPECT_EQ(readFile(file), "{}\n");
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "remote-config.json.tmp")));
 }
 
 }  // namespace

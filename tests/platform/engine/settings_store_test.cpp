@@ -521,6 +521,27 @@ TEST_P(SqliteSettingsStoreLinks, ALinkInTheFilesPlaceIsRefusedAndItsTargetUntouc
 INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreLinks, ::testing::Values("", "-wal", "-shm", "-journal"),
                          [](const auto& info) { return std::string(*info.param ? info.param + 1 : "Database"); });
 
+TEST_P(SqliteSettingsStoreLinks, ANamedPipeInTheFilesPlaceIsRefusedWithoutWaitingOnIt) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  fs::path pipe = file;
+  pipe += GetParam();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  RecordingLog log;
+  SqliteSettingsStore store(file, log.sink());
+  store.setString("Velmar.Locale.Region", "FR");
+
+  EXPECT_FALSE(store.persistent());
+  EXPECT_EQ(store.getString("Velmar.Locale.Region"), "FR") << "values live in memory";
+  EXPECT_TRUE(store.movedAsideTo().empty());
+  struct stat info {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it was";
+  ASSERT_GE(log.errors(), 1u);
+  EXPECT_THAT(log.records.front().message, ::testing::HasSubstr("not a plain file"));
+}
+
 // Runs body in a child process as the user "nobody" (root ignores file modes) and gives what
 // it reported: empty when everything held. None when no such user can be had.
 std::optional<std::string> asUnprivilegedUser(const fs::path& dir, const std::function<std::string()>& body) {
