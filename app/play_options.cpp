@@ -57,6 +57,9 @@ std::int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
   return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// 2261-12-31T23:59:59Z.
+constexpr std::int64_t kLatestStartSeconds = 9214646399;
+
 bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int Field(std::string_view text, std::size_t at, std::size_t length) {
@@ -73,8 +76,9 @@ void AddPlayOptions(CLI::App& cli, PlayOptionsText& text) {
   cli.add_option("--seed", text.seed, "Seed every random stream of the run from this whole number");
   cli.add_option("--fixed-dt", text.fixedDt,
                  "Every frame advances the game, real and UTC clocks by this many seconds (0 < SECONDS <= 1)");
-  cli.add_option("--start-time", text.startTime,
-                 "UTC time the run's clock starts at, ISO 8601 (e.g. 2026-12-18T09:30:00Z; default: now)");
+  cli.add_option(
+      "--start-time", text.startTime,
+      "UTC time the run's clock starts at, ISO 8601, 1970 to 2261 (e.g. 2026-12-18T09:30:00Z; default: now)");
   cli.add_option("--input", text.input, "JSON lines of input events (taps, drags, keys, pause, screenshots, quit)");
   cli.add_flag("--bot", text.bot, "Play the levels with the auto-player; one line per finished level");
   cli.add_option("--levels", text.levels, "With --bot: stop after this many finished levels");
@@ -187,6 +191,10 @@ std::optional<engine::SystemTime> ParseIsoTime(const std::string& text, std::str
     }
   }
   if (seconds < 0) return fail("'" + text + "' lies before 1970-01-01T00:00:00Z");
+  // The clocks count nanoseconds in 64 bits, which ends at 2262-04-11T23:47:16Z; the last
+  // accepted start leaves the run, its local offset and what it schedules room to go on.
+  if (seconds > kLatestStartSeconds)
+    return fail("'" + text + "' lies after 2261-12-31T23:59:59Z, beyond the clock's range");
   return engine::SystemTime(std::chrono::duration_cast<engine::SystemTime::duration>(
       std::chrono::seconds(seconds) + std::chrono::microseconds(micros)));
 }

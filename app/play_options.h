@@ -46,7 +46,8 @@ struct PlayOptionsResult {
 PlayOptionsResult CheckPlayOptions(const PlayOptionsText& text);
 
 // "2026-12-18T09:30:00Z", "2026-12-18T10:30:00.250+01:00", "2026-12-18 09:30:00" (no zone:
-// UTC) or a date alone ("2026-12-18", midnight UTC); years 1970 to 9999. Nullopt for anything
+// UTC) or a date alone ("2026-12-18", midnight UTC); from 1970 to the end of 2261 (the clock
+// holds times up to 2262-04-11). Nullopt for anything
 // else, with the reason in `error` when given.
 std::optional<engine::SystemTime> ParseIsoTime(const std::string& text, std::string* error = nullptr);
 

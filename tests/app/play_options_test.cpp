@@ -105,6 +105,11 @@ TEST(ParseIsoTime, ReadsUtcTimesZonesAndFractionsAndRefusesTheRest) {
       {"2026-12-18T09:30:00.Z", -1, 0},
       {"1969-12-31T23:59:59Z", -1, 0},
       {"1970-01-01T00:30:00+01:00", -1, 0},
+      // The clock counts 64-bit nanoseconds; the last start it takes leaves the run room.
+      {"2261-12-31T23:59:59Z", 9214646399, 0},
+      {"2261-12-31T23:59:59-00:01", -1, 0},
+      {"2262-04-11T23:47:17Z", -1, 0},
+      {"9999-12-31T23:59:59Z", -1, 0},
       {"", -1, 0},
   };
   for (const TimeCase& c : cases) {

@@ -72,6 +72,8 @@ TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
       {"--seed twelve", "--seed"},
       {"--fixed-dt 0", "--fixed-dt"},
       {"--start-time 2026-02-30T00:00:00Z", "--start-time"},
+      {"--fixed-dt 0.0166667 --start-time 2262-04-11T23:47:17Z", "--start-time"},
+      {"--start-time 9999-12-31T23:59:59Z", "--start-time"},
       {"--input '" + (dir / "missing.jsonl").string() + "'", "--input"},
       {"--input '" + (dir / "bad.jsonl").string() + "'", "line 2"},
       {"--levels 3", "--levels"},
