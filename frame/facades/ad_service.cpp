@@ -4,6 +4,7 @@
 
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"
+#include "frame/util/int_extensions.h"
 #include "frame/view/view_game_context_extension.h"
 
 #include "entity/app/listener_context_extension.h"
@@ -157,7 +158,7 @@ void AdService::ShowInterstitial(const std::string& trigger, std::function<void(
   const bool allowed = (skipped >= pacing.AdFreeSkips || timeRuleMet) && !app.areAdsBlocked();
   if (!allowed) {
     Log().Debug("ShowInterstitial - skip " + std::to_string(skipped));
-    app.ReplaceSkippedInterstitial(skipped + 1);
+    app.ReplaceSkippedInterstitial(IntExtensions::SaturatingAdd(skipped, 1));
     if (onComplete) onComplete();
     return;
   }
@@ -194,7 +195,7 @@ void AdService::OnInterstitialAnswer(bool success, const std::function<void()>& 
       app.ReplaceLastInterstitial(now);
       app.ReplaceSkippedInterstitial(0);
     }
-    const int total = (app.hasTotalInterstitials() ? app.totalInterstitials().Value : 0) + 1;
+    const int total = IntExtensions::SaturatingAdd(app.hasTotalInterstitials() ? app.totalInterstitials().Value : 0, 1);
     app.ReplaceTotalInterstitials(total);
     if (app.isFirstSession()) app.ReplaceTotalInterstitialsFirstSession(total);
   }
@@ -237,7 +238,8 @@ void AdService::OnRewardedVideoAnswer(bool earned, const std::function<void(bool
     app.ReplaceRewardedVideo(now);
     app.ReplaceLastInterstitial(now);
     app.ReplaceSkippedInterstitial(0);
-    const int total = (app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0) + 1;
+    const int total =
+        IntExtensions::SaturatingAdd(app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0, 1);
     app.ReplaceTotalRewardedVideos(total);
     if (app.isFirstSession()) app.ReplaceTotalRewardedVideosFirstSession(total);
   }

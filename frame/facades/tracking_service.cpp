@@ -2,6 +2,7 @@
 
 #include "entity/app/config_types.h"
 #include "frame/facades/ad_service.h"
+#include "frame/util/int_extensions.h"
 #include "frame/util/web_request_helper.h"
 
 #include "entity/app/generated/App.h"
@@ -82,35 +83,49 @@ void TrackingService::TrackCurrencyReceived(const std::string& trigger, int amou
 }
 
 void TrackingService::TrackAllLevelsCompleted(int level, bool reused) {
-  Track([&](ITracker& t) { t.TrackCompleteAllLevels(level + 1, reused); });
+  Track([&](ITracker& t) { t.TrackCompleteAllLevels(IntExtensions::SaturatingAdd(level, 1), reused); });
 }
 
 void TrackingService::TrackLevelStart(int level, int shownLevel, bool reused) {
-  Track([&](ITracker& t) { t.TrackLevelStart(level + 1, shownLevel + 1, reused); });
+  Track([&](ITracker& t) {
+    t.TrackLevelStart(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused);
+  });
 }
 
 void TrackingService::TrackLevelComplete(int level, int shownLevel, bool reused,
                                          const std::shared_ptr<LevelMetaData>& data) {
-  Track([&](ITracker& t) { t.TrackLevelComplete(level + 1, shownLevel + 1, reused, data); });
+  Track([&](ITracker& t) {
+    t.TrackLevelComplete(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused,
+                         data);
+  });
 }
 
 void TrackingService::TrackLevelRetry(int level, int shownLevel, bool reused,
                                       const std::shared_ptr<LevelMetaData>& data) {
-  Track([&](ITracker& t) { t.TrackLevelRetry(level + 1, shownLevel + 1, reused, data); });
+  Track([&](ITracker& t) {
+    t.TrackLevelRetry(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused,
+                      data);
+  });
 }
 
 void TrackingService::TrackLevelFail(int level, int shownLevel, bool reused,
                                      const std::shared_ptr<LevelMetaData>& data) {
-  Track([&](ITracker& t) { t.TrackLevelFail(level + 1, shownLevel + 1, reused, data); });
+  Track([&](ITracker& t) {
+    t.TrackLevelFail(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused, data);
+  });
 }
 
 void TrackingService::TrackLevelHint(int level, int shownLevel, bool reused) {
-  Track([&](ITracker& t) { t.TrackLevelHint(level + 1, shownLevel + 1, reused); });
+  Track([&](ITracker& t) {
+    t.TrackLevelHint(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused);
+  });
 }
 
 void TrackingService::TrackLevelSkip(int level, int shownLevel, bool reused,
                                      const std::shared_ptr<LevelMetaData>& data) {
-  Track([&](ITracker& t) { t.TrackLevelSkip(level + 1, shownLevel + 1, reused, data); });
+  Track([&](ITracker& t) {
+    t.TrackLevelSkip(IntExtensions::SaturatingAdd(level, 1), IntExtensions::SaturatingAdd(shownLevel, 1), reused, data);
+  });
 }
 
 void TrackingService::TrackSkinUnlocked(const std::string& skinType, const std::string& skinId, int level) {
@@ -133,7 +148,7 @@ void TrackingService::TrackInterstitialShow(const std::string& trigger, const st
                                             const std::string& country, const std::string& network,
                                             const std::string& adUnitId) {
   AppContext& app = contexts_.app();
-  const int total = (app.hasTotalInterstitials() ? app.totalInterstitials().Value : 0) + 1;
+  const int total = IntExtensions::SaturatingAdd(app.hasTotalInterstitials() ? app.totalInterstitials().Value : 0, 1);
   switch (total) {
     case 10:
       Track([](ITracker& t) { t.TrackInterstitials10(); });
@@ -177,7 +192,7 @@ void TrackingService::TrackRewardedVideoComplete(const std::string& trigger, con
                                                  const std::string& country, const std::string& network,
                                                  const std::string& adUnitId) {
   AppContext& app = contexts_.app();
-  const int total = (app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0) + 1;
+  const int total = IntExtensions::SaturatingAdd(app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0, 1);
   Track(
       [&](ITracker& t) { t.TrackRewardedVideoComplete(trigger, total, funnel, revenue, country, network, adUnitId); });
 }
@@ -293,7 +308,7 @@ void TrackingService::TrackBoosterCollect(const std::string& boostType, const st
 }
 
 void TrackingService::TrackTutorialComplete(int level) {
-  Track([&](ITracker& t) { t.TrackTutorialComplete(level + 1); });
+  Track([&](ITracker& t) { t.TrackTutorialComplete(IntExtensions::SaturatingAdd(level, 1)); });
 }
 
 // --- cross-promotion ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
+#include "frame/util/int_extensions.h"
 
 #include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
@@ -201,7 +202,7 @@ TotalSessionsSystem::TotalSessionsSystem(AppContext& app)
     : ecs::ReactiveSystem<AppEntity>(app.CreateCollector(AppMatcher::SessionStart().Added())), app_(app) {}
 
 void TotalSessionsSystem::ExecuteEntities(std::vector<AppEntity*>&) {
-  app_.ReplaceTotalSessions((app_.hasTotalSessions() ? app_.totalSessions().Value : 0) + 1);
+  app_.ReplaceTotalSessions(IntExtensions::SaturatingAdd(app_.hasTotalSessions() ? app_.totalSessions().Value : 0, 1));
 }
 
 // --- TotalSessionLengthSystem ----------------------------------------------------------------

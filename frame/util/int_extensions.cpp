@@ -1,5 +1,7 @@
 #include "frame/util/int_extensions.h"
 
+#include <limits>
+
 namespace IntExtensions {
 
 int32_t Mod(int32_t x, int32_t m) {
@@ -27,6 +29,12 @@ int32_t GetIndexInIntervalSequence(int32_t n, int32_t start, int32_t interval) {
   if (!IsInIntervalSequence(n, start, interval)) return -1;
   if (interval == 0) return 0;
   return static_cast<int32_t>((int64_t{n} - start) / interval);
+}
+
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+  int32_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
 
 }  // namespace IntExtensions

@@ -16,4 +16,7 @@ bool IsInIntervalSequence(int32_t n, int32_t start, int32_t interval);
 // when n is not in it.
 int32_t GetIndexInIntervalSequence(int32_t n, int32_t start, int32_t interval);
 
+// a + b, held at the int32 range instead of wrapping (stored counters, shown numbers).
+int32_t SaturatingAdd(int32_t a, int32_t b);
+
 }  // namespace IntExtensions

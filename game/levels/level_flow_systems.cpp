@@ -142,7 +142,7 @@ void LevelFailedSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   if (!game.isLevelFailed()) return;
   auto data = Data(game);
   if (data) {
-    data->Fails += 1;
+    data->Fails = IntExtensions::SaturatingAdd(data->Fails, 1);
     Store(game);
   }
   game.ReplaceLevelEndResult(LevelEndResult::Fail);

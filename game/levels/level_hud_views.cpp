@@ -1,5 +1,6 @@
 #include "game/levels/level_hud_views.h"
 
+#include <cstdint>
 #include <string>
 
 #include "entity/app/generated/App.h"
@@ -9,6 +10,7 @@
 #include "frame/facades/ad_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
+#include "frame/util/int_extensions.h"
 #include "game/levels/level_flow_systems.h"
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_service.h"
@@ -82,8 +84,9 @@ void LevelView::RemoveListeners(GameEntity* entity) {
 }
 
 void LevelView::ShowLevel(int level) {
-  if (levelLeftLabel != nullptr) levelLeftLabel->setText(std::to_string(level + 1));
-  if (levelRightLabel != nullptr) levelRightLabel->setText(std::to_string(level + 2));
+  // Shown numbers are counted wide: the largest progress still shows its next level.
+  if (levelLeftLabel != nullptr) levelLeftLabel->setText(std::to_string(std::int64_t{level} + 1));
+  if (levelRightLabel != nullptr) levelRightLabel->setText(std::to_string(std::int64_t{level} + 2));
   if (_texture) {
     _texture->setPixel(0, 0, LeftImage != nullptr ? LeftImage->color() : math::Color{1, 1, 1, 1});
     _texture->setPixel(1, 0, RightImage != nullptr ? RightImage->color() : math::Color{1, 1, 1, 1});
@@ -126,7 +129,7 @@ void CurrentLevelView::onEnable() {
 void CurrentLevelView::ShowLevel(int level) {
   if (_levelText == nullptr || contexts_ == nullptr) return;
   AppContext& app = contexts_->app();
-  const std::string shown = std::to_string(level + 1);
+  const std::string shown = std::to_string(std::int64_t{level} + 1);
   _levelText->setText(app.hasLocalization() && app.localization().value ? app.localization().value->GameMenuLevel(shown)
                                                                         : "Level " + shown);
 }
@@ -374,7 +377,7 @@ void RestartButton::Restart() {
   if (game.isLevelComplete() || game.isLevelFailed()) return;
   auto data = MetaData(game);
   if (data) {
-    data->Retries += 1;
+    data->Retries = IntExtensions::SaturatingAdd(data->Retries, 1);
     StoreMetaData(game);
   }
   game.ReplaceLevelEndResult(LevelEndResult::Retry);

@@ -7,6 +7,7 @@
 #include "entity/game/level_provider.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/hosting/game_switcher_service.h"
+#include "frame/util/int_extensions.h"
 #include "frame/util/random_service.h"
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_user_data_systems.h"
@@ -44,7 +45,7 @@ void BuildLevel(GameContext& game, LevelIndexConverter& converter, int progress,
     provider->CreateNextLevel(index);
   provider->OnLevelStart(index);
   TrackLevelStart(game);
-  game.ReplaceTotalLevels((game.hasTotalLevels() ? game.totalLevels().Value : 0) + 1);
+  game.ReplaceTotalLevels(IntExtensions::SaturatingAdd(game.hasTotalLevels() ? game.totalLevels().Value : 0, 1));
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ int LevelService::RemovedLowerLevels() {
 int LevelService::RepeatingLevelCount() { return LevelCount() - RemovedLowerLevels(); }
 
 void LevelService::StartLevel(int level) {
-  level = std::max(level, 0);
+  level = std::clamp(level, 0, kMaxProgress);
   Game().ReplaceHighestLevel(std::min(level, LevelCount()));
   Game().ReplaceCompletedLevels(level);
   Game().CreateEntity()->AddStartLevel(level);
@@ -77,7 +78,7 @@ void LevelService::StartCurrentLevel() {
 }
 
 void LevelService::StartNextLevel() {
-  Game().ReplaceCompletedLevels(CompletedLevels() + 1);
+  Game().ReplaceCompletedLevels(std::min(CompletedLevels(), kMaxProgress - 1) + 1);
   const int next = HighestLevel() < LevelCount() - 1 ? HighestLevel() + 1 : CompletedLevels();
   if (next >= 2)
     Game().CreateEntity()->AddStartNextLevel(next);

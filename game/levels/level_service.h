@@ -19,6 +19,10 @@
 
 class LevelService {
  public:
+  // The largest progress index: the level shown as its index + 1 stays within the
+  // developer panel's largest level (2147483646), and the HUD's next level within an int.
+  static constexpr int kMaxProgress = 2147483645;
+
   static int HighestLevel();
   static int CompletedLevels();
   static int LevelCount();
@@ -29,11 +33,13 @@ class LevelService {
   static int RemovedLowerLevels();
   static int RepeatingLevelCount();
 
-  // Progress index `level` (at least 0) on a fresh board; moves the counters there.
+  // Progress index `level` (held within 0 to kMaxProgress) on a fresh board; moves the
+  // counters there.
   static void StartLevel(int level);
   // The current level again, on a fresh board; the counters stay.
   static void StartCurrentLevel();
-  // The level after a won one: onto the remaining board from the third level on.
+  // The level after a won one: onto the remaining board from the third level on. The
+  // progress stays at kMaxProgress once there.
   static void StartNextLevel();
   // One level back, on a fresh board (debug options).
   static void StartPreviousLevel();

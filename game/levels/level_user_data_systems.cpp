@@ -10,7 +10,9 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
+#include "frame/util/int_extensions.h"
 #include "game/levels/level_meta_data.h"
+#include "game/levels/level_service.h"
 #include "platform/ecs/logging.h"
 
 namespace {
@@ -25,6 +27,21 @@ bool IsNormalOrAbsent(GameContext& game) { return !game.hasLevelType() || game.l
 int CompletedLevels(GameContext& game) { return game.hasCompletedLevels() ? game.completedLevels().Value : 0; }
 int HighestLevel(GameContext& game) { return game.hasHighestLevel() ? game.highestLevel().Value : 0; }
 int LevelCount(GameContext& game) { return game.hasLevelCount() ? game.levelCount().Value : 0; }
+
+// The progress after the won level, held at the level service's largest.
+int NextProgress(int progress) { return std::min(progress, LevelService::kMaxProgress - 1) + 1; }
+
+// A stored progress counter: a value outside 0 to the level service's largest (a damaged or
+// hand-edited store) is read as the nearest one it allows.
+int StoredProgress(const std::string& key) {
+  const int stored = Store().getInt(key);
+  const int valid = std::clamp(stored, 0, LevelService::kMaxProgress);
+  if (valid != stored)
+    ecs::GetLogger("LevelUserData")
+        .Errorf("The stored {} of {} lies outside 0 to {}; it is read as {}", key, stored, LevelService::kMaxProgress,
+                valid);
+  return valid;
+}
 
 std::optional<int> ToInt32(const nlohmann::json& value) {
   if (!value.is_number_integer()) return std::nullopt;
@@ -130,7 +147,7 @@ CompletedLevelsUserDataSystem::CompletedLevelsUserDataSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void CompletedLevelsUserDataSystem::Initialize() {
-  contexts_.game().ReplaceCompletedLevels(Store().getInt(LevelUserData::Key(contexts_, ".CompletedLevels")));
+  contexts_.game().ReplaceCompletedLevels(StoredProgress(LevelUserData::Key(contexts_, ".CompletedLevels")));
 }
 
 void CompletedLevelsUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
@@ -142,7 +159,7 @@ void CompletedLevelsUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
 void CompletedLevelsUserDataSystem::TearDown() {
   GameContext& game = contexts_.game();
   if (!game.isLevelComplete()) return;
-  Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), CompletedLevels(game) + 1);
+  Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), NextProgress(CompletedLevels(game)));
 }
 
 HighestLevelUserDataSystem::HighestLevelUserDataSystem(Contexts& contexts)
@@ -150,7 +167,7 @@ HighestLevelUserDataSystem::HighestLevelUserDataSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void HighestLevelUserDataSystem::Initialize() {
-  contexts_.game().ReplaceHighestLevel(Store().getInt(LevelUserData::Key(contexts_, ".HighestLevel")));
+  contexts_.game().ReplaceHighestLevel(StoredProgress(LevelUserData::Key(contexts_, ".HighestLevel")));
 }
 
 void HighestLevelUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
@@ -162,7 +179,7 @@ void HighestLevelUserDataSystem::TearDown() {
   GameContext& game = contexts_.game();
   if (!game.isLevelComplete()) return;
   const int highest = HighestLevel(game);
-  const int completed = CompletedLevels(game) + 1;
+  const int completed = NextProgress(CompletedLevels(game));
   const int count = LevelCount(game);
   const int next = highest < count - 1 ? highest + 1 : completed;
   Store().setInt(LevelUserData::Key(contexts_, ".HighestLevel"),
@@ -307,7 +324,7 @@ namespace {
 
 void Increment(GameStateContext& state, bool (GameStateContext::*has)(), int value,
                void (GameStateContext::*replace)(std::int32_t)) {
-  (state.*replace)(((state.*has)() ? value : 0) + 1);
+  (state.*replace)(IntExtensions::SaturatingAdd((state.*has)() ? value : 0, 1));
 }
 
 }  // namespace
@@ -366,7 +383,8 @@ void HighestLevelSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   if (!IsNormalOrAbsent(game) || !game.hasCurrentLevel()) return;
   const int low = std::min(HighestLevel(game), CompletedLevels(game));
   game.ReplaceHighestLevel(LevelUserData::ClampLowFirst(game.currentLevel().Value, low, LevelCount(game) - 1));
-  LevelUserData::SetUserProperty("highest_level", std::to_string(game.highestLevel().Value + 1));
+  LevelUserData::SetUserProperty("highest_level",
+                                 std::to_string(IntExtensions::SaturatingAdd(game.highestLevel().Value, 1)));
 }
 
 HighScoreSystem::HighScoreSystem(Contexts& contexts)
