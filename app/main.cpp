@@ -9,6 +9,7 @@
 #include "app/screen_options.h"
 #include "app/sdk_options.h"
 #include "app/wiring.h"
+#include "frame/core/app_failure.h"
 #include "frame/core/logging_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   AddSdkOptions(cli, sdkOptions);
   ScreenOptionsText screenText;
   AddScreenOptions(cli, screenText);
+  std::string assetsDir;
+  cli.add_option("--assets", assetsDir, "Folder of the shipped data (default: the build's assets folder)")
+      ->check(CLI::ExistingDirectory);
   std::string regionLookupUrl;
   cli.add_option("--region-host", regionLookupUrl,
                  "Scheme and host of the region-lookup service (replaces the app configuration's)");
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
   AppOptions options;
   options.headless = headless;
   options.screen = screen.options;
-  options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.assetsRoot = assetsDir.empty() ? std::string(TWINSPOT_ASSETS_DIR) : assetsDir;
   options.sdk = sdkOptions;
   options.regionLookupUrl = regionLookupUrl;
   options.reachabilityUrl = reachabilityUrl;
@@ -141,14 +145,17 @@ int main(int argc, char** argv) {
     }
     long frame = 0;
     run.Run(frames, [&] {
-      if (gStopRequested.load()) return false;
+      if (gStopRequested.load() || !AppFailure::Reason().empty()) return false;
       ++frame;
       if (player && !player->BeforeFrame(frame, run.engine().clock().realtime())) return false;
       if (bot && !bot->BeforeFrame()) return false;
       return true;
     });
+    // A run that cannot go on (a required asset is broken) ends with the reason and code 1.
+    const std::string failure = AppFailure::Reason();
+    if (!failure.empty()) engine::logError("twinspot cannot go on: {}", failure);
     run.Finish();
-    status = 0;
+    status = failure.empty() ? 0 : 1;
   } catch (const std::exception& e) {
     engine::logError("twinspot failed: {}", engine::describeException(e));
   }

@@ -19,6 +19,7 @@
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
 #include "frame/core/app_controller.h"
+#include "frame/core/app_failure.h"
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
@@ -208,6 +209,7 @@ AppRun::AppRun(const AppOptions& options) {
   RegisterNoAdsPopupTemplate(engine_->resources());
   RegisterScreenTemplates(engine_->resources());
   MainMenuView::FirstShow = true;  // each run's first menu is there at once
+  AppFailure::Reset();
   RegisterGdprTemplates(engine_->resources());
   RegisterAppRatingPopupTemplate(engine_->resources());
   RegisterXpromoClips(engine_->resources());

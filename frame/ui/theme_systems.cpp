@@ -6,6 +6,7 @@
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
+#include "frame/core/app_failure.h"
 #include "frame/core/app_systems_rows.h"
 #include "frame/ui/theme_config.h"
 #include "platform/ecs/errors.h"
@@ -39,9 +40,13 @@ std::string ThemeUserDataSystem::CurrentThemeId() const { return store_.getStrin
 void ThemeUserDataSystem::Initialize() {
   AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), CurrentThemeId());
   if (!entity) entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), DefaultThemeId);
-  if (!entity)
-    throw std::runtime_error(std::string("No theme \"") + DefaultThemeId + "\" in \"" + InitThemesSystem::AssetName +
-                             "\": the app cannot start without it");
+  if (!entity) {
+    const std::string why = std::string("No theme \"") + DefaultThemeId + "\" in \"" + InitThemesSystem::AssetName +
+                            "\": the app cannot start without it";
+    // Nothing can be shown without a theme: the run ends instead of waiting for ever.
+    AppFailure::Record(why);
+    throw std::runtime_error(why);
+  }
   contexts_.config().ReplaceThemeConfig(entity->theme().Value);
   engine::logInfo("Theme: {}", entity->theme().Id);
 }
