@@ -5,6 +5,7 @@
 #include "frame/modal/async_loading.h"
 #include "services/misc/popup_parts.h"
 #include "support/app_run_fixture.h"
+#include "support/scoped_log_listener.h"
 
 #include "entity/game/contexts.h"
 #include "frame/modal/modal_ui_views.h"
@@ -149,10 +150,10 @@ TEST_F(UiKitRenderTest, TheLoadingOverlayCoversTheScreenAndItsCancelButtonTakesI
   ASSERT_FALSE(dir.empty());
   options.screen.screenshot = dir / "after.png";
   std::vector<std::string> errors;
-  const auto listener = engine::Log::addListener([&errors](engine::LogLevel level, std::string_view m) {
-    if (level >= engine::LogLevel::Warning) errors.emplace_back(m);
-  });
   {
+    const test_support::ScopedLogListener listener([&errors](engine::LogLevel level, std::string_view m) {
+      if (level >= engine::LogLevel::Warning) errors.emplace_back(m);
+    });
     AppRun run(options);
     for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
     Frames(run, 2);
@@ -174,7 +175,6 @@ TEST_F(UiKitRenderTest, TheLoadingOverlayCoversTheScreenAndItsCancelButtonTakesI
     EXPECT_FALSE(app.isAsyncLoading());
     EXPECT_EQ(run.engine().scene().findComponent<AsyncLoadingView>(), nullptr) << "the overlay went";
   }
-  engine::Log::removeListener(listener);
   for (const std::string& e : errors) EXPECT_EQ(e.find("AsyncLoading"), std::string::npos) << e;
   KeepPictures({"loading-overlay.png"});
   render::Image image;

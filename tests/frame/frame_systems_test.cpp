@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/tween/log.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(LoggingSystemTest, FacadeMessagesReachTheEngineLogWithTheirSeverity) {
     std::string text;
   };
   std::vector<Line> lines;
-  const auto id = engine::Log::addListener([&](engine::LogLevel level, std::string_view m) {
+  const test_support::ScopedLogListener listener([&](engine::LogLevel level, std::string_view m) {
     lines.push_back({level, std::string(m)});
   });
   LoggingSystem().Initialize();
@@ -50,13 +51,12 @@ TEST(LoggingSystemTest, FacadeMessagesReachTheEngineLogWithTheirSeverity) {
     // One level tag per line: the engine log's. The facade's line names the logger only.
     EXPECT_EQ(lines[0].text, "ResourcesAssetCache: asset missing");
   }
-  engine::Log::removeListener(id);
   ecs::ResetLogAppender();
 }
 
 TEST(LoggingSystemTest, TweenAndIoReportsReachTheEngineLogOnceUntagged) {
   std::vector<std::pair<engine::LogLevel, std::string>> lines;
-  const auto id = engine::Log::addListener(
+  const test_support::ScopedLogListener listener(
       [&](engine::LogLevel level, std::string_view m) { lines.emplace_back(level, std::string(m)); });
   LogRouting::Install();
   const engine::IoLogSink io = LogRouting::IoSink();
@@ -79,7 +79,6 @@ TEST(LoggingSystemTest, TweenAndIoReportsReachTheEngineLogOnceUntagged) {
     EXPECT_EQ(lines[0].first, c.level) << c.text;
     EXPECT_EQ(lines[0].second, c.text);
   }
-  engine::Log::removeListener(id);
   ecs::ResetLogAppender();
   tween::setLogHandler({});
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -104,23 +105,36 @@ INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls), [](c
   return name;
 });
 
+// Worker answers run in the order they were given, and one given by a worker answer joins
+// the queue where it stands at that moment. Each case fixes that moment (no timing): the first
+// answer gives its own answer after the main thread has given the other two, or before.
 TEST(SchedulerTest, WorkerAnswersRunInOrderAndMayGiveFurtherWorkerAnswers) {
-  sdk::Scheduler scheduler;
-  std::vector<int> order;
-  std::mutex mutex;
-  auto push = [&](int v) {
-    std::lock_guard lock(mutex);
-    order.push_back(v);
-  };
-  for (int i = 0; i < 3; ++i) {
-    scheduler.Deliver(sdk::Answer::Worker(), "test", [&, i] {
-      push(i);
-      // An answer given on the worker thread joins the queue instead of waiting for itself.
-      if (i == 0) scheduler.Deliver(sdk::Answer::Worker(), "chained", [&] { push(10); });
-    });
+  for (const bool chainedFirst : {false, true}) {
+    SCOPED_TRACE(chainedFirst ? "chained before the others are given" : "chained after the others are given");
+    sdk::Scheduler scheduler;
+    std::vector<int> order;
+    std::mutex mutex;
+    auto push = [&](int v) {
+      std::lock_guard lock(mutex);
+      order.push_back(v);
+    };
+    std::promise<void> othersGiven, chainedGiven;
+    std::shared_future<void> others = othersGiven.get_future().share();
+    std::future<void> chained = chainedGiven.get_future();
+    for (int i = 0; i < 3; ++i) {
+      scheduler.Deliver(sdk::Answer::Worker(), "test", [&, i, others] {
+        if (i == 0 && !chainedFirst) others.wait();
+        push(i);
+        // An answer given on the worker thread joins the queue instead of waiting for itself.
+        if (i == 0) scheduler.Deliver(sdk::Answer::Worker(), "chained", [&] { push(10); });
+        if (i == 0) chainedGiven.set_value();
+      });
+      if (i == 0 && chainedFirst) chained.wait();
+    }
+    othersGiven.set_value();
+    scheduler.JoinWorkers();
+    EXPECT_EQ(order, chainedFirst ? (std::vector<int>{0, 10, 1, 2}) : (std::vector<int>{0, 1, 2, 10}));
   }
-  scheduler.JoinWorkers();
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 10}));
 }
 
 TEST(SchedulerTest, AThrowingAnswerIsLoggedAndTheOthersStillRun) {

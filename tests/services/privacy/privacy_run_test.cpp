@@ -10,6 +10,7 @@
 #include "services/privacy/gdpr_popups.h"
 #include "services/privacy/privacy_service.h"
 #include "support/loopback_server.h"
+#include "support/scoped_log_listener.h"
 
 #include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
@@ -74,9 +75,9 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
     SCOPED_TRACE(analytics ? "analytics accepted" : "analytics refused");
     const std::filesystem::path data = dir / (analytics ? "accepted" : "refused");
     std::vector<std::string> log;
-    const auto listener =
-        engine::Log::addListener([&log](engine::LogLevel, std::string_view m) { log.emplace_back(m); });
     {
+      const test_support::ScopedLogListener listener(
+          [&log](engine::LogLevel, std::string_view m) { log.emplace_back(m); });
       AppOptions options;
       options.dataDir = data;
       auto clock = std::make_shared<engine::ManualClock>();
@@ -125,7 +126,6 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
       app.ReplaceTotalInterstitials(1);
       frames(5);
     }
-    engine::Log::removeListener(listener);
 
     std::size_t events = 0;
     for (const char* stream : {"firebase-analytics", "facebook", "adjust", "engine-analytics"}) {
