@@ -152,7 +152,9 @@ TEST(DataFile, WhatStandsInAFilesPlaceIsRefusedAndLeftAloneWithoutWaitingOnIt) {
       const fs::path target = dir.path() / "precious.txt";
       std::ofstream(target) << "keep me";
       if (planted == Planted::Link) fs::create_symlink(target, file);
-      if (planted == Planted::Pipe) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      if (planted == Planted::Pipe) {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      }
       if (planted == Planted::Directory) fs::create_directory(file);
 
       std::string error;
@@ -186,7 +188,9 @@ TEST(DataFile, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsModeAndIsRewritten
     EXPECT_EQ(readFile(old), writer == Writer::Append  ? "before\nline\n"
                              : writer == Writer::Whole ? "whole\n"
                                                        : "line\n");
-    if (writer != Writer::Whole) EXPECT_EQ(modeOf(old), 0640u) << "an existing file keeps its mode";
+    if (writer != Writer::Whole) {
+      EXPECT_EQ(modeOf(old), 0640u) << "an existing file keeps its mode";
+    }
   }
 }
 
