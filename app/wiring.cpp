@@ -167,6 +167,9 @@ AppSystemsRows AppRows(const AppServices& services) {
 // --- AppRun --------------------------------------------------------------------------------
 
 AppRun::AppRun(const AppOptions& options) {
+  // A run starts on a registry of its own: contexts another user of the shared instance left
+  // behind (a test host) would hand it their entities.
+  Contexts::sharedInstance(nullptr);
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec)
