@@ -30,6 +30,10 @@ constexpr const char* kTimeLimitedCode = "124";  // timeout(1): the run did not 
 
 class HostileRunTest : public apptest::ExecutableTest {
  protected:
+  void SetUp() override {
+    apptest::ExecutableTest::SetUp();
+    data = dir / "data";
+  }
   // A headless, fixed-step, offline run on the data directory "data", stopped after two
   // minutes at the latest.
   int Run(const std::string& args) {
@@ -57,7 +61,7 @@ class HostileRunTest : public apptest::ExecutableTest {
     return dir / "remote.json";
   }
 
-  fs::path data = dir / "data";
+  fs::path data;  // in the test's own folder
 };
 
 mode_t ModeOf(const fs::path& path) {
