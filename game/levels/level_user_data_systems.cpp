@@ -12,6 +12,7 @@
 #include "frame/config/user_settings.h"
 #include "game/levels/level_meta_data.h"
 #include "platform/ecs/logging.h"
+#include "platform/engine/json_reader.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ std::string LevelUserData::WriteMetaData(int level, const std::string& type, con
 
 std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!j.is_object()) return std::nullopt;
+  const std::optional<nlohmann::json> read = engine::readJson(text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const nlohmann::json& j = *read;
   ParsedMetaData parsed;
   if (auto it = j.find("Level"); it != j.end()) {
     auto level = ToInt32(*it);
@@ -94,8 +96,9 @@ std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const s
     }
   }
   if (auto it = data->find("Duration"); it != data->end()) {
-    if (!it->is_number()) return std::nullopt;
-    record->Duration = it->get<float>();
+    const std::optional<float> duration = engine::jsonNumber<float>(*it);
+    if (!duration) return std::nullopt;
+    record->Duration = *duration;
   }
   for (auto [key, field] : {std::pair{"Skipped", &record->Skipped}, std::pair{"Hint", &record->Hint}}) {
     if (auto it = data->find(key); it != data->end()) {
