@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/io_log.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
 #include <nlohmann/json.hpp>
@@ -116,8 +117,8 @@ std::optional<InputScript> InputScript::Parse(std::istream& in, std::string* err
     InputEvent event;
     event.line = number;
     std::string why;
-    const json line = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    why = line.is_discarded() ? "not valid JSON" : ParseEvent(line, event);
+    const std::optional<json> line = engine::readJson(text, &why);
+    why = line ? ParseEvent(*line, event) : "not valid JSON: " + why;
     if (!why.empty()) {
       if (error) *error = "line " + std::to_string(number) + ": " + why;
       return std::nullopt;

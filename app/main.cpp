@@ -12,6 +12,7 @@
 #include "frame/core/app_failure.h"
 #include "frame/core/logging_system.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     if (!script) refused = "--input " + play.options.input->string() + ": " + why;
   }
   if (!refused.empty()) {
-    std::fprintf(stderr, "twinspot: %s\n", refused.c_str());
+    std::fprintf(stderr, "twinspot: %s\n", engine::logSafeLine(refused).c_str());
     return 2;
   }
   if (script && script->hasScreenshots()) screen.options.offscreen = true;

@@ -1,6 +1,7 @@
 #include "app/sdk_options.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
 
 namespace {
@@ -44,7 +45,7 @@ SdkSandboxRun::SdkSandboxRun(const SdkOptions& options, const std::filesystem::p
     if (!error.empty())
       engine::logError("SDK script not used, the sandboxes answer with their defaults: {}", error);
     else
-      engine::logInfo("SDK sandboxes answer from the script {}", options.scriptFile);
+      engine::logInfo("SDK sandboxes answer from the script {}", engine::logSafe(options.scriptFile));
   }
   sandboxes_ = std::make_unique<sdk::Sandboxes>(std::move(sandbox));
   for (const std::string& text : options.deepLinks) {

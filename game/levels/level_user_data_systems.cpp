@@ -14,6 +14,7 @@
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_service.h"
 #include "platform/ecs/logging.h"
+#include "platform/engine/json_reader.h"
 
 namespace {
 
@@ -87,8 +88,9 @@ std::string LevelUserData::WriteMetaData(int level, const std::string& type, con
 
 std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!j.is_object()) return std::nullopt;
+  const std::optional<nlohmann::json> read = engine::readJson(text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const nlohmann::json& j = *read;
   ParsedMetaData parsed;
   if (auto it = j.find("Level"); it != j.end()) {
     auto level = ToInt32(*it);
@@ -111,8 +113,9 @@ std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const s
     }
   }
   if (auto it = data->find("Duration"); it != data->end()) {
-    if (!it->is_number()) return std::nullopt;
-    record->Duration = it->get<float>();
+    const std::optional<float> duration = engine::jsonNumber<float>(*it);
+    if (!duration) return std::nullopt;
+    record->Duration = *duration;
   }
   for (auto [key, field] : {std::pair{"Skipped", &record->Skipped}, std::pair{"Hint", &record->Hint}}) {
     if (auto it = data->find(key); it != data->end()) {

@@ -54,12 +54,15 @@ std::string_view toString(IoLogLevel level) {
 IoLogSink stderrIoLogSink() {
   return [](IoLogLevel level, std::string_view message) {
     const std::string_view name = toString(level);
-    std::fprintf(stderr, "[engine] %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
-                 static_cast<int>(message.size()), message.data());
+    const std::string line = logSafeLine(message);
+    std::fprintf(stderr, "[engine] %.*s: %s\n", static_cast<int>(name.size()), name.data(), line.c_str());
   };
 }
 
-std::string logSafe(std::string_view text, std::size_t maxBytes) {
+namespace {
+
+// The one escaping of outside text: logSafe and logSafeLine differ only in the backslash.
+std::string escapeForLog(std::string_view text, std::size_t maxBytes, bool doubleBackslashes) {
   std::string result;
   result.reserve(std::min(text.size(), maxBytes) + 16);
   std::size_t at = 0;
@@ -72,13 +75,31 @@ std::string logSafe(std::string_view text, std::size_t maxBytes) {
       result += escaped;
       ++at;
     } else {
-      if (text[at] == '\\') result += '\\';
+      if (doubleBackslashes && text[at] == '\\') result += '\\';
       result.append(text.substr(at, length));
       at += length;
     }
   }
   if (at < text.size()) result += "...(" + std::to_string(text.size()) + " bytes)";
   return result;
+}
+
+}  // namespace
+
+std::string logSafe(std::string_view text, std::size_t maxBytes) { return escapeForLog(text, maxBytes, true); }
+
+bool isLogSafeLine(std::string_view message) {
+  if (message.size() > kLogLineMaxBytes) return false;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) return false;  // controls, and anything not ASCII is looked at closely
+  }
+  return true;
+}
+
+std::string logSafeLine(std::string_view message) {
+  if (isLogSafeLine(message)) return std::string(message);
+  return escapeForLog(message, kLogLineMaxBytes, false);
 }
 
 std::string logSafeUrl(std::string_view url) {

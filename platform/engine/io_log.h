@@ -35,6 +35,15 @@ inline constexpr std::size_t kLogSafeMaxBytes = 512;
 // character boundary) and replaced by "...(N bytes)" with the full length.
 std::string logSafe(std::string_view text, std::size_t maxBytes = kLogSafeMaxBytes);
 
+// Every line of the log passes logSafeLine at the sink: control characters and bytes that
+// are not valid UTF-8 as \xNN, the whole message cut after kLogLineMaxBytes. Backslashes stay
+// as they are, so a piece that went through logSafe reads the same; the pieces' own cut is
+// logSafe's.
+inline constexpr std::size_t kLogLineMaxBytes = 16 * 1024;
+std::string logSafeLine(std::string_view message);
+// True when logSafeLine would return the message as it is (printable ASCII, not too long).
+bool isLogSafeLine(std::string_view message);
+
 // A URL as it may appear in the log: scheme, host, port and path, without user information,
 // query or fragment, passed through logSafe. When an '@' stands anywhere but in the
 // authority, a password may hold an unencoded '/', '?' or '#', so nothing after the scheme

@@ -65,7 +65,17 @@ std::string_view logLevelName(LogLevel level) {
   return "Unknown";
 }
 
-void Log::write(LogLevel level, std::string_view message) {
+// Every message is one line: control characters and bytes that are not UTF-8 are written as
+// \xNN and a message is cut after kLogLineMaxBytes (logSafeLine), for stderr, the file and the
+// listeners alike. Escaped here, once: no text in a message, wherever it came from, can start
+// a line of its own or reach the terminal as a control sequence.
+void Log::write(LogLevel level, std::string_view raw) {
+  std::string escaped;
+  std::string_view message = raw;
+  if (!isLogSafeLine(raw)) {
+    escaped = logSafeLine(raw);
+    message = escaped;
+  }
   auto& s = state();
   std::vector<Listener> listeners;
   {

@@ -1,5 +1,6 @@
 #include "platform/engine/resources.h"
 
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
 #include <fcntl.h>
@@ -152,12 +153,13 @@ std::shared_ptr<TextAsset> Resources::loadTextFile(std::string_view name) const 
 std::shared_ptr<nlohmann::json> Resources::loadJsonFile(std::string_view name) const {
   auto text = readFile(name, ".json");
   if (!text) return nullptr;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    logError("Resource \"{}\" is not valid JSON", name);
+  std::string error;
+  auto json = readJson(*text, &error);
+  if (!json) {
+    logError("Resource \"{}\" is not valid JSON: {}", name, error);
     return nullptr;
   }
-  return std::make_shared<nlohmann::json>(std::move(json));
+  return std::make_shared<nlohmann::json>(std::move(*json));
 }
 
 SceneObject* Resources::instantiate(std::string_view name, Scene& scene, SceneObject* parent) {

@@ -42,7 +42,8 @@ AdsSandbox::AdsSandbox(SandboxContext context)
   }
   if (const auto* click = ctx_.script.Find({"ads", "banner", "clickAfterFrames"});
       click && click->is_number_integer()) {
-    bannerClickAfterFrames_ = std::max(1, click->get<int>());
+    if (const std::optional<int> frames = engine::jsonNumber<int>(*click))
+      bannerClickAfterFrames_ = std::max(1, *frames);
   }
 }
 
@@ -274,8 +275,9 @@ void AdsSandbox::Show(AdFormat format, const std::string& adUnitId) {
   overlay.state.format = format;
   overlay.state.adUnitId = adUnitId;
   overlay.state.networkName = info.networkName;
+  // At most a day: the overlay shows the whole seconds left as an int.
   overlay.state.seconds =
-      std::max(0.0, answer.Get<double>("seconds", ctx_.script.Value<double>({"ads", key, "seconds"}, 5.0)));
+      std::clamp(answer.Get<double>("seconds", ctx_.script.Value<double>({"ads", key, "seconds"}, 5.0)), 0.0, 86'400.0);
   overlay.state.secondsLeft = overlay.state.seconds;
   overlay.reward = !inter && answer.Get<bool>("reward", ctx_.script.Value<bool>({"ads", key, "reward"}, true));
   overlay.rewardValue = AdReward{ctx_.script.Value<std::string>({"ads", key, "rewardLabel"}, "coins"),

@@ -2,13 +2,15 @@
 
 #include "platform/engine/data_file.h"
 #include "platform/engine/io_log.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
 namespace sdk {
@@ -129,14 +131,16 @@ void RemoteConfigSandbox::LoadStore() {
     return;
   }
   try {
-    const nlohmann::json json = nlohmann::json::parse(*text);
+    std::string reason;
+    const std::optional<nlohmann::json> json = engine::readJson(*text, &reason);
+    if (!json) throw std::runtime_error(reason);
     Values values;
-    for (const auto& [key, value] : json.at("active").items()) values[key] = value.get<std::string>();
+    for (const auto& [key, value] : json->at("active").items()) values[key] = value.get<std::string>();
     active_ = std::move(values);
   } catch (const std::exception& e) {
     // The file is left as it is; the next activation writes a sound one.
     engine::logError("The kept remote configuration {} cannot be read ({}); starting without active values",
-                     storeFile_.string(), e.what());
+                     engine::logSafe(storeFile_.string()), e.what());
   }
 }
 
@@ -160,24 +164,24 @@ std::optional<RemoteConfigSandbox::Values> RemoteConfigSandbox::ReadSource(std::
     std::lock_guard lock(mutex_);
     return active_;
   }
-  std::ifstream in(sourceFile_, std::ios::binary);
-  if (!in) {
-    error = fmt::format("cannot read {}", sourceFile_.string());
+  const std::string shown = engine::logSafe(sourceFile_.string());
+  const std::optional<std::string> text = engine::readTextFile(sourceFile_);
+  if (!text) {
+    error = fmt::format("cannot read {}", shown);
     return std::nullopt;
   }
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = fmt::format("{} is not valid JSON: {}", sourceFile_.string(), e.what());
+  std::string problem;
+  const std::optional<nlohmann::json> json = engine::readJson(*text, &problem);
+  if (!json) {
+    error = fmt::format("{} is not valid JSON: {}", shown, problem);
     return std::nullopt;
   }
-  if (!json.is_object()) {
-    error = fmt::format("{} must hold a JSON object of parameter names", sourceFile_.string());
+  if (!json->is_object()) {
+    error = fmt::format("{} must hold a JSON object of parameter names", shown);
     return std::nullopt;
   }
   Values values;
-  for (const auto& [key, value] : json.items())
+  for (const auto& [key, value] : json->items())
     values[key] = value.is_string() ? value.get<std::string>() : value.dump();
   return values;
 }
@@ -220,40 +224,55 @@ void RemoteConfigSandbox::FetchAsync(std::chrono::seconds cacheExpiration,
   ctx_.recorder.Record(streams::kFirebase, "call", "FetchAsync",
                        {{"cacheExpirationSeconds", static_cast<std::int64_t>(cacheExpiration.count())}});
   const Answer answer = fetch_.Next();
-  ctx_.scheduler.Deliver(answer, "remote config fetch", [this, answer, onDone = std::move(onDone)] {
-    FetchResult result;
-    if (answer.Get<std::string>("result", "ok") == "failed") {
-      result.error = answer.Get<std::string>("error", "fetch failed (scripted)");
-    } else if (std::optional<Values> values = ReadSource(result.error)) {
-      result.succeeded = true;
-      std::lock_guard lock(mutex_);
-      fetched_ = std::move(values);
-    }
-    ctx_.recorder.Record(streams::kFirebase, "callback", "FetchAsync",
-                         {{"succeeded", result.succeeded}, {"error", result.error}}, {{"thread", ctx_.ThreadName()}});
-    if (onDone) onDone(result);
-  });
+  ctx_.scheduler.DeliverResult<FetchResult>(
+      answer, "remote config fetch",
+      [this, answer] {
+        FetchResult result;
+        if (answer.Get<std::string>("result", "ok") == "failed") {
+          result.error = answer.Get<std::string>("error", "fetch failed (scripted)");
+        } else if (std::optional<Values> values = ReadSource(result.error)) {
+          result.succeeded = true;
+          std::lock_guard lock(mutex_);
+          fetched_ = std::move(values);
+        }
+        return result;
+      },
+      [](const std::string& reason) {
+        return FetchResult{false, reason};
+      },
+      [this, onDone = std::move(onDone)](const FetchResult& result) {
+        ctx_.recorder.Record(streams::kFirebase, "callback", "FetchAsync",
+                             {{"succeeded", result.succeeded}, {"error", result.error}},
+                             {{"thread", ctx_.ThreadName()}});
+        if (onDone) onDone(result);
+      });
 }
 
 void RemoteConfigSandbox::ActivateAsync(std::function<void(bool activated)> onDone) {
   ctx_.recorder.Record(streams::kFirebase, "call", "ActivateAsync");
   const Answer answer = activate_.Next();
-  ctx_.scheduler.Deliver(answer, "remote config activation", [this, answer, onDone = std::move(onDone)] {
-    bool activated = false;
-    if (answer.Get<bool>("result", true)) {
-      std::lock_guard lock(mutex_);
-      // As the SDK: only fetched values that differ from the active ones count as activated.
-      if (fetched_ && *fetched_ != active_) {
-        active_ = *fetched_;
-        activated = true;
-        SaveStore(active_);
-      }
-      fetched_.reset();
-    }
-    ctx_.recorder.Record(streams::kFirebase, "callback", "ActivateAsync", {{"activated", activated}},
-                         {{"thread", ctx_.ThreadName()}});
-    if (onDone) onDone(activated);
-  });
+  ctx_.scheduler.DeliverResult<bool>(
+      answer, "remote config activation",
+      [this, answer] {
+        bool activated = false;
+        if (answer.Get<bool>("result", true)) {
+          std::lock_guard lock(mutex_);
+          // As the SDK: only fetched values that differ from the active ones count as activated.
+          if (fetched_ && *fetched_ != active_) {
+            active_ = *fetched_;
+            activated = true;
+            SaveStore(active_);
+          }
+          fetched_.reset();
+        }
+        return activated;
+      },
+      [](const std::string&) { return false; },
+      [this, onDone = std::move(onDone)](const bool& activated) {
+        ctx_.recorder.Record(streams::kFirebase, "callback", "ActivateAsync", {{"activated", activated}},
+                             {{"thread", ctx_.ThreadName()}});
+        if (onDone) onDone(activated);
+      });
 }
 
 std::map<std::string, std::string> RemoteConfigSandbox::activeValues() const {

@@ -1,5 +1,7 @@
 #include "platform/sdk/sandboxes.h"
 
+#include "platform/engine/io_log.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -54,7 +56,7 @@ std::optional<Injection> ParseDeepLinkInjection(std::string_view text, std::stri
       !std::isalpha(static_cast<unsigned char>(rest.front()))) {
     if (error)
       *error = fmt::format("--deep-link wants [FRAME:]URL with a scheme, such as twinspot://open?level=12; got \"{}\"",
-                           text);
+                           engine::logSafe(text));
     return std::nullopt;
   }
   injection.url = std::string(rest);
@@ -68,7 +70,8 @@ std::optional<Injection> ParseMessageInjection(std::string_view text, std::strin
   std::string_view rest = Trim(text);
   injection.frame = TakeFrame(rest, ok);
   auto fail = [&](std::string_view why) {
-    if (error) *error = fmt::format("--message wants [FRAME:]KEY=VALUE,KEY=VALUE ({}); got \"{}\"", why, text);
+    if (error)
+      *error = fmt::format("--message wants [FRAME:]KEY=VALUE,KEY=VALUE ({}); got \"{}\"", why, engine::logSafe(text));
     return std::nullopt;
   };
   if (!ok) return fail("the frame is out of range");

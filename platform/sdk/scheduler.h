@@ -9,13 +9,17 @@
 // the frame answers that are due, in the order they were given. So a worker answer given in one frame has reached the
 // app's queue by the start of the next, the same way every run.
 //
-// An answer that throws is logged; it never reaches the thread that runs it.
+// An answer that throws is logged; it never reaches the thread that runs it. An answer that
+// ends in a caller's callback is given with DeliverResult: its work may throw, and the callback
+// is then completed with a failed result, so a caller never waits for ever.
+#include "platform/engine/log.h"
 #include "platform/sdk/script.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +37,24 @@ class Scheduler {
 
   // Delivers `action` as `answer` says; `what` names it in the log when it throws.
   void Deliver(const Answer& answer, std::string what, Action action);
+  // Delivers `complete(work())` as `answer` says. When `work` throws, the failure is logged
+  // and `complete` gets `failed(reason)` instead: the callback is completed either way.
+  template <class Result>
+  void DeliverResult(const Answer& answer, std::string what, std::function<Result()> work,
+                     std::function<Result(const std::string& reason)> failed,
+                     std::function<void(const Result&)> complete) {
+    Deliver(answer, what, [what, work = std::move(work), failed = std::move(failed), complete = std::move(complete)] {
+      std::optional<Result> result;
+      try {
+        result.emplace(work());
+      } catch (...) {
+        const std::string reason = engine::describeException(std::current_exception());
+        engine::logError("SDK sandbox answer {} failed: {}; answered as failed", what, reason);
+        result.emplace(failed(reason));
+      }
+      complete(*result);
+    });
+  }
   // Runs `action` on the main thread: at once when called there, else at the next frame.
   void OnMainThread(std::string what, Action action);
 

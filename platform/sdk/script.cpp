@@ -1,9 +1,11 @@
 #include "platform/sdk/script.h"
 
+#include "platform/engine/io_log.h"
+#include "platform/engine/json_reader.h"
+
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 namespace sdk {
 namespace {
@@ -23,6 +25,13 @@ std::string CheckAnswer(const nlohmann::json& answer, const std::string& where) 
   if (frames != answer.end() &&
       (!frames->is_number_integer() || frames->get<long long>() < 0 || frames->get<long long>() > 100'000'000)) {
     return fmt::format("{}: \"frames\" must be a whole number of frames, 0 or more", where);
+  }
+  // The sandboxes take these as int; a number beyond one is refused here, not cut later.
+  for (const char* key : {"code", "closeAfterFrames", "clickAfterFrames", "rewardAmount", "adidAfterFrames"}) {
+    auto field = answer.find(key);
+    if (field != answer.end() && !field->is_null() && (!field->is_number_integer() || !engine::jsonNumber<int>(*field)))
+      return fmt::format("{}: \"{}\" must be a whole number from {} to {}", where, key, std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max());
   }
   return {};
 }
@@ -101,6 +110,9 @@ Script Script::FromJson(const nlohmann::json& json, std::string* error) {
   std::string problem;
   if (!json.is_object()) {
     problem = "the SDK script must be a JSON object with one section per SDK";
+  } else if (engine::jsonDepth(json) > engine::kJsonMaxDepth) {
+    // The checks below and the copy recurse once per level.
+    problem = fmt::format("the SDK script nests deeper than {} levels", engine::kJsonMaxDepth);
   } else {
     problem = CheckTree(json, "");
   }
@@ -114,28 +126,25 @@ Script Script::FromJson(const nlohmann::json& json, std::string* error) {
 }
 
 Script Script::Parse(std::string_view text, std::string* error) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    if (error) *error = fmt::format("the SDK script is not valid JSON: {}", e.what());
+  std::string problem;
+  const std::optional<nlohmann::json> json = engine::readJson(text, &problem);
+  if (!json) {
+    if (error) *error = fmt::format("the SDK script is not valid JSON: {}", problem);
     return Script{};
   }
-  return FromJson(json, error);
+  return FromJson(*json, error);
 }
 
 Script Script::Load(const std::filesystem::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = fmt::format("cannot read the SDK script {}", path.string());
+  const std::optional<std::string> text = engine::readTextFile(path);
+  if (!text) {
+    if (error) *error = fmt::format("cannot read the SDK script {}", engine::logSafe(path.string()));
     return Script{};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::string problem;
-  Script script = Parse(text.str(), &problem);
+  Script script = Parse(*text, &problem);
   if (!problem.empty() && error)
-    *error = fmt::format("{}: {}", path.string(), problem);
+    *error = fmt::format("{}: {}", engine::logSafe(path.string()), problem);
   else if (error)
     error->clear();
   return script;

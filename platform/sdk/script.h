@@ -10,6 +10,8 @@
 //   {"answer": "never"}                      never
 //
 // A path through the sections is a list of keys, "ads", "interstitial", "load".
+#include "platform/engine/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -34,11 +36,15 @@ struct Answer {
   static Answer Worker(nlohmann::json fields = nlohmann::json::object());
   static Answer Never();
 
-  // A field of the answer, or the fallback when absent or of another type.
+  // A field of the answer, or the fallback when absent, of another type or, for a number,
+  // beyond what T holds.
   template <class T>
   T Get(std::string_view key, T fallback) const {
     auto it = fields.find(key);
     if (it == fields.end() || it->is_null()) return fallback;
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+      return engine::jsonNumber<T>(*it).value_or(fallback);
+    }
     try {
       return it->get<T>();
     } catch (const nlohmann::json::exception&) {
@@ -76,12 +82,16 @@ class Script {
   // The answers at a path; a missing path gives the fallback every time. Answer objects
   // may leave out "answer": they take the fallback's mode and frames.
   AnswerList Answers(std::initializer_list<std::string_view> path, const Answer& fallback) const;
-  // A plain value at a path (a section's setting such as "ads.interstitial.revenue").
+  // A plain value at a path (a section's setting such as "ads.interstitial.revenue"); a
+  // number beyond what T holds gives the fallback.
   const nlohmann::json* Find(std::initializer_list<std::string_view> path) const;
   template <class T>
   T Value(std::initializer_list<std::string_view> path, T fallback) const {
     const nlohmann::json* v = Find(path);
     if (v == nullptr || v->is_null()) return fallback;
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+      return engine::jsonNumber<T>(*v).value_or(fallback);
+    }
     try {
       return v->get<T>();
     } catch (const nlohmann::json::exception&) {

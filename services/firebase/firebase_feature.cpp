@@ -8,6 +8,7 @@
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/resources.h"
 #include "platform/sdk/firebase.h"
 #include "platform/sdk/sandboxes.h"
@@ -58,24 +59,13 @@ struct MainThread {
   }
 };
 
-// Reading outside JSON: a bounded depth, and whole numbers beyond 64 bits kept as doubles so
-// that no integer setting takes a wrapped value.
-struct DepthExceeded : std::exception {
-  const char* what() const noexcept override { return "the JSON nests too deeply"; }
-};
-
-nlohmann::json ParseBounded(std::string_view text) {
-  const nlohmann::json::parser_callback_t bound = [](int depth, nlohmann::json::parse_event_t event,
-                                                     nlohmann::json& parsed) {
-    if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
-        depth >= FirebaseRemoteConfigService::MaxDepth)
-      throw DepthExceeded();
-    if (event == nlohmann::json::parse_event_t::value && parsed.is_number_unsigned() &&
-        parsed.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      parsed = static_cast<double>(parsed.get<std::uint64_t>());
-    return true;
-  };
-  return nlohmann::json::parse(text.begin(), text.end(), bound);
+// Whole numbers beyond 64 bits are kept as doubles so that no integer setting takes a wrapped
+// value.
+bool KeepHugeWholeNumbersAsDoubles(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  if (event == nlohmann::json::parse_event_t::value && parsed.is_number_unsigned() &&
+      parsed.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    parsed = static_cast<double>(parsed.get<std::uint64_t>());
+  return true;
 }
 
 }  // namespace
@@ -88,23 +78,16 @@ RemoteConfigParse FirebaseRemoteConfigService::Parse(std::string_view text) {
     result.error = "the value is larger than " + std::to_string(MaxTextBytes) + " bytes";
     return result;
   }
-  nlohmann::json json;
-  try {
-    json = ParseBounded(text);
-  } catch (const DepthExceeded& e) {
-    result.error = e.what();
-    return result;
-  } catch (const nlohmann::json::exception& e) {
-    result.error = e.what();
-    return result;
-  }
-  if (!json.is_object()) {
+  std::optional<nlohmann::json> json =
+      engine::readJson(text, &result.error, static_cast<std::size_t>(MaxDepth), KeepHugeWholeNumbersAsDoubles);
+  if (!json) return result;
+  if (!json->is_object()) {
     result.kind = RemoteConfigParse::Kind::NotObject;
-    result.error = std::string("the value is a JSON ") + json.type_name() + ", not an object";
+    result.error = std::string("the value is a JSON ") + json->type_name() + ", not an object";
     return result;
   }
   result.kind = RemoteConfigParse::Kind::Object;
-  result.values = std::make_shared<const nlohmann::json>(std::move(json));
+  result.values = std::make_shared<const nlohmann::json>(std::move(*json));
   return result;
 }
 

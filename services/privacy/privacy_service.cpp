@@ -7,6 +7,7 @@
 #include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 #include "platform/tween/tween.h"
@@ -48,11 +49,15 @@ std::string BuildLtvPredictionUrl(const IAppConfig& config) {
 }
 
 std::optional<LtvPredictionResponse> ParseLtvPredictionResponse(const std::string& text) {
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!j.is_object()) return std::nullopt;
+  const std::optional<nlohmann::json> parsed = engine::readJson(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& j = *parsed;
   LtvPredictionResponse r;
-  if (auto it = j.find("predictedLtv"); it != j.end() && it->is_number()) r.predictedLtv = it->get<float>();
-  if (auto it = j.find("conversionValue"); it != j.end() && it->is_number_integer()) r.conversionValue = it->get<int>();
+  // A number the field cannot hold is left out, as a missing one.
+  if (auto it = j.find("predictedLtv"); it != j.end() && it->is_number())
+    r.predictedLtv = engine::jsonNumber<float>(*it).value_or(r.predictedLtv);
+  if (auto it = j.find("conversionValue"); it != j.end() && it->is_number_integer())
+    r.conversionValue = engine::jsonNumber<int>(*it).value_or(r.conversionValue);
   if (auto it = j.find("segment"); it != j.end() && it->is_string()) r.segment = it->get<std::string>();
   if (auto it = j.find("modelVersion"); it != j.end() && it->is_string()) r.modelVersion = it->get<std::string>();
   return r;

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -81,6 +85,44 @@ TEST(LoggingSystemTest, TweenAndIoReportsReachTheEngineLogOnceUntagged) {
   }
   ecs::ResetLogAppender();
   tween::setLogHandler({});
+}
+
+TEST(LoggingSystemTest, ControlCharactersFromEveryPathStayOnTheirOwnLine) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("twinspot-log-lines-" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(file);
+  ASSERT_TRUE(engine::Log::setFile(file));
+  engine::Log::setStderr(false);
+  LogRouting::Install();
+  ASSERT_TRUE(LogRouting::SetThreshold("debug"));
+  // What a deep link's id or a path from the command line may hold.
+  const std::string forged = "abc\n2026-12-19T00:00:00.000Z [Error] Forged\r\x1b[2J\x1b]0;t\x07\xc2\x9b";
+  const engine::IoLogSink io = LogRouting::IoSink();
+  const std::function<void()> paths[] = {
+      [&] { engine::logError("Cannot read {}", forged); },
+      [&] { ecs::GetLogger("DebugTracker").Debug("TrackDeepLink " + forged); },
+      [&] { ecs::GetLogger("Links").Warn("Unknown link " + forged); },
+      [&] { io(engine::IoLogLevel::Error, "Request failed: " + forged); },
+      [&] { tween::log(tween::LogLevel::Error, "callback threw: " + forged); },
+  };
+  for (const auto& path : paths) path();
+  engine::Log::setFile({});
+  engine::Log::setStderr(true);
+  LogRouting::SetThreshold("info");
+  ecs::ResetLogAppender();
+  tween::setLogHandler({});
+
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(file);
+  ASSERT_EQ(lines.size(), std::size(paths));
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("abc\\x0a2026-12-19T00:00:00.000Z [Error] Forged\\x0d\\x1b[2J\\x1b]0;t\\x07\\xc2\\x9b"),
+              std::string::npos)
+        << line;
+    for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+  }
 }
 
 TEST(LoggingSystemTest, ThresholdNamesSetBothLogs) {

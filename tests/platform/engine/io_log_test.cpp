@@ -1,8 +1,11 @@
 #include "platform/engine/io_log.h"
 
+#include "platform/engine/log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,30 @@ TEST(LogSafe, AMegabyteBecomesOneBoundedLine) {
   EXPECT_LE(logged.size(), 4 * engine::kLogSafeMaxBytes + 32);
   EXPECT_EQ(logged.find('\n'), std::string::npos);
   EXPECT_NE(logged.find("(1048576 bytes)"), std::string::npos);
+}
+
+TEST(LogSafeLine, EveryMessageIsOneLineAndKeepsWhatLogSafeWrote) {
+  const std::string piece = engine::logSafe("a\\b\nc");
+  EXPECT_EQ(engine::logSafeLine("id=" + piece), "id=a\\\\b\\x0ac") << "no second escaping";
+  EXPECT_EQ(engine::logSafeLine("abc\n2026-12-19T00:00:00.000Z [Error] Forged\x1b[2J"),
+            "abc\\x0a2026-12-19T00:00:00.000Z [Error] Forged\\x1b[2J");
+  EXPECT_EQ(engine::logSafeLine("Grüße\r\xff"), "Grüße\\x0d\\xff");
+  EXPECT_TRUE(engine::isLogSafeLine("plain [Info] text"));
+  EXPECT_FALSE(engine::isLogSafeLine("tab\there"));
+  const std::string huge = engine::logSafeLine(std::string(1 << 20, 'x'));
+  EXPECT_LT(huge.size(), engine::kLogLineMaxBytes + 32);
+  EXPECT_NE(huge.find("(1048576 bytes)"), std::string::npos);
+}
+
+TEST(LogSafeLine, TheEngineLogWritesEveryMessageEscaped) {
+  std::vector<std::string> seen;
+  const auto id = engine::Log::addListener([&](engine::LogLevel, std::string_view m) { seen.emplace_back(m); });
+  engine::Log::setStderr(false);
+  engine::logError("Cannot read {}", "/tmp/a\nb\x1b]0;x\x07");
+  engine::Log::setStderr(true);
+  engine::Log::removeListener(id);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "Cannot read /tmp/a\\x0ab\\x1b]0;x\\x07");
 }
 
 struct UrlCase {

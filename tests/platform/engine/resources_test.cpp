@@ -118,8 +118,15 @@ TEST_F(ResourcesTest, UnknownNamesWarnAndGiveNull) {
 }
 
 TEST_F(ResourcesTest, BrokenFilesAreLoggedErrorsAndNull) {
+  dir.write("assets/Deep.json",
+            "{\"xpromoEntries\": [{\"VideoClip\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}]}");
+  dir.write("assets/Huge Number.json", R"({"title": "One", "moves": 1e400})");
   EXPECT_EQ(res.load<nlohmann::json>("Broken"), nullptr);
   EXPECT_EQ(res.load<LevelConfig>("Wrong Shape"), nullptr);
+  EXPECT_EQ(res.load<nlohmann::json>("Deep"), nullptr);
+  EXPECT_EQ(res.load<LevelConfig>("Huge Number"), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"Deep", "not valid JSON", "nests deeper than 64 levels"}), 1u);
+  EXPECT_EQ(logs.count(LogLevel::Error, {"Huge Number", "not valid JSON", "number overflow"}), 1u);
   EXPECT_EQ(logs.count(LogLevel::Error, {"Broken", "not valid JSON"}), 1u);
   EXPECT_EQ(logs.count(LogLevel::Error, {"Wrong Shape", "LevelConfig"}), 1u);
   EXPECT_FALSE(res.isLoaded<LevelConfig>("Wrong Shape"));

@@ -2,6 +2,8 @@
 // that answers asynchronously gives them, and the script's own checks.
 #include "sdk_test_support.h"
 
+#include "platform/engine/log.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +151,56 @@ TEST(SchedulerTest, AThrowingAnswerIsLoggedAndTheOthersStillRun) {
   EXPECT_EQ(ran, 1);
 }
 
+TEST(SchedulerTest, AResultWhoseWorkThrowsStillCompletesItsCallbackWithAFailure) {
+  std::vector<std::string> errors;
+  const auto id = engine::Log::addListener([&](engine::LogLevel level, std::string_view m) {
+    if (level == engine::LogLevel::Error) errors.emplace_back(m);
+  });
+  engine::Log::setStderr(false);
+  for (const sdk::Answer& answer : {sdk::Answer::Immediate(), sdk::Answer::AfterFrames(2), sdk::Answer::Worker()}) {
+    SCOPED_TRACE(std::string(sdk::AnswerModeName(answer.mode)));
+    errors.clear();
+    sdk::Scheduler scheduler;
+    std::vector<std::string> completed;
+    std::mutex mutex;
+    const auto complete = [&](const std::string& result) {
+      std::lock_guard lock(mutex);
+      completed.push_back(result);
+    };
+    scheduler.DeliverResult<std::string>(
+        answer, "fetch", [] { return std::string("fetched"); },
+        [](const std::string& reason) { return "failed: " + reason; }, complete);
+    scheduler.DeliverResult<std::string>(
+        answer, "fetch", []() -> std::string { throw std::out_of_range("number overflow parsing '1e400'"); },
+        [](const std::string& reason) { return "failed: " + reason; }, complete);
+    for (int frame = 0; frame < 3; ++frame) scheduler.BeginFrame();
+    scheduler.JoinWorkers();
+    ASSERT_EQ(completed.size(), 2u);
+    EXPECT_EQ(completed[0], "fetched");
+    EXPECT_EQ(completed[1], "failed: std::out_of_range: number overflow parsing '1e400'");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("SDK sandbox answer fetch failed"), std::string::npos) << errors[0];
+  }
+  engine::Log::setStderr(true);
+  engine::Log::removeListener(id);
+}
+
+TEST(ScriptTest, NumbersBeyondWhatAFieldHoldsGiveTheFallback) {
+  const sdk::Answer answer = sdk::Answer::Immediate(
+      {{"code", -1e300}, {"frames", 3.7}, {"revenue", 1e300}, {"big", 4294967296LL}, {"text", "7"}});
+  EXPECT_EQ(answer.Get<int>("code", -5001), -5001);
+  EXPECT_EQ(answer.Get<int>("frames", 1), 3);
+  EXPECT_EQ(answer.Get<float>("revenue", 0.5f), 0.5f);
+  EXPECT_EQ(answer.Get<double>("revenue", 0.5), 1e300);
+  EXPECT_EQ(answer.Get<int>("big", 1), 1);
+  EXPECT_EQ(answer.Get<long long>("big", 1), 4294967296LL);
+  EXPECT_EQ(answer.Get<int>("text", 1), 1);
+  std::string error;
+  const sdk::Script script = sdk::Script::Parse(R"({"adjust": {"adidAfterFrames": 1e300}})", &error);
+  EXPECT_NE(error.find("\"adidAfterFrames\" must be a whole number"), std::string::npos) << error;
+  EXPECT_EQ(script.Value<int>({"adjust", "adidAfterFrames"}, 30), 30);
+}
+
 TEST(ScriptTest, ListsAreTakenInOrderAndTheLastRepeats) {
   std::string error;
   const sdk::Script script = sdk::Script::Parse(
@@ -172,12 +226,19 @@ TEST(ScriptTest, FaultyScriptsSayWhatIsWrongAndLeaveEveryDefault) {
     const char* text;
     const char* says;
   };
+  const std::string deep = "{\"ads\": " + std::string(20'000, '[') + std::string(20'000, ']') + "}";
   const Case cases[] = {
       {"{", "not valid JSON"},
+      {deep.c_str(), "nests deeper than 64 levels"},
       {"[1,2]", "must be a JSON object"},
       {R"({"ads":{"initialize":{"answer":"soon"}}})", "ads.initialize: unknown answer \"soon\""},
       {R"({"ads":{"interstitial":{"load":[{"frames":-2}]}}})", "ads.interstitial.load[0]: \"frames\" must be"},
       {R"({"facebook":{"init":{"answer":3}}})", "facebook.init: \"answer\" must be a text"},
+      {R"({"ads": 1e400})", "not valid JSON"},
+      {R"({"ads":{"interstitial":{"load":{"result":"failed","code":-1e300}}}})",
+       "ads.interstitial.load: \"code\" must be a whole number"},
+      {R"({"ads":{"rewarded":{"show":[{},{"closeAfterFrames":4294967296}]}}})",
+       "ads.rewarded.show[1]: \"closeAfterFrames\" must be a whole number"},
   };
   for (const Case& c : cases) {
     std::string error;

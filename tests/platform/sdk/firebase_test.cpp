@@ -70,7 +70,11 @@ TEST_F(RemoteConfigTest, AnUnusableSourceFailsTheFetchAndKeepsTheActiveValues) {
     const char* text;
     const char* error;
   };
-  const Case cases[] = {{"{ not json", "is not valid JSON"}, {"[1, 2]", "must hold a JSON object"}};
+  const std::string deep = "{\"config\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const Case cases[] = {{"{ not json", "is not valid JSON"},
+                        {"[1, 2]", "must hold a JSON object"},
+                        {R"({"x": 1e400, "config": "{}"})", "number overflow"},
+                        {deep.c_str(), "nests deeper than 64 levels"}};
   for (const Case& c : cases) {
     WriteFile(source, c.text);
     EXPECT_EQ(FetchAndActivate(), std::make_pair(false, false)) << c.text;
