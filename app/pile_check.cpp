@@ -352,9 +352,24 @@ class Driver {
   // Settles, then checks; a pile that never settles is a fault of its own.
   void SettleAndCheck(const std::string& route, std::vector<std::string>& faults) {
     if (!Settle()) {
-      faults.push_back(fmt::format("level {} on {}, {}: the pile did not come to rest in {} s",
-                                   Game().hasCurrentLevel() ? Game().currentLevel().Value + 1 : 0, screen_.name, route,
-                                   kSettleFrames / 60));
+      int moving = 0;
+      float fastest = 0.f;
+      math::Vec3 where{0.f};
+      for (GameEntity* e : Game().GetGroup(GameMatcher::BlockTypeId()).GetEntities()) {
+        auto* body = ViewObject(e) ? ViewObject(e)->getComponent<physics::Rigidbody>() : nullptr;
+        if (e->isDestroyed() || e->isPicked() || !body || body->isKinematic()) continue;
+        const math::Vec3 v = body->velocity();
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (speed > kRestSpeed) ++moving;
+        if (speed > fastest) where = body->position();
+        fastest = std::max(fastest, speed);
+      }
+      faults.push_back(fmt::format(
+          "level {} on {}, {}: the pile did not come to rest in {} s ({} blocks moving, the fastest at {:.2f}/s at "
+          "({:.2f}, {:.2f}, {:.2f}); boost running: {}, Same: {})",
+          Game().hasCurrentLevel() ? Game().currentLevel().Value + 1 : 0, screen_.name, route, kSettleFrames / 60,
+          moving, fastest, where.x, where.y, where.z, Game().isBoostActive(),
+          Game().isStartSameBoost() || Game().hasCurrentBlocks()));
       return;
     }
     Check(route, faults);
