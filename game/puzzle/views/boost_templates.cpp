@@ -179,8 +179,8 @@ void BuildShuffle(engine::SceneObject& root) {
   // Back and forth across the box, from the bottom up and down again, at block height.
   // The paddle (4 long, 0.7 round) keeps more than a block's width from every wall, so it never
   // squeezes a block through one.
-  view.points = {{-3.4f, -2.3f, 1.2f}, {2.4f, -1.2f, 1.2f}, {-3.4f, -0.2f, 1.2f}, {2.4f, 0.9f, 1.2f},
-                 {-3.4f, 1.6f, 1.2f},  {2.4f, 0.6f, 1.2f},  {-3.4f, -1.4f, 1.2f}, {-0.5f, -0.3f, 1.2f}};
+  view.points = {{-3.f, -2.3f, 1.2f}, {2.f, -1.2f, 1.2f}, {-3.f, -0.2f, 1.2f}, {2.f, 0.9f, 1.2f},
+                 {-3.f, 1.6f, 1.2f},  {2.f, 0.6f, 1.2f},  {-3.f, -1.4f, 1.2f}, {-0.5f, -0.3f, 1.2f}};
 }
 
 // --- Same boost counters ------------------------------------------------------------------------

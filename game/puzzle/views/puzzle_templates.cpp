@@ -191,7 +191,10 @@ void BuildBox(engine::SceneObject& root) {
     engine::SceneObject& object = Child(root, name, {x, kSideY, (kRim + kFloorZ) * 0.5f});
     object.setLocalScale({1.f, kSideHeight, kFloorZ - kRim});
     physics::BoxCollider& collider = Slab(object, wallMaterial);
-    guard(object, {x, kSideY, (kRim + kGuardZ) * 0.5f}, {1.f, kSideHeight, kRim - kGuardZ});
+    // Three walls thick outwards, from the floor up, so that no block squeezed against the
+    // wall by the shuffle's paddle is pushed out through it.
+    const float out = x < 0.f ? -1.f : 1.f;
+    guard(object, {x + out * 1.f, kSideY, (kFloorZ + kGuardZ) * 0.5f}, {3.f, kSideHeight, kFloorZ - kGuardZ});
     return collider;
   };
   view.LeftWall = &wall("Left Wall", -5.75f);
