@@ -29,6 +29,13 @@ inline constexpr const char* kBoostPlaces[] = {"BoostButton0", "BoostButton1", "
 enum class Emoji { Happy, Sad, Dizzy };
 std::shared_ptr<const ui::Sprite> EmojiSprite(Emoji emoji);
 
+// The HUD's bands over the board, in canvas units from the safe area's edges: every element
+// at the top (label, bar, pause and restart) ends within kHudTopHeight of its top edge, and
+// the bottom bar within kHudBottomHeight of its bottom edge. The game camera keeps the box
+// between the two and the tray and boost buttons above the lower one.
+inline constexpr float kHudTopHeight = 230.f;
+inline constexpr float kHudBottomHeight = 250.f;
+
 // Adds the pause button under the HUD's root; unset, the HUD has none.
 inline std::function<void(engine::SceneObject& hud)> PauseButtonMaker;
 

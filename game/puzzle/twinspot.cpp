@@ -28,8 +28,8 @@ std::shared_ptr<Feature> Row(const char* name, Contexts& contexts) {
 
 GameFeatures::GameFeatures(Contexts& c) : Feature("Twinspot.GameFeatures") {
   Add(Row<InitializeGameSystem>("InitializationFeature", c));
-  Add(Row<InitializeCameraSystem, UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem>(
-      "CameraFeature", c));
+  Add(Row<InitializeCameraSystem, UpdatePerspectiveCameraToBoundsSystem, RefitCameraToScreenSystem,
+          UpdateOrthographicCameraToBoundsSystem>("CameraFeature", c));
   auto level = Row<InitializeLevelFeatureSystem>("Twinspot.LevelFeature", c);
   level->Add(std::make_shared<::LevelFeature>(c));
   level->Add(std::make_shared<StartNextLevelSystem>(c));

@@ -1,10 +1,18 @@
 #include "game/puzzle/systems/camera_fit_systems.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "game/levels/level_templates.h"
+#include "game/puzzle/views/box_view.h"
+#include "game/puzzle/views/tile_view.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/screen.h"
 #include "platform/render/camera.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace Twinspot {
 
@@ -17,30 +25,102 @@ bool UpdatePerspectiveCameraToBoundsSystem::Filter(GameEntity* entity) { return 
 void UpdatePerspectiveCameraToBoundsSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {
   GameContext& game = contexts_.game();
   if (!game.hasCamera() || !game.camera().Value || game.camera().Value->orthographic()) return;
-  Fit(*game.camera().Value, entities.front()->levelBounds().Value);
+  Fit(*game.camera().Value, entities.front()->levelBounds().Value, BoardBand(contexts_));
+  AlignTray(game, *game.camera().Value);
 }
 
-void UpdatePerspectiveCameraToBoundsSystem::Fit(engine::Camera& camera, const Bounds& bounds) {
-  const math::Vec3 size = bounds.extents * 2.f;
-  math::Vec3 padded{std::max(size.x + 1.5f, 4.f), std::max(size.y + 3.f, 7.f), 4.f};
-  const math::Vec3 center = bounds.center + math::Vec3(0.f, -0.3f, 0.f);
-  padded += math::Vec3(0.f, 3.f, 0.f);
-  ShowDebugBounds(Bounds{center, padded * 0.5f});
+void UpdatePerspectiveCameraToBoundsSystem::AlignTray(GameContext& game, const engine::Camera& camera) {
+  const math::Vec3 eye = camera.sceneObject().position();
+  for (GameEntity* e : game.GetGroup(GameMatcher::AllOf({GameMatcher::Tile(), GameMatcher::View()}))) {
+    if (e->isDestroyed() || !e->hasPosition3() || !e->view().Value) continue;
+    engine::SceneObject* object = e->view().Value->sceneObject();
+    const math::Vec3 p = e->position3().Value;
+    if (!object || p.z <= eye.z) continue;
+    // A block in the slot rests at the slot's point, the slot's body lies kBodyDepth behind
+    // it: moved out along the camera's ray, the body shows centred behind the block.
+    const float k = Twinspot::TileView::kBodyDepth / (p.z - eye.z);
+    object->setPosition({p.x + (p.x - eye.x) * k, p.y + (p.y - eye.y) * k, object->position().z});
+  }
+}
+
+ScreenBand UpdatePerspectiveCameraToBoundsSystem::BoardBand(Contexts& contexts) {
+  engine::Engine* engine = engine::Engine::current();
+  if (!engine || engine->screen().width() <= 0 || engine->screen().height() <= 0) return {};
+  const float w = static_cast<float>(engine->screen().width());
+  const float h = static_cast<float>(engine->screen().height());
+  float referenceWidth = 1080.f;
+  ConfigContext& config = contexts.config();
+  if (config.hasAppConfig() && config.appConfig().value && config.app()->ReferenceResolution().x > 0.f)
+    referenceWidth = config.app()->ReferenceResolution().x;
+  // The HUD is laid out in canvas units that follow the screen's width, inside the safe area
+  // the app measured (else the screen's own).
+  const float unit = w / referenceWidth;
+  const math::Rect safe = engine->screen().safeArea();
+  float safeTop = h - safe.yMax(), safeBottom = safe.yMin();
+  if (contexts.app().hasSafeArea()) {
+    safeTop = static_cast<float>(contexts.app().safeArea().Top);
+    safeBottom = static_cast<float>(contexts.app().safeArea().Bottom);
+  }
+  const float top = safeTop + LevelTemplates::kHudTopHeight * unit;
+  const float bottom = std::max(safeBottom + LevelTemplates::kHudBottomHeight * unit, h * kBannerShare);
+  return {std::clamp(bottom / h, 0.f, 0.5f), std::clamp(1.f - top / h, 0.5f, 1.f)};
+}
+
+void UpdatePerspectiveCameraToBoundsSystem::Fit(engine::Camera& camera, const Bounds& bounds, const ScreenBand& band) {
+  ShowDebugBounds(bounds);
+  using Layout = BoxView;
+  // The box: its inner faces stand kWallGap beyond the tray's bounds, the walls are a unit
+  // thick. The board's top is the top wall's inner edge at the walls' near rim; its bottom the
+  // boost buttons under the tray.
+  const float left = bounds.center.x - bounds.extents.x - BoxView::kWallGap - 1.f - kSideMargin;
+  const float right = bounds.center.x + bounds.extents.x + BoxView::kWallGap + 1.f + kSideMargin;
+  const float topY = Layout::kBoxTopY + kTopMargin, topZ = Layout::kWallTopZ;
+  const float bottomY = Layout::kBoardBottomY, bottomZ = Layout::kBoardBottomZ;
+  const float t = std::tan(camera.fieldOfView() * 0.5f * 0.017453292f);
+  const float aspect = std::max(camera.aspect(), 0.01f);
+  // The band as heights of the view from -1 (bottom edge) to 1 (top edge).
+  const float upper = band.top * 2.f - 1.f;
+  const float lower = band.bottom * 2.f - 1.f;
+  // A point (y, z) seen from (cy, -d) lies at (y - cy) / ((z + d) t). The smallest distance d
+  // at which the top stays under `upper`, the bottom over `lower` and the walls in the width.
+  const float dV = ((topY - bottomY) / t - upper * topZ + lower * bottomZ) / std::max(upper - lower, 0.05f);
+  const float dH = (right - left) * 0.5f / (t * aspect) - topZ;
+  const float d = std::max(dV, dH);
+  // Any height between these keeps both ends in the band; the middle shares what is left.
+  const float lowest = topY - upper * t * (topZ + d);
+  const float highest = bottomY - lower * t * (bottomZ + d);
+  const float cy = (lowest + highest) * 0.5f;
+  const float cx = (left + right) * 0.5f;
 
   engine::SceneObject& object = camera.sceneObject();
-  const glm::mat4 toLocal = glm::inverse(object.localToWorld());
-  const math::Vec3 a = math::Vec3(toLocal * glm::vec4(center - padded * 0.5f, 1.f));
-  const math::Vec3 b = math::Vec3(toLocal * glm::vec4(center + padded * 0.5f, 1.f));
-  const math::Vec3 localCenter = (a + b) * 0.5f;
-  const math::Vec3 localSize = b - a;
-  const math::Vec3 localMin = glm::min(a, b);
+  if (engine::SceneObject* parent = object.parent()) {
+    object.setLocalPosition({0.f, 0.f, -d});
+    parent->setPosition({cx, cy, 0.f});
+  } else {
+    object.setPosition({cx, cy, -d});
+  }
+}
 
-  const float t = std::tan(camera.fieldOfView() * 0.5f * 0.017453292f);
-  const float dV = (localSize.y * 0.5f) / t;
-  const float dH = ((1.f / camera.aspect()) * localSize.x * 0.5f) / t;
-  const float o = std::abs(localCenter.z - localMin.z);
-  object.setLocalPosition({0.f, 0.f, -(std::max(dH + o, dV + o) - 1.f)});
-  if (engine::SceneObject* parent = object.parent()) parent->setPosition({center.x, center.y, 0.f});
+void RefitCameraToScreenSystem::Execute() {
+  GameContext& game = contexts_.game();
+  engine::Engine* engine = engine::Engine::current();
+  if (!engine || !game.hasLevelBounds() || !game.hasCamera() || !game.camera().Value ||
+      game.camera().Value->orthographic())
+    return;
+  // The screen as the band depends on it: its size and the safe area the app measured.
+  const engine::Screen& s = engine->screen();
+  std::array<int, 4> screen{s.width(), s.height(), 0, 0};
+  if (contexts_.app().hasSafeArea())
+    screen = {s.width(), s.height(), contexts_.app().safeArea().Top, contexts_.app().safeArea().Bottom};
+  if (screen == screen_) return;
+  const bool first = screen_[0] == 0;
+  screen_ = screen;
+  // The level's own fit has placed the camera for the screen it was built on.
+  if (first) return;
+  engine::Camera& camera = *game.camera().Value;
+  UpdatePerspectiveCameraToBoundsSystem::Fit(camera, game.levelBounds().Value,
+                                             UpdatePerspectiveCameraToBoundsSystem::BoardBand(contexts_));
+  UpdatePerspectiveCameraToBoundsSystem::AlignTray(game, camera);
 }
 
 UpdateOrthographicCameraToBoundsSystem::UpdateOrthographicCameraToBoundsSystem(Contexts& contexts)

@@ -254,15 +254,18 @@ void CustomLevelProvider::CreateLevel(int level) {
   const LevelDataContainer& data = config->Levels()[static_cast<std::size_t>(level)];
   const int tiles = config->TileCount();
   const bool tutorial = level < config->TutorialLevels();
+  // A tutorial level replayed once the tutorial is done is played as any other level: its
+  // blocks are dropped at random and fall (on the grid they would rest stacked in the air).
+  const bool grid = tutorial && !game.isTutorialComplete();
 
   CreateGameEntity()->AddAsset("BoxView");
-  const float xSize = tutorial ? 3.f : std::trunc(config->SpawnArea().x);
-  const float ySize = tutorial ? 3.f : std::trunc(config->SpawnArea().y);
+  const float xSize = grid ? 3.f : std::trunc(config->SpawnArea().x);
+  const float ySize = grid ? 3.f : std::trunc(config->SpawnArea().y);
   CreateGameEntity()->AddAsset("GroundView");
   for (int i = 0; i < tiles + 2; ++i) CreateTiles({SlotX(i, tiles), kTrayY, kTrayZ}, i, i >= tiles);
   game.ReplaceLevelBounds(TrayBounds(tiles));
 
-  SpawnObjects(data.MainIds, 0, xSize, ySize, tutorial ? kTutorialHeight : kBoardHeight);
+  SpawnObjects(data.MainIds, 0, xSize, ySize, grid ? kTutorialHeight : kBoardHeight);
   ResetSameBoost();
   game.isInputAllowed(true);
   game.ReplaceMatchCount(0);

@@ -177,8 +177,10 @@ void BuildShuffle(engine::SceneObject& root) {
   auto& view = root.addComponent<Twinspot::ShuffleView>();
   view.Rigidbody = &rigidbody;
   // Back and forth across the box, from the bottom up and down again, at block height.
-  view.points = {{-3.8f, -4.2f, 1.2f}, {3.f, -2.6f, 1.2f}, {-3.8f, -0.6f, 1.2f}, {3.f, 1.4f, 1.2f},
-                 {-3.8f, 3.f, 1.2f},   {3.f, 1.f, 1.2f},   {-3.8f, -2.f, 1.2f},  {0.f, -0.5f, 1.2f}};
+  // The paddle (4 long, 0.7 round) keeps more than a block's width from every wall, so it never
+  // squeezes a block through one.
+  view.points = {{-3.f, -2.3f, 1.2f}, {2.f, -1.2f, 1.2f}, {-3.f, -0.2f, 1.2f}, {2.f, 0.9f, 1.2f},
+                 {-3.f, 1.6f, 1.2f},  {2.f, 0.6f, 1.2f},  {-3.f, -1.4f, 1.2f}, {-0.5f, -0.3f, 1.2f}};
 }
 
 // --- Same boost counters ------------------------------------------------------------------------

@@ -29,6 +29,15 @@ class BoxView : public EntityView,
   engine::SceneObject* Boosters = nullptr;
 
   static constexpr float kWallGap = 1.25f;
+  // The box the template builds around the tray: the top wall's inner edge, the near rim of
+  // the walls (towards the camera; the floor is at z 2), and the lowest point of the board
+  // (the boost buttons under the tray) with its depth. The camera fit frames these.
+  static constexpr float kBoxTopY = 5.45f;
+  static constexpr float kBoxBottomY = -6.15f;
+  static constexpr float kWallTopZ = -2.2f;
+  static constexpr float kBottomRimZ = 0.f;  // the wall before the tray is lower: the tray shows
+  static constexpr float kBoardBottomY = -11.2f;
+  static constexpr float kBoardBottomZ = 0.6f;
   static constexpr float kInputDelay = 3.f;
 
   void Link(Contexts& contexts, GameEntity* entity) override;

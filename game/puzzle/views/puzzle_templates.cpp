@@ -100,7 +100,7 @@ void BuildTile(engine::SceneObject& root) {
   static const auto slotMesh = engine::Mesh::RoundedCube({0.94f, 0.94f, 0.24f}, 0.12f, 3);
   static const auto slotMaterial = LitMaterial("Tray Slot", math::Color::white(), 0.2f);
   const math::Color base{0.93f, 0.88f, 0.8f, 1.f};
-  engine::SceneObject& slot = Child(root, "Slot", {0.f, 0.f, 0.56f});
+  engine::SceneObject& slot = Child(root, "Slot", {0.f, 0.f, Twinspot::TileView::kBodyDepth});
   auto& renderer = AddMesh(slot, slotMesh, slotMaterial);
   engine::MaterialPropertyBlock block;
   block.SetColor(BlockVisual::BaseColor(), base);
@@ -164,8 +164,8 @@ void BuildFrame(engine::SceneObject& frame, const math::Color& rim, const math::
   struct Bar {
     math::Vec3 position, scale;
   };
-  for (const Bar& b : {Bar{{-6.4f, -1.9f, 1.6f}, {0.9f, 12.8f, 0.8f}}, Bar{{5.4f, -1.9f, 1.6f}, {0.9f, 12.8f, 0.8f}},
-                       Bar{{-0.5f, 4.5f, 1.6f}, {12.7f, 0.9f, 0.8f}}, Bar{{-0.5f, -8.75f, 1.6f}, {12.7f, 0.9f, 0.8f}},
+  for (const Bar& b : {Bar{{-6.4f, -1.2f, 1.6f}, {0.9f, 14.2f, 0.8f}}, Bar{{5.4f, -1.2f, 1.6f}, {0.9f, 14.2f, 0.8f}},
+                       Bar{{-0.5f, 5.9f, 1.6f}, {12.7f, 0.9f, 0.8f}}, Bar{{-0.5f, -8.75f, 1.6f}, {12.7f, 0.9f, 0.8f}},
                        Bar{{-0.5f, -6.25f, 1.7f}, {11.0f, 0.35f, 0.6f}}}) {
     engine::SceneObject& piece = Child(frame, "Bar", b.position);
     piece.setLocalScale(b.scale);
@@ -181,20 +181,44 @@ void BuildBox(engine::SceneObject& root) {
   const auto doorMaterial = LitMaterial("Box Door", {0.5f, 0.66f, 0.9f, 1.f}, 0.25f);
   auto& view = root.addComponent<BoxView>();
 
+  // The walls stand from the floor (z 2) to their rim at kWallTopZ; the wall between the board
+  // and the tray is lower (kBottomRimZ), so it never hides the tray. Over each wall an unseen
+  // guard goes on towards the camera, so that no block of a high pile, thrown by the spawn or
+  // a shuffle, ever leaves the box.
+  constexpr float kFloorZ = 2.f, kGuardZ = -12.f;
+  constexpr float kRim = BoxView::kWallTopZ, kBottomRim = BoxView::kBottomRimZ;
+  // The box's inside runs from the bottom wall's inner edge to the top wall's.
+  constexpr float kBottomY = BoxView::kBoxBottomY, kTopY = BoxView::kBoxTopY;
+  constexpr float kSideY = (kBottomY - 0.3f + kTopY + 0.5f) * 0.5f, kSideHeight = kTopY + 0.5f - kBottomY + 0.3f;
+  // An unseen collider of the given world centre and size under `parent` (which is unrotated).
+  auto guard = [&](engine::SceneObject& parent, const math::Vec3& center, const math::Vec3& size) {
+    engine::SceneObject& object = Child(parent, "Guard", math::Vec3(0.f));
+    object.setPosition(center);
+    object.setLocalScale(size / parent.localScale());
+    object.addComponent<physics::BoxCollider>();
+  };
   auto wall = [&](const char* name, float x) -> physics::BoxCollider& {
-    engine::SceneObject& object = Child(root, name, {x, -0.9f, 0.25f});
-    object.setLocalScale({1.f, 10.8f, 3.5f});
-    return Slab(object, wallMaterial);
+    engine::SceneObject& object = Child(root, name, {x, kSideY, (kRim + kFloorZ) * 0.5f});
+    object.setLocalScale({1.f, kSideHeight, kFloorZ - kRim});
+    physics::BoxCollider& collider = Slab(object, wallMaterial);
+    // Three walls thick outwards, from the floor up, so that no block squeezed against the
+    // wall by the shuffle's paddle is pushed out through it.
+    const float out = x < 0.f ? -1.f : 1.f;
+    guard(object, {x + out * 1.f, kSideY, (kFloorZ + kGuardZ) * 0.5f}, {3.f, kSideHeight, kFloorZ - kGuardZ});
+    return collider;
   };
   view.LeftWall = &wall("Left Wall", -5.75f);
   view.RightWall = &wall("Right Wall", 4.75f);
   // The board's far and near edges: the top rim and the rim between the board and the tray.
-  for (const auto& [name, y, thickness] :
-       {std::tuple{"Top Wall", 4.6f, 0.5f}, std::tuple{"Bottom Wall", -6.3f, 0.3f}}) {
-    engine::SceneObject& object = Child(root, name, {-0.5f, y, 0.5f});
-    object.setLocalScale({12.f, thickness, 3.f});
-    Slab(object, wallMaterial);
-  }
+  engine::SceneObject& top = Child(root, "Top Wall", {-0.5f, kTopY + 0.25f, (kRim + kFloorZ) * 0.5f});
+  top.setLocalScale({12.f, 0.5f, kFloorZ - kRim});
+  Slab(top, wallMaterial);
+  guard(top, {-0.5f, kTopY + 0.25f, (kRim + kGuardZ) * 0.5f}, {12.f, 0.5f, kRim - kGuardZ});
+  engine::SceneObject& bottom = Child(root, "Bottom Wall", {-0.5f, kBottomY - 0.15f, (kBottomRim + kFloorZ) * 0.5f});
+  bottom.setLocalScale({12.f, 0.3f, kFloorZ - kBottomRim});
+  Slab(bottom, wallMaterial);
+  // Thicker than the wall it stands on, so that no shoved block passes it.
+  guard(bottom, {-0.5f, kBottomY - 0.35f, (kBottomRim + kGuardZ) * 0.5f}, {12.f, 0.7f, kBottomRim - kGuardZ});
 
   // The door floors: big slabs that hold the finished board and slide apart for the next
   // level. They start open, out of sight.
@@ -214,10 +238,10 @@ void BuildBox(engine::SceneObject& root) {
   engine::SceneObject& leaves = Child(root, "Door Visuals", math::Vec3(0.f));
   view.DoorVisualParent = &leaves;
   auto leaf = [&](const char* name, float hingeX, float offset, float turned) -> engine::SceneObject& {
-    engine::SceneObject& hinge = Child(leaves, name, {hingeX, -0.9f, 1.98f});
+    engine::SceneObject& hinge = Child(leaves, name, {hingeX, kSideY, 1.98f});
     hinge.setLocalEulerAngles({0.f, turned, 0.f});
     engine::SceneObject& panel = Child(hinge, "Leaf", {offset, 0.f, 0.15f});
-    panel.setLocalScale({7.4f, 10.6f, 0.3f});
+    panel.setLocalScale({7.4f, kSideHeight, 0.3f});
     static const auto mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.1f, 2);
     AddMesh(panel, mesh, doorMaterial);
     return hinge;
@@ -238,8 +262,10 @@ void BuildBox(engine::SceneObject& root) {
 }
 
 void BuildGround(engine::SceneObject& root) {
-  engine::SceneObject& floor = Child(root, "Floor", {-0.5f, -1.f, 2.5f});
-  floor.setLocalScale({60.f, 40.f, 1.f});
+  // The floor's top is at z 2; it is deep, so that no block pressed down by the shuffle's
+  // paddle ever passes through it.
+  engine::SceneObject& floor = Child(root, "Floor", {-0.5f, -1.f, 7.f});
+  floor.setLocalScale({60.f, 40.f, 10.f});
   Slab(floor, LitMaterial("Ground", {0.62f, 0.78f, 0.95f, 1.f}, 0.1f));
   // A plain view links the ground to its entity, so it goes with the level.
   root.addComponent<EntityView>();

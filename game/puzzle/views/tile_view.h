@@ -32,6 +32,9 @@ class TileView : public EntityView,
                  public IAnyBonusTileRemainingTimeListener,
                  public IAnyStartNextLevelListener {
  public:
+  // How far the slot's body lies behind the slot's point (away from the camera).
+  static constexpr float kBodyDepth = 0.56f;
+
   engine::MeshRenderer* BaseMeshRenderer = nullptr;  // the slot's body
   math::Color Color = math::Color::white();          // base colour of the completion flash
   physics::BoxCollider* BoxCollider = nullptr;       // the bonus slot's tap collider

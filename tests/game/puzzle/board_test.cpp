@@ -17,6 +17,7 @@
 #include "game/puzzle/systems/camera_fit_systems.h"
 #include "game/puzzle/systems/level_provider.h"
 #include "game/puzzle/systems/tray.h"
+#include "game/puzzle/views/box_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -101,6 +102,21 @@ TEST_F(BoardTest, ATutorialLevelOfNineIsOneGridLayerAndNeedsEveryTriple) {
   EXPECT_EQ(game().requiredMatch().Value, 3);
   EXPECT_EQ(game().matchCount().Value, 0);
   EXPECT_TRUE(game().isInputAllowed());
+}
+
+TEST_F(BoardTest, ATutorialLevelReplayedAfterTheTutorialDropsItsBlocksToFall) {
+  // On the grid, nine blocks would hang in the air over the first nine once they are dynamic.
+  game().isTutorialComplete(true);
+  provider_.CreateLevel(1);
+  const auto blocks = Blocks();
+  ASSERT_EQ(blocks.size(), 12u);
+  for (GameEntity* b : blocks) {
+    const math::Vec3 p = b->blockPosition().Value;
+    EXPECT_LE(p.z, -1.f);  // the random layers, over the box's floor
+    EXPECT_LE(std::abs(p.x - game().levelBounds().Value.center.x), 1.5f);
+    EXPECT_LE(std::abs(p.y), 2.f);
+  }
+  EXPECT_EQ(game().requiredMatch().Value, 4);  // still the tutorial's rule: every triple
 }
 
 TEST_F(BoardTest, ATutorialLevelOfTwelvePutsThreeOnASecondLayer) {
@@ -217,23 +233,51 @@ TEST_F(BoardTest, LockedProgressSkinsChooseTheSkinPopup) {
 
 // --- Camera fit -------------------------------------------------------------------------------
 
-TEST(CameraFit, PerspectiveMovesTheCameraBackUntilTheBoundsFit) {
-  engine::Engine engine;
-  engine::SceneObject& rig = engine.scene().create("Rig");
-  engine::SceneObject& object = engine.scene().create("Camera", &rig);
-  auto& camera = object.addComponent<engine::Camera>();
-  camera.setFieldOfView(60.f);
-  camera.setAspect(0.5f);
-  const Bounds bounds{{-0.5f, -4.75f, 0.f}, {3.5f, 2.75f, 0.f}};  // size 7 x 5.5
-  Twinspot::UpdatePerspectiveCameraToBoundsSystem::Fit(camera, bounds);
-  // Padded: x max(8.5, 4) = 8.5; y max(8.5, 7) + 3 = 11.5; z 4; centre y -4.75 - 0.3.
-  const float t = std::tan(30.f * 0.017453292f);
-  const float dV = 11.5f * 0.5f / t;
-  const float dH = (1.f / 0.5f) * 8.5f * 0.5f / t;
-  const float o = 2.f;
-  EXPECT_NEAR(object.localPosition().z, -(std::max(dH, dV) + o - 1.f), 1e-3f);
-  EXPECT_NEAR(rig.position().x, -0.5f, 1e-5f);
-  EXPECT_NEAR(rig.position().y, -5.05f, 1e-5f);
+// The view height (-1 bottom edge .. 1 top edge) and width of a world point, by the camera's
+// own matrices.
+math::Vec2 ViewPoint(const engine::Camera& camera, math::Vec3 world) {
+  const glm::vec4 clip = camera.projectionMatrix() * camera.viewMatrix() * glm::vec4(world, 1.f);
+  return {clip.x / clip.w, clip.y / clip.w};
+}
+
+TEST(CameraFit, PerspectiveKeepsTheBoxBetweenTheHudBandsOnEveryScreenShape) {
+  const Bounds bounds{{-0.5f, -4.75f, 0.f}, {3.5f, 2.75f, 0.f}};  // the tray of 8 slots
+  struct Case {
+    const char* screen;
+    float aspect;
+    Twinspot::ScreenBand band;
+  };
+  for (const Case& c : {Case{"tall phone", 1080.f / 1920.f, {0.13f, 0.88f}},
+                        Case{"long phone, unsafe strips", 1080.f / 2400.f, {0.15f, 0.85f}},
+                        Case{"tablet", 1536.f / 2048.f, {0.18f, 0.83f}}}) {
+    SCOPED_TRACE(c.screen);
+    engine::Engine engine;
+    engine::SceneObject& rig = engine.scene().create("Rig");
+    engine::SceneObject& object = engine.scene().create("Camera", &rig);
+    object.setLocalPosition({0.f, 0.f, -16.f});
+    auto& camera = object.addComponent<engine::Camera>();
+    camera.setFieldOfView(50.f);
+    camera.setAspect(c.aspect);
+    Twinspot::UpdatePerspectiveCameraToBoundsSystem::Fit(camera, bounds, c.band);
+    const float upper = c.band.top * 2.f - 1.f, lower = c.band.bottom * 2.f - 1.f;
+    const float rim = BoxView::kWallTopZ;
+    // The top wall's inner edge at the rim stays under the top band, the boost buttons over
+    // the bottom band, the walls' outer faces inside the width; one of them touches its limit.
+    const float top = ViewPoint(camera, {-0.5f, BoxView::kBoxTopY, rim}).y;
+    const float bottom = ViewPoint(camera, {-0.5f, BoxView::kBoardBottomY, BoxView::kBoardBottomZ}).y;
+    const float left = ViewPoint(camera, {-4.f - BoxView::kWallGap - 1.f, 0.f, rim}).x;
+    const float right = ViewPoint(camera, {3.f + BoxView::kWallGap + 1.f, 0.f, rim}).x;
+    EXPECT_LE(top, upper + 1e-4f);
+    EXPECT_GE(bottom, lower - 1e-4f);
+    EXPECT_GE(left, -1.f - 1e-4f);
+    EXPECT_LE(right, 1.f + 1e-4f);
+    EXPECT_NEAR(left, -right, 1e-4f);
+    const bool tight = std::abs(right - 1.f) < 0.05f || std::abs((top - bottom) - (upper - lower)) < 0.05f;
+    EXPECT_TRUE(tight) << "the board could be drawn larger";
+    // The tray's slots show whole below the wall between the board and the tray.
+    EXPECT_LT(ViewPoint(camera, {-4.f, -7.5f + 0.47f, 1.81f}).y,
+              ViewPoint(camera, {-4.f, BoxView::kBoxBottomY - 0.3f, BoxView::kBottomRimZ}).y);
+  }
 }
 
 TEST(CameraFit, OrthographicSizeCoversBothAxes) {

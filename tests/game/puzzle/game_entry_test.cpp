@@ -76,14 +76,14 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
 
   // The camera fit, then the level list in its order, the next level and the level progress.
   const auto expected =
-      Types<UpdatePerspectiveCameraToBoundsSystem, UpdateOrthographicCameraToBoundsSystem, SwitchLevelProviderSystem,
-            HighestLevelUserDataSystem, CompletedLevelsUserDataSystem, CurrentLevelMetaDataUserDataSystem,
-            InitializeLevelProviderSystem, LevelCompleteCurrencySystem, LevelHintUserDataSystem, RemoveLevelHintSystem,
-            LevelTimerSystem, StartLevelSystem, HighestLevelSystem, LevelBlockAdsSystem, LevelFailedSystem,
-            LevelCompleteSystem, TotalLevelUserDataSystem, TotalLevelStartsSystem, TotalLevelStartsUserDataSystem,
-            TotalLevelStartsFirstSessionUserDataSystem, TotalLevelCompletesSystem, TotalLevelCompletesUserDataSystem,
-            TotalLevelCompletesFirstSessionUserDataSystem, TotalLevelRetriesSystem, TotalLevelRetriesUserDataSystem,
-            StartNextLevelSystem, LevelProgressSystem>();
+      Types<UpdatePerspectiveCameraToBoundsSystem, RefitCameraToScreenSystem, UpdateOrthographicCameraToBoundsSystem,
+            SwitchLevelProviderSystem, HighestLevelUserDataSystem, CompletedLevelsUserDataSystem,
+            CurrentLevelMetaDataUserDataSystem, InitializeLevelProviderSystem, LevelCompleteCurrencySystem,
+            LevelHintUserDataSystem, RemoveLevelHintSystem, LevelTimerSystem, StartLevelSystem, HighestLevelSystem,
+            LevelBlockAdsSystem, LevelFailedSystem, LevelCompleteSystem, TotalLevelUserDataSystem,
+            TotalLevelStartsSystem, TotalLevelStartsUserDataSystem, TotalLevelStartsFirstSessionUserDataSystem,
+            TotalLevelCompletesSystem, TotalLevelCompletesUserDataSystem, TotalLevelCompletesFirstSessionUserDataSystem,
+            TotalLevelRetriesSystem, TotalLevelRetriesUserDataSystem, StartNextLevelSystem, LevelProgressSystem>();
   ASSERT_GE(execute.size(), expected.size() + skinExecute.size());
   EXPECT_EQ(std::vector<const std::type_info*>(execute.begin(), execute.begin() + expected.size()), expected);
   // Then the skins' systems, lighting, physics, tutorial, input, block, match, tile, boosts,
