@@ -34,12 +34,9 @@ void UpdatePerspectiveCameraToBoundsSystem::AlignTray(GameContext& game, const e
   for (GameEntity* e : game.GetGroup(GameMatcher::AllOf({GameMatcher::Tile(), GameMatcher::View()}))) {
     if (e->isDestroyed() || !e->hasPosition3() || !e->view().Value) continue;
     engine::SceneObject* object = e->view().Value->sceneObject();
-    const math::Vec3 p = e->position3().Value;
-    if (!object || p.z <= eye.z) continue;
-    // A block in the slot rests at the slot's point, the slot's body lies kBodyDepth behind
-    // it: moved out along the camera's ray, the body shows centred behind the block.
-    const float k = Twinspot::TileView::kBodyDepth / (p.z - eye.z);
-    object->setPosition({p.x + (p.x - eye.x) * k, p.y + (p.y - eye.y) * k, object->position().z});
+    if (!object) continue;
+    const math::Vec3 aligned = TileView::AlignedToEye(e->position3().Value, eye);
+    object->setPosition({aligned.x, aligned.y, object->position().z});
   }
 }
 

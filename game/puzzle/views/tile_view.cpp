@@ -8,6 +8,7 @@
 #include "game/puzzle/views/view_support.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/ui/world_text.h"
 
@@ -23,8 +24,24 @@ std::string TileView::FormatRemaining(float seconds) {
   return text;
 }
 
+math::Vec3 TileView::AlignedToEye(const math::Vec3& point, const math::Vec3& eye) {
+  if (point.z <= eye.z) return point;
+  const float k = kBodyDepth / (point.z - eye.z);
+  return {point.x + (point.x - eye.x) * k, point.y + (point.y - eye.y) * k, point.z};
+}
+
+void TileView::PlaceAt(const math::Vec3& point) {
+  math::Vec3 placed = point;
+  if (contexts_ && contexts_->game().hasCamera() && contexts_->game().camera().Value)
+    placed = AlignedToEye(point, contexts_->game().camera().Value->sceneObject().position());
+  engine::Behaviour::sceneObject().setPosition(placed);
+}
+
 void TileView::Link(Contexts& contexts, GameEntity* entity) {
   EntityView::Link(contexts, entity);
+  // The camera is fitted to the level before its slots are built: each slot lines up with it
+  // as it links (a refit lines them up again).
+  if (entity->hasPosition3()) PlaceAt(entity->position3().Value);
   entity->AddPosition3Listener(static_cast<IPosition3Listener*>(this));
   entity->AddTileCompleteListener(static_cast<ITileCompleteListener*>(this));
   entity->AddBonusTileListener(static_cast<IBonusTileListener*>(this));
@@ -58,9 +75,7 @@ void TileView::KillAll() {
   effectCall_.kill();
 }
 
-void TileView::OnPosition3(GameEntity*, const math::Vec3& value) {
-  engine::Behaviour::sceneObject().setPosition(value);
-}
+void TileView::OnPosition3(GameEntity*, const math::Vec3& value) { PlaceAt(value); }
 
 void TileView::ShowTimer(bool shown) {
   if (BonusRemainingTime) BonusRemainingTime->sceneObject().setActive(shown);

@@ -46,6 +46,10 @@ class TileView : public EntityView,
 
   // Seconds as "mm:ss": the minutes part (0 to 59) and the seconds, two digits each.
   static std::string FormatRemaining(float seconds);
+  // Where the slot's view goes for a slot point seen from `eye`: moved out along the camera's
+  // ray, so a block resting at the point (kBodyDepth in front of the body) shows centred on
+  // the body. The point's z is kept; a point not in front of the eye stays where it is.
+  static math::Vec3 AlignedToEye(const math::Vec3& point, const math::Vec3& eye);
 
   void Link(Contexts& contexts, GameEntity* entity) override;
 
@@ -66,6 +70,7 @@ class TileView : public EntityView,
   void onDestroy() override;
 
  private:
+  void PlaceAt(const math::Vec3& point);
   void ShowClosed();
   void ShowTimer(bool shown);
   void WriteColor(const math::Color& color);

@@ -227,4 +227,33 @@ TEST_F(TapsRunTest, TheBonusSlotTellsTheTruthOverRestartRetryReviveAndContinue) 
   run.Finish();
 }
 
+// A block resting in a slot shows centred on the slot's body: on a fresh level and after a
+// restart, each slot's body projects to the same screen point as a block at the slot's point.
+TEST_F(TapsRunTest, TrayBlocksShowCentredOnTheirSlots) {
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run, 4);
+  for (const char* route : {"a fresh level", "restart"}) {
+    SCOPED_TRACE(route);
+    if (std::string(route) == "restart") {
+      TapNamed(run, "restart");
+      Frames(run, 300);
+    }
+    const engine::Camera& camera = *game.camera().Value;
+    int slots = 0;
+    for (GameEntity* tile : game.GetGroup(GameMatcher::AllOf({GameMatcher::Tile(), GameMatcher::View()}))) {
+      if (tile->isDestroyed() || !tile->hasPosition3() || !tile->view().Value || !tile->view().Value->sceneObject())
+        continue;
+      const math::Vec3 body =
+          tile->view().Value->sceneObject()->position() + math::Vec3(0.f, 0.f, Twinspot::TileView::kBodyDepth);
+      const math::Vec3 shownBody = camera.WorldToScreenPoint(body);
+      const math::Vec3 shownBlock = camera.WorldToScreenPoint(tile->position3().Value);
+      EXPECT_NEAR(shownBody.x, shownBlock.x, 1.f) << "slot view " << slots;
+      EXPECT_NEAR(shownBody.y, shownBlock.y, 1.f) << "slot view " << slots;
+      ++slots;
+    }
+    EXPECT_EQ(slots, 8) << "every slot with a view was seen";
+  }
+}
+
 }  // namespace
