@@ -7,6 +7,7 @@
 
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_animations.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -31,6 +32,14 @@ namespace {
 constexpr float kSlack = 0.5f;  // canvas units a glyph may stand out (rounding)
 
 // The object's path below the template's root ("Panel/ContinueButton/Label").
+// Whether `object` lies under a glint (up to `top`): the glint's stripe crosses the button's
+// caption by design.
+bool UnderGlint(const engine::SceneObject& object, const engine::SceneObject& top) {
+  for (const engine::SceneObject* o = &object; o != nullptr && o != &top; o = o->parent())
+    if (o->getComponent<UiGlint>() != nullptr) return true;
+  return false;
+}
+
 std::string PathOf(const engine::SceneObject& object, const engine::SceneObject& root) {
   std::string path;
   for (const engine::SceneObject* o = &object; o != nullptr && o != &root; o = o->parent())
@@ -142,6 +151,9 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
       const ui::RectTransform* otherRect = ui::rectOf(other);
       if (graphic == nullptr || otherRect == nullptr || graphic->color().a <= 0.f || IsAncestor(other, object))
         continue;
+      // Not drawn (an unlock flourish waiting for its moment), or a glint's shine that sweeps
+      // over the whole button on purpose.
+      if (!other.activeInHierarchy() || UnderGlint(other, *button)) continue;
       const math::Rect drawn = ToScreen(*otherRect, otherRect->rect());
       if (Overlap(drawn, inkOnScreen))
         fault(label->text(), fmt::format("is covered by {} {} (its text {})", PathOf(other, root), Describe(drawn),

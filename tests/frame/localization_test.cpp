@@ -106,10 +106,10 @@ TEST(LocalizationTest, ArgumentGettersFillInTheirOrder) {
   EXPECT_EQ(l.SkinProgressProgressLabel("50"), "9: 50%");  // the table's own value came first
 }
 
-TEST(LocalizationTest, KeyListHas154KeysWithTheirConstants) {
+TEST(LocalizationTest, KeyListHas155KeysWithTheirConstants) {
   const auto& keys = Localization::AllKeys();
-  EXPECT_EQ(keys.size(), 154u);
-  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), 154u);
+  EXPECT_EQ(keys.size(), 155u);
+  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), 155u);
   EXPECT_EQ(Localization::KeyGdprOptOutSaveButton, "Gdpr.OptOut.SaveButton");
   EXPECT_EQ(Localization::KeyConsertAlertInfoButton, "ConsertAlert.Info.Button");
   EXPECT_EQ(Localization::KeyAllLevelsCompleteTile, "AllLevelsComplete.Tile");
@@ -152,7 +152,7 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
   };
   const PropertiesTable base = load("base");
   for (std::string_view key : Localization::AllKeys()) EXPECT_TRUE(base.Has(key)) << key;
-  EXPECT_EQ(base.size(), 155u);
+  EXPECT_EQ(base.size(), 157u);
   for (const char* name : {"German", "French", "Spanish", "double-length", "keys"}) {
     const PropertiesTable language = load(name);
     for (const std::string& key : base.Keys()) {

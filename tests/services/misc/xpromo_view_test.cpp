@@ -96,11 +96,12 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameInTurnAndReportsEachEnd) {
   EXPECT_EQ(drawn, (std::vector<int>{player->Frame()}));
 
   player->Advance(0.15f);
+  EXPECT_EQ(ends, 3) << "the unread run passed one more end";
   player->Stop();
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_EQ(player->Frame(), 0) << "a stop rewinds";
   player->Advance(1.f);
-  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(ends, 3) << "a stopped clip reports no end";
 }
 
 TEST_F(VideoPlayerTest, AMissingClipShowsNothingButStillEnds) {
