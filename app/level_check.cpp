@@ -10,6 +10,7 @@
 // Levels are numbered from 1; the default is every level with 10 tries, on as many processes
 // as the machine has cores (at most 8).
 #include "app/bot.h"
+#include "app/level_workers.h"
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -126,69 +127,20 @@ Outcome Parse(const std::string& text) {
   return outcome;
 }
 
-struct Worker {
-  pid_t pid = -1;
-  int fd = -1;
-  int level = 0;
-  std::string text;
-};
+using level_workers::WaitFor;
+using level_workers::Worker;
 
 // Starts a worker process for `level`; its report comes back through a pipe.
 Worker Spawn(int level, int tries, int seed) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error(fmt::format("pipe: {}", std::strerror(errno)));
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(fmt::format("fork: {}", std::strerror(errno)));
-  if (pid == 0) {
-    close(fds[0]);
-    std::ostringstream out;
-    int status = 0;
-    try {
-      Work(level, tries, seed, out);
-    } catch (const std::exception& e) {
-      out << "error " << e.what() << "\n";
-      status = 1;
-    }
-    const std::string text = out.str();
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(fds[1]);
-    std::fflush(nullptr);
-    _exit(status);
-  }
-  close(fds[1]);
-  return Worker{pid, fds[0], level, {}};
+  return level_workers::Spawn(level, [&](std::ostream& out) { Work(level, tries, seed, out); });
 }
 
-// Reads the report of a worker that has ended with `status` (waitpid's). The report is
-// written at the end and is small (a line per try), so the pipe holds it whole.
+// The outcome of a worker that has ended with `status` (waitpid's).
 Outcome Collect(Worker& w, int status) {
-  char buffer[4096];
-  for (ssize_t n; (n = read(w.fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    w.text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(w.fd);
+  level_workers::ReadReport(w);
   Outcome outcome = Parse(w.text);
-  if (outcome.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-    outcome.error = WIFSIGNALED(status) ? fmt::format("killed by signal {}", WTERMSIG(status))
-                                        : fmt::format("exit status {}", WEXITSTATUS(status));
+  if (outcome.error.empty()) outcome.error = level_workers::AbnormalEnd(status);
   return outcome;
-}
-
-// Waits for the worker `pid`, or any worker for -1; the pid that ended and its status.
-std::pair<pid_t, int> WaitFor(pid_t pid) {
-  int status = 0;
-  pid_t ended;
-  while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (ended < 0) throw std::runtime_error(fmt::format("waitpid: {}", std::strerror(errno)));
-  return {ended, status};
 }
 
 }  // namespace
