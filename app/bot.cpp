@@ -16,10 +16,9 @@
 #include "platform/ui/event_system.h"
 
 #include <fmt/format.h>
-
-#include <algorithm>
 #include <glm/mat4x4.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 

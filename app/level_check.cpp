@@ -19,10 +19,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-#include <fmt/format.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +34,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 

@@ -1,10 +1,6 @@
 #pragma once
 // The worker processes of the level tools: each level runs in a process of its own, which
 // writes a small text report back through a pipe when it is done.
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -15,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 namespace level_workers {

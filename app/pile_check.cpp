@@ -32,10 +32,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
-#include <fmt/format.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +48,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifndef TWINSPOT_ASSETS_DIR

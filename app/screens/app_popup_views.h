@@ -12,12 +12,12 @@
 // "screenRecorderPackageId"). A missing or malformed id opens nothing and is logged.
 //
 // Main thread only.
-#include <string>
-#include <vector>
-
 #include "frame/modal/modal_ui_views.h"
 #include "platform/engine/callbacks.h"
 #include "platform/tween/tween.h"
+
+#include <string>
+#include <vector>
 
 class UiButton;
 class UiButtonBase;

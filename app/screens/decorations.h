@@ -2,13 +2,13 @@
 // Decoration components of view templates: a bouncing, squeezing, turning success emoji and
 // a flare that turns at 90 degrees per second of game time. (The click relay,
 // OnPointerClickHandler, lives with the labels that use it.) Main thread only.
-#include <memory>
-#include <vector>
-
 #include "platform/engine/behaviour.h"
 #include "platform/math/math.h"
 #include "platform/tween/ease.h"
 #include "platform/tween/tween.h"
+
+#include <memory>
+#include <vector>
 
 namespace ui {
 class Image;

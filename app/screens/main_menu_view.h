@@ -11,13 +11,13 @@
 // and slides to its place 3 s later.
 //
 // Buttons answer only while the menu is fully shown (its modal delegate). Main thread only.
-#include <string>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/GameState.h"
 #include "frame/modal/modal_ui_views.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <string>
 
 class UiButton;
 class UiImageButton;

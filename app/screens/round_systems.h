@@ -1,10 +1,10 @@
 #pragma once
 // Two small systems that the app's main list does not construct (nothing runs them): the
 // round start of a score game, and a keyboard shortcut to the chests popup.
-#include <vector>
-
 #include "entity/app/generated/GameState.h"
 #include "platform/ecs/systems.h"
+
+#include <vector>
 
 class Contexts;
 

@@ -2,10 +2,10 @@
 // The building blocks of the app's screen templates, laid out in units of the reference
 // resolution (1080 x 1920) and themed by the active theme: rectangles, images, localised
 // labels, text buttons, round icon buttons with simple drawn icons, and switch rows.
-#include <string>
-
 #include "entity/app/theme_types.h"
 #include "platform/math/math.h"
+
+#include <string>
 
 class UiButton;
 class UiImage;

@@ -9,11 +9,11 @@
 // another, inside the screen's own show sequence.
 //
 // Buttons answer only while the screen is fully shown (its modal delegate). Main thread only.
-#include <vector>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Audio.h"
 #include "frame/modal/modal_ui_views.h"
+
+#include <vector>
 
 class UiButton;
 class UiSwitch;

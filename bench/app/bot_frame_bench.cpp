@@ -18,15 +18,14 @@
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

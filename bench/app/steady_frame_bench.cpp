@@ -9,18 +9,6 @@
 //
 // The level is a progress index (default 62, the first with 150 blocks). The player is past
 // the tutorial, so blocks are dynamic bodies that fall into the box and come to rest.
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include "app/counting_new.h"  // tests/app: the counting global operator new
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
@@ -28,6 +16,17 @@
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 

@@ -3,14 +3,14 @@
 // integrations, the delegate type of the back-key handlers, the game contract, and the
 // classes owned by other layers (declared here, defined there).
 
+#include "entity/app/config_types.h"
+#include "entity/app/feature.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include "entity/app/config_types.h"
-#include "entity/app/feature.h"
 
 // --- Enumerations --------------------------------------------------------------------------
 

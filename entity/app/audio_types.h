@@ -1,11 +1,11 @@
 #pragma once
 // Declarations that Audio components hold.
 
+#include "platform/ecs/object_pool.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/ecs/object_pool.h"
 
 namespace audio {
 class AudioSource;

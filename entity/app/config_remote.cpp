@@ -1,8 +1,8 @@
 #include "entity/app/config_remote.h"
 
-#include <type_traits>
-
 #include "entity/app/generated/ConfigFields.h"
+
+#include <type_traits>
 
 namespace {
 

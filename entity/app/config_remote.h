@@ -3,10 +3,10 @@
 // held in the public field named exactly "value" of a Config component, when it is an
 // IRemoteConfig.
 
-#include <memory>
-
 #include "entity/app/config_types.h"
 #include "entity/app/generated/ConfigEntity.h"
+
+#include <memory>
 
 // The IRemoteConfig in the field "value" of the component at `index` of `entity`; null when
 // the entity does not hold that component, the component has no field "value", or the

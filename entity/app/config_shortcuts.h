@@ -4,9 +4,9 @@
 // with a null-reference error when nobody holds the component; callers that cannot know
 // test the has-accessor first (hasCurrencyConfig, ...).
 
-#include <memory>
-
 #include "entity/app/config_types.h"
+
+#include <memory>
 
 template <class Context>
 class ConfigContextShortcuts {

@@ -3,16 +3,16 @@
 // configuration adds its getters to its interface and implements it; what this layer fixes is
 // which of them refresh themselves from the remote values (those deriving from IRemoteConfig).
 
+#include "entity/app/theme_types.h"
+#include "platform/math/math.h"
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
-#include "entity/app/theme_types.h"
-#include "platform/math/math.h"
 
 // A configuration object that re-reads its keys from the Config component RemoteConfig.
 class IRemoteConfig {

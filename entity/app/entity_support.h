@@ -3,17 +3,17 @@
 // every generated accessor of one kind shares. Code outside the generated layer uses the
 // generated accessors, not these.
 
+#include "entity/app/entity_errors.h"
+#include "platform/ecs/entity.h"
+#include "platform/ecs/errors.h"
+#include "platform/ecs/matcher.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "entity/app/entity_errors.h"
-#include "platform/ecs/entity.h"
-#include "platform/ecs/errors.h"
-#include "platform/ecs/matcher.h"
 
 namespace entitygen {
 

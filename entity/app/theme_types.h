@@ -3,13 +3,13 @@
 // sprites, fonts, label styles, sound clips and the duration and ease of the screen and popup
 // animations; themed widgets read the active one (the Config context's ThemeConfig).
 
+#include "platform/math/math.h"
+#include "platform/tween/ease.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/math/math.h"
-#include "platform/tween/ease.h"
 
 namespace ui {
 struct Sprite;

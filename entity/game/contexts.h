@@ -5,13 +5,13 @@
 //
 // Threads: main thread only; nothing here locks.
 
+#include "entity/game/generated.h"
+#include "entity/game/generated/EntityIndices.h"
+
 #include <array>
 #include <memory>
 #include <span>
 #include <string_view>
-
-#include "entity/game/generated.h"
-#include "entity/game/generated/EntityIndices.h"
 
 namespace ecs {
 class ContextBase;

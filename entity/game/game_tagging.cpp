@@ -1,8 +1,8 @@
 #include "entity/game/game_tagging.h"
 
-#include <type_traits>
-
 #include "entity/game/contexts.h"
+
+#include <type_traits>
 
 namespace {
 

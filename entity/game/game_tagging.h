@@ -8,10 +8,10 @@
 // The game switcher creates one when it initialises and keeps it for the run; destroying
 // it stops the tagging; destroy it before the registry it watches. Main thread only.
 
+#include "platform/ecs/event.h"
+
 #include <functional>
 #include <string>
-
-#include "platform/ecs/event.h"
 
 class Contexts;
 class AppContext;

@@ -1,13 +1,13 @@
 #pragma once
 // Declarations the Game context's components refer to: enumerations, the level box, and
 // forward declarations of the records and services that the layers above define.
-#include <cstdint>
-#include <functional>
-#include <memory>
-
 #include "entity/app/app_types.h"  // ModalCategory, ModalState
 #include "platform/ecs/object_pool.h"
 #include "platform/math/math.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 // Kind of sprite that flies from a collect point to its target.
 enum class FlyingParticleType : int32_t { Currency = 0, Experience = 1 };

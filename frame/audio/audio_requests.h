@@ -4,9 +4,9 @@
 // frame, and the Audio context's cleanup destroys it at the end of the frame.
 //
 // Main thread only.
-#include <memory>
-
 #include "entity/app/generated/Audio.h"
+
+#include <memory>
 
 namespace audio {
 class AudioClip;

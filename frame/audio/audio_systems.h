@@ -12,13 +12,13 @@
 // Audio context, but nothing in the app makes or reads them, so no system runs them.
 //
 // Main thread only.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/Audio.h"
 #include "platform/ecs/systems.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class Contexts;
 namespace audio {

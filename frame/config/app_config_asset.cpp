@@ -1,10 +1,10 @@
 #include "frame/config/app_config_asset.h"
 
-#include <string_view>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "platform/engine/log.h"
+
+#include <string_view>
 
 namespace {
 

@@ -6,16 +6,16 @@
 // letter: "adFreeSeconds", "gdprDeleteDataUrl", ...). A missing key keeps the field's default
 // (zero, false, empty list, null text); a key of the wrong type fails the whole load, so a
 // broken asset is reported instead of half read.
+#include "entity/app/config_types.h"
+#include "frame/config/searchable.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "entity/app/config_types.h"
-#include "frame/config/searchable.h"
 
 class ConfigContext;
 

@@ -1,9 +1,9 @@
 #include "frame/config/art_tools_config_asset.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 

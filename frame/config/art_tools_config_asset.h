@@ -8,12 +8,12 @@
 // "fingerRotation", "fingerDownSize", "fingerClickSpeed" and "fingerSmoothTime". A missing
 // key keeps the default; a key of the wrong type, an unknown platform or a resolution that is
 // not a pair of whole numbers fails the whole load.
-#include <utility>
-#include <vector>
+#include "frame/config/searchable.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "frame/config/searchable.h"
+#include <utility>
+#include <vector>
 
 enum class ResolutionPlatform { Android = 0, iOS = 1 };
 

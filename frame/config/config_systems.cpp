@@ -1,14 +1,14 @@
 #include "frame/config/config_systems.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/config/service_config_asset.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 // The start-up systems that load the shipped configuration assets into the Config context,
 // and the game configuration template.
-#include <memory>
-#include <string>
-
 #include "entity/app/config_types.h"
 #include "frame/config/searchable.h"
 #include "platform/ecs/systems.h"
+
+#include <memory>
+#include <string>
 
 class Contexts;
 class AppConfigAsset;

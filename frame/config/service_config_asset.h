@@ -2,15 +2,15 @@
 // ServiceConfigAsset: the shipped SDK settings ("Service Config", a JSON asset in assets/).
 // JSON keys are the field names without their underscore ("adjustAppToken", ...); a missing
 // key keeps its default, a key of the wrong type fails the load. Its values are never logged.
+#include "entity/app/config_types.h"
+#include "frame/config/searchable.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "entity/app/config_types.h"
-#include "frame/config/searchable.h"
 
 // The settings in slot order: type, getter, field (and JSON key).
 #define SERVICE_CONFIG_PROPERTIES(X)                                         \

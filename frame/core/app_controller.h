@@ -5,7 +5,6 @@
 // so that reactions to the pause happen before the app is suspended; coming back only
 // clears the flag. Quit tears the list down; low memory unloads unused resources.
 #include "frame/core/app_systems.h"
-
 #include "platform/engine/behaviour.h"
 #include "platform/engine/callbacks.h"
 

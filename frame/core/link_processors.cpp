@@ -1,7 +1,6 @@
 #include "frame/core/link_processors.h"
 
 #include "frame/util/http_utility.h"
-
 #include "platform/ecs/logging.h"
 
 #include <exception>

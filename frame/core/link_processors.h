@@ -12,10 +12,9 @@
 //
 // Everything here runs on the main thread; links and messages reach the App context through
 // the main-thread dispatcher.
+#include "entity/game/contexts.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/push_message.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 
 #include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,14 +1,12 @@
 #include "frame/facades/ad_service.h"
 
-#include "frame/facades/ad_service_config.h"
-
-#include "frame/core/startup_gates.h"
-#include "frame/core/time_service.h"
-#include "frame/util/int_extensions.h"
-#include "frame/view/view_game_context_extension.h"
-
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+#include "frame/core/startup_gates.h"
+#include "frame/core/time_service.h"
+#include "frame/facades/ad_service_config.h"
+#include "frame/util/int_extensions.h"
+#include "frame/view/view_game_context_extension.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/device.h"

@@ -23,10 +23,9 @@
 //
 // Lifetime: the facade holds listener entities in the App and Config contexts and must be
 // destroyed before the contexts are. Answers that arrive after it is gone are dropped.
-#include "frame/facades/ad_provider.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
+#include "frame/facades/ad_provider.h"
 #include "platform/math/math.h"
 
 #include <functional>

@@ -1,8 +1,7 @@
 #include "frame/facades/facade_systems.h"
 
-#include "frame/facades/ad_service.h"
-
 #include "entity/game/contexts.h"
+#include "frame/facades/ad_service.h"
 #include "platform/engine/engine.h"
 
 InitTrackingFacadeSystem::InitTrackingFacadeSystem(const AppSystemsEnvironment& environment,

@@ -4,12 +4,11 @@
 // service integrations attach their trackers and their ad back-end through the factories;
 // without them there is no tracker and the back-end is NullAdProvider, so every advert
 // request takes the "not ready" path.
+#include "entity/app/feature.h"
 #include "frame/core/app_systems_rows.h"
 #include "frame/facades/ad_provider.h"
 #include "frame/facades/tracker.h"
 #include "frame/facades/tracking_service.h"
-
-#include "entity/app/feature.h"
 #include "platform/ecs/systems.h"
 
 #include <functional>

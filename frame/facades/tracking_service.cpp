@@ -1,13 +1,12 @@
 #include "frame/facades/tracking_service.h"
 
 #include "entity/app/config_types.h"
-#include "frame/facades/ad_service.h"
-#include "frame/util/int_extensions.h"
-#include "frame/util/web_request_helper.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
+#include "frame/facades/ad_service.h"
+#include "frame/util/int_extensions.h"
+#include "frame/util/web_request_helper.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"

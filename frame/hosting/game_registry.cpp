@@ -1,11 +1,11 @@
 #include "frame/hosting/game_registry.h"
 
+#include "platform/ecs/logging.h"
+
 #include <algorithm>
 #include <exception>
 #include <set>
 #include <string>
-
-#include "platform/ecs/logging.h"
 
 std::vector<GameRegistry::Entry>& GameRegistry::Entries() {
   static std::vector<Entry> entries;

@@ -6,11 +6,11 @@
 // library can reference it through a function the app calls.
 //
 // Main thread only (registration happens during static initialisation).
+#include "entity/app/app_types.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "entity/app/app_types.h"
 
 class GameRegistry {
  public:

@@ -1,7 +1,5 @@
 #include "frame/hosting/game_switcher_systems.h"
 
-#include <algorithm>
-
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/game_tagging.h"
@@ -13,6 +11,8 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
+
+#include <algorithm>
 
 namespace {
 

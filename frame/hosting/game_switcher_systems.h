@@ -9,14 +9,14 @@
 // SwitchGameSystem tags every new Game, GameState, Config and Audio entity with the active
 // game's name, and carries out RequestGameSwitch: it tears the active game down completely
 // and activates the requested one (see SwitchGameSystem::Switch).
+#include "entity/app/feature.h"
+#include "entity/game/generated.h"
+#include "platform/ecs/systems.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "entity/app/feature.h"
-#include "entity/game/generated.h"
-#include "platform/ecs/systems.h"
 
 class Contexts;
 class GameTagging;

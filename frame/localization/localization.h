@@ -3,12 +3,12 @@
 // language's own; a look-up takes the language table's value, else the base table's, else
 // returns the key itself, with "${name}" filled from the table that supplied the value.
 // Immutable once built; the App unique Localization holds it and is replaced as a whole.
+#include "frame/localization/properties_table.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "frame/localization/properties_table.h"
 
 class Localization {
  public:

@@ -2,13 +2,13 @@
 // LocalizationFeature (row 10): the device's language into the App unique Language, the
 // region lookup at start, and the texts of the current language into the App unique
 // Localization whenever Language is set or replaced.
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/AppEntity.h"
 #include "platform/ecs/systems.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 class Contexts;
 class AppContext;

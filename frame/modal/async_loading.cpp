@@ -1,7 +1,5 @@
 #include "frame/modal/async_loading.h"
 
-#include <algorithm>
-
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+
+#include <algorithm>
 
 namespace {
 

@@ -6,13 +6,13 @@
 // that) takes the overlay away.
 //
 // Main thread only; the overlay's animations run on the tween clock.
-#include <vector>
-
 #include "entity/game/generated.h"
 #include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <vector>
 
 class Contexts;
 namespace engine {

@@ -4,12 +4,12 @@
 // it, the modal stack blocker, while any screen or popup is open.
 //
 // Main thread only.
-#include <vector>
-
 #include "entity/app/feature.h"
 #include "entity/game/generated.h"
 #include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
+
+#include <vector>
 
 class Contexts;
 

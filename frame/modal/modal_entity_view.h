@@ -7,9 +7,9 @@
 //
 // The base Show and Resume activate the scene object, Hide and Suspend deactivate it; each
 // then calls onComplete with the view. Main thread only.
-#include <functional>
-
 #include "frame/view/entity_view.h"
+
+#include <functional>
 
 class ModalEntityView : public EntityView, public ITopModalListener, public ITopModalRemovedListener {
  public:

@@ -5,10 +5,10 @@
 // queries. Closing sets Destroyed; the modal stacks do the rest.
 //
 // Main thread only.
+#include "entity/game/generated.h"
+
 #include <memory>
 #include <vector>
-
-#include "entity/game/generated.h"
 
 class Contexts;
 

@@ -1,10 +1,10 @@
 #include "frame/modal/modal_systems.h"
 
-#include <algorithm>
-
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "frame/modal/modal_service.h"
+
+#include <algorithm>
 
 namespace {
 

@@ -7,13 +7,13 @@
 // which modals last became top.
 //
 // Main thread only.
-#include <initializer_list>
-#include <memory>
-#include <vector>
-
 #include "entity/app/feature.h"
 #include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 class Contexts;
 

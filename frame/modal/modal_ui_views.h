@@ -14,15 +14,15 @@
 // snaps back.
 //
 // Main thread only.
-#include <functional>
-#include <stdexcept>
-#include <string>
-
 #include "frame/modal/back_swipe.h"
 #include "frame/modal/modal_entity_view.h"
 #include "frame/ui/ui_transitions.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/events.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 // The shared shape of ModalUiScreen and ModalUiPopup over their animator (UiScreen or UiPopup).
 template <class Animator>

@@ -1,10 +1,9 @@
 #include "frame/session/session_systems.h"
 
+#include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/util/int_extensions.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"

@@ -18,11 +18,10 @@
 // absent.
 //
 // Main thread only.
-#include "frame/core/app_systems_rows.h"
-#include "frame/core/date_time.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
+#include "frame/core/date_time.h"
 #include "platform/ecs/systems.h"
 
 #include <cstdint>

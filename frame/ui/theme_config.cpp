@@ -1,10 +1,10 @@
 #include "frame/ui/theme_config.h"
 
-#include <stdexcept>
-
 #include "platform/engine/engine.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/font.h"
+
+#include <stdexcept>
 
 namespace {
 

@@ -6,14 +6,14 @@
 // Colours are "#RRGGBB" or "#RRGGBBAA"; sprites are sprite asset names; fonts and font
 // materials are names; sounds are clip names; eases are ease names ("OutBack"). Every
 // property must be present, so a theme is always complete; a bad value fails the load.
-#include <string>
-#include <type_traits>
-#include <vector>
+#include "entity/app/config_types.h"
+#include "frame/config/searchable.h"
 
 #include <nlohmann/json.hpp>
 
-#include "entity/app/config_types.h"
-#include "frame/config/searchable.h"
+#include <string>
+#include <type_traits>
+#include <vector>
 
 // The 59 properties in slot order: type, property, field name.
 #define THEME_CONFIG_PROPERTIES(X)                                                \

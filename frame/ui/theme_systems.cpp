@@ -1,7 +1,5 @@
 #include "frame/ui/theme_systems.h"
 
-#include <stdexcept>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -13,6 +11,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
+
+#include <stdexcept>
 
 void InitThemesSystem::Initialize() {
   engine::Engine* engine = engine::Engine::current();

@@ -2,11 +2,11 @@
 // Row 15: InitThemesSystem turns every theme of "Themes Config" into an App entity Theme.
 // Row 16: ThemeUserDataSystem chooses the stored theme (else "Default") into the Config
 // unique ThemeConfig, and stores the active theme's id whenever ThemeConfig is set.
-#include <memory>
-#include <string>
-
 #include "entity/app/generated/ConfigEntity.h"
 #include "platform/ecs/systems.h"
+
+#include <memory>
+#include <string>
 
 class Contexts;
 class ConfigContext;

@@ -1,10 +1,10 @@
 #include "frame/ui/ui_animations.h"
 
-#include <cmath>
-
 #include "platform/engine/scene_object.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <cmath>
 
 namespace {
 // A rotation about the forward (z) axis.

@@ -5,11 +5,11 @@
 // Deactivating the object switches it off until the owner plays it again.
 //
 // All motion runs on the shared tween manager. Main thread only.
-#include <vector>
-
 #include "platform/engine/behaviour.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <vector>
 
 namespace ui {
 class RectTransform;

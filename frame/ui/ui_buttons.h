@@ -11,15 +11,15 @@
 // the click listeners in the order they were added.
 //
 // Main thread only.
-#include <string>
-#include <vector>
-
 #include "entity/app/theme_types.h"
 #include "frame/ui/theme_config.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_widgets.h"
 #include "platform/ui/events.h"
+
+#include <string>
+#include <vector>
 
 class UiLabel;
 namespace ui {

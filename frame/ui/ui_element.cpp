@@ -1,9 +1,9 @@
 #include "frame/ui/ui_element.h"
 
-#include <stdexcept>
-
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+
+#include <stdexcept>
 
 IUiElementDelegate* UiElement::Delegate() {
   if (delegate_ == nullptr) delegate_ = sceneObject().getComponent<IUiElementDelegate>();

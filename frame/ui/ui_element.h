@@ -9,16 +9,16 @@
 // Config context's ThemeConfig and hands each new theme to its widget.
 //
 // Main thread only.
+#include "entity/app/generated/Config.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/scene_object.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "entity/app/generated/Config.h"
-#include "platform/engine/behaviour.h"
-#include "platform/engine/scene_object.h"
 
 class IThemeConfig;
 

@@ -1,7 +1,6 @@
 #include "frame/ui/ui_input_field.h"
 
 #include "frame/ui/ui_labels.h"
-
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene_object.h"

@@ -1,8 +1,5 @@
 #include "frame/ui/ui_labels.h"
 
-#include <cctype>
-#include <optional>
-
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
@@ -11,6 +8,9 @@
 #include "platform/engine/engine.h"
 #include "platform/ui/label.h"
 #include "platform/ui/world_text.h"
+
+#include <cctype>
+#include <optional>
 
 // --- BaseLabel -------------------------------------------------------------------------------
 

@@ -9,14 +9,14 @@
 //
 // UiLabelLink opens the link under a click in a UiLabel; only http and https addresses are
 // opened, anything else is refused with a warning. Main thread only.
-#include <memory>
-#include <string>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/theme_types.h"
 #include "frame/ui/ui_element.h"
 #include "platform/engine/callbacks.h"
 #include "platform/ui/events.h"
+
+#include <memory>
+#include <string>
 
 namespace ui {
 class Label;

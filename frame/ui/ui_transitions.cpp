@@ -1,7 +1,5 @@
 #include "frame/ui/ui_transitions.h"
 
-#include <algorithm>
-
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
@@ -13,6 +11,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
 
 // --- shared ----------------------------------------------------------------------------------
 

@@ -12,14 +12,14 @@
 // UiPopupBackground dims everything behind the top popup of one modal category.
 //
 // Main thread only; all motion runs on the shared tween manager.
-#include <functional>
-#include <optional>
-
 #include "entity/app/generated/App.h"
 #include "entity/game/generated.h"
 #include "frame/ui/ui_element.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <functional>
+#include <optional>
 
 class UiImage;
 class UiImageButton;

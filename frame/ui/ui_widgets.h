@@ -9,15 +9,15 @@
 //
 // Template fields (images, durations, positions, Style) are set by the template that builds
 // the widget. Main thread only.
-#include <memory>
-#include <string>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/theme_types.h"
 #include "frame/ui/ui_element.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
+
+#include <memory>
+#include <string>
 
 namespace ui {
 class Image;

@@ -4,6 +4,7 @@
 #include "frame/util/random_service.h"
 
 #include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>

@@ -4,13 +4,13 @@
 // unloads a game).
 //
 // Resources come from the live engine (engine::Engine::current()). Main thread only.
+#include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
-
-#include "platform/ecs/logging.h"
-#include "platform/engine/engine.h"
 
 class IAssetCache {
  public:

@@ -9,12 +9,12 @@
 //
 // Main thread only. Derived views extend Link to register their own listeners and must call
 // EntityView::Link first.
-#include <memory>
-#include <string>
-
 #include "entity/game/generated.h"
 #include "entity/game/view.h"
 #include "platform/engine/behaviour.h"
+
+#include <memory>
+#include <string>
 
 class Contexts;
 

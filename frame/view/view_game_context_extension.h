@@ -5,10 +5,10 @@
 //
 // The canvas requests read the View of the canvas entity; while that canvas does not exist
 // the parent is none (the scene's root).
+#include "entity/game/generated.h"
+
 #include <memory>
 #include <string>
-
-#include "entity/game/generated.h"
 
 class IView;
 

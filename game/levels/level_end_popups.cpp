@@ -1,8 +1,5 @@
 #include "game/levels/level_end_popups.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -24,6 +21,9 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 

@@ -15,18 +15,18 @@
 // Destroyed.
 // BonusCurrencyView offers the won level's coins times the configured multiplier for a
 // rewarded advert. FailEmojiView squeezes the fail emoji in a loop. Main thread only.
+#include "frame/modal/modal_ui_views.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/callbacks.h"
+#include "platform/math/math.h"
+#include "platform/tween/tween.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "frame/modal/modal_ui_views.h"
-#include "platform/engine/behaviour.h"
-#include "platform/engine/callbacks.h"
-#include "platform/math/math.h"
-#include "platform/tween/tween.h"
 
 class SkinProgressView;
 class UiAnimation;

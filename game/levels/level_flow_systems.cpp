@@ -1,11 +1,5 @@
 #include "game/levels/level_flow_systems.h"
 
-#include "game/levels/level_link_processor.h"
-
-#include <charconv>
-#include <cmath>
-#include <limits>
-
 #include "entity/app/generated/Config.h"
 #include "entity/app/generated/GameState.h"
 #include "entity/game/level_provider.h"
@@ -16,10 +10,15 @@
 #include "frame/modal/modal_service.h"
 #include "frame/util/int_extensions.h"
 #include "frame/util/random_service.h"
+#include "game/levels/level_link_processor.h"
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_service.h"
 #include "game/levels/level_user_data_systems.h"
 #include "platform/ecs/logging.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 

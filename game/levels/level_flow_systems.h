@@ -5,18 +5,18 @@
 // ordered list of all level systems that a level-based game adds to its features.
 //
 // Main thread only.
+#include "entity/app/feature.h"
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Input.h"
+#include "entity/game/contexts.h"
+#include "platform/ecs/systems.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "entity/app/feature.h"
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Input.h"
-#include "entity/game/contexts.h"
-#include "platform/ecs/systems.h"
 
 // How the last level ended; sent with the next level start as the previous result.
 namespace LevelEndResult {

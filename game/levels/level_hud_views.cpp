@@ -1,8 +1,5 @@
 #include "game/levels/level_hud_views.h"
 
-#include <cstdint>
-#include <string>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/app/listener_context_extension.h"
@@ -22,6 +19,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <cstdint>
+#include <string>
 
 namespace {
 

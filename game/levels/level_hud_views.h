@@ -5,9 +5,6 @@
 // paid with a rewarded advert ("level_hint", "level_skip"). The bottom bar shows only when
 // the same level starts again (or a hint is held for it), from MinLevelForBottomUi on, and
 // never while the level is won or lost. Main thread only.
-#include <memory>
-#include <vector>
-
 #include "entity/game/generated.h"
 #include "frame/modal/game_ui.h"
 #include "frame/view/entity_view.h"
@@ -15,6 +12,9 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/callbacks.h"
 #include "platform/math/math.h"
+
+#include <memory>
+#include <vector>
 
 namespace ui {
 class Button;

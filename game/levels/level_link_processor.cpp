@@ -1,7 +1,6 @@
 #include "game/levels/level_link_processor.h"
 
 #include "game/levels/level_service.h"
-
 #include "platform/ecs/logging.h"
 
 #include <charconv>

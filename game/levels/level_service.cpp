@@ -1,7 +1,5 @@
 #include "game/levels/level_service.h"
 
-#include <algorithm>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/level_provider.h"
@@ -12,6 +10,8 @@
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_user_data_systems.h"
 #include "platform/ecs/logging.h"
+
+#include <algorithm>
 
 namespace {
 

@@ -10,12 +10,12 @@
 // generator seeded by the cycle number, so a progress index always shows the same level.
 //
 // Main thread only; LevelService reads and writes the shared contexts.
+#include "entity/game/contexts.h"
+#include "platform/ecs/systems.h"
+
 #include <map>
 #include <memory>
 #include <vector>
-
-#include "entity/game/contexts.h"
-#include "platform/ecs/systems.h"
 
 class LevelService {
  public:

@@ -1,9 +1,5 @@
 #include "game/levels/level_templates.h"
 
-#include <array>
-#include <cmath>
-#include <functional>
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
@@ -25,6 +21,10 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
 
 namespace LevelTemplates {
 namespace {

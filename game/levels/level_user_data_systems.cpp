@@ -1,12 +1,5 @@
 #include "game/levels/level_user_data_systems.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
-
-#include <nlohmann/json.hpp>
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
@@ -15,6 +8,13 @@
 #include "game/levels/level_service.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/json_reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 

@@ -8,14 +8,14 @@
 // "Game.Level.Hint". Each ...UserDataSystem loads its component in Initialize (a missing key
 // reads 0) and stores it whenever it is added or replaced. Values go to UserSettings::Store().
 // Main thread only.
+#include "entity/app/generated/GameState.h"
+#include "entity/game/generated.h"
+#include "platform/ecs/systems.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "entity/app/generated/GameState.h"
-#include "entity/game/generated.h"
-#include "platform/ecs/systems.h"
 
 class Contexts;
 class LevelMetaData;

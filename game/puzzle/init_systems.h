@@ -2,10 +2,10 @@
 // The puzzle's start-up systems: configuration loaders, the game's random service, the game
 // canvas and main menu, the game camera (the app camera is off while the game runs), the
 // lighting and physics settings and the boost entities.
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
+
+#include <vector>
 
 namespace Twinspot {
 

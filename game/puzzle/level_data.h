@@ -2,11 +2,11 @@
 // The puzzle's level records and the small types of the level import and of recorded input.
 // Only LevelDataContainer is used by the running game; the others are kept for the tools that
 // produce and replay levels.
+#include "platform/math/math.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/math/math.h"
 
 // One configured level: the block type ids it spawns on a fresh board (MainIds) and when it
 // continues the board of the previous level (ContinueIds), in spawn order, with the per-type

@@ -1,14 +1,14 @@
 #pragma once
 // Small helpers of the puzzle's tools: vector coordinates and UI image lists.
-#include <cmath>
-#include <memory>
-#include <span>
-
-#include <glm/vec3.hpp>
-
 #include "frame/util/vector_extensions.h"
 #include "platform/math/math.h"
 #include "platform/ui/graphic.h"
+
+#include <glm/vec3.hpp>
+
+#include <cmath>
+#include <memory>
+#include <span>
 
 namespace Twinspot::ImageArrayExtensions {
 

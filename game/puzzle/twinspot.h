@@ -1,12 +1,12 @@
 #pragma once
 // Twinspot: the hosted tile-matching puzzle. The game switcher creates one instance and runs
 // its system list (GameFeatures) inside the app's "ViewBarrier" feature while it is active.
-#include <memory>
-#include <string>
-
 #include "entity/app/app_types.h"
 #include "entity/app/feature.h"
 #include "entity/game/level_provider.h"
+
+#include <memory>
+#include <string>
 
 class Contexts;
 

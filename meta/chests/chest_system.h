@@ -7,11 +7,11 @@
 // interval -1: every level from the start). Ready when due and a locked Chest skin exists,
 // or, once every Chest skin is unlocked, when ChestWithoutSkinsEnabled; never without Chest
 // skins.
-#include <vector>
-
 #include "entity/app/feature.h"
 #include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
+
+#include <vector>
 
 class Contexts;
 

@@ -1,8 +1,5 @@
 #include "meta/chests/chests_popup_view.h"
 
-#include <algorithm>
-#include <random>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -29,6 +26,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <random>
 
 namespace {
 

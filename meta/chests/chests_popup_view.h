@@ -6,19 +6,19 @@
 //
 // The chests are drawn in the UI (ChestView turns its lid and body); each chest has its
 // content view at the same index. Main thread only.
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_transitions.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/callbacks.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class SkinRewardView;
 namespace engine {

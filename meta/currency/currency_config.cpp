@@ -1,11 +1,11 @@
 #include "meta/currency/currency_config.h"
 
-#include <stdexcept>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "meta/skins/remote_int.h"
 #include "platform/ecs/logging.h"
+
+#include <stdexcept>
 
 namespace {
 

@@ -5,13 +5,13 @@
 // remote values.
 //
 // Durations and delays are read as given; their users clamp them at 0.
-#include <cstdint>
-#include <string>
+#include "entity/app/config_types.h"
+#include "frame/config/searchable.h"
 
 #include <nlohmann/json.hpp>
 
-#include "entity/app/config_types.h"
-#include "frame/config/searchable.h"
+#include <cstdint>
+#include <string>
 
 class CurrencyConfigTemplate final : public SearchableBehaviour, public ICurrencyConfig {
  public:

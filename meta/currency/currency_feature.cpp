@@ -1,7 +1,5 @@
 #include "meta/currency/currency_feature.h"
 
-#include <algorithm>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
@@ -12,6 +10,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/render/camera.h"
+
+#include <algorithm>
 
 namespace {
 

@@ -11,15 +11,15 @@
 //  5 TotalCurrencySpentSystem         counts net decreases of the balance as spending
 //
 // GameContextCurrencyExtensions make the collect requests other features use.
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "entity/app/feature.h"
 #include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class Contexts;
 class GameContext;

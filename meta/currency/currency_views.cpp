@@ -1,8 +1,5 @@
 #include "meta/currency/currency_views.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/util/random_service.h"
@@ -17,6 +14,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

@@ -8,17 +8,17 @@
 // RegisterCurrencyViewTemplates registers "FlyingCurrency"; views that show a counter build
 // one under their own tree with CurrencyUiView::Build.
 // Main thread only.
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
-#include <vector>
-
 #include "frame/view/entity_view.h"
 #include "frame/view/resetable_object_pool.h"
 #include "platform/engine/behaviour.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 class Contexts;
 class ICurrencyConfig;

@@ -1,13 +1,13 @@
 #include "meta/skins/block_skin_meshes.h"
 
+#include "platform/render/mesh.h"
+#include "platform/ui/graphic.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <map>
-
-#include "platform/render/mesh.h"
-#include "platform/ui/graphic.h"
 
 namespace BlockSkinMeshes {
 

@@ -6,12 +6,12 @@
 // Every body fills the unit cube around the origin (x and y in [-0.5, 0.5], depth along z),
 // with its front face towards -z where the block's icon faces sit. Meshes are made once per
 // shape and shared; icons are made per call (their colour differs). Main thread only.
+#include "platform/math/math.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/math/math.h"
 
 namespace engine {
 class Mesh;

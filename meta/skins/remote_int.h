@@ -1,9 +1,9 @@
 #pragma once
 // A remote-configuration integer: any JSON integer (whole numbers arrive as 64 bits), of which
 // the low 32 bits are kept. False, with the field untouched, for any other value.
-#include <cstdint>
-
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
 
 inline bool ReadRemoteInt32(const nlohmann::json& value, std::int32_t& field) {
   if (!value.is_number_integer()) return false;

@@ -1,7 +1,5 @@
 #include "meta/skins/skin_config.h"
 
-#include <stdexcept>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "meta/skins/remote_int.h"
@@ -9,6 +7,8 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+
+#include <stdexcept>
 
 namespace {
 

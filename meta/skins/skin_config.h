@@ -6,16 +6,16 @@
 // letter: "adReward", "chestMaxCurrency", ...). A missing key keeps the field's default; a
 // key of the wrong type fails the whole load, so a broken asset is reported instead of half
 // read.
+#include "entity/app/config_types.h"
+#include "entity/game/types.h"
+#include "frame/config/searchable.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "entity/app/config_types.h"
-#include "entity/game/types.h"
-#include "frame/config/searchable.h"
 
 // The skin-screen tile template used for skins of one unlock type.
 struct SkinScreenViewConfig {

@@ -2,7 +2,6 @@
 // Skin records: one catalogue entry per look the player can unlock and select. The records
 // are data loaded from the skins catalogue; Game skin entities hold them by reference.
 #include "entity/game/types.h"  // SkinUnlockType
-
 #include "platform/math/math.h"
 
 #include <map>

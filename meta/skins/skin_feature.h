@@ -16,12 +16,12 @@
 // The chest readiness and the two skin trackers come from their own layers: they are handed
 // in as builders (SkinFeatureRows) and stay named, empty entries while absent, so the order
 // never moves.
+#include "entity/app/feature.h"
+#include "platform/ecs/systems.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "entity/app/feature.h"
-#include "platform/ecs/systems.h"
 
 class Contexts;
 class SkinData;

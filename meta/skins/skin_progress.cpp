@@ -1,8 +1,5 @@
 #include "meta/skins/skin_progress.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -13,6 +10,9 @@
 #include "meta/skins/skin_data.h"
 #include "meta/skins/skin_service.h"
 #include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "meta/skins/skin_rule_systems.h"
 
-#include <algorithm>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
 #include "meta/skins/skin_service.h"
+
+#include <algorithm>
 
 SkinLevelUnlockSystem::SkinLevelUnlockSystem(Contexts& contexts)
     : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CurrentLevel().Added())),

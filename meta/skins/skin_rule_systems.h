@@ -1,11 +1,11 @@
 #pragma once
 // The skin rules of SkinFeature: the two automatic unlocks (by completed levels, by time),
 // the theme cost per skin type, and the can-purchase and unseen markers per skin type.
-#include <string>
-#include <vector>
-
 #include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
+
+#include <string>
+#include <vector>
 
 class Contexts;
 

@@ -1,9 +1,5 @@
 #include "meta/skins/skin_screen_view.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -29,6 +25,10 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 

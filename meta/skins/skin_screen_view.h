@@ -6,18 +6,18 @@
 // previous or by a horizontal swipe (PageScrollView). SkinButton opens the screen.
 //
 // Main thread only: view, event and tween callbacks.
+#include "frame/modal/modal_ui_views.h"
+#include "frame/ui/ui_transitions.h"
+#include "platform/engine/callbacks.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/events.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "frame/modal/modal_ui_views.h"
-#include "frame/ui/ui_transitions.h"
-#include "platform/engine/callbacks.h"
-#include "platform/tween/tween.h"
-#include "platform/ui/events.h"
 
 class SkinSelectionBase;
 class UiAnimation;

@@ -1,9 +1,9 @@
 #include "meta/skins/skin_service.h"
 
-#include <algorithm>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+
+#include <algorithm>
 
 namespace {
 

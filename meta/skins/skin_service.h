@@ -7,14 +7,14 @@
 // life of the process: a later remote change takes effect at the next start.
 //
 // Main thread only; the caches have no guard.
+#include "entity/game/generated.h"
+#include "meta/skins/skin_data.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-#include "entity/game/generated.h"
-#include "meta/skins/skin_data.h"
 
 class SkinService {
  public:

@@ -1,9 +1,5 @@
 #include "meta/skins/skin_tiles.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -23,6 +19,10 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace {
 

@@ -7,13 +7,13 @@
 // Money, Chest and RewardedRandom skins use the base tile.
 //
 // Everything derives again from the skin entity on each of its events. Main thread only.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "frame/core/date_time.h"
 #include "frame/view/entity_view.h"
 #include "platform/tween/tween.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class UiAnimation;
 struct SkinIconMaterial;

@@ -2,10 +2,10 @@
 // Small builders for the meta layer's view templates (skin screen, tiles, chests popup): UI
 // objects placed by anchor, sprites from the live engine's resources, plain images, centred
 // labels and rounded pill buttons. Main thread only.
+#include "platform/math/math.h"
+
 #include <memory>
 #include <string>
-
-#include "platform/math/math.h"
 
 class UiGlint;
 class UiNotification;

@@ -1,9 +1,5 @@
 #include "meta/skins/skin_user_data_systems.h"
 
-#include <algorithm>
-#include <charconv>
-#include <chrono>
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
@@ -11,6 +7,10 @@
 #include "frame/core/time_service.h"
 #include "meta/skins/skin_service.h"
 #include "platform/ecs/logging.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 
 namespace {
 

@@ -7,11 +7,11 @@
 // ".Skin.Unlockable" (id sets), ".Skin.UnlockTime.<id>" (ticks), ".Skin.Selected.<type>",
 // ".Skin.PreviousSelected.<type>" (ids), ".Skin.Progress" (int), ".Skin.Progress.CurrentSkin"
 // and ".Skin.Progress.PreviousSkin" (ids). Values go to UserSettings::Store().
-#include <string>
-#include <vector>
-
 #include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
+
+#include <string>
+#include <vector>
 
 class Contexts;
 

@@ -1,8 +1,5 @@
 #include "meta/skins/skin_views.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -20,6 +17,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

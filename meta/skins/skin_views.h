@@ -8,13 +8,13 @@
 //    TileBackgroundColor.
 // Each has a Build function that makes its UI tree under a parent, and RegisterTemplates
 // registers them as the view templates "SkinProgressView" and "SkinRewardView".
-#include <functional>
-#include <memory>
-#include <vector>
-
 #include "meta/skins/skin_progress.h"
 #include "platform/engine/behaviour.h"
 #include "platform/tween/tween.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class Contexts;
 class UiAnimation;

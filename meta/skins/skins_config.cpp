@@ -1,10 +1,10 @@
 #include "meta/skins/skins_config.h"
 
+#include "meta/skins/block_skin_meshes.h"
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
-
-#include "meta/skins/block_skin_meshes.h"
 
 namespace {
 

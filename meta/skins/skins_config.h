@@ -8,15 +8,15 @@
 // "spriteYPos", and optionally "progressIconColor" for a progress-icon override. A page:
 // "localizedName", "type" and "skins" (ids in display order). Unknown shapes and duplicate
 // ids fail the load, so a broken catalogue is reported instead of half read.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "entity/app/config_types.h"
 #include "frame/config/searchable.h"
 #include "meta/skins/skin_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 // The ids shown on one page, in display order.
 struct SkinsOnPage {

@@ -1,7 +1,6 @@
 #include "platform/audio/audio_backend.h"
 
 #include "platform/audio/audio_source.h"
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"

@@ -7,13 +7,13 @@
 // Threads: main thread only. A collector may outlive its context: when the context goes, the
 // collector forgets its groups and their entities and gathers nothing more.
 
+#include "platform/ecs/errors.h"
+#include "platform/ecs/group.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/ecs/errors.h"
-#include "platform/ecs/group.h"
 
 namespace ecs {
 

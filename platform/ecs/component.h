@@ -2,11 +2,11 @@
 // Components: plain data classes that derive from IComponent. A context's component types
 // table tells the framework each class's name and how to make a new, empty object of it.
 
+#include "platform/ecs/block_allocator.h"
+
 #include <cstddef>
 #include <string>
 #include <typeinfo>
-
-#include "platform/ecs/block_allocator.h"
 
 namespace ecs {
 

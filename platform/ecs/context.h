@@ -10,6 +10,15 @@
 // Threads: main thread only. Collectors, reactive systems and indices may outlive the
 // context: they then forget its entities. Entity pointers kept elsewhere die with it.
 
+#include "platform/ecs/collector.h"
+#include "platform/ecs/context_info.h"
+#include "platform/ecs/entity.h"
+#include "platform/ecs/entity_index.h"
+#include "platform/ecs/errors.h"
+#include "platform/ecs/event.h"
+#include "platform/ecs/group.h"
+#include "platform/ecs/matcher.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -19,15 +28,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/ecs/collector.h"
-#include "platform/ecs/context_info.h"
-#include "platform/ecs/entity.h"
-#include "platform/ecs/entity_index.h"
-#include "platform/ecs/errors.h"
-#include "platform/ecs/event.h"
-#include "platform/ecs/group.h"
-#include "platform/ecs/matcher.h"
 
 namespace ecs {
 

@@ -2,10 +2,10 @@
 // What a context tells about itself: its name and its component tables. The context keeps
 // pointers to the tables it is given (the generated lookup's static tables), not copies.
 
+#include "platform/ecs/component.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/ecs/component.h"
 
 namespace ecs {
 

@@ -1,11 +1,11 @@
 #include "platform/ecs/entity.h"
 
+#include "platform/ecs/context.h"
+#include "platform/ecs/errors.h"
+
 #include <algorithm>
 #include <exception>
 #include <sstream>
-
-#include "platform/ecs/context.h"
-#include "platform/ecs/errors.h"
 
 namespace ecs {
 namespace {

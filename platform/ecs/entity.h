@@ -11,6 +11,11 @@
 // to its index's pool in the context, whose objects the context deletes when it is destroyed.
 // Shared flag instances (SharedInstance) are never deleted.
 
+#include "platform/ecs/component.h"
+#include "platform/ecs/context_info.h"
+#include "platform/ecs/event.h"
+#include "platform/ecs/matcher.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -19,11 +24,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/ecs/component.h"
-#include "platform/ecs/context_info.h"
-#include "platform/ecs/event.h"
-#include "platform/ecs/matcher.h"
 
 namespace ecs {
 

@@ -8,6 +8,9 @@
 // old component to unfile and the new one to file. An index may outlive its context: it then
 // forgets everything and finds nothing.
 
+#include "platform/ecs/errors.h"
+#include "platform/ecs/group.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -17,9 +20,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "platform/ecs/errors.h"
-#include "platform/ecs/group.h"
 
 namespace ecs {
 

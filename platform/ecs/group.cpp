@@ -3,10 +3,9 @@
 #include "platform/ecs/context.h"
 #include "platform/ecs/errors.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 
 namespace ecs {
 

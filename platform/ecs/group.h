@@ -15,6 +15,10 @@
 // OnEntityRemoved(old component), OnEntityAdded(new component), OnEntityUpdated(old, new).
 // On an addition or removal that changes membership, only OnEntityAdded or OnEntityRemoved.
 
+#include "platform/ecs/entity.h"
+#include "platform/ecs/event.h"
+#include "platform/ecs/matcher.h"
+
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -23,10 +27,6 @@
 #include <typeinfo>
 #include <utility>
 #include <vector>
-
-#include "platform/ecs/entity.h"
-#include "platform/ecs/event.h"
-#include "platform/ecs/matcher.h"
 
 namespace ecs {
 

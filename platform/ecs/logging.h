@@ -6,12 +6,12 @@
 //
 // Threads: safe from any thread. The appender runs on the calling thread, one call at a time.
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 namespace ecs {
 

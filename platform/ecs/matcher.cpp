@@ -1,9 +1,9 @@
 #include "platform/ecs/matcher.h"
 
-#include <algorithm>
-
 #include "platform/ecs/entity.h"
 #include "platform/ecs/errors.h"
+
+#include <algorithm>
 
 namespace ecs {
 namespace {

@@ -16,12 +16,12 @@
 // system when it begins to gather), so an idle reactive system costs a frame nothing; a
 // system of any other kind is always due.
 
+#include "platform/ecs/collector.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/ecs/collector.h"
 
 namespace ecs {
 

@@ -4,21 +4,19 @@
 #include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <utility>
-
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
+#include <utility>
 
 namespace engine {
 namespace {

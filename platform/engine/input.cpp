@@ -1,7 +1,8 @@
 #include "platform/engine/input.h"
 
-#include <algorithm>
 #include <glm/geometric.hpp>
+
+#include <algorithm>
 
 namespace engine {
 

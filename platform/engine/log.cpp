@@ -3,18 +3,17 @@
 #include "platform/engine/data_file.h"
 #include "platform/engine/io_log.h"
 
-#include <cxxabi.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 

@@ -3,13 +3,12 @@
 #include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 

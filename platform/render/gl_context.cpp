@@ -1,7 +1,6 @@
 #include "platform/render/gl_context.h"
 
 #include "platform/engine/log.h"
-
 #include "platform/render/driver_allocations.h"
 
 #include <epoxy/gl.h>

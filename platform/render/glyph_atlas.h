@@ -5,14 +5,13 @@
 // with DejaVu Sans Mono when its metrics are fixed (the advance matches), else DejaVu Sans.
 // Bold runs use the bold face.
 #include "platform/math/math.h"
+#include "platform/ui/font.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/ui/font.h"
 
 namespace render {
 

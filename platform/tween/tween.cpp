@@ -1,7 +1,6 @@
 #include "platform/tween/tween.h"
 
 #include <fmt/core.h>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>

@@ -2,8 +2,9 @@
 
 #include "platform/ui/rect_transform.h"
 
-#include <algorithm>
 #include <glm/mat4x4.hpp>
+
+#include <algorithm>
 
 namespace ui {
 

@@ -1,14 +1,13 @@
 #include "services/ads/ads_feature.h"
 
+#include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
 #include "frame/facades/ad_service.h"
-#include "services/ads/max_ad_provider.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/ads/max_ad_provider.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 //  - SetMaxUserIdSystem (its own row) hands the attribution advertising id to the ad SDK.
 //
 // Main thread only.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 
 #include <functional>

@@ -1,10 +1,9 @@
 #include "services/ads/debug_ad_provider.h"
 
-#include "frame/facades/tracking_service.h"
-#include "frame/localization/locale_service.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "frame/facades/tracking_service.h"
+#include "frame/localization/locale_service.h"
 #include "platform/ecs/logging.h"
 #include "platform/tween/tween.h"
 

@@ -1,11 +1,10 @@
 #include "services/ads/max_ad_provider.h"
 
-#include "frame/facades/tracking_service.h"
-#include "frame/util/random_service.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/facades/tracking_service.h"
+#include "frame/util/random_service.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/tween/tween.h"

@@ -11,9 +11,8 @@
 // call TrackingService. Delayed reloads run on the tween clock in unscaled time.
 //
 // Lifetime: handlers and delayed reloads that arrive after the provider is gone are dropped.
-#include "frame/facades/ad_provider.h"
-
 #include "entity/app/config_types.h"
+#include "frame/facades/ad_provider.h"
 #include "platform/sdk/ads.h"
 
 #include <functional>

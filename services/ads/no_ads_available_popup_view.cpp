@@ -1,12 +1,11 @@
 #include "services/ads/no_ads_available_popup_view.h"
 
+#include "entity/app/generated/App.h"
+#include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
-
-#include "entity/app/generated/App.h"
-#include "entity/game/contexts.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/assets.h"

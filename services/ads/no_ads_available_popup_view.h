@@ -9,7 +9,6 @@
 // panel, title, subtitle, OK button). The texts come from the run's text table when the view
 // is linked. Main thread only.
 #include "frame/modal/modal_ui_views.h"
-
 #include "platform/engine/callbacks.h"
 
 namespace engine {

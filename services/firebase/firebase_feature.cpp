@@ -1,10 +1,9 @@
 #include "services/firebase/firebase_feature.h"
 
-#include "frame/core/startup_gates.h"
-
 #include "entity/app/config_remote.h"
 #include "entity/app/generated/ConfigComponentsLookup.h"
 #include "entity/game/contexts.h"
+#include "frame/core/startup_gates.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"

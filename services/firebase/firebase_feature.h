@@ -16,11 +16,10 @@
 // Threads: the SDK answers the dependency check and the defaults on a worker thread, and
 // links, tokens and messages on any thread; every such answer is handed to the main-thread
 // dispatcher (App MainThreadDispatcher) and only there touches the contexts.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 
 #include <chrono>

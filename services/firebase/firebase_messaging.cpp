@@ -1,15 +1,13 @@
 // The deep-link and messaging listeners: registered once, at the first GameReady; every
 // handler only hands its work to the main-thread dispatcher, whose action replaces the App
 // component (a newer link or message overwrites one that no processor has taken yet).
-#include "services/firebase/firebase_feature.h"
-
-#include "frame/core/push_message.h"
-
 #include "entity/game/contexts.h"
+#include "frame/core/push_message.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/sdk/firebase.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/firebase/firebase_feature.h"
 
 #include <memory>
 #include <utility>

@@ -1,16 +1,15 @@
 #include "services/misc/app_rating_popup_view.h"
 
+#include "entity/game/contexts.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
-#include "services/misc/app_store.h"
-#include "services/misc/popup_parts.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "services/misc/app_store.h"
+#include "services/misc/popup_parts.h"
 
 #include <utility>
 

@@ -1,8 +1,7 @@
 #include "services/misc/app_store.h"
 
-#include "frame/facades/tracking_service.h"
-
 #include "entity/game/contexts.h"
+#include "frame/facades/tracking_service.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"

@@ -8,9 +8,8 @@
 //
 // A call into the maker's plug-ins that fails (the class or method is missing on the device)
 // is logged once per method and otherwise ignored. Main thread only.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 #include "platform/engine/plugins.h"
 

@@ -5,7 +5,6 @@
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
-
 #include "platform/engine/scene_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"

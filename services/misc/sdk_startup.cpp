@@ -1,13 +1,11 @@
 #include "services/misc/sdk_startup.h"
 
+#include "entity/game/contexts.h"
 #include "frame/config/config_systems.h"
 #include "frame/core/startup_gates.h"
 #include "frame/facades/ad_service.h"
 #include "frame/localization/locale_service.h"
 #include "frame/view/assets.h"
-#include "services/misc/app_store.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
@@ -18,6 +16,7 @@
 #include "platform/sdk/engine_analytics.h"
 #include "platform/sdk/sandboxes.h"
 #include "platform/sdk/social.h"
+#include "services/misc/app_store.h"
 
 #include <charconv>
 #include <sstream>

@@ -14,10 +14,9 @@
 //
 // The attribution SDK's app token and app secret are deployment secrets (SdkSecrets); they
 // are never logged, and the SDK's own log lines are forwarded with them blanked out.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 
 #include <cstdint>

@@ -1,11 +1,10 @@
 #include "services/misc/xpromo_view.h"
 
+#include "entity/game/contexts.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/util/random_service.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"

@@ -15,12 +15,11 @@
 //  - XpromoSlot: activates its card when the template holding both is first shown and on
 //    every later show; the app never shows the card in code.
 // Main thread only.
-#include "services/misc/xpromo.h"
-
 #include "platform/engine/behaviour.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
+#include "services/misc/xpromo.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,7 @@
 #include "services/notifications/notifications.h"
 
-#include "frame/facades/tracking_service.h"
-
 #include "entity/game/contexts.h"
+#include "frame/facades/tracking_service.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"

@@ -7,10 +7,9 @@
 //
 // A plug-in call that fails (the class is missing, the method throws, the answer is not a
 // flag) reads as "not enabled" and is logged. Main thread only.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 #include "platform/sdk/notifications.h"
 

@@ -1,17 +1,16 @@
 #include "services/privacy/consent_alert.h"
 
+#include "entity/game/contexts.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/view/view_game_context_extension.h"
-#include "services/privacy/privacy_service.h"
-#include "services/tracking/tracking_systems.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "services/privacy/privacy_service.h"
+#include "services/tracking/tracking_systems.h"
 
 #include <utility>
 

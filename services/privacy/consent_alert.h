@@ -7,12 +7,11 @@
 // "ConsentAlertPrePopup<type>") runs whenever ShowConsentAlert is set; nothing in this app
 // sets it. PreAttUser records once per install whether the user had the app before this
 // marker was first written. Main thread only.
-#include "frame/core/app_systems_rows.h"
-#include "frame/modal/modal_ui_views.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/generated.h"
+#include "frame/core/app_systems_rows.h"
+#include "frame/modal/modal_ui_views.h"
 #include "platform/ecs/systems.h"
 
 #include <memory>

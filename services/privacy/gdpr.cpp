@@ -1,10 +1,9 @@
 #include "services/privacy/gdpr.h"
 
+#include "entity/game/contexts.h"
 #include "frame/core/startup_gates.h"
 #include "frame/localization/locale_service.h"
 #include "frame/view/view_game_context_extension.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/settings_store.h"
 

@@ -8,10 +8,9 @@
 // A missing answer reads OptOut for a GDPR user and NotAffected for anyone else;
 // NotAffected counts as consent wherever consent is tested. An answer is stored in the frame
 // in which it changes, and reaches the SDKs at the next start. Main thread only.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 
 #include <memory>

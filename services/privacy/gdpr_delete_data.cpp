@@ -1,10 +1,9 @@
 #include "services/privacy/gdpr_delete_data.h"
 
+#include "entity/game/contexts.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/view_game_context_extension.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

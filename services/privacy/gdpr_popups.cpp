@@ -1,13 +1,12 @@
 #include "services/privacy/gdpr_popups.h"
 
+#include "entity/game/contexts.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_widgets.h"
 #include "frame/view/view_game_context_extension.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 
 namespace {

@@ -8,10 +8,9 @@
 // written to its App component at once (the user-data systems store it in that frame).
 // Texts the code sets: the titles with the product name and the privacy-policy lines; every
 // other text belongs to the template. Main thread only.
+#include "entity/app/generated/App.h"
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_input_field.h"
-
-#include "entity/app/generated/App.h"
 
 #include <functional>
 #include <string>

@@ -5,10 +5,6 @@
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
-#include "services/misc/popup_parts.h"
-#include "services/privacy/gdpr_delete_data.h"
-#include "services/privacy/gdpr_popups.h"
-
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -18,6 +14,9 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "services/misc/popup_parts.h"
+#include "services/privacy/gdpr_delete_data.h"
+#include "services/privacy/gdpr_popups.h"
 
 namespace {
 

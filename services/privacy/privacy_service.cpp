@@ -1,10 +1,9 @@
 #include "services/privacy/privacy_service.h"
 
+#include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/locale_service.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json_reader.h"

@@ -9,13 +9,12 @@
 // party: it is sent only while analytics consent is not refused, and only to an https URL.
 // A failed attempt is retried after 3 s and then 6 s (real time); the third failure reaches
 // the caller 12 s later. Main thread only.
-#include "frame/core/app_systems_rows.h"
-#include "frame/util/web_request_helper.h"
-#include "services/privacy/ltv_prediction_response.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
+#include "frame/util/web_request_helper.h"
 #include "platform/ecs/systems.h"
+#include "services/privacy/ltv_prediction_response.h"
 
 #include <functional>
 #include <memory>

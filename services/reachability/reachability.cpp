@@ -1,9 +1,8 @@
 #include "services/reachability/reachability.h"
 
+#include "entity/game/contexts.h"
 #include "frame/util/web_request_helper.h"
 #include "frame/view/view_game_context_extension.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_time.h"
@@ -11,10 +10,9 @@
 
 #include <any>
 #include <chrono>
-#include <utility>
-
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <utility>
 
 namespace {
 

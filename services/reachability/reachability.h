@@ -11,10 +11,9 @@
 //    replacing it only when it changes.
 //
 // Main thread only: the probe loop is a timed routine stepped once per frame.
-#include "frame/core/app_systems_rows.h"
-
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/app_systems_rows.h"
 #include "platform/ecs/systems.h"
 
 #include <cstdint>

@@ -1,8 +1,5 @@
 #include "services/tracking/adjust_tracker.h"
 
-#include "services/privacy/ltv_prediction_response.h"
-#include "services/tracking/tracker_support.h"
-
 #include "entity/app/config_types.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
@@ -10,6 +7,8 @@
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/privacy/ltv_prediction_response.h"
+#include "services/tracking/tracker_support.h"
 
 #include <chrono>
 #include <cmath>

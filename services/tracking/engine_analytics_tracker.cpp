@@ -1,12 +1,11 @@
 #include "services/tracking/engine_analytics_tracker.h"
 
-#include "services/tracking/tracker_support.h"
-#include "services/tracking/tracking_events.h"
-
 #include "entity/app/config_types.h"
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/tracking/tracker_support.h"
+#include "services/tracking/tracking_events.h"
 
 #include <optional>
 #include <stdexcept>

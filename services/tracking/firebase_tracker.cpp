@@ -1,9 +1,5 @@
 #include "services/tracking/firebase_tracker.h"
 
-#include "services/privacy/ltv_prediction_response.h"
-#include "services/tracking/tracker_support.h"
-#include "services/tracking/tracking_events.h"
-
 #include "entity/app/config_types.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -13,6 +9,9 @@
 #include "game/levels/level_meta_data.h"
 #include "meta/skins/skin_data.h"
 #include "platform/sdk/sandboxes.h"
+#include "services/privacy/ltv_prediction_response.h"
+#include "services/tracking/tracker_support.h"
+#include "services/tracking/tracking_events.h"
 
 #include <chrono>
 #include <stdexcept>

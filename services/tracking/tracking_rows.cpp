@@ -1,8 +1,7 @@
 #include "services/tracking/tracking_rows.h"
 
-#include "services/tracking/tracking_systems.h"
-
 #include "frame/modal/modal_systems.h"
+#include "services/tracking/tracking_systems.h"
 
 #include <initializer_list>
 #include <memory>

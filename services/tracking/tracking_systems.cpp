@@ -1,20 +1,18 @@
 #include "services/tracking/tracking_systems.h"
 
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/push_message.h"
+#include "frame/util/http_utility.h"
+#include "platform/ecs/logging.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/settings_store.h"
 #include "services/tracking/adjust_tracker.h"
 #include "services/tracking/debug_tracker.h"
 #include "services/tracking/engine_analytics_tracker.h"
 #include "services/tracking/facebook_tracker.h"
 #include "services/tracking/firebase_tracker.h"
-
-#include "frame/util/http_utility.h"
-
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
-#include "platform/ecs/logging.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/settings_store.h"
 
 #include <algorithm>
 #include <cctype>

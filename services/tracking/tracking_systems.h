@@ -11,11 +11,10 @@
 //    for a platform that asks for tracking authorisation; the app does not create them.
 //
 // Main thread only. A feeder whose unique component is gone when it runs reports nothing.
-#include "frame/core/app_systems_rows.h"
-#include "frame/facades/tracking_service.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/game/generated/Game.h"
+#include "frame/core/app_systems_rows.h"
+#include "frame/facades/tracking_service.h"
 #include "platform/ecs/collector.h"
 #include "platform/ecs/systems.h"
 

@@ -7,11 +7,10 @@
 #include "app/modal_buttons.h"
 #include "app/run_support.h"
 #include "app/wiring.h"
-#include "frame/facades/ad_service.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
+#include "frame/facades/ad_service.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/tray.h"
 #include "platform/engine/clock.h"

@@ -1,17 +1,17 @@
 // The executable's own pieces: its data directory (mode, lock, what may stand in its place)
 // and the value of --frames.
 #include "app/data_dir.h"
+
 #include "app/frame_count.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 

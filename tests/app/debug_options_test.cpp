@@ -1,6 +1,7 @@
 // The developer options, invoked by name: against the app's own wiring on a manual clock (the
 // hosted game running), and against bare contexts where the components they need are missing.
 #include "app/debug/debug_options.h"
+
 #include "app/debug/crashlytics_tester.h"
 #include "app/debug/debug_panel.h"
 #include "app/wiring.h"
@@ -26,9 +27,8 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

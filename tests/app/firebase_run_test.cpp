@@ -4,7 +4,6 @@
 // is refused.
 #include "app/run_support.h"
 #include "app/wiring.h"
-
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
 #include "platform/engine/clock.h"

@@ -13,9 +13,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
-
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Input scripts: every line form is read as the event it names, a bad line is refused with
 // its number, and the player feeds the events into the engine's input at their frame or time.
 #include "app/input_script.h"
+
 #include "app/modal_buttons.h"
 #include "platform/engine/engine.h"
 

@@ -1,10 +1,8 @@
 // The skin screen opened from its skin button, and the chests popup, in the running app drawn
 // by its renderer: the pictures a player sees. The PNGs stay in the test's folder when
 // TWINSPOT_KEEP_PICTURES names a folder to copy them to.
-#include "app/wiring.h"
-#include "support/app_run_fixture.h"
-
 #include "app/screens/main_menu_view.h"
+#include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "frame/view/view_game_context_extension.h"
 #include "meta/chests/chests_popup_view.h"
@@ -19,6 +17,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "support/app_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
 #include <unistd.h>
 
 namespace {

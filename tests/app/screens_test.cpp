@@ -2,8 +2,6 @@
 // Default theme: what each button does to flags, entities and tracking, the first-show rule,
 // the consent reminder, the settings switches, the splash, the pause button and the offline
 // popup's retry. Time is driven by hand.
-#include "tests/frame/ui_kit_support.h"
-
 #include "app/screens/app_popup_views.h"
 #include "app/screens/decorations.h"
 #include "app/screens/main_menu_view.h"
@@ -20,6 +18,7 @@
 #include "frame/view/view_game_context_extension.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/frame/facades/recording_tracker.h"
+#include "tests/frame/ui_kit_support.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -5,7 +5,6 @@
 #include "platform/tween/tween.h"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -13,10 +12,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
-
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -3,7 +3,6 @@
 // routines, UI) runs from buffers it keeps. Counted with a replaced global operator new.
 #include "app/wiring.h"
 #include "counting_new.h"
-
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
@@ -13,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
 #include <unistd.h>
 
 namespace {

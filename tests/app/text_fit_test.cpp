@@ -3,8 +3,6 @@
 // each registered template under the app's canvas, and the laid-out glyphs of each label (and
 // each text of the 3D scene) must lie inside the label's rectangle, and no other graphic of a
 // button may be drawn over its text (the advert badge beside a caption).
-#include "support/app_run_fixture.h"
-
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
@@ -17,10 +15,11 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/world_text.h"
+#include "support/app_run_fixture.h"
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 #include <glm/vec4.hpp>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>

@@ -2,12 +2,8 @@
 // Default theme: the picture a player sees. The PNG stays in the test's folder when
 // TWINSPOT_KEEP_PICTURES names a folder to copy it to.
 #include "app/wiring.h"
-#include "frame/modal/async_loading.h"
-#include "services/misc/popup_parts.h"
-#include "support/app_run_fixture.h"
-#include "support/scoped_log_listener.h"
-
 #include "entity/game/contexts.h"
+#include "frame/modal/async_loading.h"
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
@@ -26,6 +22,9 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "services/misc/popup_parts.h"
+#include "support/app_run_fixture.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

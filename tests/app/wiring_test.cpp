@@ -1,12 +1,12 @@
 // The app's own wiring, driven frame by frame on a manual clock: what the executable runs.
 #include "app/wiring.h"
-#include "support/app_run_fixture.h"
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/core/app_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "support/app_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
 #include <unistd.h>
 
 namespace {

@@ -1,10 +1,9 @@
 // The app configuration: loading the shipped assets and the remote refresh of AppConfigAsset.
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/config/config_systems.h"
 #include "frame/config/service_config_asset.h"
-
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 

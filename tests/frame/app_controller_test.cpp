@@ -1,10 +1,10 @@
 // The controller driven by the engine: frames, pause and resume, the main-thread queue and
 // the back key.
 #include "frame/core/app_controller.h"
-#include "frame/frame_rows.h"
 
 #include "app_test_support.h"
 #include "frame/core/time_service.h"
+#include "frame/frame_rows.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/engine.h"
 
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <memory>
 #include <thread>
 #include <vector>

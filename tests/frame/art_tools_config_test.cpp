@@ -1,6 +1,5 @@
 // The art tools' build-time settings: read from JSON as the other configuration assets are.
 #include "frame/config/art_tools_config_asset.h"
-
 #include "platform/engine/resources.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The frame's audio: sound requests played once per clip per frame, the stored mute setting,
 // the two long-lived sources and the pool of lent sources, against a recording backend.
 #include "entity/app/generated/Audio.h"
+
 #include "../platform/engine/engine_test_util.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"

@@ -1,6 +1,7 @@
 // The app camera, the camera view's theme listener, and the renderer helpers: the property
 // block applied to many renderers and the occlusion sample behaviour's shader properties.
 #include "frame/view/camera_view.h"
+
 #include "entity/game/contexts.h"
 #include "frame/facades/config_fakes.h"
 #include "frame/util/renderer_extensions.h"

@@ -1,4 +1,5 @@
 #include "frame/util/collection_extensions.h"
+
 #include "frame/util/int_extensions.h"
 
 #include <gtest/gtest.h>

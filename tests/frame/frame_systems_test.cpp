@@ -1,12 +1,12 @@
 // The small frame systems: logging into the engine log, time, random seeds.
 #include "frame/core/frame_systems.h"
+
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/time_service.h"
 #include "frame/util/random_service.h"
-
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -15,12 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 

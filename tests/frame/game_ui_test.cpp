@@ -1,8 +1,4 @@
 // Game-UI blockers, the loading overlay and the back-swipe arithmetic.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "frame/core/frame_systems.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"
@@ -10,6 +6,10 @@
 #include "hosting_support.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 

@@ -4,14 +4,6 @@
 // rows those tests need, in the app's order: view barrier, modal stacks, game-UI blockers,
 // view creation, the entity event and cleanup lists, late barrier, game switcher. A test
 // adds more of the app's rows with Use. Recording views write what they hear into a journal.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
@@ -30,6 +22,14 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace hostingtest {
 

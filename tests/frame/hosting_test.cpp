@@ -1,15 +1,15 @@
 // Hosting a game: registration, the switch when the app is initialised, tagging, the full
 // tear-down of a switch, parameters and unknown names.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <thread>
-
 #include "frame/core/app_systems.h"
 #include "frame/frame_rows.h"
 #include "frame/hosting/game_registry.h"
 #include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 

@@ -3,9 +3,8 @@
 // only its new processor acting; a failing processor does not escape the frame.
 #include "frame/core/link_processors.h"
 
-#include "frame/facades/test_log.h"
-
 #include "entity/game/contexts.h"
+#include "frame/facades/test_log.h"
 
 #include <gtest/gtest.h>
 

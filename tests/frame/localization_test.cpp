@@ -1,13 +1,13 @@
 // Localisation: the properties reader, substitution, the look-up chain, the key getters, the
 // language names, the shipped text resources and the feature's two systems.
 #include "frame/localization/localization.h"
+
+#include "entity/app/generated/App.h"
+#include "entity/game/contexts.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/locale_service.h"
 #include "frame/localization/localization_feature.h"
 #include "frame/localization/properties_table.h"
-
-#include "entity/app/generated/App.h"
-#include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
 

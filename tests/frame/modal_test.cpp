@@ -1,9 +1,9 @@
 // Modal stacks, history, the modal service, and the order of view notices when modals open
 // and close.
-#include <gtest/gtest.h>
-
 #include "frame/view/view_game_context_extension.h"
 #include "hosting_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

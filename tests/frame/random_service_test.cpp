@@ -1,6 +1,7 @@
 // The random streams: exact sequences of the subtractive generator and the ranges of the
 // derived draws.
 #include "frame/util/random_service.h"
+
 #include "frame/util/collection_extensions.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Start-up gates on the real main list, with stand-in holders in the rows of the systems
 // that hold them in the full app.
 #include "frame/core/startup_gates.h"
-#include "frame/frame_rows.h"
 
 #include "entity/game/contexts.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"
+#include "frame/frame_rows.h"
 #include "platform/engine/engine.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,13 @@
 // Themes (loading, choosing, remembering, style lookups) and the safe-area arithmetic.
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/ui/safe_area.h"
 #include "frame/ui/safe_area_camera.h"
 #include "frame/ui/theme_config.h"
 #include "frame/ui/theme_systems.h"
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
 #include "platform/render/camera.h"

@@ -2,14 +2,6 @@
 // A host for the UI kit tests: the hosting test host on the shared contexts, the shipped
 // "Default" theme active, an empty GoBackActions list, and a clip loader that makes a short
 // silent clip for every sound name, so sound requests can be counted without sound files.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "frame/ui/theme_config.h"
 #include "frame/ui/theme_systems.h"
 #include "frame/ui/ui_buttons.h"
@@ -23,6 +15,13 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace uikittest {
 

@@ -1,11 +1,10 @@
 // The UI kit's elements, buttons, widgets and labels on the shipped "Default" theme.
-#include "ui_kit_support.h"
-
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_input_field.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
+#include "ui_kit_support.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Widget animations, and the screen and popup transitions through the modal stacks.
+#include "frame/ui/ui_transitions.h"
+
+#include "frame/modal/modal_ui_views.h"
+#include "frame/ui/ui_animations.h"
+#include "frame/view/view_game_context_extension.h"
+#include "platform/ui/canvas.h"
 #include "ui_kit_support.h"
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
-
-#include "frame/modal/modal_ui_views.h"
-#include "frame/ui/ui_animations.h"
-#include "frame/ui/ui_transitions.h"
-#include "frame/view/view_game_context_extension.h"
-#include "platform/ui/canvas.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Views from templates and pools, the asset caches, the canvases and view requests.
-#include <gtest/gtest.h>
-
 #include "frame/view/entity_link.h"
 #include "frame/view/resetable_object_pool.h"
 #include "frame/view/view_game_context_extension.h"
 #include "frame/view/view_systems.h"
 #include "hosting_support.h"
 #include "platform/ui/event_system.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

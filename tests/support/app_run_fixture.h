@@ -2,6 +2,12 @@
 // The app's own wiring in-process on a manual clock: a fresh temporary data folder per test,
 // frames of 1/60 s, and the process-wide tween manager reset afterwards so one test's tweens
 // never run in the next.
+#include "app/wiring.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,15 +16,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
-
-#include "app/wiring.h"
-#include "entity/game/contexts.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/tween/tween.h"
+#include <vector>
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 // Speed of the entity framework's hot paths, single thread, nanoseconds per operation.
-#include <benchmark/benchmark.h>
-
 #include "platform/ecs/test_context.h"  // tests/platform/ecs: the sample context
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Entity-index lookups of the generated layer: through the generated lookup (which holds its
 // typed index), through a search of the context's indices by name (the old way), and a plain
 // hash map of the same keys for scale. 1,000 skins; each operation looks one up.
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
 
 namespace {
 

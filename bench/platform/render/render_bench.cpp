@@ -8,7 +8,6 @@
 #include "platform/render/scene_collector.h"
 
 #include <benchmark/benchmark.h>
-
 #include <epoxy/gl.h>
 
 namespace {

@@ -1,15 +1,15 @@
 #include "game/puzzle/config/puzzle_config.h"
 
-#include <map>
-#include <optional>
-#include <stdexcept>
+#include "entity/game/contexts.h"
+#include "platform/engine/log.h"
+#include "platform/ui/rich_text.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "entity/game/contexts.h"
-#include "platform/engine/log.h"
-#include "platform/ui/rich_text.h"
+#include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 

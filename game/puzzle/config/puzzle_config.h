@@ -12,18 +12,18 @@
 // value the game cannot run with, refuses the whole asset with an error naming the field
 // (std::invalid_argument from from_json; the resources layer logs it and loads nothing).
 // Colours are "#RRGGBB" or "#RRGGBBAA" texts, vectors arrays of numbers.
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
 #include "entity/app/config_types.h"
 #include "entity/game/types.h"
 #include "frame/config/searchable.h"
 #include "game/puzzle/level_data.h"
 #include "platform/render/render_settings.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 // One configured boost: its type, the icon sprite of its button, and the progress index from
 // which it is unlocked.

@@ -8,12 +8,12 @@
 //
 // Main thread only. The Match boost's turns are delayed calls of the shared tween manager;
 // CancelBoosts drops them when a level is rebuilt, so no turn acts on a fresh board.
-#include <string>
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/ecs/systems.h"
+
+#include <string>
+#include <vector>
 
 namespace Twinspot {
 

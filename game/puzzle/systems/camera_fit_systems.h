@@ -4,11 +4,11 @@
 // into the box: the box's walls fill the screen's width, its top edge stays under the HUD's
 // top band and the tray with the boost buttons above the HUD's bottom band, on every screen
 // shape and safe area.
-#include <array>
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
+
+#include <array>
+#include <vector>
 
 namespace engine {
 class Camera;

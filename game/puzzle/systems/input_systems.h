@@ -7,11 +7,11 @@
 // rewarded advert that opens it. BlockMoveSystem then places the picked block in the tray next to its own type, sliding
 // the blocks behind that slot one place right, and starts its flight (MoveBlock, Moving). A block the tray cannot take
 // loses Picked and stays on the board; the tray never loses or overwrites a block.
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
+
+#include <vector>
 
 namespace engine {
 class Engine;

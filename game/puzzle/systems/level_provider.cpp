@@ -1,8 +1,5 @@
 #include "game/puzzle/systems/level_provider.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Audio.h"
 #include "entity/app/generated/Config.h"
@@ -15,6 +12,9 @@
 #include "platform/audio/audio_backend.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

@@ -2,13 +2,13 @@
 // The puzzle's board builder behind ILevelProvider: lays out the tray, the box and the ground,
 // spawns a level's blocks layer by layer, adds the next level's blocks onto the board that
 // remains, cleans a level away, and opens the win or loss popup after its delay.
-#include <string>
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "entity/game/level_provider.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"
+
+#include <string>
+#include <vector>
 
 class ITwinspotConfig;
 

@@ -1,11 +1,11 @@
 #include "game/puzzle/systems/match_systems.h"
 
-#include <algorithm>
-
 #include "frame/core/time_service.h"
 #include "game/puzzle/systems/tray.h"
 #include "platform/ecs/logging.h"
 #include "platform/tween/tween.h"
+
+#include <algorithm>
 
 namespace Twinspot {
 

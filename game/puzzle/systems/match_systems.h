@@ -2,10 +2,10 @@
 // The tray rules after a block has landed: the match scan, the match counter and win, the
 // compaction of gaps, the loss test, the bonus slot's timer and revive; and the alternative
 // win rule AllBlocksCompleteSystem, which the game's features do not use.
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
+
+#include <vector>
 
 namespace Twinspot {
 

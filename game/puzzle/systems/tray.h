@@ -3,9 +3,9 @@
 // slots are the overflow slots (no view); slot 7 is the bonus slot. A slot is occupied when
 // it has TileOccupier, whose value is the block. Every tray system reads the slots in this
 // order.
-#include <vector>
-
 #include "entity/game/generated/Game.h"
+
+#include <vector>
 
 namespace Twinspot {
 

@@ -4,11 +4,11 @@
 // "Tutorial.Complete", once a level at or above the configured tutorial levels starts.
 //
 // Main thread only.
-#include <functional>
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "platform/ecs/systems.h"
+
+#include <functional>
+#include <vector>
 
 namespace Twinspot {
 

@@ -4,11 +4,11 @@
 // badge, pulses once whenever the boost becomes usable, and punches when the boost is used.
 // A tap (GetUserInputSystem calls OnSelected) requests a use, or, with an empty stock, asks
 // for the rewarded advert "booster_activate_{type}" that gives one.
-#include <vector>
-
 #include "entity/game/generated.h"
 #include "frame/view/entity_view.h"
 #include "platform/tween/tween.h"
+
+#include <vector>
 
 namespace engine {
 class SpriteRenderer;

@@ -1,5 +1,9 @@
 // Entity accessors of each kind, on one representative component each.
 
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Audio.h"
+#include "test_support.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +13,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Audio.h"
-#include "test_support.h"
 
 namespace {
 

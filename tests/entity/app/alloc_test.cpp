@@ -1,14 +1,14 @@
 // Steady-state event delivery, flag toggles and unique replacements allocate nothing once
 // the pools and buffers are warm. Counted with a replaced global operator new.
 
+#include "entity/app/generated/App.h"
+#include "entity/app/listener_context_extension.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-#include "entity/app/generated/App.h"
-#include "entity/app/listener_context_extension.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

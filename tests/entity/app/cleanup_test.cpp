@@ -1,15 +1,15 @@
 // Cleanup systems: one-frame requests end at Cleanup, after the event lists heard of them.
 
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Audio.h"
+#include "entity/app/generated/GameState.h"
+#include "entity/app/generated/Input.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Audio.h"
-#include "entity/app/generated/GameState.h"
-#include "entity/app/generated/Input.h"
 
 namespace {
 

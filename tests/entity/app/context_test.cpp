@@ -1,13 +1,6 @@
 // Unique components through the context, the Config shortcuts and by-name field access,
 // app-scoped holders, and listener entities.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <ostream>
-#include <string>
-
 #include "entity/app/config_remote.h"
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/AppFields.h"
@@ -15,6 +8,13 @@
 #include "entity/app/generated/Config.h"
 #include "entity/app/generated/GameState.h"
 #include "entity/app/listener_context_extension.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 

@@ -1,5 +1,9 @@
 // Event systems of the App and GameState contexts: what listeners hear, in what order.
 
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/GameState.h"
+#include "entity/app/listener_context_extension.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,10 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/GameState.h"
-#include "entity/app/listener_context_extension.h"
 
 namespace {
 

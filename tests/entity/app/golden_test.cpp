@@ -1,18 +1,18 @@
 // Fixed facts of the five application contexts: numbering, names tables, class names, and
 // the order of the event and cleanup lists.
 
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Audio.h"
+#include "entity/app/generated/Config.h"
+#include "entity/app/generated/GameState.h"
+#include "entity/app/generated/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Audio.h"
-#include "entity/app/generated/Config.h"
-#include "entity/app/generated/GameState.h"
-#include "entity/app/generated/Input.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 // own-entity added and removed events, a shared class with events, a class without the
 // Component ending, declaration order of events, priorities, and remove-flag cleanup.
 
+#include "tests/entity/app/generated/Probe.h"
+
+#include "entity/app/generated/Audio.h"  // meets the Probe layer's GameTag in one TU
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,9 +17,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include "entity/app/generated/Audio.h"  // meets the Probe layer's GameTag in one TU
-#include "tests/entity/app/generated/Probe.h"
 
 namespace {
 

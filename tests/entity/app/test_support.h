@@ -1,10 +1,10 @@
 #pragma once
 // Shared fixtures of the entity layer's tests.
 
+#include "entity/app/generated/App.h"
+
 #include <string>
 #include <vector>
-
-#include "entity/app/generated/App.h"
 
 // Gathers what a collector on a matcher sees, as "added"/"removed" per entity, in order.
 template <class Context, class E>

@@ -1,6 +1,8 @@
 // Golden checks of the Game context's shape: the numbering of its 197 components, the order
 // of its event and cleanup lists, and the 19 entity indices of the registry. Each list here
 // is the reference the rest of the app relies on; a catalogue edit that shifts one fails.
+#include "entity/game/contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
-
-#include "entity/game/contexts.h"
 
 namespace {
 

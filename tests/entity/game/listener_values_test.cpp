@@ -1,14 +1,14 @@
 // Listeners receive the values of a change as they were when it was delivered, also when a
 // listener replaces the component (twice, so the pooled old object is reused) inside its own
 // callback. One case per kind of field that is not a plain number: text, list, set, vector.
+#include "entity/game/contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include "entity/game/contexts.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Own-entity events of the Game context reach the listeners held on the changed entity, in
 // the order of the Game event list, whatever order the changes were made in.
+#include "entity/game/contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "entity/game/contexts.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The registry of the six contexts: their order, the entity-index lookups, the shared
 // instance, reset, and the tagging of new entities with the active game's name.
+#include "entity/app/feature.h"
+#include "entity/app/listener_context_extension.h"
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
+#include "entity/game/game_tagging.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "entity/app/feature.h"
-#include "entity/app/listener_context_extension.h"
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
-#include "entity/game/game_tagging.h"
 
 namespace {
 

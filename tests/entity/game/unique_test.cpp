@@ -2,14 +2,14 @@
 // Set is refused with a message naming the component and its exact class, and a unique flag
 // written twice keeps one holder. The request components that are unique by declaration but
 // written once per request on new entities keep working that way.
+#include "entity/app/entity_support.h"
+#include "entity/game/contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "entity/app/entity_support.h"
-#include "entity/game/contexts.h"
 
 namespace {
 

@@ -6,22 +6,21 @@
 
 #include "app_harness.h"
 #include "config_fakes.h"
-#include "frame/core/time_service.h"
-#include "frame/facades/ad_service_ui_button_extension.h"
-#include "frame/ui/ui_buttons.h"
-#include "scripted_ad_provider.h"
-#include "test_log.h"
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
+#include "frame/core/time_service.h"
+#include "frame/facades/ad_service_ui_button_extension.h"
+#include "frame/ui/ui_buttons.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/rect_transform.h"
+#include "scripted_ad_provider.h"
+#include "test_log.h"
 
 #include <gtest/gtest.h>
 

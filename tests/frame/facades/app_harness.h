@@ -8,18 +8,17 @@
 // gives consent once AllServicesInitialized is set, as that step does for a player who did
 // not opt out.
 #include "app/wiring.h"
+#include "entity/game/contexts.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/ad_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/frame_rows.h"
-#include "recording_tracker.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
 #include "platform/tween/tween.h"
+#include "recording_tracker.h"
 
 #include <memory>
 #include <string>

@@ -3,12 +3,9 @@
 // cross-promotion link and ping against the loopback server.
 #include "frame/facades/tracking_service.h"
 
+#include "entity/game/contexts.h"
 #include "frame/facades/ad_service.h"
 #include "frame/util/web_request_helper.h"
-#include "recording_tracker.h"
-#include "test_log.h"
-
-#include "entity/game/contexts.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/clock.h"
@@ -17,7 +14,9 @@
 #include "platform/engine/log.h"
 #include "platform/engine/routines.h"
 #include "platform/engine/web.h"
+#include "recording_tracker.h"
 #include "support/loopback_server.h"
+#include "test_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
 // Sessions and the install date on the real app wiring, driven by a manual clock through the
 // engine's frames, pauses and resumes, with a settings store that survives between runs.
-#include "frame/session/session_systems.h"
-
-#include "frame/facades/app_harness.h"
-
 #include "frame/core/date_time.h"
 #include "frame/core/logging_system.h"
+#include "frame/facades/app_harness.h"
+#include "frame/session/session_systems.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/log.h"
 

@@ -1,13 +1,13 @@
 // Bezier formulas, the attack-decay ease and the curve tweens.
 #include "game/geometry/bezier.h"
+
+#include "expect_near.h"
 #include "game/geometry/bezier_tween.h"
 #include "game/geometry/ease_attack_decay.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 
 #include <gtest/gtest.h>
-
-#include "expect_near.h"
 
 #include <stdexcept>
 

@@ -1,13 +1,13 @@
 // Line, single curve and spline components: evaluation, control point modes, length tables.
 #include "game/geometry/curves.h"
+
+#include "expect_near.h"
 #include "game/geometry/bezier.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 
 #include <gtest/gtest.h>
-
-#include "expect_near.h"
 
 namespace {
 

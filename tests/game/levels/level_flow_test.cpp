@@ -1,16 +1,15 @@
 // The level flow systems: the timer's save points, the lost and won level, all levels
 // completed at the cycle ends, the coins of a win, the progress, the "level" deep link.
+#include "game/levels/level_link_processor.h"
+#include "meta/currency/currency_config.h"
+#include "tests/game/levels/level_world.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "game/levels/level_link_processor.h"
-#include "meta/currency/currency_config.h"
-#include "tests/game/levels/level_world.h"
 
 namespace {
 

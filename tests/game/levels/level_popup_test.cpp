@@ -2,16 +2,6 @@
 // usable and the popup animator's binding of them, the title, the continue, revive and rating
 // decisions, the coins of a win and their bonus, the bottom bar's visibility and the hint,
 // skip and restart effects.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unordered_set>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "entity/game/generated/GameEventSystems.h"
 #include "frame/ui/theme_config.h"
 #include "game/levels/level_end_popups.h"
@@ -32,6 +22,15 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/game/levels/level_world.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 

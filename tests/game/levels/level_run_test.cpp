@@ -3,22 +3,6 @@
 // a lost level opens the fail popup, revive goes through the rewarded advert, continue
 // restarts the level on a fresh board; the HUD's pause button pauses and brings the menu back.
 // Each scene is also written as a screenshot.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
 #include "app/screens/main_menu_view.h"
 #include "app/screens/pause_button.h"
 #include "app/wiring.h"
@@ -48,6 +32,20 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The level sequence: the progress index to configured level mapping over repeat cycles,
 // the start operations and their requests, the two start systems.
+#include "tests/game/levels/level_world.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <vector>
-
-#include "tests/game/levels/level_world.h"
 
 namespace {
 

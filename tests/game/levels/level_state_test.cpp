@@ -1,13 +1,13 @@
 // The stored level state: keys, the restart round trip, the migration of the old keys, the
 // statistics record's JSON and text, the highest-level clamp, the hint marker, the counters
 // and the tear-down after a won level.
+#include "tests/game/levels/level_world.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "tests/game/levels/level_world.h"
 
 namespace {
 

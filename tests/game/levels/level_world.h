@@ -4,13 +4,6 @@
 // that a test may keep across a restart, a manual frame time, a level configuration, a
 // recording tracker, and LevelFeature (with the next-level and progress systems) run frame
 // by frame: execute, cleanup, then the Game and Input cleanups.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/app/generated/GameState.h"
@@ -29,6 +22,13 @@
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace levels_test {
 

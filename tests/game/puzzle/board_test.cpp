@@ -1,13 +1,5 @@
 // Board building: the tray's slots and bounds, the spawn layers, the triples a level needs,
 // the next level onto the remaining board, the clean-up; the camera fit; the level sequence.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <set>
-#include <vector>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "game/levels/level_flow_systems.h"
@@ -24,6 +16,14 @@
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 

@@ -2,16 +2,6 @@
 // through the camera's ray; the Same boost counts in (and its picture is taken), the Match
 // boost plays the tutorial level to its end, and a shuffle cut short by a rebuilt level
 // leaves the input open.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-
-#include <unistd.h>
-
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
@@ -29,6 +19,15 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/label.h"
 #include "support/app_run_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 

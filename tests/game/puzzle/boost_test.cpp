@@ -2,14 +2,6 @@
 // the cooldown, the common activation with its refusals and its report, the Match boost's
 // timed turns (real time) with the slot claim, the Same boost's run and regroup, and a level
 // rebuilt while a boost runs. Trays are written as letters for block types, "_" for empty.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
@@ -25,6 +17,14 @@
 #include "platform/engine/device.h"
 #include "platform/engine/settings_store.h"
 #include "platform/tween/tween.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

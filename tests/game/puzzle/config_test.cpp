@@ -1,7 +1,6 @@
 // The puzzle's configuration: the shipped assets, the load-time checks and the level
 // configuration's two remote keys.
 #include "game/puzzle/config/puzzle_config.h"
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 

@@ -1,12 +1,5 @@
 // The game entry: the 13 rows of the game's system list in order, the names it goes by and
 // the assets its start-up loads.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <typeinfo>
-#include <vector>
-
 #include "entity/game/contexts.h"
 #include "game/levels/level_flow_systems.h"
 #include "game/levels/level_service.h"
@@ -21,6 +14,13 @@
 #include "game/puzzle/systems/tutorial_systems.h"
 #include "game/puzzle/twinspot.h"
 #include "meta/skins/skin_feature.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 

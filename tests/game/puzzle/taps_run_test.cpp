@@ -2,14 +2,6 @@
 // button's and never picks the block under it; the bonus slot stays truthful (open, or
 // closed and tappable) across a restart, a retry, a revive and the next level, and one
 // opening costs one advert.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
@@ -30,6 +22,14 @@
 #include "platform/sdk/sandboxes.h"
 #include "platform/ui/world_text.h"
 #include "support/app_run_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,7 @@
 // The tray rules through one fixture: placement (target slot, shift, refusal), the match scan,
 // compaction, the loss test, the bonus slot's timer and revive. Trays are written as letters
 // for block types, "_" for an empty slot and "*" after a letter for a block still moving.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
+#include "game/puzzle/systems/tray.h"
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -13,8 +9,13 @@
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/match_systems.h"
-#include "game/puzzle/systems/tray.h"
 #include "platform/tween/tween.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,5 @@
 // The tutorial's systems: the target choice with a scripted random source, the finger's
 // request, hiding on a tap, completion with its report and stored key, and removal.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "frame/config/user_settings.h"
@@ -16,6 +10,12 @@
 #include "game/puzzle/systems/tutorial_systems.h"
 #include "platform/engine/device.h"
 #include "platform/engine/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

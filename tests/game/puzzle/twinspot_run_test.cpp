@@ -2,18 +2,6 @@
 // Twinspot, the first level's board is built, taps go through the camera's ray into the
 // physics world, blocks fly into the tray, triples match and the level is won.
 // The block, slot, box and camera views are the game's own.
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
-
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
@@ -38,6 +26,17 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Chest readiness after a won level: the due rule over the completed levels and what the
 // catalogue's Chest skins and ChestWithoutSkinsEnabled decide on a due level.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
+#include "meta/chests/chest_system.h"
 
 #include "../skins/skin_world.h"
-#include "meta/chests/chest_system.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace skins_test {
 namespace {

@@ -1,17 +1,16 @@
 // The currency systems: stored balance and spent total, collects summed into one balance
 // change with flights of at most the particle count, spending counted on net decreases, and
 // the configuration's remote refresh.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "currency_world.h"
 #include "frame/view/assets.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace currency_test {
 namespace {

@@ -1,9 +1,8 @@
 // The counter and the flying coins on their UI trees, with the tweens driven by hand.
-#include <gtest/gtest.h>
+#include "meta/currency/currency_views.h"
 
 #include "currency_world.h"
 #include "frame/util/random_service.h"
-#include "meta/currency/currency_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/tween/tween.h"
@@ -11,6 +10,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
 
 namespace currency_test {
 namespace {

@@ -2,10 +2,6 @@
 // A small world for the currency tests: fresh shared contexts with the active game
 // "Twinspot", an in-memory settings store, a currency configuration built in code, and
 // CurrencyFeature run frame by frame (execute, then the Game cleanup).
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -15,6 +11,10 @@
 #include "meta/currency/currency_config.h"
 #include "meta/currency/currency_feature.h"
 #include "platform/engine/settings_store.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace currency_test {
 

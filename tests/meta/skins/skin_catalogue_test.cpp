@@ -1,17 +1,17 @@
 // The skin catalogue: the queries and their order, the unlock-order list, the remote refresh
 // of the skin configuration, and the shipped catalogue with its looks.
+#include "meta/skins/block_skin_meshes.h"
+#include "platform/engine/resources.h"
+#include "platform/render/mesh.h"
+#include "platform/ui/graphic.h"
+#include "skin_world.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include "meta/skins/block_skin_meshes.h"
-#include "platform/engine/resources.h"
-#include "platform/render/mesh.h"
-#include "platform/ui/graphic.h"
-#include "skin_world.h"
 
 namespace skins_test {
 namespace {

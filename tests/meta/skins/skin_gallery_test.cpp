@@ -1,15 +1,15 @@
 // The shipped block skins drawn side by side by the GL renderer offscreen: every skin must
 // show a silhouette of its own. The picture is left in the temp directory as
 // twinspot-block-skins.png for a look by eye.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "../../platform/render/scene_support.h"
 #include "meta/skins/skins_config.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The progress skin: the choice of the skin, the committed gain, the bar, the full state with
 // Get and Lose, the safety net of Get, and Setup's early return.
-#include <gtest/gtest.h>
+#include "meta/skins/skin_progress.h"
 
 #include "frame/util/random_service.h"
-#include "meta/skins/skin_progress.h"
 #include "skin_world.h"
+
+#include <gtest/gtest.h>
 
 namespace skins_test {
 namespace {

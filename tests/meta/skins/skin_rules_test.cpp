@@ -1,10 +1,10 @@
 // The skin rules: level and time unlocks, the theme cost, the can-purchase and unseen markers,
 // and selecting a skin by id.
-#include <gtest/gtest.h>
-
 #include "meta/skins/skin_rule_systems.h"
 #include "meta/skins/skin_user_data_systems.h"
 #include "skin_world.h"
+
+#include <gtest/gtest.h>
 
 namespace skins_test {
 namespace {

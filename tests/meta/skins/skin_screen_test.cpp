@@ -1,7 +1,5 @@
 // The skin screen: pages, their button bits and row spacing, page changes, the swipe rule,
 // the random-unlock roulette and its payment, money for an advert, closing; the skin button.
-#include <gtest/gtest.h>
-
 #include "entity/app/generated/App.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -11,6 +9,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "skin_screen_world.h"
+
+#include <gtest/gtest.h>
 
 namespace skins_test {
 namespace {

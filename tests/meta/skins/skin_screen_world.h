@@ -1,14 +1,6 @@
 #pragma once
 // The skin world with a live engine, a canvas, the skin screen's templates and a paged
 // catalogue: for the skin screen and tile tests.
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "entity/game/generated/GameEventSystems.h"
 #include "frame/ui/theme_config.h"
 #include "frame/util/random_service.h"
@@ -24,6 +16,14 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "skin_world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace skins_test {
 

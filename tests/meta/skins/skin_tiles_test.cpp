@@ -1,14 +1,14 @@
 // The skin tiles: lock, outline, selected marker and attention follow the skin entity; a tap
 // selects an unlocked skin; Buy pays its price; Level shows its progress text; Time counts
 // down to its unlock moment.
-#include <gtest/gtest.h>
-
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "skin_screen_world.h"
+
+#include <gtest/gtest.h>
 
 namespace skins_test {
 namespace {

@@ -1,9 +1,8 @@
 // The skin views on their UI trees: the progress bar tweens from the old to the new value and
 // opens the choice at 100; the background takes the configured colour once.
-#include <gtest/gtest.h>
+#include "meta/skins/skin_views.h"
 
 #include "frame/util/random_service.h"
-#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/tween/tween.h"
@@ -13,6 +12,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "skin_world.h"
+
+#include <gtest/gtest.h>
 
 namespace skins_test {
 namespace {

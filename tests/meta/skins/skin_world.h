@@ -2,11 +2,6 @@
 // A small world for the skin tests: fresh shared contexts with the active game "Twinspot",
 // an in-memory settings store, a manual UTC clock, a skin configuration and a catalogue
 // built in code, and SkinFeature run frame by frame (execute, then the Game cleanup).
-#include <chrono>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
@@ -19,6 +14,11 @@
 #include "meta/skins/skins_config.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/settings_store.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace skins_test {
 

@@ -1,14 +1,14 @@
 // Steady-state work of the framework allocates nothing. A counting replacement of the global
 // allocation functions counts the allocations made on this thread while a scope is open.
 
+#include "test_context.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <set>
 #include <vector>
-
-#include "test_context.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // Block pools keep the objects made one after the other side by side, per pool; component
 // classes take their objects from the pool of their own type.
+#include "platform/ecs/block_allocator.h"
+
+#include "test_context.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/ecs/block_allocator.h"
-#include "test_context.h"
 
 namespace {
 

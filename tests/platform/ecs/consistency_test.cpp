@@ -2,6 +2,8 @@
 // announcements; after every step each group, collector and index must agree with a plain
 // recomputation from the live entities.
 
+#include "test_context.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

@@ -1,10 +1,10 @@
+#include "test_context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

@@ -1,10 +1,10 @@
+#include "test_context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

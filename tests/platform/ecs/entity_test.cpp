@@ -1,3 +1,5 @@
+#include "test_context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,8 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

@@ -1,10 +1,10 @@
+#include "platform/ecs/event.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/ecs/event.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // what the entities hold, in the group's order, while members come, go and replace their
 // components during the walk.
 
+#include "test_context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +12,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

@@ -1,3 +1,5 @@
+#include "test_context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,8 +7,6 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include "test_context.h"
 
 namespace ecstest {
 namespace {

@@ -2,10 +2,10 @@
 // A small context in the shape the generated layer gives: components, lookup tables, an entity
 // class with typed accessors, a context class and per-component matchers.
 
+#include "platform/ecs/ecs.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/ecs/ecs.h"
 
 namespace ecstest {
 

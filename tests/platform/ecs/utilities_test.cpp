@@ -1,3 +1,7 @@
+#include "platform/ecs/dispatcher.h"
+#include "platform/ecs/logging.h"
+#include "platform/ecs/object_pool.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,10 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/ecs/dispatcher.h"
-#include "platform/ecs/logging.h"
-#include "platform/ecs/object_pool.h"
 
 namespace {
 

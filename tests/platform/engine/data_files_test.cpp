@@ -1,18 +1,16 @@
 // The files the engine writes into the data directory (the device id and the log): readable
 // by their owner only, never written through a link planted in their place.
 #include "engine_test_util.h"
-
 #include "platform/engine/data_file.h"
 #include "platform/engine/device.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 

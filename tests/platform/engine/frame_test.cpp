@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
 #include <stdexcept>
 
 using engine::SceneObject;

@@ -3,9 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 using engine::LogLevel;

@@ -1,8 +1,8 @@
 #include "engine_test_util.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <glm/gtc/quaternion.hpp>
 
 using engine::Behaviour;
 using engine::Handle;

@@ -3,24 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <optional>
-#include <sstream>
-
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <pwd.h>
 #include <random>
+#include <signal.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -1,18 +1,16 @@
 // The web client against hostile or odd servers: redirects between two loopback origins,
 // answers that are not HTTP, trailers and folded header lines.
 #include "platform/engine/web.h"
-
 #include "support/loopback_server.h"
 #include "web_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -2,15 +2,14 @@
 // stands in front of libcurl's global start-up and counts the calls; it holds no other test,
 // because the start-up happens once per process.
 #include "platform/engine/web.h"
-
 #include "support/loopback_server.h"
 #include "web_test_util.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
 
 namespace {
 std::atomic<int> gGlobalInits{0};

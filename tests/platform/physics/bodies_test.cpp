@@ -1,9 +1,8 @@
 // Bodies: the settling pile, kinematic and gravity switches, forces, lifetime, triggers.
 #include "physics_fixture.h"
 
-#include <gmock/gmock.h>
-
 #include <glm/geometric.hpp>
+#include <gmock/gmock.h>
 
 #include <random>
 #include <vector>

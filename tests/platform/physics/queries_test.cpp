@@ -2,9 +2,8 @@
 // the neighbour push that a flying block makes through them.
 #include "physics_fixture.h"
 
-#include <gmock/gmock.h>
-
 #include <glm/geometric.hpp>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <limits>

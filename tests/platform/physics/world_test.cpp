@@ -1,11 +1,9 @@
 // The world's fixed step, its listeners, gravity settings and the null world.
 #include "physics_fixture.h"
-
 #include "platform/physics/null_world.h"
 
-#include <gmock/gmock.h>
-
 #include <glm/geometric.hpp>
+#include <gmock/gmock.h>
 
 #include <vector>
 

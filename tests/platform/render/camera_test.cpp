@@ -1,11 +1,11 @@
 // Cameras: screen points and rays for both projections, a rotated camera, and the
 // conversions' round trip.
 #include "platform/render/camera.h"
+
 #include "platform/engine/engine.h"
 
-#include <gtest/gtest.h>
-
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Fog factors of the three modes, the clamping at both ends, and fog switched off.
 #include "platform/render/render_settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

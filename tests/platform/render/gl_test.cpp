@@ -10,10 +10,9 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/world_text.h"
 #include "scene_support.h"
+#include "support/reference_image.h"
 
 #include <gtest/gtest.h>
-
-#include "support/reference_image.h"
 
 #include <cstdlib>
 #include <filesystem>

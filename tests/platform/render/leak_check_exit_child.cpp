@@ -5,16 +5,14 @@
 //   held         a heap block's only pointer is in the main thread's thread-local block,
 //                another's in a live worker thread's (a leak check runs while it waits)
 //   leak         a heap block nothing points to (a real leak: the check must report it)
-#include <dlfcn.h>
-
-#include <sanitizer/lsan_interface.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
+#include <sanitizer/lsan_interface.h>
 #include <thread>
 
 namespace {

@@ -1,6 +1,7 @@
 // Window events: mouse and keys reach the engine's input as a finger and the back key would;
 // minimising and focus pause and resume the engine; closing asks the loop to stop.
 #include "platform/render/window_events.h"
+
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 

@@ -1,8 +1,7 @@
 // The answer modes (at once, after N frames, from a worker thread, never) as every sandbox
 // that answers asynchronously gives them, and the script's own checks.
-#include "sdk_test_support.h"
-
 #include "platform/engine/log.h"
+#include "sdk_test_support.h"
 
 #include <gtest/gtest.h>
 

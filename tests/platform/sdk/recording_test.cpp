@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include <sys/stat.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 

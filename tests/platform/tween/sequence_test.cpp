@@ -1,5 +1,4 @@
 #include "platform/tween/tween.h"
-
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // Paths and punches: tweens whose value follows a shape rather than a straight line.
 #include "platform/tween/tween.h"
-
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "support.h"
 
-#include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>

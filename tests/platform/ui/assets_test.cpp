@@ -1,12 +1,13 @@
 // Sprites and textures as named resources: registered in code or described by JSON assets.
 #include "platform/ui/assets.h"
+
 #include "platform/engine/resources.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 

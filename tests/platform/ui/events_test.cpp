@@ -11,11 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>

@@ -5,13 +5,12 @@
 #include "platform/ui/rect_transform.h"
 #include "ui_fixture.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cctype>
-#include <glm/gtc/quaternion.hpp>
 #include <optional>
+#include <ostream>
 
 namespace {
 

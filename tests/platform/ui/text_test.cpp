@@ -4,20 +4,18 @@
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text_layout.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <fmt/format.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -13,14 +13,12 @@
 #include "platform/ui/world_text.h"
 #include "ui_fixture.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <ostream>
 #include <string>

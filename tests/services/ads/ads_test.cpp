@@ -2,11 +2,9 @@
 // and consent calls, loads and the retry back-off, interstitial and rewarded flows with
 // their tracking order and Ltv, the banner, the stored ad state, the user-id gate, the
 // no-video popup and the debug back-end.
-#include "services/ads/ads_feature.h"
-#include "services/ads/debug_ad_provider.h"
-#include "services/ads/max_ad_provider.h"
-#include "services/ads/no_ads_available_popup_view.h"
-
+#include "entity/app/generated/App.h"
+#include "entity/app/generated/Config.h"
+#include "entity/game/contexts.h"
 #include "frame/config/service_config_asset.h"
 #include "frame/facades/ad_service.h"
 #include "frame/facades/recording_tracker.h"
@@ -15,10 +13,6 @@
 #include "frame/ui/theme_systems.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/util/random_service.h"
-
-#include "entity/app/generated/App.h"
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
@@ -27,9 +21,12 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "services/ads/ads_feature.h"
+#include "services/ads/debug_ad_provider.h"
+#include "services/ads/max_ad_provider.h"
+#include "services/ads/no_ads_available_popup_view.h"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

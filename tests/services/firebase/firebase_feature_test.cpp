@@ -4,6 +4,8 @@
 // and messages reaching the app from a worker thread.
 #include "services/firebase/firebase_feature.h"
 
+#include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/link_processors.h"
 #include "frame/core/startup_gates.h"
@@ -12,15 +14,12 @@
 #include "frame/facades/tracking_service.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "meta/skins/skin_config.h"
-#include "platform/sdk/sdk_test_support.h"
-#include "services/tracking/tracking_systems.h"
-
-#include "entity/game/contexts.h"
-#include "entity/game/contexts_extensions.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/sdk/sdk_test_support.h"
+#include "services/tracking/tracking_systems.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

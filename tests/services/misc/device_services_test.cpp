@@ -1,16 +1,14 @@
 // Haptics, the vibration and rating settings, the rating flow and the store page, over the
 // engine's plug-in bridge with recording plug-in methods.
-#include "services/misc/app_store.h"
-#include "services/misc/xpromo.h"
-
+#include "entity/game/contexts.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/util/random_service.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "services/misc/app_store.h"
+#include "services/misc/xpromo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,19 @@
 // The rating popup as the app shows it, from its template: its buttons, and the picture the
 // renderer draws (copied to TWINSPOT_KEEP_PICTURES when that names a folder).
-#include "services/misc/app_rating_popup_view.h"
-
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
+#include "entity/game/contexts.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/view_game_context_extension.h"
-#include "services/misc/app_store.h"
-#include "support/app_run_fixture.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
+#include "services/misc/app_rating_popup_view.h"
+#include "services/misc/app_store.h"
+#include "support/app_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
 #include <unistd.h>
 
 namespace {

@@ -3,19 +3,18 @@
 // poll, and the deployment secrets.
 #include "services/misc/sdk_startup.h"
 
-#include "frame/config/service_config_asset.h"
-#include "frame/facades/test_log.h"
-
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
+#include "frame/config/service_config_asset.h"
+#include "frame/facades/test_log.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/sdk/sandboxes.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
 #include <cstdlib>
 #include <functional>
 #include <memory>

@@ -4,10 +4,8 @@
 #include "services/misc/xpromo_view.h"
 
 #include "app/wiring.h"
-#include "frame/ui/ui_labels.h"
-#include "support/app_run_fixture.h"
-
 #include "entity/game/contexts.h"
+#include "frame/ui/ui_labels.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
@@ -16,15 +14,15 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+#include "support/app_run_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

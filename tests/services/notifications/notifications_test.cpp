@@ -2,12 +2,11 @@
 // scripted plug-in answer, with the stored key and the tracking of each change.
 #include "services/notifications/notifications.h"
 
+#include "entity/game/contexts.h"
 #include "frame/core/date_time.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
 #include "frame/facades/tracking_service.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"

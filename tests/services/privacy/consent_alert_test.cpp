@@ -7,11 +7,10 @@
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
-#include "privacy_harness.h"
-
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/rect_transform.h"
+#include "privacy_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,10 @@
 // reaches an SDK afterwards. The same run with analytics accepted shows that the check sees
 // what it looks for.
 #include "app/run_support.h"
+#include "platform/engine/settings_store.h"
 #include "support/loopback_server.h"
 
-#include "platform/engine/settings_store.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>

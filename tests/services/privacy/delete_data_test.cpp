@@ -1,8 +1,6 @@
 // The personal-data deletion form and request: the e-mail rule, the wire form against a TLS
 // loopback server (body, headers in order), success, an HTTP 500, a stalled server, and the
 // refusals (no https, no key).
-#include "services/privacy/gdpr_delete_data.h"
-
 #include "frame/config/config_systems.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_input_field.h"
@@ -10,6 +8,7 @@
 #include "platform/engine/input.h"
 #include "platform/ui/rect_transform.h"
 #include "privacy_harness.h"
+#include "services/privacy/gdpr_delete_data.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>

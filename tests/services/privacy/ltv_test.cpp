@@ -1,15 +1,13 @@
 // The lifetime-value prediction over the app's main list: the request body against a TLS
 // loopback server, the retries on the manual clock, the conversion-value window, the
 // analytics-consent and https gates, the odd-interstitial trigger, and the stored Ltv.
-#include "services/privacy/privacy_service.h"
-
 #include "frame/core/time_service.h"
 #include "privacy_harness.h"
 #include "services/privacy/gdpr.h"
+#include "services/privacy/privacy_service.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <chrono>

@@ -4,6 +4,7 @@
 // frame). Unlike the facades' harness, the real tracking-consent step runs, so an analytics
 // opt-out keeps the tracker silent.
 #include "app/wiring.h"
+#include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/time_service.h"
@@ -13,10 +14,6 @@
 #include "frame/modal/canvas_templates.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
-#include "services/privacy/gdpr_templates.h"
-#include "support/loopback_server.h"
-
-#include "entity/game/contexts.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -24,6 +21,8 @@
 #include "platform/engine/web.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/events.h"
+#include "services/privacy/gdpr_templates.h"
+#include "support/loopback_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,9 +32,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace privacy_test {
 

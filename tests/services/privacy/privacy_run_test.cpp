@@ -2,34 +2,31 @@
 // recordings): a user the region server places in Germany waits at the consent popup, and
 // once analytics is refused nothing of theirs reaches an analytics SDK.
 #include "app/wiring.h"
+#include "entity/game/contexts.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_widgets.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/events.h"
 #include "privacy_harness.h"
 #include "services/privacy/gdpr_popups.h"
 #include "services/privacy/privacy_service.h"
 #include "support/loopback_server.h"
 #include "support/scoped_log_listener.h"
 
-#include "entity/game/contexts.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/tween/tween.h"
-#include "platform/ui/events.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -3,9 +3,8 @@
 #include "services/reachability/reachability.h"
 
 #include "app/wiring.h"
-#include "frame/core/time_service.h"
-
 #include "entity/game/contexts.h"
+#include "frame/core/time_service.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/web.h"
@@ -18,9 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

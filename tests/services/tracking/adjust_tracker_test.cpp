@@ -3,10 +3,9 @@
 // that send nothing, the half-to-even duration and the optional session values.
 #include "services/tracking/adjust_tracker.h"
 
-#include "tracker_fixture.h"
-
 #include "frame/config/service_config_asset.h"
 #include "frame/core/time_service.h"
+#include "tracker_fixture.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -3,10 +3,9 @@
 // operations that send nothing; then the level values, the skin unlock and its failures.
 #include "services/tracking/firebase_tracker.h"
 
-#include "tracker_fixture.h"
-
 #include "entity/game/contexts_extensions.h"
 #include "meta/skins/skin_data.h"
+#include "tracker_fixture.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -2,13 +2,12 @@
 // The trackers over a set of SDK sandboxes kept in memory, with fresh shared contexts, and a
 // compact text of each recorded line: name(key:type=value, ...), types t(ext), i(nteger),
 // d(ouble), b(oolean).
-#include "frame/facades/tracker.h"
-
 #include "entity/app/config_types.h"
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated/Game.h"
+#include "frame/facades/tracker.h"
 #include "game/levels/level_meta_data.h"
 #include "platform/sdk/record.h"
 #include "platform/sdk/sandboxes.h"

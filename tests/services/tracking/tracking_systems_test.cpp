@@ -5,21 +5,19 @@
 // selection and unlock reports, and the two authorisation systems.
 #include "services/tracking/tracking_systems.h"
 
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/push_message.h"
+#include "frame/facades/recording_tracker.h"
+#include "frame/facades/test_log.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/settings_store.h"
 #include "services/tracking/adjust_tracker.h"
 #include "services/tracking/debug_tracker.h"
 #include "services/tracking/engine_analytics_tracker.h"
 #include "services/tracking/facebook_tracker.h"
 #include "services/tracking/firebase_tracker.h"
-
-#include "frame/facades/recording_tracker.h"
-#include "frame/facades/test_log.h"
 #include "tracker_fixture.h"
-
-#include "entity/game/contexts_extensions.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/settings_store.h"
 
 #include <typeinfo>
 

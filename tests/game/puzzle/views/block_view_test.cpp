@@ -1,17 +1,16 @@
 // The block view: flight timing and the neighbour push, dressing from the selected skin,
 // and the write-back contract (Moving, Picked, BlockUndo, Destroyed) on a manual clock.
 #include "game/puzzle/views/block_view.h"
-#include "game/puzzle/views/block_visual.h"
-#include "views_fixture.h"
-
-#include "meta/skins/block_skin_meshes.h"
 
 #include "entity/app/generated/Audio.h"
+#include "game/puzzle/views/block_visual.h"
+#include "meta/skins/block_skin_meshes.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderers.h"
+#include "views_fixture.h"
 
 #include <gtest/gtest.h>
 

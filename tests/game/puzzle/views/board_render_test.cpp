@@ -4,17 +4,15 @@
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"
 #include "game/puzzle/views/tile_view.h"
-#include "views_fixture.h"
-
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderers.h"
 #include "platform/render/textures.h"
+#include "support/reference_image.h"
+#include "views_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include "support/reference_image.h"
 
 #include <cstdlib>
 #include <filesystem>

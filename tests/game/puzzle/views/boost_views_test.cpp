@@ -1,12 +1,6 @@
 // The views of the boosts, the tutorial and the effects on a manual clock: the boost button's
 // gates, badges and pulse; the Same counters' timing; the shuffle body and its end; the
 // finger; effect placement, reuse and lifetime, the merge tint, the ring and the force field.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/views/boost_templates.h"
 #include "game/puzzle/views/boost_view.h"
@@ -25,6 +19,12 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/world_text.h"
 #include "views_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

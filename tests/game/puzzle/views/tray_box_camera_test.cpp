@@ -4,11 +4,10 @@
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"
 #include "game/puzzle/views/tile_view.h"
-#include "views_fixture.h"
-
 #include "platform/physics/collider.h"
 #include "platform/render/renderers.h"
 #include "platform/ui/world_text.h"
+#include "views_fixture.h"
 
 #include <gtest/gtest.h>
 
