@@ -114,14 +114,14 @@ void AppConfigAsset::UpdateFrom(const nlohmann::json* remote) {
     }
     if (!ok) engine::logError("{}", RemoteError(fieldName));
   };
-#define APP_CONFIG_REFRESH(Type, Property, field, remote) refresh(remote, #field, _##field);
+#define APP_CONFIG_REFRESH(Type, Property, field, remote) refresh(remote, #field, field##_);
   APP_CONFIG_PROPERTIES(APP_CONFIG_REFRESH)
 #undef APP_CONFIG_REFRESH
 }
 
 void from_json(const nlohmann::json& j, AppConfigAsset& asset) {
   if (!j.is_object()) throw std::invalid_argument("the app configuration must be a JSON object");
-#define APP_CONFIG_READ(Type, Property, field, remote) ReadAsset(j, #field, asset._##field);
+#define APP_CONFIG_READ(Type, Property, field, remote) ReadAsset(j, #field, asset.field##_);
   APP_CONFIG_PROPERTIES(APP_CONFIG_READ)
 #undef APP_CONFIG_READ
   asset.regionLookupUrl_ = j.value("regionLookupUrl", std::string());

@@ -60,7 +60,7 @@ class AppConfigAsset final : public SearchableAsset, public IAppConfig {
   static std::string RemoteError(const std::string& field);
 
 #define APP_CONFIG_GETTER(Type, Property, field, remote) \
-  GetterOf<Type> Property() const override { return _##field; }
+  GetterOf<Type> Property() const override { return field##_; }
   APP_CONFIG_PROPERTIES(APP_CONFIG_GETTER)
 #undef APP_CONFIG_GETTER
 
@@ -74,7 +74,7 @@ class AppConfigAsset final : public SearchableAsset, public IAppConfig {
 
   // The deletion API key is not shipped in the asset: the start-up sets it from outside the
   // repository (see InitAppConfigSystem).
-  void SetGdprDeleteDataKey(std::string key) { _gdprDeleteDataKey = std::move(key); }
+  void SetGdprDeleteDataKey(std::string key) { gdprDeleteDataKey_ = std::move(key); }
 
   // The region-lookup service (scheme and host, no path): a deployment setting of the asset
   // ("regionLookupUrl") beside the interface's settings.
@@ -83,7 +83,7 @@ class AppConfigAsset final : public SearchableAsset, public IAppConfig {
   friend void from_json(const nlohmann::json& j, AppConfigAsset& asset);
 
  private:
-#define APP_CONFIG_FIELD(Type, Property, field, remote) Type _##field{};
+#define APP_CONFIG_FIELD(Type, Property, field, remote) Type field##_{};
   APP_CONFIG_PROPERTIES(APP_CONFIG_FIELD)
 #undef APP_CONFIG_FIELD
   std::string regionLookupUrl_;

@@ -143,10 +143,10 @@ void Read(const json& v, std::vector<T>& out) {
 
 void from_json(const nlohmann::json& j, ThemeConfigTemplate& theme) {
   if (!j.is_object()) Fail("a theme must be a JSON object");
-#define THEME_CONFIG_READ(Type, Property, field) ReadField(j, #field, theme._##field);
+#define THEME_CONFIG_READ(Type, Property, field) ReadField(j, #field, theme.field##_);
   THEME_CONFIG_PROPERTIES(THEME_CONFIG_READ)
 #undef THEME_CONFIG_READ
-  if (theme._id.empty()) Fail("a theme needs an id");
+  if (theme.id_.empty()) Fail("a theme needs an id");
 }
 
 void from_json(const nlohmann::json& j, ThemesConfigAsset& asset) {

@@ -83,7 +83,7 @@ class ThemeConfigTemplate final : public SearchableBehaviour, public IThemeConfi
   using GetterOf = std::conditional_t<std::is_class_v<T> && !std::is_same_v<T, math::Color>, const T&, T>;
 
 #define THEME_CONFIG_GETTER(Type, Property, field) \
-  GetterOf<Type> Property() const override { return _##field; }
+  GetterOf<Type> Property() const override { return field##_; }
   THEME_CONFIG_PROPERTIES(THEME_CONFIG_GETTER)
 #undef THEME_CONFIG_GETTER
 
@@ -91,7 +91,7 @@ class ThemeConfigTemplate final : public SearchableBehaviour, public IThemeConfi
   friend void from_json(const nlohmann::json& j, ThemeConfigTemplate& theme);
 
  private:
-#define THEME_CONFIG_FIELD(Type, Property, field) Type _##field{};
+#define THEME_CONFIG_FIELD(Type, Property, field) Type field##_{};
   THEME_CONFIG_PROPERTIES(THEME_CONFIG_FIELD)
 #undef THEME_CONFIG_FIELD
 };

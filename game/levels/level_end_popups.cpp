@@ -462,9 +462,9 @@ void BonusCurrencyView::Setup(Contexts& contexts) {
 void BonusCurrencyView::ShowAnimation() {
   if (!_showBonusParent || _bonusCurrencyParent == nullptr) return;
   _bonusCurrencyParent->setActive(true);
-  if (_bonusCurrencyParentGroup != nullptr) {
-    _bonusCurrencyParentGroup->setAlpha(0.f);
-    ui::tweenAlpha(*_bonusCurrencyParentGroup, 1.f, 0.2f);
+  if (bonusCurrencyParentGroup_ != nullptr) {
+    bonusCurrencyParentGroup_->setAlpha(0.f);
+    ui::tweenAlpha(*bonusCurrencyParentGroup_, 1.f, 0.2f);
   }
   if (auto* rect = _bonusCurrencyParent->getComponent<ui::RectTransform>())
     tween::defaultManager().punch<math::Vec3>([rect] { return rect->localScale(); },

@@ -122,7 +122,7 @@ class BonusCurrencyView : public engine::Behaviour {
   ui::Label* _multiplierLabel = nullptr;
   ui::Label* _bonusCurrencyWithRewarded = nullptr;  // the coins times the multiplier
   engine::SceneObject* _bonusCurrencyParent = nullptr;
-  ui::CanvasGroup* _bonusCurrencyParentGroup = nullptr;
+  ui::CanvasGroup* bonusCurrencyParentGroup_ = nullptr;
 
   void Setup(Contexts& contexts);
   // Brings the offer in, when this level offers it.

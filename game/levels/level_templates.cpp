@@ -322,7 +322,7 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   bonus._multiplierLabel = &multiplierLabel;
   bonus._bonusCurrencyWithRewarded = &totalLabel;
   bonus._bonusCurrencyParent = &offer.sceneObject();
-  bonus._bonusCurrencyParentGroup = &offerGroup;
+  bonus.bonusCurrencyParentGroup_ = &offerGroup;
   view.CurrencyReward = &bonus;
   view.Panel = &panel;
   view.BonusHeight = kBonusHeight;

@@ -55,12 +55,12 @@ void CurrencyConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
 
 void from_json(const nlohmann::json& j, CurrencyConfigTemplate& config) {
   if (!j.is_object()) throw std::invalid_argument("the currency configuration must be a JSON object");
-  ReadNumber(j, "flyingMoneyCurveDistance", config._flyingMoneyCurveDistance);
-  ReadNumber(j, "flyingMoneyDuration", config._flyingMoneyDuration);
-  ReadNumber(j, "flyingMoneyDelay", config._flyingMoneyDelay);
-  ReadNumber(j, "flyingMoneyParticles", config._flyingMoneyParticles);
-  ReadNumber(j, "currencyFromLevelCompleteMin", config._currencyFromLevelCompleteMin);
-  ReadNumber(j, "currencyFromLevelCompleteMax", config._currencyFromLevelCompleteMax);
+  ReadNumber(j, "flyingMoneyCurveDistance", config.flyingMoneyCurveDistance_);
+  ReadNumber(j, "flyingMoneyDuration", config.flyingMoneyDuration_);
+  ReadNumber(j, "flyingMoneyDelay", config.flyingMoneyDelay_);
+  ReadNumber(j, "flyingMoneyParticles", config.flyingMoneyParticles_);
+  ReadNumber(j, "currencyFromLevelCompleteMin", config.currencyFromLevelCompleteMin_);
+  ReadNumber(j, "currencyFromLevelCompleteMax", config.currencyFromLevelCompleteMax_);
   ReadNumber(j, "currencyMultiplier", config._currencyMultiplier);
   ReadNumber(j, "currencyMultiplierLevelStart", config._currencyMultiplierLevelStart);
   ReadNumber(j, "currencyMultiplierLevelInterval", config._currencyMultiplierLevelInterval);

@@ -20,12 +20,12 @@ class CurrencyConfigTemplate final : public SearchableBehaviour, public ICurrenc
   // The error logged for a remote key that could not be read into `field`.
   static std::string RemoteError(const std::string& field);
 
-  float FlyingMoneyCurveDistance() const override { return _flyingMoneyCurveDistance; }
-  float FlyingMoneyDuration() const override { return _flyingMoneyDuration; }
-  float FlyingMoneyDelay() const override { return _flyingMoneyDelay; }
-  std::int32_t FlyingMoneyParticles() const override { return _flyingMoneyParticles; }
-  std::int32_t CurrencyFromLevelCompleteMin() const override { return _currencyFromLevelCompleteMin; }
-  std::int32_t CurrencyFromLevelCompleteMax() const override { return _currencyFromLevelCompleteMax; }
+  float FlyingMoneyCurveDistance() const override { return flyingMoneyCurveDistance_; }
+  float FlyingMoneyDuration() const override { return flyingMoneyDuration_; }
+  float FlyingMoneyDelay() const override { return flyingMoneyDelay_; }
+  std::int32_t FlyingMoneyParticles() const override { return flyingMoneyParticles_; }
+  std::int32_t CurrencyFromLevelCompleteMin() const override { return currencyFromLevelCompleteMin_; }
+  std::int32_t CurrencyFromLevelCompleteMax() const override { return currencyFromLevelCompleteMax_; }
   std::int32_t CurrencyMultiplier() const override { return _currencyMultiplier; }
   std::int32_t CurrencyMultiplierLevelStart() const override { return _currencyMultiplierLevelStart; }
   std::int32_t CurrencyMultiplierLevelInterval() const override { return _currencyMultiplierLevelInterval; }
@@ -39,21 +39,21 @@ class CurrencyConfigTemplate final : public SearchableBehaviour, public ICurrenc
 
   // Setters for tests and tools that build a template in code.
   void SetFlight(float duration, float delay, std::int32_t particles, float curveDistance = 0.5f) {
-    _flyingMoneyDuration = duration;
-    _flyingMoneyDelay = delay;
-    _flyingMoneyParticles = particles;
-    _flyingMoneyCurveDistance = curveDistance;
+    flyingMoneyDuration_ = duration;
+    flyingMoneyDelay_ = delay;
+    flyingMoneyParticles_ = particles;
+    flyingMoneyCurveDistance_ = curveDistance;
   }
 
   friend void from_json(const nlohmann::json& j, CurrencyConfigTemplate& config);
 
  private:
-  float _flyingMoneyCurveDistance = 0.5f;
-  float _flyingMoneyDuration = 1.f;
-  float _flyingMoneyDelay = 0.2f;
-  std::int32_t _flyingMoneyParticles = 10;
-  std::int32_t _currencyFromLevelCompleteMin = 0;
-  std::int32_t _currencyFromLevelCompleteMax = 0;
+  float flyingMoneyCurveDistance_ = 0.5f;
+  float flyingMoneyDuration_ = 1.f;
+  float flyingMoneyDelay_ = 0.2f;
+  std::int32_t flyingMoneyParticles_ = 10;
+  std::int32_t currencyFromLevelCompleteMin_ = 0;
+  std::int32_t currencyFromLevelCompleteMax_ = 0;
   std::int32_t _currencyMultiplier = 1;
   std::int32_t _currencyMultiplierLevelStart = 0;
   std::int32_t _currencyMultiplierLevelInterval = 0;

@@ -55,15 +55,15 @@ std::string SkinConfigTemplate::RemoteError(const std::string& field) {
 }
 
 std::shared_ptr<audio::AudioClip> SkinConfigTemplate::SkinFull() const {
-  if (!skinFullClip_ && !_skinFull.empty()) {
+  if (!skinFullClip_ && !skinFull_.empty()) {
     if (engine::Engine* engine = engine::Engine::current())
-      skinFullClip_ = audio::AudioBackend::of(engine).loadClip(_skinFull);
+      skinFullClip_ = audio::AudioBackend::of(engine).loadClip(skinFull_);
   }
   return skinFullClip_;
 }
 
 std::string SkinConfigTemplate::SelectionTemplate(SkinUnlockType type) const {
-  for (const auto& entry : _selectionTemplates)
+  for (const auto& entry : selectionTemplates_)
     if (entry.Type == type) return entry._base;
   return {};
 }
@@ -83,38 +83,38 @@ void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
     }
     if (!ok) Log().Error(RemoteError(fieldName));
   };
-#define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, _##field, ReadRemoteInt32);
+#define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, field##_, ReadRemoteInt32);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_REFRESH)
-  refresh("Skin.SkinUnlockOrder", "skinUnlockOrder", _skinUnlockOrder, ReadRemoteText);
+  refresh("Skin.SkinUnlockOrder", "skinUnlockOrder", skinUnlockOrder_, ReadRemoteText);
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_REFRESH)
 #undef SKIN_CONFIG_REFRESH
 }
 
 void from_json(const nlohmann::json& j, SkinConfigTemplate& config) {
   if (!j.is_object()) throw std::invalid_argument("the skin configuration must be a JSON object");
-#define SKIN_CONFIG_READ(Property, field, remote) ReadInt(j, #field, config._##field);
+#define SKIN_CONFIG_READ(Property, field, remote) ReadInt(j, #field, config.field##_);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_READ)
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_READ)
 #undef SKIN_CONFIG_READ
   if (auto it = j.find("tileBackgroundColor"); it != j.end())
-    config._tileBackgroundColor = ReadColor(*it, "tileBackgroundColor");
-  config._skinUnlockOrder = j.value("skinUnlockOrder", std::string());
-  config._specificThemeCost = j.value("specificThemeCost", std::vector<std::int32_t>());
+    config.tileBackgroundColor_ = ReadColor(*it, "tileBackgroundColor");
+  config.skinUnlockOrder_ = j.value("skinUnlockOrder", std::string());
+  config.specificThemeCost_ = j.value("specificThemeCost", std::vector<std::int32_t>());
   if (auto it = j.find("selectionTemplates"); it != j.end()) {
     for (const auto& entry : *it) {
       SkinScreenViewConfig view;
       view.Type = static_cast<SkinUnlockType>(entry.at("type").get<std::int32_t>());
       view._base = entry.at("base").get<std::string>();
-      config._selectionTemplates.push_back(std::move(view));
+      config.selectionTemplates_.push_back(std::move(view));
     }
   }
   const auto material = [&j](const char* key) -> std::shared_ptr<const SkinIconMaterial> {
     auto it = j.find(key);
     return it == j.end() ? std::make_shared<SkinIconMaterial>() : ReadMaterial(*it, key);
   };
-  config._skinProgressLockedIcon = material("skinProgressLockedIcon");
-  config._skinProgressUnlockedIcon = material("skinProgressUnlockedIcon");
-  config._skinProgressUnlockableIcon = material("skinProgressUnlockableIcon");
-  config._skinFull = j.value("skinFull", std::string());
-  config._chestWithoutSkinsEnabled = j.value("chestWithoutSkinsEnabled", false);
+  config.skinProgressLockedIcon_ = material("skinProgressLockedIcon");
+  config.skinProgressUnlockedIcon_ = material("skinProgressUnlockedIcon");
+  config.skinProgressUnlockableIcon_ = material("skinProgressUnlockableIcon");
+  config.skinFull_ = j.value("skinFull", std::string());
+  config.chestWithoutSkinsEnabled_ = j.value("chestWithoutSkinsEnabled", false);
 }

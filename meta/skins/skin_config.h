@@ -52,25 +52,25 @@ class SkinConfigTemplate final : public SearchableBehaviour, public ISkinConfig 
   static std::string RemoteError(const std::string& field);
 
 #define SKIN_CONFIG_INT_GETTER(Property, field, remote) \
-  std::int32_t Property() const override { return _##field; }
+  std::int32_t Property() const override { return field##_; }
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_INT_GETTER)
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_INT_GETTER)
 #undef SKIN_CONFIG_INT_GETTER
-  math::Color TileBackgroundColor() const override { return _tileBackgroundColor; }
-  const std::string& SkinUnlockOrder() const override { return _skinUnlockOrder; }
-  const std::vector<std::int32_t>& SpecificThemeCost() const override { return _specificThemeCost; }
-  const std::vector<SkinScreenViewConfig>& SelectionTemplates() const override { return _selectionTemplates; }
-  std::shared_ptr<const SkinIconMaterial> SkinProgressLockedIcon() const override { return _skinProgressLockedIcon; }
+  math::Color TileBackgroundColor() const override { return tileBackgroundColor_; }
+  const std::string& SkinUnlockOrder() const override { return skinUnlockOrder_; }
+  const std::vector<std::int32_t>& SpecificThemeCost() const override { return specificThemeCost_; }
+  const std::vector<SkinScreenViewConfig>& SelectionTemplates() const override { return selectionTemplates_; }
+  std::shared_ptr<const SkinIconMaterial> SkinProgressLockedIcon() const override { return skinProgressLockedIcon_; }
   std::shared_ptr<const SkinIconMaterial> SkinProgressUnlockedIcon() const override {
-    return _skinProgressUnlockedIcon;
+    return skinProgressUnlockedIcon_;
   }
   std::shared_ptr<const SkinIconMaterial> SkinProgressUnlockableIcon() const override {
-    return _skinProgressUnlockableIcon;
+    return skinProgressUnlockableIcon_;
   }
   // The clip named by the asset's "skinFull", from the live engine's audio backend (loaded
   // on first use); null without an engine or clip.
   std::shared_ptr<audio::AudioClip> SkinFull() const override;
-  bool ChestWithoutSkinsEnabled() const override { return _chestWithoutSkinsEnabled; }
+  bool ChestWithoutSkinsEnabled() const override { return chestWithoutSkinsEnabled_; }
 
   // The tile template for an unlock type; empty when none is configured.
   std::string SelectionTemplate(SkinUnlockType type) const;
@@ -82,32 +82,32 @@ class SkinConfigTemplate final : public SearchableBehaviour, public ISkinConfig 
   void UpdateFrom(const nlohmann::json* remote);
 
   // Setters for tests and tools that build a template in code.
-  void SetSkinUnlockOrder(std::string order) { _skinUnlockOrder = std::move(order); }
-  void SetSpecificThemeCost(std::vector<std::int32_t> costs) { _specificThemeCost = std::move(costs); }
+  void SetSkinUnlockOrder(std::string order) { skinUnlockOrder_ = std::move(order); }
+  void SetSpecificThemeCost(std::vector<std::int32_t> costs) { specificThemeCost_ = std::move(costs); }
   void SetThemeCost(std::int32_t base, std::int32_t increase) {
-    _baseThemeCost = base;
-    _themeCostIncrease = increase;
+    baseThemeCost_ = base;
+    themeCostIncrease_ = increase;
   }
   void SetProgressRange(std::int32_t min, std::int32_t max) {
-    _minProgress = min;
-    _maxProgress = max;
+    minProgress_ = min;
+    maxProgress_ = max;
   }
 
   friend void from_json(const nlohmann::json& j, SkinConfigTemplate& config);
 
  private:
-#define SKIN_CONFIG_INT_FIELD(Property, field, remote) std::int32_t _##field = 0;
+#define SKIN_CONFIG_INT_FIELD(Property, field, remote) std::int32_t field##_ = 0;
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_INT_FIELD)
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_INT_FIELD)
 #undef SKIN_CONFIG_INT_FIELD
-  math::Color _tileBackgroundColor = math::Color::white();
-  std::string _skinUnlockOrder;
-  std::vector<std::int32_t> _specificThemeCost;
-  std::vector<SkinScreenViewConfig> _selectionTemplates;
-  std::shared_ptr<const SkinIconMaterial> _skinProgressLockedIcon;
-  std::shared_ptr<const SkinIconMaterial> _skinProgressUnlockedIcon;
-  std::shared_ptr<const SkinIconMaterial> _skinProgressUnlockableIcon;
-  std::string _skinFull;
+  math::Color tileBackgroundColor_ = math::Color::white();
+  std::string skinUnlockOrder_;
+  std::vector<std::int32_t> specificThemeCost_;
+  std::vector<SkinScreenViewConfig> selectionTemplates_;
+  std::shared_ptr<const SkinIconMaterial> skinProgressLockedIcon_;
+  std::shared_ptr<const SkinIconMaterial> skinProgressUnlockedIcon_;
+  std::shared_ptr<const SkinIconMaterial> skinProgressUnlockableIcon_;
+  std::string skinFull_;
   mutable std::shared_ptr<audio::AudioClip> skinFullClip_;
-  bool _chestWithoutSkinsEnabled = false;
+  bool chestWithoutSkinsEnabled_ = false;
 };
