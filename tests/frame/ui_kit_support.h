@@ -8,13 +8,13 @@
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_sound.h"
 #include "frame/ui/ui_widgets.h"
-#include "hosting_support.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings_store.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "tests/frame/hosting_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -47,7 +47,7 @@ class RecordingRow : public Feature {
 
  private:
   struct Probe final : ecs::IExecuteSystem, ecs::ICleanupSystem {
-    explicit Probe(RecordingRow& row) : row(row) {}
+    explicit Probe(RecordingRow& owner) : row(owner) {}
     void Execute() override {
       row.journal_.lines.push_back(row.row_ + ".Execute");
       row.pausedAtExecute.push_back(row.app_.isAppPaused());

@@ -4,7 +4,7 @@
 #include "frame/frame_rows.h"
 #include "frame/hosting/game_registry.h"
 #include "frame/view/view_game_context_extension.h"
-#include "hosting_support.h"
+#include "tests/frame/hosting_support.h"
 
 #include <gtest/gtest.h>
 

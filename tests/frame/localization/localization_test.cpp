@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"NoEquals", "a = 1\njust text", {}, "Invalid key: just text"},
                       ParseCase{"SpacesOnly", "a = 1\n   \nb = 2", {}, "Invalid key: "},
                       ParseCase{"TabOnly", "a = 1\n\t\n", {}, "Invalid key: \t"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PropertiesTableTest, SubstitutesNamesFromTheSameTableOnEveryRead) {
   const PropertiesTable t = PropertiesTable::Parse(

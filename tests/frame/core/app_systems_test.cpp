@@ -1,9 +1,9 @@
 // The main list: its row order in every phase, the early-built features and the barriers.
 #include "frame/core/app_systems.h"
 
-#include "app_test_support.h"
 #include "frame/frame_rows.h"
 #include "platform/engine/engine.h"
+#include "tests/frame/core/app_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the back key.
 #include "frame/core/app_controller.h"
 
-#include "app_test_support.h"
 #include "frame/core/time_service.h"
 #include "frame/frame_rows.h"
 #include "platform/ecs/dispatcher.h"
 #include "platform/engine/engine.h"
+#include "tests/frame/core/app_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Expected values were worked out by tests/frame/subtractive_reference.py, a separate
+// Expected values were worked out by tests/frame/util/subtractive_reference.py, a separate
 // Python transcription of the generator's definition (run it to reproduce them).
 struct SeedCase {
   int32_t seed;

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"gdprDeleteDataUrl", "ltvPredictionUrlPattern"},
                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(AppConfigRemoteTest, WithoutARemoteValueEveryKeyLogsAndKeepsItsValue) {
   Contexts::sharedInstance(std::make_unique<Contexts>());

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, LocaleLookupFailureTest,
                                            FailureCase{"HeaderMarkup", 200, {{"x-client-region", "<script>"}}},
                                            FailureCase{"HeaderSpaces", 200, {{"x-client-region", "D E"}}},
                                            FailureCase{"TimeOut", 200, {{"x-client-region", "DE"}}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(LocaleLookupTest, RefusedConnectionUsesTheDevice) {
   RefusingPort refusing;

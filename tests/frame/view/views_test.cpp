@@ -3,8 +3,8 @@
 #include "frame/view/resetable_object_pool.h"
 #include "frame/view/view_game_context_extension.h"
 #include "frame/view/view_systems.h"
-#include "hosting_support.h"
 #include "platform/ui/event_system.h"
+#include "tests/frame/hosting_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@ Knuth's subtractive generator in its common form: modulus MBIG = 2^31 - 1, seed 
 positions 21 apart. State arithmetic is 32-bit two's complement (it wraps), as the generator
 has always been run. Prints the tables pasted into random_service_test.cpp.
 
-Usage: python3 tests/frame/subtractive_reference.py
+Usage: python3 tests/frame/util/subtractive_reference.py
 """
 
 MBIG = 2**31 - 1

@@ -5,7 +5,7 @@
 #include "frame/ui/ui_animations.h"
 #include "frame/view/view_game_context_extension.h"
 #include "platform/ui/canvas.h"
-#include "ui_kit_support.h"
+#include "tests/frame/ui_kit_support.h"
 
 #include <glm/gtc/quaternion.hpp>
 

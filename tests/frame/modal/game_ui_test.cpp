@@ -3,9 +3,9 @@
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"
 #include "frame/view/view_game_context_extension.h"
-#include "hosting_support.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "tests/frame/hosting_support.h"
 
 #include <gtest/gtest.h>
 

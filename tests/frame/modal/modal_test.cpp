@@ -1,7 +1,7 @@
 // Modal stacks, history, the modal service, and the order of view notices when modals open
 // and close.
 #include "frame/view/view_game_context_extension.h"
-#include "hosting_support.h"
+#include "tests/frame/hosting_support.h"
 
 #include <gtest/gtest.h>
 

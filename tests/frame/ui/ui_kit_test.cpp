@@ -4,7 +4,7 @@
 #include "frame/ui/ui_input_field.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
-#include "ui_kit_support.h"
+#include "tests/frame/ui_kit_support.h"
 
 namespace {
 
