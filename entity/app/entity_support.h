@@ -63,7 +63,7 @@ void CopyListeners(const std::shared_ptr<std::vector<L*>>& list, std::vector<L*>
 // Marks a system's run; a run inside a run (a callback that runs the system again) is nested
 // and must not touch the outer run's buffers.
 struct Reentry {
-  explicit Reentry(bool& running) : running(running), nested(running) { running = true; }
+  explicit Reentry(bool& flag) : running(flag), nested(flag) { flag = true; }
   ~Reentry() {
     if (!nested) running = false;
   }

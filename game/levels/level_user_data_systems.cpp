@@ -247,13 +247,13 @@ void GameStateCounterUserDataSystem::ExecuteEntities(std::vector<GameStateEntity
   if (auto value = access_.get(contexts_.gameState())) Store().setInt(LevelUserData::Key(contexts_, suffix_), *value);
 }
 
-#define LEVEL_COUNTER_ACCESS(Name, name)                       \
-  GameStateCounterUserDataSystem::Access {                     \
-    [](GameStateContext& c) -> std::optional<int> {            \
-      if (!c.has##Name()) return std::nullopt;                 \
-      return c.name().Value;                                   \
-    },                                                         \
-        [](GameStateContext& c, int v) { c.Replace##Name(v); } \
+#define LEVEL_COUNTER_ACCESS(Name, name)                               \
+  GameStateCounterUserDataSystem::Access {                             \
+    [](GameStateContext& state) -> std::optional<int> {                \
+      if (!state.has##Name()) return std::nullopt;                     \
+      return state.name().Value;                                       \
+    },                                                                 \
+        [](GameStateContext& state, int v) { state.Replace##Name(v); } \
   }
 
 TotalLevelStartsUserDataSystem::TotalLevelStartsUserDataSystem(Contexts& c)

@@ -159,9 +159,9 @@ void Routines::step() {
       continue;
     }
     if (outcome == Outcome::Running) continue;
-    Entry done = std::move(*it);
+    Entry ended = std::move(*it);
     entries_.erase(it);
-    if (outcome == Outcome::Ended) finish(done);
+    if (outcome == Outcome::Ended) finish(ended);
   }
 }
 

@@ -8,7 +8,7 @@
 namespace render {
 
 std::unique_ptr<GlContext> GlContext::create(const WindowOptions& options, std::string& error) {
-  const DriverAllocations driver;
+  [[maybe_unused]] const DriverAllocations driver;
   if (options.offscreen) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }

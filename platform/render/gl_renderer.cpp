@@ -513,7 +513,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
-  const DriverAllocations driver;
+  [[maybe_unused]] const DriverAllocations driver;
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& g = *r->impl_;
   g.stats = &r->stats_;
@@ -588,7 +588,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   const FramePacket& p = packet_;
   const int w = std::max(1, static_cast<int>(static_cast<float>(width) * p.renderScale + 0.5f));
   const int h = std::max(1, static_cast<int>(static_cast<float>(height) * p.renderScale + 0.5f));
-  const DriverAllocations driver;
+  [[maybe_unused]] const DriverAllocations driver;
   if (!g.ensureTarget(w, h, p.msaaSamples)) return;
   g.resetState();
   glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);

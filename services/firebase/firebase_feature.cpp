@@ -170,19 +170,19 @@ void InitializeFirebaseRemoteConfigSystem::Initialize() {
   RequestFirebase(app, [this, weak](bool available) {
     std::shared_ptr<State> state = weak.lock();
     if (!state) return;
-    AppContext& app = state->contexts->app();
+    AppContext& current = state->contexts->app();
     if (!available) {
       Log("InitializeFirebaseRemoteConfigSystem")
           .Error("Could not initialize Firebase Remote Config due to failed Firebase initialization");
-      StartupGate::ReleasePreInitialization(app, state->gateKey);
+      StartupGate::ReleasePreInitialization(current, state->gateKey);
       return;
     }
     InitializeRemoteConfigAsync([weak](bool fetched) {
-      std::shared_ptr<State> state = weak.lock();
-      if (!state) return;
+      std::shared_ptr<State> live = weak.lock();
+      if (!live) return;
       Log("InitializeFirebaseRemoteConfigSystem")
           .Info(std::string("Firebase Remote Config initialized (Fetched: ") + TrueFalse(fetched) + ")");
-      StartupGate::ReleasePreInitialization(state->contexts->app(), state->gateKey);
+      StartupGate::ReleasePreInitialization(live->contexts->app(), live->gateKey);
     });
   });
 }
@@ -225,8 +225,8 @@ void InitializeFirebaseRemoteConfigSystem::InitializeRemoteConfigAsync(std::func
   const MainThread onMain = MainThread::Of(contexts.app());
   remote->SetDefaultsAsync({{"config", defaults->text}}, [onMain, onComplete = std::move(onComplete)] {
     onMain.Run([onComplete] {
-      sdk::IFirebaseRemoteConfig* remote = Sdks() ? Sdks()->remoteConfig : nullptr;
-      FetchConfigs(remote ? remote->DefaultCacheExpiration() : std::chrono::seconds(0), onComplete);
+      sdk::IFirebaseRemoteConfig* live = Sdks() ? Sdks()->remoteConfig : nullptr;
+      FetchConfigs(live ? live->DefaultCacheExpiration() : std::chrono::seconds(0), onComplete);
     });
   });
 }
@@ -252,12 +252,12 @@ void InitializeFirebaseRemoteConfigSystem::FetchConfigs(std::chrono::seconds cac
         complete(false);
         return;
       }
-      sdk::IFirebaseRemoteConfig* remote = Sdks() ? Sdks()->remoteConfig : nullptr;
-      if (remote == nullptr) {
+      sdk::IFirebaseRemoteConfig* config = Sdks() ? Sdks()->remoteConfig : nullptr;
+      if (config == nullptr) {
         complete(false);
         return;
       }
-      remote->ActivateAsync([onMain, complete](bool activated) {
+      config->ActivateAsync([onMain, complete](bool activated) {
         onMain.Run([complete, activated] {
           if (FirebaseRemoteConfigService::Instance) FirebaseRemoteConfigService::Instance->UpdateRemoteConfig();
           Log("InitializeFirebaseRemoteConfigSystem")
@@ -322,9 +322,9 @@ void InitializeFirebaseSystem::ExecuteEntities(std::vector<AppEntity*>& entities
   const MainThread onMain = MainThread::Of(contexts_.app());
   firebase->CheckAndFixDependenciesAsync([weak, onMain](sdk::DependencyStatus status) {
     onMain.Run([weak, status] {
-      std::shared_ptr<Check> check = weak.lock();
-      if (!check || check->system == nullptr) return;
-      check->system->Finish(status == sdk::DependencyStatus::Available, std::string(sdk::DependencyStatusName(status)));
+      std::shared_ptr<Check> live = weak.lock();
+      if (!live || live->system == nullptr) return;
+      live->system->Finish(status == sdk::DependencyStatus::Available, std::string(sdk::DependencyStatusName(status)));
     });
   });
 }

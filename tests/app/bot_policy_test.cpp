@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"TheOpenBonusSlotGivesRoom", "ABCDEF", -1, 8, "GG", true, false, Action::Tap, 'G'},
         PolicyCase{"AFullTrayTakesNothing", "ABCDEFG", -1, 7, "H", true, false, Action::Wait, '-'},
         PolicyCase{"NothingTappable", "AB", -1, 7, "", true, true, Action::Wait, '-'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Among blocks of the chosen type the one nearest the camera goes first: taking it uncovers
 // the most of the pile.

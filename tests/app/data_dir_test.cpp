@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramesCase{"Plus", "+5", std::nullopt}, FramesCase{"Exponent", "1e3", std::nullopt},
                       FramesCase{"Fraction", "2.5", std::nullopt}, FramesCase{"Spaces", " 5", std::nullopt},
                       FramesCase{"Trailing", "5x", std::nullopt}, FramesCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FrameCountError, EscapesWhatItQuotes) {
   std::string error;

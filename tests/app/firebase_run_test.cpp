@@ -113,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Links, DeepLinkRunTest,
                          ::testing::Values(LinkCase{"Three", "twinspot://open?level=3&id=campaign", 4},
                                            LinkCase{"Negative", "twinspot://open?level=-2", std::nullopt},
                                            LinkCase{"Huge", "twinspot://open?level=900000000", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "--remote-config",
                  R"({"x": 1e400, "config": "{}"})",
                  {"Could not fetch remote config", "number overflow"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Every line of the log file as the log writes it: a time stamp, a level tag, printable text.
 void ExpectOnlyWholeLines(const std::string& log) {

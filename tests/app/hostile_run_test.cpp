@@ -146,7 +146,9 @@ TEST_P(PlantedRunTest, IsRefusedWithAnErrorAndLeftAloneWhileTheRunGoesOn) {
     EXPECT_TRUE(GetParam().kind == Planted::Link ? S_ISLNK(mode) : S_ISFIFO(mode)) << file << " is left as it was";
     EXPECT_THAT(said, HasSubstr(file)) << "the refusal names " << file;
   }
-  if (!GetParam().files.front().ends_with(".tmp")) EXPECT_THAT(said, HasSubstr("refused and left alone")) << said;
+  if (!GetParam().files.front().ends_with(".tmp")) {
+    EXPECT_THAT(said, HasSubstr("refused and left alone")) << said;
+  }
   ExpectNoSanitizerReport();
   ExpectStoreIntact();
 }
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"twinspot.log", "ads.jsonl", "firebase.jsonl", "firebase-analytics.jsonl", "remote-config.json"}},
         PlantCase{"Pipes", Planted::Pipe, {"twinspot.log", "ads.jsonl", "firebase.jsonl", "remote-config.json"}},
         PlantCase{"TemporaryFileLink", Planted::Link, {"remote-config.json.tmp"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 struct CounterCase {
   std::string name;
@@ -184,7 +186,9 @@ TEST_P(StoredCounterRunTest, SaturatesAndAProgressOutOfRangeIsReadAsTheNearestVa
   ExpectNoSanitizerReport();
   EXPECT_THAT(Output(), HasSubstr(": won")) << "the bot played a level";
   EXPECT_THAT(Output(), Not(HasSubstr("Bot level -"))) << Output();
-  if (!c.logged.empty()) EXPECT_THAT(ReadFile(data / "twinspot.log"), HasSubstr(c.logged));
+  if (!c.logged.empty()) {
+    EXPECT_THAT(ReadFile(data / "twinspot.log"), HasSubstr(c.logged));
+  }
   engine::SqliteSettingsStore store(data / "settings.sqlite3");
   EXPECT_EQ(store.getInt(c.key), c.after);
   ExpectStoreIntact();
@@ -202,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"NegativeProgress", "Twinspot.CompletedLevels", -5, 1,
                     "The stored Twinspot.CompletedLevels of -5 lies outside 0 to 2147483645; it is read as 0"},
         CounterCase{"SessionsAtTheIntMaximum", "Velmar.Session.TotalSessions", 2147483647, 2147483647, ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 struct BrokenAssetCase {
   std::string name;
@@ -245,7 +249,7 @@ TEST_P(BrokenAssetRunTest, StopsTheRunWithAClearErrorAndCode1) {
 INSTANTIATE_TEST_SUITE_P(Required, BrokenAssetRunTest,
                          ::testing::Values(BrokenAssetCase{"ThemesConfig", "Themes Config.json", "{\"themes\": [1"},
                                            BrokenAssetCase{"UiSprite", "UI/Backdrop.json", "not a sprite"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(HostileRunTest, TheLastStartTimeTheClockTakesRunsWithoutOverflow) {
   SeedStore();

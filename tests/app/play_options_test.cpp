@@ -34,22 +34,22 @@ TEST_P(BadPlayOptions, AreRefusedNamingTheOption) {
 INSTANTIATE_TEST_SUITE_P(
     Values, BadPlayOptions,
     ::testing::Values(
-        BadCase{"SeedText", With([](PlayOptionsText& t) { t.seed = "abc"; }), "--seed"},
-        BadCase{"SeedTooLarge", With([](PlayOptionsText& t) { t.seed = "2147483648"; }), "--seed"},
-        BadCase{"SeedHex", With([](PlayOptionsText& t) { t.seed = "0x10"; }), "--seed"},
-        BadCase{"DtZero", With([](PlayOptionsText& t) { t.fixedDt = "0"; }), "--fixed-dt"},
-        BadCase{"DtNegative", With([](PlayOptionsText& t) { t.fixedDt = "-0.1"; }), "--fixed-dt"},
-        BadCase{"DtTooLong", With([](PlayOptionsText& t) { t.fixedDt = "2"; }), "--fixed-dt"},
-        BadCase{"DtNotANumber", With([](PlayOptionsText& t) { t.fixedDt = "nan"; }), "--fixed-dt"},
-        BadCase{"DtExponent", With([](PlayOptionsText& t) { t.fixedDt = "1e-2"; }), "--fixed-dt"},
-        BadCase{"StartTimeText", With([](PlayOptionsText& t) { t.startTime = "yesterday"; }), "--start-time"},
-        BadCase{"InputMissing", With([](PlayOptionsText& t) { t.input = "/nonexistent/script"; }), "--input"},
-        BadCase{"LevelsZero", With([](PlayOptionsText& t) { t.levels = "0", t.bot = true; }), "--levels"},
-        BadCase{"LevelsWithoutBot", With([](PlayOptionsText& t) { t.levels = "3"; }), "--bot"},
-        BadCase{"LanguageUnknown", With([](PlayOptionsText& t) { t.language = "Klingon"; }), "--language"},
-        BadCase{"CountryLong", With([](PlayOptionsText& t) { t.country = "DEU"; }), "--country"},
-        BadCase{"CountryDigits", With([](PlayOptionsText& t) { t.country = "1A"; }), "--country"}),
-    [](const auto& info) { return info.param.name; });
+        BadCase{"SeedText", With([](PlayOptionsText& text) { text.seed = "abc"; }), "--seed"},
+        BadCase{"SeedTooLarge", With([](PlayOptionsText& text) { text.seed = "2147483648"; }), "--seed"},
+        BadCase{"SeedHex", With([](PlayOptionsText& text) { text.seed = "0x10"; }), "--seed"},
+        BadCase{"DtZero", With([](PlayOptionsText& text) { text.fixedDt = "0"; }), "--fixed-dt"},
+        BadCase{"DtNegative", With([](PlayOptionsText& text) { text.fixedDt = "-0.1"; }), "--fixed-dt"},
+        BadCase{"DtTooLong", With([](PlayOptionsText& text) { text.fixedDt = "2"; }), "--fixed-dt"},
+        BadCase{"DtNotANumber", With([](PlayOptionsText& text) { text.fixedDt = "nan"; }), "--fixed-dt"},
+        BadCase{"DtExponent", With([](PlayOptionsText& text) { text.fixedDt = "1e-2"; }), "--fixed-dt"},
+        BadCase{"StartTimeText", With([](PlayOptionsText& text) { text.startTime = "yesterday"; }), "--start-time"},
+        BadCase{"InputMissing", With([](PlayOptionsText& text) { text.input = "/nonexistent/script"; }), "--input"},
+        BadCase{"LevelsZero", With([](PlayOptionsText& text) { text.levels = "0", text.bot = true; }), "--levels"},
+        BadCase{"LevelsWithoutBot", With([](PlayOptionsText& text) { text.levels = "3"; }), "--bot"},
+        BadCase{"LanguageUnknown", With([](PlayOptionsText& text) { text.language = "Klingon"; }), "--language"},
+        BadCase{"CountryLong", With([](PlayOptionsText& text) { text.country = "DEU"; }), "--country"},
+        BadCase{"CountryDigits", With([](PlayOptionsText& text) { text.country = "1A"; }), "--country"}),
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(PlayOptions, GoodValuesArriveAsTheRunUsesThem) {
   PlayOptionsText text;

@@ -185,8 +185,9 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
     app.ReplaceLanguage(language);
     Frames(run, 1);
     ASSERT_TRUE(app.hasLocalization() && app.localization().value);
-    if (language != "English")
+    if (language != "English") {
       ASSERT_NE(app.localization().value->Item("LevelFail.Continue"), "Try again") << language << " is loaded";
+    }
     for (const std::string& name : names) {
       engine::SceneObject* root = engine.resources().instantiate(name, scene, canvas);
       if (root == nullptr) {

@@ -106,9 +106,9 @@ void AbstractDefaultLevelProvider::PlayLevelCompleteParticles() {
         if (auto parent = GameCameraView(game)) effect->AddParent(parent);
         effect->isPooled(true);
         contexts->app().CreateEntity()->AddTapticImpactFeedback(ImpactFeedback::Medium);
-        ConfigContext& config = contexts->config();
-        if (config.hasLevelConfig() && config.levelConfig().value)
-          PlayGameSound(*contexts, config.levelConfig().value->LevelCompleteConfettiSfx(), 0.3f);
+        ConfigContext& configs = contexts->config();
+        if (configs.hasLevelConfig() && configs.levelConfig().value)
+          PlayGameSound(*contexts, configs.levelConfig().value->LevelCompleteConfettiSfx(), 0.3f);
       },
       tween::Clock::Scaled);
 }

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"do", AppComponentsLookup::InitializeServices, &AppEntity::doInitializeServices,
                                &AppEntity::doInitializeServices, &AppContext::doInitializeServices,
                                &AppContext::doInitializeServices}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- listeners ------------------------------------------------------------------------------
 
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenerRemove,
                                            RemoveCase{"LastRemovedKeepsEmptyList", {2}, 2, false, true, {}},
                                            RemoveCase{"AbsentListenerStillReplaces", {0, 1}, 2, true, true, {0, 1}},
                                            RemoveCase{"EmptyListDropsComponent", {}, 1, true, false, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(AppEntityTest, SingleListenerRemoveWithoutComponentFails) {
   Listener a;

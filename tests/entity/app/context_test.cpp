@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Could not set SafeArea!\nApp already has an entity with SafeAreaComponent!\n"
                                        "You should check if the context already has a safeAreaEntity before setting "
                                        "it or use context.ReplaceSafeArea()."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UniqueAccessors, SecondHolderKeepsTheFirstValue) {
   app.SetAdId("first");

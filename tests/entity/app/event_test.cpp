@@ -29,7 +29,7 @@ struct Recorder : IAnyAppPausedListener,
                   IAnyActiveGameListener,
                   IAnyActiveGameRemovedListener,
                   IGameStateDestroyedListener {
-  explicit Recorder(std::vector<std::string>& log, std::string name = "") : log(log), name(std::move(name)) {}
+  explicit Recorder(std::vector<std::string>& lines, std::string prefix = "") : log(lines), name(std::move(prefix)) {}
   void Log(const std::string& what, ecs::Entity* e, const std::string& more = "") {
     log.push_back(name + what + " " + std::to_string(e->creationIndex()) + more);
     if (onCall) onCall(e);

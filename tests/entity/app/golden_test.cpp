@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Contexts, Numbering,
                                            NumberingCase{"Input", InputComponentsLookup::TotalComponents,
                                                          InputComponentsLookup::componentNames(), kInputNames,
                                                          InputComponentsLookup::componentTypes()}),
-                         [](const auto& info) { return std::string(info.param.context); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.context); });
 
 TEST(EntityAppGolden, AppSpotChecks) {
   EXPECT_EQ(AppComponentsLookup::TotalComponents, 111);

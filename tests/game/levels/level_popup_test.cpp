@@ -168,7 +168,9 @@ TEST_F(PopupClock, TheSkinPopupsContinueFollowsTheProgressBar) {
     EXPECT_FALSE(view->ContinueUsable());
     RunTo(c.usableAt);
     EXPECT_TRUE(view->ContinueUsable());
-    if (c.progressSkin) EXPECT_FLOAT_EQ(view->Progress->Fill->fillAmount(), stored / 100.f);
+    if (c.progressSkin) {
+      EXPECT_FLOAT_EQ(view->Progress->Fill->fillAmount(), stored / 100.f);
+    }
     view->Unlink();
     opened_.clear();
     if (skin != nullptr) skin->Destroy();

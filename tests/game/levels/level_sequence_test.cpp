@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"JumpPastTheLevels", 0, 0, [] { LevelService::StartLevel(25); }, "StartLevel 25", 25, 10},
         OperationCase{"PreviousBelowTheHighest", 5, 5, LevelService::StartPreviousLevel, "StartLevel 4", 4, 5},
         OperationCase{"PreviousAtZero", 0, 0, LevelService::StartPreviousLevel, "StartLevel 0", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- the start systems --------------------------------------------------------------------
 

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                         j["boosts"] = {{{"type", "Magic"}}};
                       },
                       "boosts[0].type"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PuzzleTemplates, ReadTheirFields) {
   const auto lighting =
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
             6,
             1,
             {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LevelConfigRemote, NoRemoteValueKeepsBothAndLogsBoth) {
   LevelConfigTemplate config;

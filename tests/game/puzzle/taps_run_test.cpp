@@ -156,8 +156,9 @@ TEST_F(TapsRunTest, TapsOnTheHudAndBoostButtonsNeverReachTheBoard) {
     GameEntity* block = PlantBlockUnder(run, *point, c.beyond);
     ASSERT_NE(block, nullptr);
     Twinspot::GetUserInputSystem input(run.contexts());
-    if (c.beyond == 0.f)
+    if (c.beyond == 0.f) {
       ASSERT_EQ(input.HitEntity(*point), block) << "the board's own ray would take the block under the button";
+    }
     picked->ClearCollectedEntities();
     const int occupiedBefore = static_cast<int>(game.GetGroup(GameMatcher::TileOccupier()).count());
     run.engine().input().feedClick(*point);

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"OverFullWithoutTripleRefused", "ABCDEFGH", 'A', false, "ABCDEFGH", false},
                       PlaceCase{"RunReachesTheLastSlot", "BBB*CDEAAAA", 'A', false, "BBB*CDEAAAA", false},
                       PlaceCase{"NoEmptySlotToShiftInto", "BBB*CAADEFG", 'A', false, "BBB*CAADEFG", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TrayTest, TargetIndexFollowsTheRunOfTheType) {
   Fill("BAAA");
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchScan,
                                            ScanCase{"Triple", "AAA", false, true},
                                            ScanCase{"MixedWithoutSame", "ABC", false, false},
                                            ScanCase{"MixedWhileSameRuns", "ABC", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TrayTest, NothingIsMarkedWhileTheThirdBlockFlies) {
   Fill("AAA*");

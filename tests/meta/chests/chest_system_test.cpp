@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadyCase{"AllUnlockedSwitchOn", {{"x", SkinUnlockType::Chest, 1, true}}, true, true},
                       ReadyCase{"AllUnlockedSwitchOff", {{"x", SkinUnlockType::Chest, 1, true}}, false, false},
                       ReadyCase{"NoChestSkinsNeverReady", {{"c", SkinUnlockType::Money, 0, true}}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace skins_test

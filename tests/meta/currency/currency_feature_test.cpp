@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Collects, CollectTest,
                                            CollectCase{"TwoHundredFiftyFliesTen", 250, true, 10},
                                            CollectCase{"TenFliesTen", 10, true, 10},
                                            CollectCase{"WithoutSourceFliesNothing", 25, false, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CurrencyFeatureTest, CollectsOfOneFrameRaiseTheBalanceOnceAndFlySeparately) {
   world.Start();

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressChoiceTest,
                                            ChoiceCase{"AllUnlockableRandom", {"p1", "p2", "p3"}, nullptr, {}, "p3", 3},
                                            ChoiceCase{"OnlyThePreviousIsLeft", {}, "p3", {"p1", "p2"}, "p3", 0},
                                            ChoiceCase{"NoCandidate", {}, nullptr, {"p1", "p2", "p3"}, "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SkinProgressTest, BelowOneHundredTheBarRunsAndCompletesAtOnce) {
   Start();

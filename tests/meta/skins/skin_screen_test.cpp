@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwipeCase{"JumpRightTurnsBack", {{530, 502}}, {false}},
                       SwipeCase{"OnlyOneTurnPerDrag", {{475, 500}, {440, 500}, {400, 500}}, {true}},
                       SwipeCase{"VerticalStartNeverTurns", {{498, 530}, {460, 530}, {420, 530}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SkinScreenTest, TheRouletteLandsOnTheLowestOrderAndChargesTheShownCost) {
   StartShop();

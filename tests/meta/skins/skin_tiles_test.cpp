@@ -75,8 +75,9 @@ TEST_F(SkinTilesTest, ACoinSkinWithoutCoinsSaysItIsNotSoldHere) {
     auto& tile = TileFor(c.id, c.templateName);
     ASSERT_NE(tile._view.NotForSale, nullptr);
     EXPECT_EQ(tile._view.NotForSale->activeSelf(), c.notForSale);
-    if (c.notForSale)
+    if (c.notForSale) {
       EXPECT_EQ(tile._view.NotForSaleText->text(), SkinSelectionBase::NotForSaleKey) << "no texts loaded";
+    }
     if (auto* buy = dynamic_cast<SkinSelectionBuyUnlockView*>(&tile)) {
       EXPECT_EQ(buy->BuyButton->sceneObject().activeSelf(), c.coins) << "the price shows only with coins";
       EXPECT_FALSE(buy->BuyButton->interactable()) << "too poor, or nothing to pay with";

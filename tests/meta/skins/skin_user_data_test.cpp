@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectionTest,
                                            SelectionCase{"LockedSkinStaysSelected", "d", {"classic"}, "d"},
                                            // The catalogue gives no unlocked skin: the type's first skin, never none.
                                            SelectionCase{"NoUnlockedSkin", "gone", {}, "classic"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SkinUserDataTest, ARestartOverTheSameStoreComesBackToTheSameState) {
   engine::MemorySettingsStore store;

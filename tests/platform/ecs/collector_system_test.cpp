@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectorGathers,
                                            GatherCase{"EitherOnAdd", ecs::GroupEvent::AddedOrRemoved, Op::Add, true},
                                            GatherCase{"EitherOnDestroy", ecs::GroupEvent::AddedOrRemoved, Op::Destroy,
                                                       true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Collector, GathersOnceRetainsAndKeepsADestroyedEntityFromReuse) {
   TestContext ctx;
@@ -295,7 +295,7 @@ TEST(Systems, AMemberMayRemoveItselfWhileItRuns) {
 
 // A member that logs its name and, on its first run, changes the lists.
 struct Actor final : ecs::IExecuteSystem {
-  Actor(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+  Actor(std::string label, std::vector<std::string>& lines) : name(std::move(label)), log(lines) {}
   void Execute() override {
     log.push_back(name);
     if (!act) return;

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Fails::No, std::nullopt},
         AccessCase{"GetOnDestroyed", true, true, [](TestEntity& e) { (void)e.adId(); }, Fails::DoesNotHave,
                    std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct MessageCase {
   const char* name;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EntityErrorText,
                                                          e.Destroy();
                                                          e.AddAdId("a");
                                                        }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Entity, DestroyRemovesComponentsInAscendingOrderHeardByGroupsThenFallsSilent) {
   TestContext ctx;
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnerCase{"LastOwnerOfLiveEntity",
                                 [](TestEntity& e, const void*, const void* c) { e.Release(c, "context Test"); },
                                 Family<ecs::EntityIsNotDestroyedError>(), "context Test", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Entity, DestroyedEntityIsReusedOnlyAfterItsLastOwnerLetsGo) {
   TestContext ctx;

@@ -192,7 +192,9 @@ const WalkCase kWalkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupWalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WalkCase>& testInfo) {
+                           return std::string(testInfo.param.name);
+                         });
 
 TEST(GroupWalk, ColumnMadeLateStartsFromTheMembersInOrder) {
   Walked w;

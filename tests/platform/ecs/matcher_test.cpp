@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ecs::Matcher::AnyOf({L::AdId, L::Score}).NoneOf({L::GameTag}),
                   {L::Score, L::GameTag},
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Matcher, IndexSetsAreSortedUniqueAndTheirUnionIsKept) {
   auto m = ecs::Matcher::AllOf({L::Score, L::AdId, L::Score});

@@ -77,7 +77,7 @@ TEST_P(DataFiles, APlantedLinkIsRefusedAndItsTargetUntouched) {
 INSTANTIATE_TEST_SUITE_P(Writers, DataFiles,
                          ::testing::Values(WriterCase{"DeviceId", "device-id", writeDeviceId},
                                            WriterCase{"Log", "twinspot.log", writeLogLine}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(DeviceIdFile, ALinkIsReportedAndTheIdChangesEachRun) {
   TempDir dir;

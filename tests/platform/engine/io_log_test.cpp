@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         SafeCase{"BackslashIsDoubled", "a\\x0a", 512, "a\\\\x0a"},
         SafeCase{"CutAtTheCap", "abcdef", 4, "abcd...(6 bytes)"},
         SafeCase{"CutBeforeAWholeCharacter", "aaé", 3, "aa...(4 bytes)"}, SafeCase{"ExactlyTheCap", "aé", 3, "aé"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LogSafe, AMegabyteBecomesOneBoundedLine) {
   const std::string logged = engine::logSafe(std::string(1 << 20, '\n'));
@@ -99,6 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "http://(address withheld)"},
                       UrlCase{"NoScheme", "user:pw@h.example/x?q", "h.example/x"},
                       UrlCase{"ControlCharacters", "http://h.example/a\nb\x1b[2J", "http://h.example/a\\x0ab\\x1b[2J"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

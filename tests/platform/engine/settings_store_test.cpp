@@ -419,7 +419,7 @@ TEST_P(SqliteSettingsStoreCorrupt, FileIsKeptAsideReportedAndReplaced) {
 INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreCorrupt,
                          ::testing::Values(CorruptCase{"NotADatabase", [](const fs::path&) { return notADatabase(); }},
                                            CorruptCase{"DamagedPages", damagedDatabase}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(SqliteSettingsStore, SecondUnreadableFileGetsItsOwnAsideName) {
   TempDir dir;
@@ -517,7 +517,9 @@ TEST_P(SqliteSettingsStoreLinks, ALinkInTheFilesPlaceIsRefusedAndItsTargetUntouc
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SqliteSettingsStoreLinks, ::testing::Values("", "-wal", "-shm", "-journal"),
-                         [](const auto& info) { return std::string(*info.param ? info.param + 1 : "Database"); });
+                         [](const auto& testInfo) {
+                           return std::string(*testInfo.param ? testInfo.param + 1 : "Database");
+                         });
 
 TEST_P(SqliteSettingsStoreLinks, ANamedPipeInTheFilesPlaceIsRefusedWithoutWaitingOnIt) {
   TempDir dir;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{
             "AuthorizationFollowsNone", 302, HttpMethod::Get, true, {{"Authorization", "Bearer t0ken"}}, false, false},
         RedirectCase{"UserInfoFollowsNone", 302, HttpMethod::Get, true, {}, true, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 // A file with the PEM certificates of the given servers, for a client that trusts them.
 class TrustFile {
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Connection: close\r\n\r\n",
                               WebError::Redirect},
                       RawCase{"NothingAtAll", "", WebError::Network}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(WebRawAnswer, TrailersStayApartFromTheHeaders) {
   RawLoopbackServer server(

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"NotFound", {404, {}, "no such thing", "text/plain"}, WebError::Http, "404"},
                       AnswerCase{"ServerError", {500, {}, "{\"error\":1}", "application/json"}, WebError::Http, "500"},
                       AnswerCase{"TooManyRequests", {429, {}, "", "text/plain"}, WebError::Http, "429"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(WebClientTest, RedirectGivesTheFinalAnswersHeadersOnly) {
   server.route("GET", "/old", {302, {{"Location", "/new"}, {"X-Step", "redirect"}}, "", "text/plain"});
@@ -217,7 +217,7 @@ TEST_P(WebTimeouts, StalledServerEndsInTimeout) {
 INSTANTIATE_TEST_SUITE_P(Settings, WebTimeouts,
                          ::testing::Values(TimeoutCase{"ClientSetting", 150ms, std::nullopt},
                                            TimeoutCase{"RequestOverridesLongDefault", 30s, 150ms}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(WebClientSettingsDefault, EveryRequestHasAThirtySecondTimeout) { EXPECT_EQ(WebClientSettings{}.timeout, 30s); }
 
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WebSizeCap,
                                            CapCase{"LargeChunked", 100'000, true, WebError::ResponseTooLarge},
                                            CapCase{"BodyUnderCapButHeadersPush", 4000, false,
                                                    WebError::ResponseTooLarge}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 struct InvalidCase {
   std::string name;
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"BellInHeaderValue", "{server}/x", {{"X-Trace", "a\x07"}}, std::nullopt},
         InvalidCase{"DeleteInHeaderValue", "{server}/x", {{"X-Trace", "a\x7f"}}, std::nullopt},
         InvalidCase{"UnreadableUrl", "http://[::1/x", {}, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 // --- cancellation, shutdown, completions -----------------------------------------------------
 
@@ -415,8 +415,8 @@ TEST_P(WebLogForgery, LoggedUrlsAreEscapedCappedAndStripped) {
   ASSERT_EQ(log.messages.size(), 1u);
   const std::string& line = log.messages.front();
   EXPECT_LT(line.size(), 2 * engine::kLogSafeMaxBytes) << "one bounded line";
-  for (char c : line) {
-    const auto u = static_cast<unsigned char>(c);
+  for (char ch : line) {
+    const auto u = static_cast<unsigned char>(ch);
     EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "control character " << int(u) << " in: " << line;
   }
   for (const std::string& piece : c.absent) EXPECT_THAT(line, Not(HasSubstr(piece))) << piece;
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "PasswordWithQuestionMark", "http://player:Sw0rd?fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
                       ForgeryCase{"PasswordWithHash", "http://player:Sw0rd#fish@127.0.0.1:1/x", {"Sw0rd", "fish"}},
                       ForgeryCase{"NoScheme", "player:Sw0rdfish@127.0.0.1/x", {"Sw0rdfish", "player"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 // --- blocking requests -----------------------------------------------------------------------
 

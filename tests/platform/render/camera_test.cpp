@@ -71,7 +71,7 @@ TEST_P(CameraProjection, ScreenPointRayPassesThroughThePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraProjection, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Camera, FollowsTheEngineScreenAndRefusesBadValues) {
   engine::Engine engine;

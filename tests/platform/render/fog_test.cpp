@@ -45,7 +45,7 @@ TEST_P(FogFactor, MatchesTheMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FogFactor, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RenderPipelineAsset, ReadsAndRefusesOutOfRangeValues) {
   engine::RenderPipelineAsset a =

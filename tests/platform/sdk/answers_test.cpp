@@ -100,8 +100,8 @@ TEST_P(AnswerModeTest, NeverIsNeverAnswered) {
   EXPECT_EQ(sandboxes->scheduler().neverAnswered(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Sdks, AnswerModeTest, ::testing::ValuesIn(kCalls), [](const auto& testInfo) {
+  std::string name = testInfo.param.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }

@@ -152,12 +152,12 @@ TEST_F(SequenceTest, RestartLoopsReplayCallbacksAndStartValues) {
 TEST_F(SequenceTest, YoyoRunsTheTimelineBack) {
   auto s = mgr.sequence();
   s.append(tweenOf(x, 1.f, 1.f)).append(tweenOf(y, 1.f, 1.f)).setLoops(2, LoopType::Yoyo);
-  struct Row {
+  struct YoyoRow {
     float t, x, y;
   };
-  const Row rows[] = {{1.5f, 1.f, 0.5f}, {2.5f, 1.f, 0.5f}, {3.5f, 0.5f, 0.f}, {4.f, 0.f, 0.f}};
+  const YoyoRow rows[] = {{1.5f, 1.f, 0.5f}, {2.5f, 1.f, 0.5f}, {3.5f, 0.5f, 0.f}, {4.f, 0.f, 0.f}};
   float now = 0.f;
-  for (const Row& r : rows) {
+  for (const YoyoRow& r : rows) {
     step(r.t - now);
     now = r.t;
     EXPECT_NEAR(x, r.x, 1e-6f) << r.t;

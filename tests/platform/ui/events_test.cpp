@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kCentre, "Button"},
         HitCase{"masked child inside its mask", [](Ui& s) { s.panel->sceneObject().addComponent<ui::RectMask>(); },
                 kIcon, "Icon"}),
-    [](const ::testing::TestParamInfo<HitCase>& info) {
-      std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<HitCase>& testInfo) {
+      std::string n = testInfo.param.name;
       for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 kPanelOnly,
                                 kIcon,
                                 {"Panel:down", "Panel:up", "Panel:click"}}),
-    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ClickCase>& testInfo) { return std::to_string(testInfo.index); });
 
 TEST(Buttons, ClickListenersRunOnlyWhenInteractable) {
   Ui s;

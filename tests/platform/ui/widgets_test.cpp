@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"zero", [](auto&, auto& i) { i.setAlpha(0.f); }, 0.f},
         AlphaCase{"not a number keeps the last value",
                   [](auto& o, auto&) { o.setAlpha(0.5f), o.setAlpha(std::nanf("")); }, 0.4f}),
-    [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<AlphaCase>& testInfo) { return std::to_string(testInfo.index); });
 
 TEST(DrawList, ItemsCarryScreenCornersSpritesAndClips) {
   uitest::CanvasFixture f({1000.f, 1000.f});
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"vertical from the top", M::Vertical, 1, 0.5f, {-100, 0, 200, 50}, {0, 0.5f, 1, 0.5f}},
         FillCase{"amount clamped", M::Horizontal, 0, 1.5f, {-100, -50, 200, 100}, {0, 0, 1, 1}},
         FillCase{"radial is left to the renderer", M::Radial360, 0, 0.3f, {-100, -50, 200, 100}, {0, 0, 1, 1}}),
-    [](const ::testing::TestParamInfo<FillCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<FillCase>& testInfo) { return std::to_string(testInfo.index); });
 
 TEST(Images, RuntimeTexturesHoldPixelsAndCountChanges) {
   auto t = ui::Texture::make("Gradient", 2, 1);
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {57.5f, 102.5f},
                 {40, 40}},
         RowCase{"uncontrolled, right", 200, ui::ChildAlignment::LowerRight, false, {105, 150}, {40, 40}}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<RowCase>& testInfo) { return std::to_string(testInfo.index); });
 
 TEST(Layout, ContentSizeFitterTakesTheGroupsPreferredSize) {
   uitest::CanvasFixture f;

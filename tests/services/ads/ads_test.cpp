@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      0.0,
                      {"t:TrackRewardedVideoFail(level_revive, -23, {f})"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- mends over an SDK that stays ready --------------------------------------------------------
 

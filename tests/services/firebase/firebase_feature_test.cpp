@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"SkinInteger", "Skin.ChestLevelInterval", 12, "12", "chestLevelInterval"},
         RemoteCase{"SkinFraction", "Skin.ChestLevelInterval", 0.5, std::nullopt, "chestLevelInterval"},
         RemoteCase{"SkinLow32Bits", "Skin.ChestLevelInterval", 4294967341LL, "45", "chestLevelInterval"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- bad remote text ---------------------------------------------------------------------------
 
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadRemoteTextTest,
                                                        true},
                                            BadTextCase{"Array", "[1, 2]", false}, BadTextCase{"Number", "42", false},
                                            BadTextCase{"Text", "\"x\"", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RemoteConfigParse, NumbersKeepTheirKinds) {
   const RemoteConfigParse parsed =
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"CheckAndFixDependenciesAsync", "DefaultInstance", "SetDefaultsAsync", "FetchAsync",
                                 "ActivateAsync", "GetValueString"},
                                "Fetched remote config: False"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FirebaseFeatureTest, WithRemoteConfigOffNoObjectIsRegisteredButTheEarlierValueIsRead) {
   from_json(json{{"useRemoteConfig", false}}, *appConfig);
@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Refused",
                           GdprStatus::OptOut,
                           {"SetAnalyticsCollectionEnabled(false)", "device_ram(\"2048\")", "noads(\"false\")"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FirebaseFeatureTest, NoAdsFollowsEveryChangeOnceTheServicesAreUp) {
   app().ReplaceGdprAnalytics(GdprStatus::OptOut);  // keeps the modules' calls out of the way

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"Empty", "twinspot://open?level=", std::nullopt, true},
                       LinkCase{"NoLevelKey", "twinspot://open?id=abc", std::nullopt, false},
                       LinkCase{"RepeatedKey", "twinspot://open?level=3&level=4", std::nullopt, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace level_link_test

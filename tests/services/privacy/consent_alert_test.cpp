@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 2,
                                 {"T:TrackPreConsentAlertShow(level_end)", "T:TrackPreConsentAlertLater(level_end)"},
                                 false}),
-    [](const ::testing::TestParamInfo<AlertCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AlertCase>& testInfo) { return std::string(testInfo.param.name); });
 
 struct PreAttCase {
   std::optional<int> stored;  // "Velmar.IsPreAttUser" before the start

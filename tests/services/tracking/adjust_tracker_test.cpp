@@ -43,39 +43,39 @@ INSTANTIATE_TEST_SUITE_P(
     AllOperations, AdjustTrackerTest,
     ::testing::Values(
         Row{"LevelComplete",
-            [](ITracker& t) { t.TrackLevelComplete(4, 5, true, Meta(2, 12.5f, 1, false, true)); },
+            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, true, Meta(2, 12.5f, 1, false, true)); },
             {"tok-level(level:t=4, shown_level:t=5, reused:t=True, duration:t=12, fails:t=2, retries:t=1, "
              "skipped:t=False, hint:t=True)"}},
         Row{"LevelCompleteHalfUp",
-            [](ITracker& t) { t.TrackLevelComplete(4, 5, false, Meta(0, 13.5f, 0, true, false)); },
+            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, Meta(0, 13.5f, 0, true, false)); },
             {"tok-level(level:t=4, shown_level:t=5, reused:t=False, duration:t=14, fails:t=0, retries:t=0, "
              "skipped:t=True, hint:t=False)"}},
         Row{"LevelCompleteNearest",
-            [](ITracker& t) { t.TrackLevelComplete(1, 1, false, Meta(0, 83.6f, 0, false, false)); },
+            [](ITracker& tracker) { tracker.TrackLevelComplete(1, 1, false, Meta(0, 83.6f, 0, false, false)); },
             {"tok-level(level:t=1, shown_level:t=1, reused:t=False, duration:t=84, fails:t=0, retries:t=0, "
              "skipped:t=False, hint:t=False)"}},
         Row{"SkinUnlocked",
-            [](ITracker& t) { t.TrackSkinUnlocked("Block", "b2", 3); },
+            [](ITracker& tracker) { tracker.TrackSkinUnlocked("Block", "b2", 3); },
             {"tok-unlock(id:t=Block_b2, skinType:t=Block, skinId:t=b2, level:t=3)"}},
         Row{"SkinSelected",
-            [](ITracker& t) { t.TrackSkinSelected("Block", "b4", 6); },
+            [](ITracker& tracker) { tracker.TrackSkinSelected("Block", "b4", 6); },
             {"tok-select(id:t=Block_b4, skinType:t=Block, skinId:t=b4, level:t=6)"}},
         Row{"AdClicksShareOneToken",
-            [](ITracker& t) {
-              t.TrackInterstitialClick("menu", "F");
-              t.TrackRewardedVideoClick("hint", "G");
+            [](ITracker& tracker) {
+              tracker.TrackInterstitialClick("menu", "F");
+              tracker.TrackRewardedVideoClick("hint", "G");
             },
             {"tok-click(ad_type:t=interstitial, ad_location:t=menu)",
              "tok-click(ad_type:t=rewarded, ad_location:t=hint)"}},
-        Row{"DeeplinkOpen", [](ITracker& t) { t.TrackDeeplinkOpen("abc"); }, {"tok-link(id:t=abc)"}},
-        Row{"NotificationOpen", [](ITracker& t) { t.TrackNotificationOpen("m1"); }, {"tok-note(id:t=m1)"}},
+        Row{"DeeplinkOpen", [](ITracker& tracker) { tracker.TrackDeeplinkOpen("abc"); }, {"tok-link(id:t=abc)"}},
+        Row{"NotificationOpen", [](ITracker& tracker) { tracker.TrackNotificationOpen("m1"); }, {"tok-note(id:t=m1)"}},
         Row{"NotificationPermission",
-            [](ITracker& t) { t.TrackNotificationPermission(false); },
+            [](ITracker& tracker) { tracker.TrackNotificationPermission(false); },
             {"tok-perm(granted:t=False)"}},
         Row{"ConversionValue",
-            [](ITracker& t) {
-              t.TrackConversionValue(Prediction(), true, 60, "DE", "v2");
-              t.TrackConversionValue(Prediction(), false, 60, "DE", "v2");
+            [](ITracker& tracker) {
+              tracker.TrackConversionValue(Prediction(), true, 60, "DE", "v2");
+              tracker.TrackConversionValue(Prediction(), false, 60, "DE", "v2");
             },
             {"tok-ltv(seconds_since_install:t=60, predicted_ltv:t=0.25, conversion_value:t=7, segment:t=whale, "
              "pre_att_user:t=False, country_id:t=DE, api_version:t=v2)",
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "TrackBoosterCollect",
                    "TrackTutorialComplete"}),
             {}}),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Row>& testInfo) { return testInfo.param.name; });
 
 class AdjustSessionValuesTest : public TrackerFixture {
  protected:

@@ -44,115 +44,115 @@ const auto meta = Meta(2, 12.5f, 1, false, true);
 INSTANTIATE_TEST_SUITE_P(
     AllOperations, FirebaseTrackerTest,
     ::testing::Values(
-        Row{"CurrencyReceived", [](ITracker& t) { t.TrackCurrencyReceived("chest", 50, 150); },
+        Row{"CurrencyReceived", [](ITracker& tracker) { tracker.TrackCurrencyReceived("chest", 50, 150); },
             {"currency_receive(source:t=chest, amount:i=50, balance:i=150, version:i=1)"}},
-        Row{"CompleteAllLevels", [](ITracker& t) { t.TrackCompleteAllLevels(99, false); }, {}},
-        Row{"LevelStart", [](ITracker& t) { t.TrackLevelStart(4, 5, false); },
+        Row{"CompleteAllLevels", [](ITracker& tracker) { tracker.TrackCompleteAllLevels(99, false); }, {}},
+        Row{"LevelStart", [](ITracker& tracker) { tracker.TrackLevelStart(4, 5, false); },
             {std::string("level_start(level_id:i=4, level:i=5, reused:t=False, ") + kTs +
              ", previous_result:t=app_start, progression:t=Normal, version:i=2)"}},
-        Row{"LevelComplete", [](ITracker& t) { t.TrackLevelComplete(4, 5, true, meta); },
+        Row{"LevelComplete", [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, true, meta); },
             {LevelEnd("True", "12.5", "False", "True", "complete")}},
-        Row{"LevelCompleteSkipped", [](ITracker& t) { t.TrackLevelComplete(4, 5, false, Meta(0, 3.f, 0, true, false)); },
+        Row{"LevelCompleteSkipped", [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, Meta(0, 3.f, 0, true, false)); },
             {LevelEnd("False", "3.0", "True", "False", "skip")}},
-        Row{"LevelRetry", [](ITracker& t) { t.TrackLevelRetry(4, 5, true, meta); },
+        Row{"LevelRetry", [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, true, meta); },
             {LevelEnd("True", "12.5", "False", "True", "retry")}},
-        Row{"LevelFail", [](ITracker& t) { t.TrackLevelFail(4, 5, true, meta); },
+        Row{"LevelFail", [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, true, meta); },
             {LevelEnd("True", "12.5", "False", "True", "fail")}},
-        Row{"LevelHint", [](ITracker& t) { t.TrackLevelHint(4, 5, false); },
+        Row{"LevelHint", [](ITracker& tracker) { tracker.TrackLevelHint(4, 5, false); },
             {"level_hint(level:i=4, shown_level:i=5, reused:t=False, version:i=1)"}},
-        Row{"LevelSkip", [](ITracker& t) { t.TrackLevelSkip(4, 5, false, meta); }, {}},
-        Row{"SkinSelected", [](ITracker& t) { t.TrackSkinSelected("Block", "b2", 3); },
+        Row{"LevelSkip", [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, meta); }, {}},
+        Row{"SkinSelected", [](ITracker& tracker) { tracker.TrackSkinSelected("Block", "b2", 3); },
             {"skin_selected(id:t=Block_b2, skin_type:t=Block, skinId:t=b2, version:i=1)"}},
-        Row{"SkinSelectorButton", [](ITracker& t) { t.TrackSkinSelectorButton(); }, {}},
-        Row{"InstagramSkin", [](ITracker& t) { t.TrackInstagramSkin(); }, {}},
+        Row{"SkinSelectorButton", [](ITracker& tracker) { tracker.TrackSkinSelectorButton(); }, {}},
+        Row{"InstagramSkin", [](ITracker& tracker) { tracker.TrackInstagramSkin(); }, {}},
         Row{"SilentOperations",
             Calls({"TrackInterstitials10", "TrackInterstitial25", "TrackInterstitial50", "TrackInterstitial75",
                    "TrackInterstitials100", "TrackConsentAlertConfig", "TrackSafeArea"}),
             {}},
-        Row{"InterstitialShow", [](ITracker& t) { t.TrackInterstitialShow("level_complete", 10, "F1", 0.0123, "US", "AppLovin", "unit-i"); },
+        Row{"InterstitialShow", [](ITracker& tracker) { tracker.TrackInterstitialShow("level_complete", 10, "F1", 0.0123, "US", "AppLovin", "unit-i"); },
             {"user_property:total_interstitials(value:t=10)",
              "ad_show(ad_type:t=interstitial, ad_funnel:t=F1, ad_location:t=level_complete, revenue:d=0.0123, "
              "country:t=US, network:t=AppLovin, adUnitId:t=unit-i, version:i=1)"}},
-        Row{"InterstitialClick", [](ITracker& t) { t.TrackInterstitialClick("menu", "F1"); },
+        Row{"InterstitialClick", [](ITracker& tracker) { tracker.TrackInterstitialClick("menu", "F1"); },
             {"ad_clicked(ad_type:t=interstitial, ad_funnel:t=F1, ad_location:t=menu, version:i=1)"}},
-        Row{"InterstitialFail", [](ITracker& t) { t.TrackInterstitialFail("menu", "-5001", "F1"); },
+        Row{"InterstitialFail", [](ITracker& tracker) { tracker.TrackInterstitialFail("menu", "-5001", "F1"); },
             {"ad_fail(ad_type:t=interstitial, ad_funnel:t=F1, ad_fail_reason:t=-5001, ad_location:t=menu, version:i=2)"}},
-        Row{"BannerClick", [](ITracker& t) { t.TrackBannerClick("banner", "F2"); },
+        Row{"BannerClick", [](ITracker& tracker) { tracker.TrackBannerClick("banner", "F2"); },
             {"ad_clicked(ad_type:t=banner, ad_funnel:t=F2, ad_location:t=banner, version:i=1)"}},
-        Row{"RewardedVideoShow", [](ITracker& t) { t.TrackRewardedVideoShow("hint", "F3"); },
+        Row{"RewardedVideoShow", [](ITracker& tracker) { tracker.TrackRewardedVideoShow("hint", "F3"); },
             {"ad_show(ad_type:t=rewarded, ad_funnel:t=F3, ad_location:t=hint, version:i=1)"}},
-        Row{"RewardedVideoComplete", [](ITracker& t) { t.TrackRewardedVideoComplete("hint", 4, "F3", 0.02, "DE", "Net", "unit-r"); },
+        Row{"RewardedVideoComplete", [](ITracker& tracker) { tracker.TrackRewardedVideoComplete("hint", 4, "F3", 0.02, "DE", "Net", "unit-r"); },
             {"user_property:total_rewarded(value:t=4)",
              "ad_complete(ad_type:t=rewarded, ad_funnel:t=F3, ad_location:t=hint, revenue:d=0.02, country:t=DE, "
              "network:t=Net, adUnitId:t=unit-r, version:i=1)"}},
-        Row{"RewardedVideoClick", [](ITracker& t) { t.TrackRewardedVideoClick("hint", "F3"); },
+        Row{"RewardedVideoClick", [](ITracker& tracker) { tracker.TrackRewardedVideoClick("hint", "F3"); },
             {"ad_clicked(ad_type:t=rewarded, ad_funnel:t=F3, ad_location:t=hint, version:i=1)"}},
-        Row{"RewardedVideoFail", [](ITracker& t) { t.TrackRewardedVideoFail("hint", "-1", "F3"); },
+        Row{"RewardedVideoFail", [](ITracker& tracker) { tracker.TrackRewardedVideoFail("hint", "-1", "F3"); },
             {"ad_fail(ad_type:t=rewarded, ad_funnel:t=F3, ad_location:t=hint, version:i=1)"}},
-        Row{"Rate", [](ITracker& t) { t.TrackRate(); }, {"rate(version:i=1)"}},
+        Row{"Rate", [](ITracker& tracker) { tracker.TrackRate(); }, {"rate(version:i=1)"}},
         Row{"ConsentAlerts",
-            [](ITracker& t) {
-              t.TrackPreConsentAlertShow("app_start");
-              t.TrackPreConsentAlertOk("app_start");
-              t.TrackPreConsentAlertCancel("ad");
-              t.TrackPreConsentAlertLater("ad");
-              t.TrackConsentAlertShow("app_start");
-              t.TrackConsentAlertOk("app_start");
-              t.TrackConsentAlertCancel("ad");
+            [](ITracker& tracker) {
+              tracker.TrackPreConsentAlertShow("app_start");
+              tracker.TrackPreConsentAlertOk("app_start");
+              tracker.TrackPreConsentAlertCancel("ad");
+              tracker.TrackPreConsentAlertLater("ad");
+              tracker.TrackConsentAlertShow("app_start");
+              tracker.TrackConsentAlertOk("app_start");
+              tracker.TrackConsentAlertCancel("ad");
             },
             {"ca_pre_show(trigger:t=app_start, version:i=1)", "ca_pre_ok(trigger:t=app_start, version:i=1)",
              "ca_pre_cancel(trigger:t=ad, version:i=1)", "ca_pre_later(trigger:t=ad, version:i=1)",
              "ca_show(trigger:t=app_start, version:i=1)", "ca_ok(trigger:t=app_start, version:i=1)",
              "ca_deny(trigger:t=ad, version:i=1)"}},
-        Row{"DeeplinkOpen", [](ITracker& t) { t.TrackDeeplinkOpen("abc"); }, {"deeplink_open(id:t=abc, version:i=1)"}},
-        Row{"NotificationOpen", [](ITracker& t) { t.TrackNotificationOpen("m1"); },
+        Row{"DeeplinkOpen", [](ITracker& tracker) { tracker.TrackDeeplinkOpen("abc"); }, {"deeplink_open(id:t=abc, version:i=1)"}},
+        Row{"NotificationOpen", [](ITracker& tracker) { tracker.TrackNotificationOpen("m1"); },
             {"notification_open(id:t=m1, version:i=1)"}},
-        Row{"GdprOptOut", [](ITracker& t) { t.TrackGdprOptOut(true, false); },
+        Row{"GdprOptOut", [](ITracker& tracker) { tracker.TrackGdprOptOut(true, false); },
             {"gdpr_optout(advertising:t=True, analytics:t=False, version:i=1)"}},
-        Row{"Screen", [](ITracker& t) { t.TrackScreen("Twinspot", "main"); },
+        Row{"Screen", [](ITracker& tracker) { tracker.TrackScreen("Twinspot", "main"); },
             {"screen_view(screen_name:t=main, screen_class:t=Twinspot, version:i=1)"}},
-        Row{"NotificationPermission", [](ITracker& t) { t.TrackNotificationPermission(true); },
+        Row{"NotificationPermission", [](ITracker& tracker) { tracker.TrackNotificationPermission(true); },
             {"notification_permission(granted:t=True, version:i=1)"}},
         Row{"TrackingAuthorizationStatus",
-            [](ITracker& t) { t.TrackTrackingAuthorizationStatus(TrackingAuthorizationStatus::Denied); },
+            [](ITracker& tracker) { tracker.TrackTrackingAuthorizationStatus(TrackingAuthorizationStatus::Denied); },
             {"user_property:tracking_auth_status(value:t=Denied)"}},
-        Row{"ConversionValueUpdated", [](ITracker& t) { t.TrackConversionValue(Prediction(), true, 3600, "DE", "v2"); },
+        Row{"ConversionValueUpdated", [](ITracker& tracker) { tracker.TrackConversionValue(Prediction(), true, 3600, "DE", "v2"); },
             {"user_property:conversion_value(value:t=7)", "user_property:predicted_ltv(value:t=0.25)",
              "user_property:segment(value:t=whale)", "user_property:pre_att_user(value:t=True)",
              "ltv_prediction(seconds_since_install:i=3600, predicted_ltv:d=0.25, conversion_value:i=7, segment:t=whale, "
              "model_version:t=m3, pre_att_user:t=True, country_id:t=DE, api_version:t=v2, version:i=1)"}},
-        Row{"ConversionValueNotUpdated", [](ITracker& t) { t.TrackConversionValue(Prediction(), false, 3600, "DE", "v2"); },
+        Row{"ConversionValueNotUpdated", [](ITracker& tracker) { tracker.TrackConversionValue(Prediction(), false, 3600, "DE", "v2"); },
             {"user_property:predicted_ltv(value:t=0.25)", "user_property:segment(value:t=whale)",
              "user_property:pre_att_user(value:t=True)",
              "ltv_prediction(seconds_since_install:i=3600, predicted_ltv:d=0.25, conversion_value:i=7, segment:t=whale, "
              "model_version:t=m3, pre_att_user:t=True, country_id:t=DE, api_version:t=v2, version:i=1)"}},
-        Row{"Ltv", [](ITracker& t) { t.TrackLtv(1.5); },
+        Row{"Ltv", [](ITracker& tracker) { tracker.TrackLtv(1.5); },
             {"user_property:user_ltv(value:t=1.5)", "user_ltv(value:d=1.5, currency:t=USD, version:i=1)"}},
         Row{"NetworkStatus",
-            [](ITracker& t) {
-              t.TrackNetworkStatus(NetworkReachability::NotReachable);
-              t.TrackNetworkStatus(NetworkReachability::ReachableViaCarrierDataNetwork);
-              t.TrackNetworkStatus(NetworkReachability::ReachableViaLocalAreaNetwork);
-              t.TrackNetworkStatus(static_cast<NetworkReachability>(7));
+            [](ITracker& tracker) {
+              tracker.TrackNetworkStatus(NetworkReachability::NotReachable);
+              tracker.TrackNetworkStatus(NetworkReachability::ReachableViaCarrierDataNetwork);
+              tracker.TrackNetworkStatus(NetworkReachability::ReachableViaLocalAreaNetwork);
+              tracker.TrackNetworkStatus(static_cast<NetworkReachability>(7));
             },
             {"user_property:network_status(value:t=offline)", "user_property:network_status(value:t=data)",
              "user_property:network_status(value:t=wifi)", "user_property:network_status(value:t=)"}},
-        Row{"SessionStart", [](ITracker& t) { t.TrackSessionStart(); }, {"login(version:i=1)"}},
-        Row{"SessionEnd", [](ITracker& t) { t.TrackSessionEnd(42); }, {"session_end(value:i=42, version:i=1)"}},
-        Row{"ButtonClicked", [](ITracker& t) { t.TrackButtonClicked("sound", "on"); },
+        Row{"SessionStart", [](ITracker& tracker) { tracker.TrackSessionStart(); }, {"login(version:i=1)"}},
+        Row{"SessionEnd", [](ITracker& tracker) { tracker.TrackSessionEnd(42); }, {"session_end(value:i=42, version:i=1)"}},
+        Row{"ButtonClicked", [](ITracker& tracker) { tracker.TrackButtonClicked("sound", "on"); },
             {"gui_interaction(gui_element:t=sound, value:t=on, version:i=1)"}},
-        Row{"ButtonClickedWithoutValue", [](ITracker& t) { t.TrackButtonClicked("instagram", ""); },
+        Row{"ButtonClickedWithoutValue", [](ITracker& tracker) { tracker.TrackButtonClicked("instagram", ""); },
             {"gui_interaction(gui_element:t=instagram, version:i=1)"}},
-        Row{"Xpromo", [](ITracker& t) { t.TrackXpromo(Entry("Other Game")); },
+        Row{"Xpromo", [](ITracker& tracker) { tracker.TrackXpromo(Entry("Other Game")); },
             {"add_to_wishlist(content_type:t=Other Game, version:i=1)"}},
-        Row{"BoosterUse", [](ITracker& t) { t.TrackBoosterUse("Shuffle", 2, 12); },
+        Row{"BoosterUse", [](ITracker& tracker) { tracker.TrackBoosterUse("Shuffle", 2, 12); },
             {"booster_use(booster_type:t=Shuffle, booster_balance:i=2, booster_use_level:i=12, version:i=1)"}},
-        Row{"BoosterCollect", [](ITracker& t) { t.TrackBoosterCollect("Match", "Rewarded", 3, 1); },
+        Row{"BoosterCollect", [](ITracker& tracker) { tracker.TrackBoosterCollect("Match", "Rewarded", 3, 1); },
             {"booster_collect(booster_type:t=Match, booster_unlocktype:t=Rewarded, booster_balance:i=3, "
              "booster_amount:i=1, version:i=1)"}},
-        Row{"TutorialComplete", [](ITracker& t) { t.TrackTutorialComplete(2); },
+        Row{"TutorialComplete", [](ITracker& tracker) { tracker.TrackTutorialComplete(2); },
             {"tutorial_complete(level:i=2, version:i=1)"}}),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Row>& testInfo) { return testInfo.param.name; });
 
 class FirebaseLevelValuesTest : public TrackerFixture {
  protected:

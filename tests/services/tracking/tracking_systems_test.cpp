@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(HeldOrStored, ConsentTest,
                                            ConsentCase{"StoredOptIn", std::nullopt, 1, true, true},
                                            ConsentCase{"MissingUnderGdpr", std::nullopt, std::nullopt, true, false},
                                            ConsentCase{"MissingOutsideGdpr", std::nullopt, std::nullopt, false, true}),
-                         [](const ::testing::TestParamInfo<ConsentCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConsentCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(SystemsTest, WithoutConsentNoTrackerSeesAnything) {
   FacadeLog log;
