@@ -1,6 +1,7 @@
 #include "frame/localization/properties_table.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,9 +14,21 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
+// Replaces every occurrence, left to right, without looking into what was put in. Built by
+// appending rather than std::string::replace, which GCC's optimiser misreads as an overlap.
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
+  std::size_t start = 0;
+  std::size_t at = s.find(from);
+  if (at == std::string::npos) return;
+  std::string out;
+  out.reserve(s.size());
+  for (; at != std::string::npos; at = s.find(from, start)) {
+    out.append(s, start, at - start);
+    out.append(to);
+    start = at + from.size();
+  }
+  out.append(s, start, std::string::npos);
+  s = std::move(out);
 }
 
 }  // namespace
