@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace InvariantNumber {
 
@@ -25,8 +26,12 @@ inline std::string WithAppExponent(std::string text) {
     sign = exponent[0];
     exponent.erase(0, 1);
   }
-  while (exponent.size() < 2) exponent.insert(0, "0");
-  return mantissa + "E" + sign + exponent;
+  std::string out = std::move(mantissa);
+  out += 'E';
+  out += sign;
+  if (exponent.size() < 2) out.append(2 - exponent.size(), '0');
+  out += exponent;
+  return out;
 }
 
 template <class T>

@@ -189,7 +189,9 @@ void SkinScreenView::Link(Contexts& contexts, GameEntity* entity) {
     BalanceText->setText(contexts_->game().hasCurrency() ? std::to_string(contexts_->game().currency().Value) : "0");
   if (AdRewardText) {
     const ISkinConfig* config = SkinConfig(contexts_);
-    AdRewardText->setText("+" + std::to_string(config ? config->AdReward() : 0));
+    std::string reward = std::to_string(config ? config->AdReward() : 0);
+    reward.insert(reward.begin(), '+');
+    AdRewardText->setText(reward);
   }
 }
 
