@@ -1,5 +1,6 @@
 #include "app/sdk_overlay.h"
 
+#include "frame/ui/ui_builders.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/render_host.h"
@@ -44,13 +45,7 @@ ui::Image& Fill(ui::RectTransform& rect, math::Color color, engine::Resources* r
 }
 
 ui::Label& Text(ui::RectTransform& rect, float size, math::Color color, const std::string& text = {}) {
-  auto& label = rect.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  if (!text.empty()) label.setText(text);
-  return label;
+  return UiBuild::Text(rect, size, color, text);
 }
 
 void SetActive(engine::SceneObject* object, bool active) {

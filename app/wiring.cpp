@@ -7,6 +7,7 @@
 #include "app/debug/debug_panel.h"
 #endif
 #include "app/play_options.h"
+#include "app/run_statics.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/pause_button.h"
 #include "app/screens/screen_templates.h"
@@ -169,6 +170,8 @@ AppRun::AppRun(const AppOptions& options) {
   // A run starts on a registry of its own: contexts another user of the shared instance left
   // behind (a test host) would hand it their entities.
   Contexts::sharedInstance(nullptr);
+  statics_ = std::make_unique<RunStatics>();
+  TrackRunStatics(*statics_);
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec)
@@ -200,38 +203,16 @@ AppRun::AppRun(const AppOptions& options) {
   if (!options.language.empty()) device.systemLanguage = options.language;
   if (!options.country.empty()) device.country = options.country;
   engine_->device().setInfo(std::move(device));
-  InitRandomSystem::OverrideSeed(options.seed);
-  // The app camera keeps its picture fitted to the screen's safe rectangle.
-  RegisterAppCameraTemplate(engine_->resources(),
-                            [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
-  RegisterSkinViewTemplates(engine_->resources());
-  RegisterSkinScreenTemplates(engine_->resources());
-  RegisterChestsPopupTemplate(engine_->resources());
-  RegisterCurrencyViewTemplates(engine_->resources());
-  RegisterNoAdsPopupTemplate(engine_->resources());
-  RegisterScreenTemplates(engine_->resources());
-  MainMenuView::FirstShow = true;  // each run's first menu is there at once
-  AppFailure::Reset();
-  RegisterGdprTemplates(engine_->resources());
-  RegisterAppRatingPopupTemplate(engine_->resources());
-  RegisterXpromoClips(engine_->resources());
-  RegisterCanvasTemplates(engine_->resources());
-  PuzzleTemplates::Register(engine_->resources());
-  // The in-level HUD holds the app's pause button.
-  LevelTemplates::PauseButtonMaker = [](engine::SceneObject& hud) { AddPauseButton(hud); };
-  LevelTemplates::Register(engine_->resources());
+  // What the run sets in statics of ours, each with its reset: Finish puts every one back.
+  InstallRunStatics(options);
+  AppFailure::Reset();  // a run starts with no failure; the last one's stays readable after it
+  RegisterTemplates();
   renderer_ = std::make_unique<AppRenderer>(*engine_, options.headless, options.screen);
   EngineWiring::Options wiringOptions;
   wiringOptions.web = web_.get();
   wiringOptions.headless = options.headless;
   wiringOptions.clipFolders = PhysicsAndSound::DefaultClipFolders(options.assetsRoot);
   wiringOptions.render = &renderer_->host();
-  UserSettings::Use(settings_.get());
-  LocalizationSystem::OverrideRegionLookupUrl(
-      options.regionLookupUrl.empty() ? std::nullopt : std::optional<std::string>(options.regionLookupUrl));
-  ReachabilityService::OverrideHost(
-      options.reachabilityUrl.empty() ? std::nullopt : std::optional<std::string>(options.reachabilityUrl));
-  RegisterAdjustTemplate(*engine_);
   wiring_ = std::make_unique<EngineWiring>(*engine_, std::move(wiringOptions));
   // The SDKs are in place before the controller, so its first frame's systems find them;
   // their answers are pumped at the start of every frame. In a window the player closes the
@@ -244,17 +225,12 @@ AppRun::AppRun(const AppOptions& options) {
   if (renderer_->host().glRenderer() != nullptr)
     sdkOverlay_ = std::make_unique<SdkOverlay>(*engine_, renderer_->host(), sdks_->sandboxes());
 
-  // The level user properties go to the analytics SDK directly.
-  LevelUserData::UserPropertySink = [](const std::string& name, const std::string& value) {
-    const sdk::Sdks* sdks = sdk::Sdks::Current();
-    if (sdks != nullptr && sdks->firebaseAnalytics != nullptr) sdks->firebaseAnalytics->SetUserProperty(name, value);
-  };
-
   AppServices services;
   services.settings = settings_.get();
   services.web = web_.get();
   services.dataDir = options.dataDir;
-  // The hosted game: the game switcher finds it in the table of games.
+  // The hosted game: the game switcher finds it in the table of games (a class table, the
+  // same for every run).
   Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
@@ -265,6 +241,82 @@ AppRun::AppRun(const AppOptions& options) {
 #endif
   // The splash covers the start until the first main menu shows.
   CreateSplashScreen(engine_->scene());
+}
+
+void AppRun::InstallRunStatics(const AppOptions& options) {
+  RunStatics& statics = *statics_;
+  const auto orNone = [](const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+  };
+  statics.Install(
+      "InitRandomSystem seed override", [&] { InitRandomSystem::OverrideSeed(options.seed); },
+      [] { InitRandomSystem::OverrideSeed(std::nullopt); }, [] { return !InitRandomSystem::SeedOverride(); });
+  statics.Install(
+      "MainMenuView::FirstShow", [] { MainMenuView::FirstShow = true; },  // each run's first menu is there at once
+      [] { MainMenuView::FirstShow = true; }, [] { return MainMenuView::FirstShow; });
+  statics.Install(
+      "UserSettings store", [this] { UserSettings::Use(settings_.get()); }, [] { UserSettings::Use(nullptr); },
+      [] { return UserSettings::InUse() == nullptr; });
+  statics.Install(
+      "LocalizationSystem region-lookup override",
+      [&] { LocalizationSystem::OverrideRegionLookupUrl(orNone(options.regionLookupUrl)); },
+      [] { LocalizationSystem::OverrideRegionLookupUrl(std::nullopt); },
+      [] { return !LocalizationSystem::OverriddenRegionLookupUrl(); });
+  statics.Install(
+      "ReachabilityService host override", [&] { ReachabilityService::OverrideHost(orNone(options.reachabilityUrl)); },
+      [] { ReachabilityService::OverrideHost(std::nullopt); }, [] { return !ReachabilityService::OverriddenHost(); });
+  // The in-level HUD holds the app's pause button.
+  statics.Install(
+      "LevelTemplates::PauseButtonMaker",
+      [] { LevelTemplates::PauseButtonMaker = [](engine::SceneObject& hud) { AddPauseButton(hud); }; },
+      [] { LevelTemplates::PauseButtonMaker = nullptr; }, [] { return !LevelTemplates::PauseButtonMaker; });
+  // The level user properties go to the analytics SDK directly.
+  statics.Install(
+      "LevelUserData::UserPropertySink",
+      [] {
+        LevelUserData::UserPropertySink = [](const std::string& name, const std::string& value) {
+          const sdk::Sdks* sdks = sdk::Sdks::Current();
+          if (sdks != nullptr && sdks->firebaseAnalytics != nullptr)
+            sdks->firebaseAnalytics->SetUserProperty(name, value);
+        };
+      },
+      [] { LevelUserData::UserPropertySink = nullptr; }, [] { return !LevelUserData::UserPropertySink; });
+  // The meta layer's hooks, which AppRows installs: put back when the run ends.
+  statics.Track(
+      "SkinFeatureRows::Installed", [] { SkinFeatureRows::Installed() = SkinFeatureRows{}; },
+      [] {
+        const SkinFeatureRows& rows = SkinFeatureRows::Installed();
+        return !rows.chestsFeature && !rows.trackSkinSelectedSystem && !rows.trackSkinUnlockedSystem;
+      });
+  statics.Track(
+      "CurrencyAnalytics::SetUserProperty", [] { CurrencyAnalytics::SetUserProperty = nullptr; },
+      [] { return !CurrencyAnalytics::SetUserProperty; });
+}
+
+void AppRun::RegisterTemplates() {
+  engine::Resources& resources = engine_->resources();
+  // Every template of the app, in this order (a later one of the same name would replace an
+  // earlier one; no two share a name today):
+  // the app camera, which keeps its picture fitted to the screen's safe rectangle;
+  RegisterAppCameraTemplate(resources, [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
+  // the meta layer's skin views, skin screen, chests popup and currency views;
+  RegisterSkinViewTemplates(resources);
+  RegisterSkinScreenTemplates(resources);
+  RegisterChestsPopupTemplate(resources);
+  RegisterCurrencyViewTemplates(resources);
+  // the no-ads popup and the app's own screens and popups;
+  RegisterNoAdsPopupTemplate(resources);
+  RegisterScreenTemplates(resources);
+  // the consent popups, the rating popup, the cross-promotion clips, the canvases;
+  RegisterGdprTemplates(resources);
+  RegisterAppRatingPopupTemplate(resources);
+  RegisterXpromoClips(resources);
+  RegisterCanvasTemplates(resources);
+  // the hosted game's puzzle and level views (the HUD's pause button is installed above);
+  PuzzleTemplates::Register(resources);
+  LevelTemplates::Register(resources);
+  // the attribution SDK's object, kept over scene loads.
+  RegisterAdjustTemplate(*engine_);
 }
 
 AppRun::~AppRun() {
@@ -321,11 +373,8 @@ void AppRun::Finish() {
   sdks_.reset();  // after the list's tear-down, before the engine whose plug-in bridge it uses
   renderer_.reset();
   engine_.reset();
-  UserSettings::Use(nullptr);
-  LevelUserData::UserPropertySink = nullptr;
-  LocalizationSystem::OverrideRegionLookupUrl(std::nullopt);
-  ReachabilityService::OverrideHost(std::nullopt);
-  InitRandomSystem::OverrideSeed(std::nullopt);
+  // Every static of ours the run or its systems set goes back to its default.
+  statics_->ResetAll();
   settings_->save();
   engine::logInfo("twinspot stopped after {} frames", frames);
   engine::Log::setFile({});

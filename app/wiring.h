@@ -31,6 +31,7 @@ class AppRenderer;
 class DebugOptions;
 class DebugPanel;
 #endif
+class RunStatics;
 class SdkOverlay;
 class Contexts;
 class StartupGateLog;
@@ -125,8 +126,15 @@ class AppRun {
   // Quits the engine (the list tears down), saves the settings, logs the frame count and
   // closes the log file. Once only; the destructor calls it when nobody did.
   void Finish();
+  // The statics of ours the run sets or its systems set, with their resets (reset by Finish).
+  const RunStatics& statics() const { return *statics_; }
 
  private:
+  void InstallRunStatics(const AppOptions& options);
+  void RegisterTemplates();
+
+  // First made, last gone: every static of ours the run sets is registered here.
+  std::unique_ptr<RunStatics> statics_;
   // The app's fonts, registered for the run's lifetime (first made, last gone).
   std::unique_ptr<ui::FontRegistration> fonts_;
   std::unique_ptr<engine::SqliteSettingsStore> settings_;

@@ -4,8 +4,10 @@
 #include "app/screens/main_menu_view.h"
 #include "app/screens/screen_widgets.h"
 #include "app/screens/settings_screen_view.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
 #include "frame/view/assets.h"
@@ -28,12 +30,12 @@
 
 namespace {
 
+using UiPalette::kBrandOrange;
+using UiPalette::kBrandTeal;
+using UiPalette::kWhite;
+
 using ScreenWidgets::Builder;
 using ScreenWidgets::Icon;
-
-constexpr math::Color kWhite{1.f, 1.f, 1.f, 1.f};
-constexpr math::Color kOrange{1.f, 0.478f, 0.27f, 1.f};
-constexpr math::Color kTeal{0.3f, 0.72f, 0.66f, 1.f};
 
 // A screen's root: full size, with its element and the slide animator.
 UiScreen& ScreenRoot(engine::SceneObject& root) {
@@ -45,7 +47,8 @@ UiScreen& ScreenRoot(engine::SceneObject& root) {
 // The two overlapping spots and the name: the game's logo.
 void Logo(Builder& build, engine::SceneObject& parent, float y) {
   ui::RectTransform& logo = build.Rect(parent, "Logo", {0.5f, 0.5f}, {0.f, y}, {700.f, 520.f});
-  for (const auto& [name, x, color] : {std::tuple{"SpotLeft", -95.f, kOrange}, std::tuple{"SpotRight", 95.f, kTeal}}) {
+  for (const auto& [name, x, color] :
+       {std::tuple{"SpotLeft", -95.f, kBrandOrange}, std::tuple{"SpotRight", 95.f, kBrandTeal}}) {
     ui::RectTransform& spot = build.Rect(logo.sceneObject(), name, {0.5f, 0.5f}, {x, 90.f}, {300.f, 300.f});
     spot.sceneObject().getComponent<UiElement>()->IsThemeable = false;
     build.Image(spot.sceneObject(), "UI/Knob", color).Image->setRaycastTarget(false);
@@ -123,11 +126,7 @@ void BuildSettingsScreen(engine::SceneObject& root) {
 
 // A popup's root over the whole canvas with its fading group; the panel carries the look.
 UiPopup& PopupRoot(Builder& build, engine::SceneObject& root, math::Vec2 panelSize, engine::SceneObject** panel) {
-  ui::requireRect(root).stretchToParent();
-  root.addComponent<UiElement>();
-  auto& group = root.addComponent<ui::CanvasGroup>();
-  auto& popup = root.addComponent<UiPopup>();
-  popup.CanvasGroup = &group;
+  UiPopup& popup = UiBuild::PopupRoot(root);
   ui::RectTransform& rect = build.Rect(root, "Panel", {0.5f, 0.5f}, {0.f, 0.f}, panelSize);
   popup.Popup = &build.Image(rect.sceneObject(), "UI/Panel", kWhite, true);
   *panel = &rect.sceneObject();

@@ -1,8 +1,10 @@
 #include "app/screens/screen_widgets.h"
 
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_labels.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_widgets.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
@@ -17,10 +19,11 @@ namespace ScreenWidgets {
 
 namespace {
 
-constexpr math::Color kWhite{1.f, 1.f, 1.f, 1.f};
-constexpr math::Color kInk{0.18f, 0.165f, 0.24f, 1.f};
-constexpr math::Color kOrange{1.f, 0.478f, 0.27f, 1.f};
-constexpr math::Color kTeal{0.3f, 0.72f, 0.66f, 1.f};
+using UiPalette::kBrandInk;
+using UiPalette::kBrandOrange;
+using UiPalette::kBrandTeal;
+using UiPalette::kWhite;
+
 constexpr math::Color kPurple{0.54f, 0.36f, 0.96f, 1.f};
 constexpr math::Color kGold{1.f, 0.75f, 0.2f, 1.f};
 
@@ -52,12 +55,7 @@ void Glyph(Builder& build, engine::SceneObject& parent, const char* name, const 
 
 ui::RectTransform& Builder::Rect(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
                                  math::Vec2 size) {
-  ui::RectTransform& rect = ui::createUiObject(scene_, name, &parent);
-  rect.setAnchors(anchor, anchor);
-  rect.setAnchoredPosition(position);
-  rect.setSizeDelta(size);
-  rect.sceneObject().addComponent<UiElement>();
-  return rect;
+  return UiBuild::Element(parent, name, anchor, position, size);
 }
 
 ui::RectTransform& Builder::Fill(engine::SceneObject& parent, const char* name) {
@@ -68,34 +66,12 @@ ui::RectTransform& Builder::Fill(engine::SceneObject& parent, const char* name) 
 }
 
 UiImage& Builder::Image(engine::SceneObject& object, const char* sprite, math::Color color, bool sliced) {
-  auto& image = object.addComponent<ui::Image>();
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  if (sprite != nullptr)
-    if (engine::Engine* engine = scene_.engine()) image.setSprite(ui::loadSprite(engine->resources(), sprite));
-  image.setColor(color);
-  auto& uiImage = object.addComponent<UiImage>();
-  uiImage.Image = &image;
-  return uiImage;
+  engine::Engine* engine = sprite != nullptr ? scene_.engine() : nullptr;
+  return UiBuild::ThemedImage(object, engine ? ui::loadSprite(engine->resources(), sprite) : nullptr, sliced, color);
 }
 
 UiLabel& Builder::Label(engine::SceneObject& object, UiLabelStyle style, const std::string& key, float size) {
-  auto& text = object.addComponent<ui::Label>();
-  text.setText(key);
-  text.setFontSize(size);
-  text.setAutoSize(true);
-  text.setFontSizeMin(size / 2.f);
-  text.setFontSizeMax(size);
-  text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  text.setRaycastTarget(false);
-  auto& label = object.addComponent<UiLabel>();
-  label.Label = &text;
-  label.Style = style;
-  if (key.empty()) {
-    label.IsLocalizable = false;
-  } else {
-    label.LocalizeTextKey(key);
-  }
-  return label;
+  return UiBuild::ThemedLabel(object, style, key, size, {.growsNoLarger = true, .showsKey = true});
 }
 
 void Builder::Background(engine::SceneObject& root) {
@@ -139,9 +115,9 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
         const bool vertical = i < 2;
         const float offset = (i % 2 == 0 ? 1.f : -1.f) * d * 0.27f;
         Mark(*this, button, "Tooth", "UI/Pill", vertical ? math::Vec2{0.f, offset} : math::Vec2{offset, 0.f},
-             vertical ? math::Vec2{d * 0.18f, d * 0.2f} : math::Vec2{d * 0.2f, d * 0.18f}, kTeal, true);
+             vertical ? math::Vec2{d * 0.18f, d * 0.2f} : math::Vec2{d * 0.2f, d * 0.18f}, kBrandTeal, true);
       }
-      Mark(*this, button, "Wheel", "UI/Knob", {0.f, 0.f}, {d * 0.5f, d * 0.5f}, kTeal);
+      Mark(*this, button, "Wheel", "UI/Knob", {0.f, 0.f}, {d * 0.5f, d * 0.5f}, kBrandTeal);
       Mark(*this, button, "Hub", "UI/Knob", {0.f, 0.f}, {d * 0.2f, d * 0.2f}, kWhite);
       break;
     }
@@ -160,14 +136,14 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
       break;
     }
     case Icon::Pause: {
-      Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kOrange);
+      Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kBrandOrange);
       Mark(*this, button, "BarLeft", "UI/Pill", {-d * 0.1f, 0.f}, {d * 0.13f, d * 0.38f}, kWhite, true);
       Mark(*this, button, "BarRight", "UI/Pill", {d * 0.1f, 0.f}, {d * 0.13f, d * 0.38f}, kWhite, true);
       break;
     }
     case Icon::Back: {
       // A left-pointing arrow on an ink disc.
-      Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kInk);
+      Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kBrandInk);
       Glyph(*this, button, "Arrow", "<", {-d * 0.02f, d * 0.02f}, d);
       break;
     }

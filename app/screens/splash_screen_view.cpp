@@ -2,6 +2,7 @@
 
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+#include "frame/ui/ui_palette.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -38,12 +39,13 @@ void SplashScreenView::onDestroy() {
 
 namespace {
 
+using UiPalette::kBrandInk;
+using UiPalette::kBrandOrange;
+using UiPalette::kBrandTeal;
+
 // The splash shows before the theme is loaded, so it carries its colours itself (the
 // Default theme's backdrop and logo colours).
 constexpr math::Color kBackdrop{0.957f, 0.937f, 0.902f, 1.f};
-constexpr math::Color kLogoInk{0.18f, 0.165f, 0.24f, 1.f};
-constexpr math::Color kOrange{1.f, 0.478f, 0.27f, 1.f};
-constexpr math::Color kTeal{0.3f, 0.72f, 0.66f, 1.f};
 
 ui::Image& Shape(engine::Scene& scene, engine::SceneObject& parent, const char* name, const char* sprite,
                  math::Vec2 position, math::Vec2 size, math::Color color) {
@@ -70,7 +72,8 @@ engine::SceneObject& CreateSplashScreen(engine::Scene& scene) {
   ui::RectTransform& backdrop = ui::createUiObject(scene, "Backdrop", &object);
   backdrop.stretchToParent();
   backdrop.sceneObject().addComponent<ui::Image>().setColor(kBackdrop);
-  for (const auto& [name, x, color] : {std::tuple{"SpotLeft", -95.f, kOrange}, std::tuple{"SpotRight", 95.f, kTeal}})
+  for (const auto& [name, x, color] :
+       {std::tuple{"SpotLeft", -95.f, kBrandOrange}, std::tuple{"SpotRight", 95.f, kBrandTeal}})
     Shape(scene, object, name, "UI/Knob", {x, 150.f}, {300.f, 300.f}, color);
   ui::RectTransform& title = ui::createUiObject(scene, "Title", &object);
   title.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
@@ -79,7 +82,7 @@ engine::SceneObject& CreateSplashScreen(engine::Scene& scene) {
   auto& label = title.sceneObject().addComponent<ui::Label>();
   label.setText("Twinspot");
   label.setFontSize(140.f);
-  label.setColor(kLogoInk);
+  label.setColor(kBrandInk);
   label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
   object.addComponent<SplashScreenView>();
   object.setActive(true);

@@ -13,4 +13,6 @@ engine::SettingsStore& MemoryStore() {
 
 void UserSettings::Use(engine::SettingsStore* store) { gStore = store; }
 
+engine::SettingsStore* UserSettings::InUse() { return gStore; }
+
 engine::SettingsStore& UserSettings::Store() { return gStore ? *gStore : MemoryStore(); }

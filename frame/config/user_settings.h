@@ -12,4 +12,6 @@ class UserSettings {
   // Null goes back to the store in memory.
   static void Use(engine::SettingsStore* store);
   static engine::SettingsStore& Store();
+  // The store set with Use; null while the store in memory serves.
+  static engine::SettingsStore* InUse();
 };

@@ -48,6 +48,7 @@ class InitRandomSystem final : public ecs::IInitializeSystem {
 
   // The seed of the runs that follow; nullopt: the tick count again.
   static void OverrideSeed(std::optional<std::int32_t> seed) { seedOverride_ = seed; }
+  static std::optional<std::int32_t> SeedOverride() { return seedOverride_; }
 
  private:
   engine::Engine& engine_;

@@ -69,6 +69,8 @@ LocalizationSystem::LocalizationSystem(Contexts& contexts, engine::SettingsStore
       contexts_(contexts),
       store_(SettingsOrInMemory(settings, ownStore_)) {}
 
+std::optional<std::string> LocalizationSystem::OverriddenRegionLookupUrl() { return RegionLookupOverride(); }
+
 void LocalizationSystem::OverrideRegionLookupUrl(std::optional<std::string> url) {
   RegionLookupOverride() = std::move(url);
 }

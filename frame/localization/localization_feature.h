@@ -52,6 +52,7 @@ class LocalizationSystem final : public ecs::ReactiveSystem<AppEntity>, public e
   // Replaces the region-lookup host of the app configuration (the command line, tests);
   // nothing restores the configured one.
   static void OverrideRegionLookupUrl(std::optional<std::string> url);
+  static std::optional<std::string> OverriddenRegionLookupUrl();
 
  private:
   Contexts& contexts_;

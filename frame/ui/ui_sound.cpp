@@ -25,3 +25,5 @@ void UiFeedback::RequestSelectionHaptic() {
 }
 
 void UiFeedback::UseClipLoader(ClipLoader loader) { Loader() = std::move(loader); }
+
+bool UiFeedback::HasClipLoader() { return static_cast<bool>(Loader()); }

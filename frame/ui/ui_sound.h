@@ -30,4 +30,5 @@ struct UiFeedback {
 
   // Replaces the clip loader; an empty function restores the engine's.
   static void UseClipLoader(ClipLoader loader);
+  static bool HasClipLoader();
 };

@@ -4,7 +4,9 @@
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_element.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
 #include "game/levels/level_end_popups.h"
@@ -29,14 +31,16 @@
 namespace LevelTemplates {
 namespace {
 
+using UiPalette::kGold;
+using UiPalette::kGreen;
+using UiPalette::kInk;
+using UiPalette::kWhite;
+
 // The Default theme's palette, as the board uses it.
-constexpr math::Color kInk{0.16f, 0.18f, 0.3f, 1.f};
 constexpr math::Color kMuted{0.36f, 0.39f, 0.5f, 1.f};
 constexpr math::Color kPanel{0.98f, 0.96f, 0.92f, 1.f};
-constexpr math::Color kGreen{0.2f, 0.72f, 0.38f, 1.f};
 constexpr math::Color kOrange{0.96f, 0.55f, 0.16f, 1.f};
 constexpr math::Color kNavy{0.2f, 0.29f, 0.47f, 1.f};
-constexpr math::Color kWhite{1.f, 1.f, 1.f, 1.f};
 constexpr math::Color kBarBack{0.12f, 0.22f, 0.2f, 0.85f};
 
 std::string Text(const char* key) {
@@ -48,32 +52,11 @@ ui::RectTransform& Child(engine::SceneObject& parent, const char* name) {
   return ui::createUiObject(parent.scene(), name, &parent);
 }
 
-ui::RectTransform& Place(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
-                         math::Vec2 size) {
-  ui::RectTransform& rect = Child(parent, name);
-  rect.setAnchors(anchor, anchor);
-  rect.setAnchoredPosition(position);
-  rect.setSizeDelta(size);
-  return rect;
-}
+using UiBuild::Place;
 
 ui::Image& AddImage(ui::RectTransform& rect, engine::Resources& res, const char* sprite, math::Color color,
                     bool sliced = true) {
-  auto& image = rect.sceneObject().addComponent<ui::Image>();
-  image.setSprite(ui::loadSprite(res, sprite));
-  image.setType(sliced ? ui::Image::Type::Sliced : ui::Image::Type::Simple);
-  image.setColor(color);
-  return image;
-}
-
-ui::Label& AddLabel(ui::RectTransform& rect, float size, math::Color color, const std::string& text = {}) {
-  auto& label = rect.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  label.setText(text);
-  return label;
+  return UiBuild::Picture(rect, ui::loadSprite(res, sprite), color, sliced, /*raycast=*/true);
 }
 
 // Lets a label shrink down to `smallest` of its size where its text would not fit its box;
@@ -93,7 +76,7 @@ ui::Label& Fill(ui::RectTransform& parent, float size, math::Color color, const 
   rect.setAnchors({0, 0}, {1, 1});
   rect.setOffsetMin({left, 0});
   rect.setOffsetMax({-right, 0});
-  return AddLabel(rect, size, color, text);
+  return UiBuild::Text(rect, size, color, text);
 }
 
 // The advert badge at a button's upper right corner, and how far into the button it reaches
@@ -207,15 +190,7 @@ struct PopupLook {
 // The parts every level-end popup has; returns the panel.
 ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res, LevelEndPopupView& view,
                               const PopupLook& look, float panelHeight) {
-  auto& rect = ui::requireRect(root);
-  rect.setAnchors({0, 0}, {1, 1});
-  rect.setOffsetMin({0, 0});
-  rect.setOffsetMax({0, 0});
-  root.addComponent<UiElement>();
-  // The popup fades this group and scales between 0.8 and 1 as it comes and goes.
-  auto& group = root.addComponent<ui::CanvasGroup>();
-  auto& popup = root.addComponent<UiPopup>();
-  popup.CanvasGroup = &group;
+  UiPopup& popup = UiBuild::PopupRoot(root);
   // Clear, but over the whole screen: it takes the presses around the panel. The canvas's
   // popup background dims the screen behind the popup; a dim of this root's own would scale
   // with the popup and grow as a rectangle that leaves the edges undimmed.
@@ -235,11 +210,11 @@ ui::RectTransform& BuildPopup(engine::SceneObject& root, engine::Resources& res,
   view.Emoji = Part(emoji, {&emojiImage});
 
   auto& title = Place(panel.sceneObject(), "Title", {0.5f, 1.f}, {0, -250}, {820, 120});
-  view.TitleLabel = &Shrink(AddLabel(title, 76, kInk), 0.5f, false);
+  view.TitleLabel = &Shrink(UiBuild::Text(title, 76, kInk), 0.5f, false);
   view.Title = Part(title, {view.TitleLabel});
 
   auto& subtitle = Place(panel.sceneObject(), "Subtitle", {0.5f, 1.f}, {0, -400}, {760, 160});
-  auto& subtitleLabel = Shrink(AddLabel(subtitle, 46, kMuted, Text(look.subtitleKey)), 0.6f, false);
+  auto& subtitleLabel = Shrink(UiBuild::Text(subtitle, 46, kMuted, Text(look.subtitleKey)), 0.6f, false);
   view.Subtitle = Part(subtitle, {&subtitleLabel});
 
   auto& button = Place(panel.sceneObject(), "ContinueButton", {0.5f, 0.f}, {0, 130}, {560, 150});
@@ -272,13 +247,12 @@ void RegisterPopup(engine::Resources& resources, const std::string& name, PopupL
 
 // --- the coins of a win ---------------------------------------------------------------------
 
-constexpr math::Color kCoin{1.f, 0.8f, 0.22f, 1.f};
 constexpr math::Color kCoinRim{0.85f, 0.55f, 0.12f, 1.f};
 constexpr float kBonusHeight = 330.f;  // the panel grows by this while the coins show
 
 void AddCoin(engine::SceneObject& parent, engine::Resources& res, math::Vec2 anchor, math::Vec2 position, float size) {
   auto& coin = Place(parent, "Coin", anchor, position, {size, size});
-  AddImage(coin, res, "UI/Circle", kCoin, false).setRaycastTarget(false);
+  AddImage(coin, res, "UI/Circle", kGold, false).setRaycastTarget(false);
   auto& rim = Place(coin.sceneObject(), "Rim", {0.5f, 0.5f}, {0, 0}, {size * 0.7f, size * 0.7f});
   AddImage(rim, res, "UI/Ring", kCoinRim, false).setRaycastTarget(false);
 }
@@ -296,7 +270,7 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   auto& earned = Place(root.sceneObject(), "Earned", {0.5f, 1.f}, {0, -50}, {600, 100});
   AddCoin(earned.sceneObject(), res, {0.5f, 0.5f}, {-100, 0}, 84);
   auto& amount = Place(earned.sceneObject(), "Amount", {0.5f, 0.5f}, {90, 0}, {260, 100});
-  ui::Label& amountLabel = Shrink(AddLabel(amount, 68, kInk), 0.5f, true);
+  ui::Label& amountLabel = Shrink(UiBuild::Text(amount, 68, kInk), 0.5f, true);
   amountLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
 
   auto& offer = Place(root.sceneObject(), "Bonus", {0.5f, 0.f}, {0, 95}, {600, 150});
@@ -304,10 +278,10 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   AddImage(offer, res, "UI/RoundedRect", kOrange);
   auto& button = offer.sceneObject().addComponent<ui::Button>();
   auto& multiplier = Place(offer.sceneObject(), "Multiplier", {0.f, 0.5f}, {120, 0}, {180, 110});
-  ui::Label& multiplierLabel = Shrink(AddLabel(multiplier, 72, kWhite), 0.5f, true);
+  ui::Label& multiplierLabel = Shrink(UiBuild::Text(multiplier, 72, kWhite), 0.5f, true);
   AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {10, 0}, 74);
   auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {150, 0}, {220, 110});
-  ui::Label& totalLabel = Shrink(AddLabel(total, 64, kWhite), 0.5f, true);
+  ui::Label& totalLabel = Shrink(UiBuild::Text(total, 64, kWhite), 0.5f, true);
   totalLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
   auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, kBadgeOffset, kBadgeSize);
   AddImage(badge, res, "UI/RoundedRect", kNavy);
@@ -359,7 +333,7 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
 
   // Top: "Level N", the bar from this level to the next, the restart button.
   auto& levelLabel = Place(root, "CurrentLevel", {0.5f, 1.f}, {0, -70}, {600, 90});
-  root.addComponent<CurrentLevelView>()._levelText = &Shrink(AddLabel(levelLabel, 62, kInk), 0.5f, true);
+  root.addComponent<CurrentLevelView>()._levelText = &Shrink(UiBuild::Text(levelLabel, 62, kInk), 0.5f, true);
 
   auto& bar = Place(root, "LevelBar", {0.5f, 1.f}, {0, -165}, {640, 70});
   auto& barView = bar.sceneObject().addComponent<LevelView>();

@@ -106,6 +106,9 @@ class CurrentLevelMetaDataUserDataSystem final : public ecs::IInitializeSystem, 
   // an absent or unreadable record leaves the component as it is. Reads through the contexts
   // the last constructed system recorded (the shared ones before that).
   static void LoadMetaData();
+  // Drops the recorded contexts (the run that owned them has ended).
+  static void ForgetContexts() { recorded_ = nullptr; }
+  static bool HasRecordedContexts() { return recorded_ != nullptr; }
 
  private:
   Contexts& contexts_;

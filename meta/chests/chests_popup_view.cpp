@@ -6,7 +6,9 @@
 #include "frame/facades/ad_service_ui_button_extension.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_element.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/util/random_service.h"
 #include "frame/view/view_game_context_extension.h"
 #include "meta/currency/currency_feature.h"
@@ -31,6 +33,9 @@
 #include <random>
 
 namespace {
+
+using UiPalette::kGold;
+using UiPalette::kInk;
 
 ecs::Logger& Log() {
   static ecs::Logger& logger = ecs::GetLogger("ChestsPopupView");
@@ -307,10 +312,8 @@ namespace {
 
 using namespace SkinUiParts;
 
-constexpr math::Color kInk{0.16f, 0.18f, 0.3f, 1.f};
 constexpr math::Color kWood{0.62f, 0.38f, 0.2f, 1.f};
 constexpr math::Color kWoodDark{0.48f, 0.28f, 0.14f, 1.f};
-constexpr math::Color kGold{1.f, 0.8f, 0.22f, 1.f};
 
 void BuildChest(engine::SceneObject& panel, float x, ChestsPopupView& popup, std::vector<ui::Label*>& adLabels) {
   // The chest: body with a gold band and a lid hinged at its back edge.
@@ -357,11 +360,7 @@ void BuildChest(engine::SceneObject& panel, float x, ChestsPopupView& popup, std
 
 void RegisterChestsPopupTemplate(engine::Resources& resources) {
   resources.registerTemplate(ChestsPopupView::TemplateName, [](engine::SceneObject& root) {
-    ui::requireRect(root).stretchToParent();
-    root.addComponent<UiElement>();
-    auto& group = root.addComponent<ui::CanvasGroup>();
-    auto& animator = root.addComponent<UiPopup>();
-    animator.CanvasGroup = &group;
+    UiBuild::PopupRoot(root);
     Picture(ui::requireRect(root), "UI/White", {0.05f, 0.06f, 0.12f, 0.6f}).setRaycastTarget(true);
 
     ui::RectTransform& panel = Child(root, "Panel", {0.5f, 0.5f}, {0.f, 0.f}, {1000.f, 1300.f});

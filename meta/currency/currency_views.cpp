@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/util/random_service.h"
 #include "frame/view/assets.h"
 #include "platform/engine/engine.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr math::Color kCoinColor{1.f, 0.8f, 0.22f, 1.f};
+using UiPalette::kGold;
 
 const ICurrencyConfig* Config(Contexts* contexts) {
   if (!contexts || !contexts->config().hasCurrencyConfig()) return nullptr;
@@ -67,7 +68,7 @@ CurrencyUiView& CurrencyUiView::Build(engine::SceneObject& parent) {
   icon.setSizeDelta({86.f, 86.f});
   auto& coin = icon.sceneObject().addComponent<ui::Image>();
   coin.setSprite(UiSprite(parent, "UI/Circle"));
-  coin.setColor(kCoinColor);
+  coin.setColor(kGold);
   coin.setRaycastTarget(false);
 
   ui::RectTransform& text = ui::createUiObject(parent.scene(), "MoneyText", &root.sceneObject());
@@ -191,7 +192,7 @@ void FlyingCurrencyView::awake() {
         ui::RectTransform& rt = ui::createUiObject(root->scene(), "Coin", root);
         rt.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         auto& image = rt.sceneObject().addComponent<ui::Image>();
-        image.setColor(kCoinColor);
+        image.setColor(kGold);
         image.setRaycastTarget(false);
         return &image;
       },

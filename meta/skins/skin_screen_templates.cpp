@@ -6,6 +6,7 @@
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_element.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
 #include "frame/view/entity_view.h"
@@ -28,15 +29,16 @@
 
 namespace {
 
+using UiPalette::kGold;
+using UiPalette::kGreen;
+using UiPalette::kInk;
+
 using namespace SkinUiParts;
 
-constexpr math::Color kInk{0.16f, 0.18f, 0.3f, 1.f};
 constexpr math::Color kPanel{1.f, 1.f, 1.f, 1.f};
 constexpr math::Color kBackdrop{0.86f, 0.9f, 0.98f, 1.f};
-constexpr math::Color kGreen{0.2f, 0.72f, 0.38f, 1.f};
 constexpr math::Color kBlue{0.27f, 0.55f, 0.96f, 1.f};
 constexpr math::Color kPurple{0.6f, 0.42f, 0.93f, 1.f};
-constexpr math::Color kGold{1.f, 0.8f, 0.22f, 1.f};
 constexpr math::Color kRed{0.93f, 0.26f, 0.3f, 1.f};
 constexpr math::Color kLockShade{0.12f, 0.14f, 0.24f, 0.55f};
 constexpr float kBannerClearance = 150.f;  // the banner advert's height at the reference size

@@ -117,6 +117,8 @@ int SkinService::GetSkinUnlockOrder(const std::string& skinId) {
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+bool SkinService::CachesEmpty() { return TypeEntities().empty() && UnlockOrderList().empty(); }
+
 void SkinService::ResetCaches() {
   TypeEntities().clear();
   UnlockOrderList().clear();

@@ -59,4 +59,6 @@ class SkinService {
 
   // Empties both caches (tests start from nothing).
   static void ResetCaches();
+  // Both caches are empty (nothing of a run is kept).
+  static bool CachesEmpty();
 };

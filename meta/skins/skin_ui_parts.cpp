@@ -1,6 +1,7 @@
 #include "meta/skins/skin_ui_parts.h"
 
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_builders.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -20,38 +21,19 @@ std::shared_ptr<const ui::Sprite> Sprite(engine::SceneObject& at, const char* na
 
 ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,
                          math::Vec2 size) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors(anchor, anchor);
-  rt.setAnchoredPosition(position);
-  rt.setSizeDelta(size);
-  return rt;
+  return UiBuild::Place(parent, name, anchor, position, size);
 }
 
 ui::RectTransform& Stretch(engine::SceneObject& parent, const char* name, float inset) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors({0.f, 0.f}, {1.f, 1.f});
-  rt.setOffsetMin({inset, inset});
-  rt.setOffsetMax({-inset, -inset});
-  return rt;
+  return UiBuild::Stretch(parent, name, inset);
 }
 
 ui::Image& Picture(ui::RectTransform& rt, const char* sprite, math::Color color, bool sliced) {
-  auto& image = rt.sceneObject().addComponent<ui::Image>();
-  image.setSprite(Sprite(rt.sceneObject(), sprite));
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  image.setColor(color);
-  image.setRaycastTarget(false);
-  return image;
+  return UiBuild::Picture(rt, Sprite(rt.sceneObject(), sprite), color, sliced, /*raycast=*/false);
 }
 
 ui::Label& Text(ui::RectTransform& rt, float size, math::Color color, std::string text) {
-  auto& label = rt.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  label.setText(std::move(text));
-  return label;
+  return UiBuild::Text(rt, size, color, std::move(text));
 }
 
 ui::Button& PillButton(engine::SceneObject& parent, const char* name, math::Vec2 anchor, math::Vec2 position,

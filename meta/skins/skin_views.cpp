@@ -6,6 +6,7 @@
 #include "frame/audio/audio_requests.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_builders.h"
 #include "meta/skins/skin_config.h"
 #include "meta/skins/skin_tiles.h"
 #include "meta/skins/skin_ui_parts.h"
@@ -24,26 +25,16 @@
 namespace {
 
 ui::RectTransform& Child(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Vec2 size) {
-  ui::RectTransform& rt = ui::createUiObject(parent.scene(), name, &parent);
-  rt.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-  rt.setAnchoredPosition(position);
-  rt.setSizeDelta(size);
-  return rt;
+  return UiBuild::Place(parent, name, {0.5f, 0.5f}, position, size);
 }
 
 ui::Image& ImageOn(ui::RectTransform& rt, math::Color color) {
-  auto& image = rt.sceneObject().addComponent<ui::Image>();
-  image.setColor(color);
-  image.setRaycastTarget(false);
-  return image;
+  return UiBuild::Picture(rt, nullptr, color, /*sliced=*/false, /*raycast=*/false);
 }
 
+// Set in the label's top left corner.
 ui::Label& LabelOn(ui::RectTransform& rt, float size, math::Color color) {
-  auto& label = rt.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setRaycastTarget(false);
-  return label;
+  return UiBuild::Text(rt, size, color, {}, {ui::HorizontalAlignment::Left, ui::VerticalAlignment::Top});
 }
 
 ui::Button& ButtonAt(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Color color,

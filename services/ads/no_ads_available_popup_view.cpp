@@ -3,6 +3,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
@@ -27,15 +28,6 @@ void SetText(ui::Label* label, const Localization* texts, const char* key) {
 
 ui::RectTransform& Child(engine::SceneObject& parent, const char* name) {
   return ui::createUiObject(parent.scene(), name, &parent);
-}
-
-ui::Label& AddLabel(ui::RectTransform& rect, float size, math::Color color) {
-  auto& label = rect.sceneObject().addComponent<ui::Label>();
-  label.setFontSize(size);
-  label.setColor(color);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
-  return label;
 }
 
 }  // namespace
@@ -66,15 +58,7 @@ void NoAdsAvailablePopupView::OnOkButton() {
 void RegisterNoAdsPopupTemplate(engine::Resources& resources) {
   engine::Resources* res = &resources;
   resources.registerTemplate(NoAdsAvailablePopupView::kTemplate, [res](engine::SceneObject& root) {
-    auto& rect = ui::requireRect(root);
-    rect.setAnchors({0, 0}, {1, 1});
-    rect.setOffsetMin({0, 0});
-    rect.setOffsetMax({0, 0});
-    root.addComponent<UiElement>();
-    // The popup fades this group and scales between 0.8 and 1 as it comes and goes.
-    auto& group = root.addComponent<ui::CanvasGroup>();
-    auto& popup = root.addComponent<UiPopup>();
-    popup.CanvasGroup = &group;
+    UiPopup& popup = UiBuild::PopupRoot(root);
     // The dimmed game behind the popup; it takes the presses that miss the panel.
     root.addComponent<ui::Image>().setColor({0.05f, 0.06f, 0.12f, 0.6f});
 
@@ -114,8 +98,8 @@ void RegisterNoAdsPopupTemplate(engine::Resources& resources) {
 
     auto& view = root.addComponent<NoAdsAvailablePopupView>();
     view.OkButton = &okButton;
-    view.Title = &AddLabel(title, 64, {0.16f, 0.18f, 0.3f, 1.f});
-    view.Subtitle = &AddLabel(subtitle, 44, {0.35f, 0.38f, 0.5f, 1.f});
-    view.OkLabel = &AddLabel(okText, 60, {1.f, 1.f, 1.f, 1.f});
+    view.Title = &UiBuild::Text(title, 64, {0.16f, 0.18f, 0.3f, 1.f});
+    view.Subtitle = &UiBuild::Text(subtitle, 44, {0.35f, 0.38f, 0.5f, 1.f});
+    view.OkLabel = &UiBuild::Text(okText, 60, {1.f, 1.f, 1.f, 1.f});
   });
 }

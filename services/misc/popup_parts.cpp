@@ -1,5 +1,6 @@
 #include "services/misc/popup_parts.h"
 
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_labels.h"
@@ -15,39 +16,14 @@ namespace popup_parts {
 using math::Vec2;
 
 ui::RectTransform& Child(engine::SceneObject& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
-  ui::RectTransform& rect = ui::createUiObject(parent.scene(), name, &parent);
-  rect.setAnchors(anchor, anchor);
-  rect.setAnchoredPosition(position);
-  rect.setSizeDelta(size);
-  rect.sceneObject().addComponent<UiElement>();
-  return rect;
+  return UiBuild::Element(parent, name, anchor, position, size);
 }
 
-UiImage& Image(engine::SceneObject& object, bool sliced) {
-  auto& image = object.addComponent<ui::Image>();
-  if (sliced) image.setType(ui::Image::Type::Sliced);
-  auto& uiImage = object.addComponent<UiImage>();
-  uiImage.Image = &image;
-  return uiImage;
-}
+UiImage& Image(engine::SceneObject& object, bool sliced) { return UiBuild::ThemedImage(object, nullptr, sliced); }
 
-// A label whose text is the key's (empty key: the code sets the text).
 UiLabel& Label(engine::SceneObject& object, UiLabelStyle style, const char* key, float size,
                ui::HorizontalAlignment align) {
-  auto& text = object.addComponent<ui::Label>();
-  text.setFontSize(size);
-  text.setAutoSize(true);
-  text.setFontSizeMin(size / 2.f);
-  text.setAlignment({align, ui::VerticalAlignment::Middle});
-  text.setRaycastTarget(false);
-  auto& label = object.addComponent<UiLabel>();
-  label.Label = &text;
-  label.Style = style;
-  if (key != nullptr && *key != '\0')
-    label.LocalizeTextKey(key);
-  else
-    label.IsLocalizable = false;
-  return label;
+  return UiBuild::ThemedLabel(object, style, key != nullptr ? key : "", size, {.align = align});
 }
 
 UiLabel& TextAt(engine::SceneObject& parent, const char* name, UiLabelStyle style, const char* key, Vec2 position,
@@ -72,11 +48,7 @@ UiButton& Button(engine::SceneObject& parent, const char* name, UiButtonStyle st
 
 // The root of a popup: full screen, faded as a group, its panel the popup's image.
 engine::SceneObject& PopupRoot(engine::SceneObject& root, Vec2 panelSize) {
-  ui::requireRect(root).stretchToParent();
-  root.addComponent<UiElement>();
-  auto& group = root.addComponent<ui::CanvasGroup>();
-  auto& popup = root.addComponent<UiPopup>();
-  popup.CanvasGroup = &group;
+  UiPopup& popup = UiBuild::PopupRoot(root);
   ui::RectTransform& panel = Child(root, "Panel", {0.5f, 0.5f}, {0.f, 0.f}, panelSize);
   popup.Popup = &Image(panel.sceneObject(), true);
   return panel.sceneObject();

@@ -127,6 +127,8 @@ class ProbeLoop final : public engine::Routine {
 
 // --- ReachabilityService ---------------------------------------------------------------------
 
+std::optional<std::string> ReachabilityService::OverriddenHost() { return HostOverride(); }
+
 void ReachabilityService::OverrideHost(std::optional<std::string> host) { HostOverride() = std::move(host); }
 
 ReachabilityService::ReachabilityService(Contexts& contexts, engine::Routines& routines, const engine::FrameTime& time)

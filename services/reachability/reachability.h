@@ -43,6 +43,7 @@ class ReachabilityService {
   // A host for this run in place of the app configuration's (the command line's
   // --reachability-host), which also turns the probe loop on; none: the configuration's.
   static void OverrideHost(std::optional<std::string> host);
+  static std::optional<std::string> OverriddenHost();
 
   // Sets App Reachability to None; a second service on the same contexts fails, as setting
   // a unique component twice does.

@@ -1,6 +1,7 @@
 // The executable driven without a person: bad option values, repeatable runs (seed, fixed
 // frame time, input script), the device stand-ins, script screenshots and the bot.
 #include "app/run_support.h"
+#include "app/settings_dump.h"
 #include "platform/render/renderer.h"
 #include "support/loopback_server.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+using apptest::DumpSettings;
 using apptest::ReadFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -32,26 +34,6 @@ class PlayRunTest : public apptest::ExecutableTest {
     return dir / name;
   }
 };
-
-// Every stored setting as "key|kind|value" lines, in key order.
-std::string DumpSettings(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return "cannot open " + file.string();
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM settings ORDER BY key", -1, &st, nullptr) ==
-      SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < 3; ++c)
-        out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + (c < 2 ? "|" : "\n");
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
-}
 
 // The log's lines without their time stamps, the data directory's path written as <data>.
 std::vector<std::string> LogLines(const std::filesystem::path& data) {
