@@ -227,8 +227,9 @@ std::shared_ptr<engine::Mesh> Prism(const std::string& name, const ShapeInfo& in
 }
 
 std::shared_ptr<engine::Mesh> Sphere(const std::string& name) {
-  // 280 triangles; the per-pixel lighting of the smooth normals keeps the shading round.
-  constexpr int kRings = 10, kSegments = 14;
+  // 240 triangles; the per-pixel lighting of the smooth normals keeps the shading round. A
+  // quarter turn is a whole number of segments, so the body reaches the unit cube's faces.
+  constexpr int kRings = 10, kSegments = 12;
   MeshBuilder mesh;
   std::vector<std::uint32_t> grid;
   for (int r = 0; r <= kRings; ++r) {

@@ -284,7 +284,7 @@ TEST(BlockSkinMeshesTest, EveryBodyStaysWithinItsTriangleBudgetAndCurvedOnesStay
     const char* shape;
     std::size_t minNormals;  // distinct vertex normals, rounded to a hundredth
   };
-  const Case cases[] = {{"RoundedCube", 40}, {"Sphere", 100}, {"Cylinder", 30}, {"Heart", 30},
+  const Case cases[] = {{"RoundedCube", 40}, {"Sphere", 80},  {"Cylinder", 30}, {"Heart", 30},
                         {"Flower", 30},      {"Cushion", 30}, {"Box", 6},       {"Star", 10}};
   for (const auto& shape : BlockSkinMeshes::Shapes()) {
     auto mesh = BlockSkinMeshes::Mesh(shape);
