@@ -14,6 +14,9 @@ namespace BlockSkinMeshes {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// Steps across each rounded edge of the cube body: 300 triangles, and the corners' curve
+// stays within a pixel of a true quarter circle at the sizes blocks are drawn.
+constexpr int kRoundedCubeSegments = 2;
 
 using Outline2 = std::vector<math::Vec2>;
 
@@ -115,6 +118,9 @@ struct ShapeInfo {
   Body body = Body::Prism;
   bool smooth = false;  // smooth side walls (curved outlines) or one flat wall per edge
   float bevel = 0.06f;
+  // The body's outline when it needs fewer points than the icon's (a curved outline sampled
+  // for a 300-triangle body; the walls' smooth normals keep it round); empty: `outline`.
+  Outline2 bodyOutline = {};
 };
 
 const std::map<std::string, ShapeInfo, std::less<>>& Catalogue() {
@@ -123,17 +129,17 @@ const std::map<std::string, ShapeInfo, std::less<>>& Catalogue() {
     m["RoundedCube"] = {Normalized(RoundedSquare(0.3f, 6)), Body::RoundedCube, true, 0.f};
     m["Box"] = {Normalized(Polygon(4, kPi / 4.f)), Body::Box, false, 0.f};
     m["Sphere"] = {Normalized(Polygon(48, 0.f)), Body::Sphere, true, 0.f};
-    m["Cylinder"] = {Normalized(Polygon(48, 0.f)), Body::Prism, true, 0.08f};
+    m["Cylinder"] = {Normalized(Polygon(48, 0.f)), Body::Prism, true, 0.08f, Normalized(Polygon(32, 0.f))};
     m["Hexagon"] = {Normalized(Polygon(6, 0.f)), Body::Prism, false, 0.06f};
     m["Octagon"] = {Normalized(Polygon(8, kPi / 8.f)), Body::Prism, false, 0.06f};
     m["Diamond"] = {Normalized(Polygon(4, kPi / 2.f)), Body::Prism, false, 0.05f};
     m["Triangle"] = {Normalized(Polygon(3, kPi / 2.f)), Body::Prism, false, 0.05f};
     m["Star"] = {Normalized(Star(5, 0.5f)), Body::Prism, false, 0.04f};
-    m["Heart"] = {Normalized(Heart(72)), Body::Prism, true, 0.06f};
+    m["Heart"] = {Normalized(Heart(72)), Body::Prism, true, 0.06f, Normalized(Heart(36))};
     m["Cross"] = {Normalized(Cross(0.36f)), Body::Prism, false, 0.05f};
-    m["Flower"] = {Normalized(Polar(96, [](float a) { return 0.78f + 0.22f * std::cos(6.f * a); })), Body::Prism, true,
-                   0.06f};
-    m["Cushion"] = {Normalized(Superellipse(4.f, 72)), Body::Prism, true, 0.14f};
+    const auto flower = [](float a) { return 0.78f + 0.22f * std::cos(6.f * a); };
+    m["Flower"] = {Normalized(Polar(96, flower)), Body::Prism, true, 0.06f, Normalized(Polar(36, flower))};
+    m["Cushion"] = {Normalized(Superellipse(4.f, 72)), Body::Prism, true, 0.14f, Normalized(Superellipse(4.f, 36))};
     return m;
   }();
   return shapes;
@@ -169,7 +175,7 @@ class MeshBuilder {
 
 // The outline extruded along z over the unit depth, its front and back edges bevelled.
 std::shared_ptr<engine::Mesh> Prism(const std::string& name, const ShapeInfo& info) {
-  const Outline2& outline = info.outline;
+  const Outline2& outline = info.bodyOutline.empty() ? info.outline : info.bodyOutline;
   const std::size_t n = outline.size();
   const float h = 0.5f, b = info.bevel, inset = 1.f - 2.f * b;
   std::vector<math::Vec2> edgeNormals(n), vertexNormals(n);
@@ -221,7 +227,9 @@ std::shared_ptr<engine::Mesh> Prism(const std::string& name, const ShapeInfo& in
 }
 
 std::shared_ptr<engine::Mesh> Sphere(const std::string& name) {
-  constexpr int kRings = 16, kSegments = 28;
+  // 240 triangles; the per-pixel lighting of the smooth normals keeps the shading round. A
+  // quarter turn is a whole number of segments, so the body reaches the unit cube's faces.
+  constexpr int kRings = 10, kSegments = 12;
   MeshBuilder mesh;
   std::vector<std::uint32_t> grid;
   for (int r = 0; r <= kRings; ++r) {
@@ -294,7 +302,7 @@ std::shared_ptr<engine::Mesh> Mesh(std::string_view shape) {
   std::shared_ptr<engine::Mesh> mesh;
   switch (info->body) {
     case Body::RoundedCube:
-      mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.15f, 4);
+      mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.15f, kRoundedCubeSegments);
       break;
     case Body::Box:
       mesh = engine::Mesh::Box({0.96f, 0.96f, 0.96f});

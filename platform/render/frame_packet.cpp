@@ -11,6 +11,7 @@ void FramePacket::clear() {
   uiVertices.clear();
   uiBatches.clear();
   textures.clear();
+  sheetTextures.clear();
   lighting = Lighting{};
 }
 

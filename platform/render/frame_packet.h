@@ -26,15 +26,32 @@ class Material;
 
 namespace render {
 
+// Where a quad vertex's colour comes from, besides its own colour: the texture its batch binds,
+// the glyph atlas (distance-field text), nothing, or (0 and up) a layer of the sprite sheet,
+// an index into FramePacket::sheetTextures. Quads of the sheet, the glyph atlas and plain
+// colour share any batch, so they draw together whatever texture each needs.
+inline constexpr float kSourceBatchTexture = -1.f;
+inline constexpr float kSourceGlyphs = -2.f;
+inline constexpr float kSourcePlain = -3.f;
+
 struct QuadVertex {
   math::Vec3 position{0.f};
-  math::Vec2 uv{0.f};
+  math::Vec2 uv{0.f};  // on a sheet layer: already scaled to the part of the layer the texture fills
   math::Vec4 color{1.f};
+  float source = kSourceBatchTexture;
 };
 
-// The texture of a quad batch: an index into FramePacket::textures, or one of these.
+// The texture of a quad batch: an index into FramePacket::textures that its vertices of
+// kSourceBatchTexture use, or, when it binds none, the kind of its first quad: one of these.
 inline constexpr int kWhiteTexture = -1;
-inline constexpr int kGlyphTexture = -2;  // the glyph atlas; the batch is distance-field text
+inline constexpr int kGlyphTexture = -2;  // distance-field text from the glyph atlas
+inline constexpr int kSheetTexture = -3;  // a sprite-sheet layer
+
+// The sprite sheet: small textures (both sides at most kSheetLayerSize, bilinear, clamped at
+// the edges) each fill the lower-left corner of a square layer, up to kSheetLayers a frame;
+// larger or repeating textures, and those past the limit, keep a batch texture of their own.
+inline constexpr int kSheetLayerSize = 128;
+inline constexpr int kSheetLayers = 64;
 
 struct QuadBatch {
   int texture = kWhiteTexture;
@@ -93,6 +110,8 @@ struct FramePacket {
   std::vector<QuadBatch> uiBatches;
   // Textures the batches use, held for the frame.
   std::vector<std::shared_ptr<const ui::Texture>> textures;
+  // Per sprite-sheet layer of the frame, its texture: an index into `textures`.
+  std::vector<int> sheetTextures;
 
   // Empties every list and keeps the capacity.
   void clear();

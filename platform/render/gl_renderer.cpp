@@ -112,20 +112,29 @@ void main() {
 }
 )";
 
+static_assert(kSheetLayers == 64, "the quad shader's uSheetLayer holds one entry a layer");
+
 const char* kQuadVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSource;
 uniform mat4 uView;
 uniform mat4 uProjection;
+uniform int uSheetLayer[64];  // per sheet slot of the frame, its layer of the array
 out vec2 vUv;
 out vec4 vColor;
 out float vDepth;
+flat out int vSource;  // -1 the batch's texture, -2 glyphs, -3 plain, 0 and up the sheet
+flat out float vLayer;
 void main() {
   vec4 view = uView * vec4(aPosition, 1.0);
   vUv = aUv;
   vColor = aColor;
   vDepth = view.z;
+  int source = int(aSource);
+  vSource = source;
+  vLayer = source >= 0 ? float(uSheetLayer[min(source, 63)]) : 0.0;
   gl_Position = uProjection * view;
 }
 )";
@@ -134,17 +143,24 @@ const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in float vDepth;
+flat in int vSource;
+flat in float vLayer;
 uniform sampler2D uTexture;
-uniform int uDistanceField;
+uniform sampler2D uGlyphs;
+uniform sampler2DArray uSheet;
 out vec4 fragColor;
 void main() {
   vec4 color;
-  if (uDistanceField == 1) {
-    float d = texture(uTexture, vUv).r;
+  if (vSource == -2) {
+    float d = texture(uGlyphs, vUv).r;
     float w = max(fwidth(d) * 0.75, 1e-4);
     color = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
-  } else {
+  } else if (vSource == -3) {
+    color = vColor;
+  } else if (vSource == -1) {
     color = texture(uTexture, vUv) * vColor;
+  } else {
+    color = texture(uSheet, vec3(vUv, vLayer)) * vColor;
   }
   if (color.a <= 0.002) discard;
   color.rgb = mix(uFogColor, color.rgb, fogFactor(vDepth));
@@ -200,7 +216,7 @@ struct Program {
   GLint view = -1, projection = -1, fogMode = -1, fogParams = -1, fogColor = -1;
   GLint lit = -1, hasLight = -1, lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1,
         smoothness = -1;
-  GLint texture = -1, distanceField = -1;
+  GLint texture = -1, glyphs = -1, sheet = -1, sheetLayer = -1;
 
   void locate() {
     view = glGetUniformLocation(id, "uView");
@@ -216,7 +232,9 @@ struct Program {
     cameraPosition = glGetUniformLocation(id, "uCameraPosition");
     smoothness = glGetUniformLocation(id, "uSmoothness");
     texture = glGetUniformLocation(id, "uTexture");
-    distanceField = glGetUniformLocation(id, "uDistanceField");
+    glyphs = glGetUniformLocation(id, "uGlyphs");
+    sheet = glGetUniformLocation(id, "uSheet");
+    sheetLayer = glGetUniformLocation(id, "uSheetLayer");
   }
 };
 
@@ -234,6 +252,23 @@ struct GpuTexture {
   long lastFrame = 0;
 };
 
+// A layer of the sprite sheet and the texture it holds.
+struct SheetLayer {
+  std::weak_ptr<const ui::Texture> source;
+  const ui::Texture* key = nullptr;
+  unsigned revision = 0;
+  long lastFrame = -1;
+};
+
+constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
+
+// Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
+// colour and depth); a 1080 x 1920 screenshot draws in four bands instead of taking 66 MB.
+constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
+static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -245,6 +280,10 @@ struct GlRenderer::Impl {
   GLuint white = 0;
   GLuint glyphs = 0;
   unsigned glyphRevision = 0;
+  GLuint sheet = 0;  // the sprite sheet: a texture array of kSheetLayers square layers
+  std::vector<SheetLayer> sheetLayers = std::vector<SheetLayer>(kSheetLayers);
+  std::vector<GLint> sheetLayerOf;         // per sheet slot of the frame, its layer
+  std::vector<std::uint8_t> sheetScratch;  // one layer's pixels with its smaller levels
   std::unordered_map<std::uint64_t, GpuMesh> meshes;
   std::unordered_map<const ui::Texture*, GpuTexture> textures;
   long frame = 0;
@@ -252,7 +291,8 @@ struct GlRenderer::Impl {
   // The picture: a multisampled target resolved into a plain one, or the plain one alone.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depth = 0;
-  int width = 0, height = 0, samples = 0;
+  int width = 0, height = 0, samples = 0, bandHeight = 0;
+  long sampleBudget = kDefaultSampleBudget;
   bool hasPicture = false;
 
   // State tracking, to count and skip repeated changes.
@@ -309,13 +349,22 @@ struct GlRenderer::Impl {
     hasPicture = false;
   }
 
+  // The multisampled target holds `bandHeight` rows of the picture: all of them, or, for a
+  // picture above the sample budget, a band; the scene then draws band by band, each resolved
+  // into its rows of the plain target (the same picture for a fraction of the memory).
   bool ensureTarget(int w, int h, int wantSamples) {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int s = std::clamp(wantSamples, 1, std::max(1, maxSamples));
-    if (w == width && h == height && s == samples && fbo) return true;
+    int band = h;
+    if (s > 1) {
+      const long rows = std::max(1L, sampleBudget / (static_cast<long>(w) * s));
+      const long bands = (h + rows - 1) / rows;
+      band = static_cast<int>((h + bands - 1) / bands);
+    }
+    if (w == width && h == height && s == samples && band == bandHeight && fbo) return true;
     releaseTarget();
-    width = w, height = h, samples = s;
+    width = w, height = h, samples = s, bandHeight = band;
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -326,21 +375,23 @@ struct GlRenderer::Impl {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (s == 1) {  // multisampled, the scene draws into its own target; the plain one is only resolved into
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && s > 1) {
       glGenFramebuffers(1, &msFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
       glGenRenderbuffers(1, &msColor);
       glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, band);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
       glGenRenderbuffers(1, &msDepth);
       glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, band);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
       ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
@@ -348,7 +399,7 @@ struct GlRenderer::Impl {
     if (!ok) {
       engine::logError("The renderer's framebuffer of {} x {} pixels cannot be made", w, h);
       releaseTarget();
-      width = height = samples = 0;
+      width = height = samples = bandHeight = 0;
     }
     return ok;
   }
@@ -362,10 +413,10 @@ struct GlRenderer::Impl {
     const std::size_t n = std::min(t.pixels.size(), rgba.size() / 4);
     for (std::size_t i = 0; i < n; ++i) {
       const math::Color& c = t.pixels[i];
-      rgba[i * 4 + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f + 0.5f);
-      rgba[i * 4 + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f + 0.5f);
-      rgba[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f + 0.5f);
-      rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.f, 1.f) * 255.f + 0.5f);
+      rgba[i * 4 + 0] = toByte(c.r);
+      rgba[i * 4 + 1] = toByte(c.g);
+      rgba[i * 4 + 2] = toByte(c.b);
+      rgba[i * 4 + 3] = toByte(c.a);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -380,18 +431,105 @@ struct GlRenderer::Impl {
     return id;
   }
 
-  GLuint textureFor(int index, const FramePacket& packet, GlyphAtlas& atlas) {
-    if (index == kWhiteTexture) return white;
-    if (index == kGlyphTexture) {
-      if (atlas.revision() != glyphRevision) {
-        bindTexture(glyphs);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, GlyphAtlas::kHeight, GL_RED, GL_UNSIGNED_BYTE,
-                        atlas.pixels().data());
-        glyphRevision = atlas.revision();
+  void uploadGlyphs(GlyphAtlas& atlas) {
+    if (atlas.revision() == glyphRevision) return;
+    bindTexture(glyphs);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, GlyphAtlas::kHeight, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.pixels().data());
+    glyphRevision = atlas.revision();
+  }
+
+  // The texture into the lower-left corner of a sheet layer, its last column and row carried
+  // to the layer's edges (so sampling past the texture acts as clamping), with every smaller
+  // level made on the CPU: a changed layer never redoes the others' levels.
+  void uploadSheetLayer(const ui::Texture& t, int layer) {
+    t.ensurePixels();
+    constexpr int size = kSheetLayerSize;
+    std::size_t total = 0;
+    for (int l = 0; l < kSheetLevels; ++l) total += static_cast<std::size_t>(size >> l) * (size >> l) * 4;
+    sheetScratch.resize(total);
+    std::uint8_t* level = sheetScratch.data();
+    const int w = std::min(t.width, size), h = std::min(t.height, size);
+    for (int y = 0; y < size; ++y) {
+      const int sy = std::min(y, h - 1);
+      for (int x = 0; x < size; ++x) {
+        const std::size_t src = static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
+                                static_cast<std::size_t>(std::min(x, w - 1));
+        const math::Color c = src < t.pixels.size() ? t.pixels[src] : math::Color(0.f, 0.f, 0.f, 0.f);
+        std::uint8_t* p = level + (static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)) * 4;
+        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
       }
-      return glyphs;
     }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, sheet);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int l = 0; l < kSheetLevels; ++l) {
+      const int side = size >> l;
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, l, 0, 0, layer, side, side, 1, GL_RGBA, GL_UNSIGNED_BYTE, level);
+      if (l + 1 == kSheetLevels) break;
+      std::uint8_t* next = level + static_cast<std::size_t>(side) * side * 4;
+      const int half = side / 2;
+      for (int y = 0; y < half; ++y) {
+        for (int x = 0; x < half; ++x) {
+          for (int k = 0; k < 4; ++k) {
+            const auto at = [&](int px, int py) {
+              return static_cast<int>(level[(static_cast<std::size_t>(py) * side + static_cast<std::size_t>(px)) * 4 +
+                                            static_cast<std::size_t>(k)]);
+            };
+            const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+            next[(static_cast<std::size_t>(y) * half + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>((sum + 2) / 4);
+          }
+        }
+      }
+      level = next;
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  void bindSheet() {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, sheet);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  // Gives each sheet slot of the frame a layer: the one already holding its texture, else a
+  // free one or the one unused longest (a frame has at most as many slots as there are layers).
+  void placeSheet(const FramePacket& packet) {
+    sheetLayerOf.assign(packet.sheetTextures.size(), 0);
+    for (std::size_t slot = 0; slot < packet.sheetTextures.size(); ++slot) {
+      const std::shared_ptr<const ui::Texture>& t =
+          packet.textures[static_cast<std::size_t>(packet.sheetTextures[slot])];
+      int found = -1;
+      for (int i = 0; i < kSheetLayers && found < 0; ++i) {
+        const SheetLayer& l = sheetLayers[static_cast<std::size_t>(i)];
+        if (l.key == t.get() && !l.source.expired() && l.source.lock() == t) found = i;
+      }
+      bool upload = found < 0;
+      if (found < 0) {
+        long oldest = frame;
+        for (int i = 0; i < kSheetLayers; ++i) {
+          const SheetLayer& l = sheetLayers[static_cast<std::size_t>(i)];
+          const long used = l.source.expired() ? -1 : l.lastFrame;
+          if (used < oldest) oldest = used, found = i;
+        }
+      }
+      if (found < 0) continue;  // cannot happen: slots are capped at the layer count
+      SheetLayer& l = sheetLayers[static_cast<std::size_t>(found)];
+      if (upload || l.revision != t->revision) {
+        uploadSheetLayer(*t, found);
+        l.source = t;
+        l.key = t.get();
+        l.revision = t->revision;
+      }
+      l.lastFrame = frame;
+      sheetLayerOf[slot] = found;
+    }
+  }
+
+  GLuint textureFor(int index, const FramePacket& packet) {
+    if (index < 0) return white;
     const std::shared_ptr<const ui::Texture>& t = packet.textures[static_cast<size_t>(index)];
     GpuTexture& g = textures[t.get()];
     const bool same = !g.source.expired() && g.source.lock() == t;
@@ -447,41 +585,43 @@ struct GlRenderer::Impl {
     glUniform3f(p.fogColor, l.fogColor.r, l.fogColor.g, l.fogColor.b);
   }
 
-  void drawQuads(const std::vector<QuadVertex>& vertices, const QuadBatch* batches, std::size_t count,
-                 const FramePacket& packet, GlyphAtlas& atlas, float clipScale) {
+  // `first` is where the list's vertices start in the quad buffer; `bandY` the first row of
+  // the band being drawn (clips are in picture rows).
+  void drawQuads(const QuadBatch* batches, std::size_t count, const FramePacket& packet, float clipScale,
+                 std::uint32_t first, int bandY) {
     for (std::size_t i = 0; i < count; ++i) {
       const QuadBatch& b = batches[i];
       if (b.vertexCount == 0) continue;
       if (b.clip) {
         toggle(GL_SCISSOR_TEST, scissor, true);
         const math::Rect& c = *b.clip;
-        glScissor(static_cast<GLint>(c.x * clipScale), static_cast<GLint>(c.y * clipScale),
+        glScissor(static_cast<GLint>(c.x * clipScale), static_cast<GLint>(c.y * clipScale) - bandY,
                   static_cast<GLsizei>(std::max(0.f, c.width * clipScale + 0.5f)),
                   static_cast<GLsizei>(std::max(0.f, c.height * clipScale + 0.5f)));
         ++stats->stateChanges;
       } else {
         toggle(GL_SCISSOR_TEST, scissor, false);
       }
-      bindTexture(textureFor(b.texture, packet, atlas));
-      glUniform1i(quad.distanceField, b.texture == kGlyphTexture ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+      bindTexture(textureFor(b.texture, packet));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first + b.firstVertex), static_cast<GLsizei>(b.vertexCount));
       ++stats->drawCalls;
+      stats->triangles += static_cast<int>(b.vertexCount / 3);
     }
-    (void)vertices;
   }
 
-  void uploadQuads(const std::vector<QuadVertex>& vertices) {
+  void uploadQuads(const std::vector<QuadVertex>& world, const std::vector<QuadVertex>& ui) {
+    if (world.empty() && ui.empty()) return;
     bindVao(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
-    const std::size_t bytes = vertices.size() * sizeof(QuadVertex);
-    if (bytes > quadCapacity) {
-      quadCapacity = std::max(bytes, quadCapacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);
-    } else {
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);  // orphan
-    }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
-    stats->vertices += static_cast<int>(vertices.size());
+    const std::size_t worldBytes = world.size() * sizeof(QuadVertex);
+    const std::size_t bytes = worldBytes + ui.size() * sizeof(QuadVertex);
+    if (bytes > quadCapacity) quadCapacity = std::max(bytes, quadCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);  // orphan
+    if (!world.empty()) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(worldBytes), world.data());
+    if (!ui.empty())
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(worldBytes), static_cast<GLsizeiptr>(bytes - worldBytes),
+                      ui.data());
+    stats->vertices += static_cast<int>(world.size() + ui.size());
   }
 
   // Drops GPU copies that no frame has used for a while.
@@ -537,6 +677,9 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
                         reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        reinterpret_cast<void*>(offsetof(QuadVertex, source)));
   glBindVertexArray(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -554,6 +697,24 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   g.glyphRevision = ~0u;
+  glGenTextures(1, &g.sheet);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, g.sheet);
+  for (int l = 0; l < kSheetLevels; ++l) {
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA8, kSheetLayerSize >> l, kSheetLayerSize >> l, kSheetLayers, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  }
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, kSheetLevels - 1);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+  glUseProgram(g.quad.id);
+  glUniform1i(g.quad.texture, 0);
+  glUniform1i(g.quad.glyphs, 1);
+  glUniform1i(g.quad.sheet, 2);
+  glUseProgram(0);
   if (glGetError() != GL_NO_ERROR) {
     error = "the renderer's buffers and textures cannot be made";
     return nullptr;
@@ -571,6 +732,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [p, t] : g.textures) glDeleteTextures(1, &t.id);
   glDeleteTextures(1, &g.white);
   glDeleteTextures(1, &g.glyphs);
+  glDeleteTextures(1, &g.sheet);
   glDeleteBuffers(1, &g.instanceBuffer);
   glDeleteBuffers(1, &g.quadBuffer);
   glDeleteVertexArrays(1, &g.quadVao);
@@ -591,16 +753,23 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   [[maybe_unused]] const DriverAllocations driver;
   if (!g.ensureTarget(w, h, p.msaaSamples)) return;
   g.resetState();
-  glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);
-  glViewport(0, 0, w, h);
   glDisable(GL_CULL_FACE);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(p.clearColor.r, p.clearColor.g, p.clearColor.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glActiveTexture(GL_TEXTURE0);
+
+  // The glyph atlas on unit 1 and the sprite sheet on unit 2 serve every quad batch; unit 0
+  // takes each batch's own texture.
+  g.uploadGlyphs(collector_.glyphs());
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.glyphs);
+  glActiveTexture(GL_TEXTURE0);
+  g.placeSheet(p);
+  g.bindSheet();
+  if (!p.sheetTextures.empty()) {
+    g.useProgram(g.quad.id);
+    glUniform1iv(g.quad.sheetLayer, static_cast<GLsizei>(g.sheetLayerOf.size()), g.sheetLayerOf.data());
+  }
 
   // Instances of every camera in one upload; each batch points at its range.
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
@@ -610,95 +779,113 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
                GL_STREAM_DRAW);
   if (instanceBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceBytes), p.instances.data());
 
-  // The world quads of every camera go up in one buffer; each camera draws its own batches.
-  if (!p.worldVertices.empty()) g.uploadQuads(p.worldVertices);
+  // The world quads of every camera and then the UI's go up in one buffer.
+  g.uploadQuads(p.worldVertices, p.uiVertices);
+  const auto uiOffset = static_cast<std::uint32_t>(p.worldVertices.size());
 
-  for (const CameraPass& pass : p.cameras) {
-    if (pass.clearFlags == engine::CameraClearFlags::SolidColor) {
-      g.setDepthWrite(true);
-      glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.f);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (pass.clearFlags == engine::CameraClearFlags::Depth) {
-      g.setDepthWrite(true);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    g.toggle(GL_DEPTH_TEST, g.depthTest, true);
-    const Lighting& l = p.lighting;
-    if (pass.meshBatchCount) {
-      g.useProgram(g.mesh.id);
-      glUniformMatrix4fv(g.mesh.view, 1, GL_FALSE, glm::value_ptr(pass.view));
-      glUniformMatrix4fv(g.mesh.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
-      glUniform3f(g.mesh.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
-      glUniform1i(g.mesh.hasLight, l.hasLight ? 1 : 0);
-      glUniform3f(g.mesh.lightDirection, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
-      glUniform3f(g.mesh.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
-      glUniform3f(g.mesh.cameraPosition, pass.position.x, pass.position.y, pass.position.z);
-      g.setFog(g.mesh, l, true);
-      for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
-        const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
-        const bool transparent = b.material->transparent();
-        g.toggle(GL_BLEND, g.blend, transparent);
-        g.setDepthWrite(!transparent);
-        GpuMesh& m = g.meshFor(*b.mesh);
-        g.bindVao(m.vao);
-        // Point the instance attributes at this batch's range.
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-        const std::size_t base = static_cast<std::size_t>(b.firstInstance) * sizeof(MeshInstance);
-        for (GLuint a = 0; a < 7; ++a) {
-          glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                                reinterpret_cast<void*>(base + static_cast<std::size_t>(a) * sizeof(math::Vec4)));
+  const int bands = g.msFbo ? (h + g.bandHeight - 1) / g.bandHeight : 1;
+  for (int band = 0; band < bands; ++band) {
+    const int y0 = g.msFbo ? band * g.bandHeight : 0;
+    const int rows = g.msFbo ? std::min(g.bandHeight, h - y0) : h;
+    // Clip space of the whole picture to that of the band's rows.
+    glm::mat4 toBand(1.f);
+    toBand[1][1] = static_cast<float>(h) / static_cast<float>(rows);
+    toBand[3][1] = static_cast<float>(h - 2 * y0 - rows) / static_cast<float>(rows);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);
+    glViewport(0, 0, w, rows);
+    g.toggle(GL_SCISSOR_TEST, g.scissor, false);
+    g.setDepthWrite(true);
+    glClearColor(p.clearColor.r, p.clearColor.g, p.clearColor.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    for (const CameraPass& pass : p.cameras) {
+      const glm::mat4 projection = toBand * pass.projection;
+      if (pass.clearFlags == engine::CameraClearFlags::SolidColor) {
+        g.setDepthWrite(true);
+        glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      } else if (pass.clearFlags == engine::CameraClearFlags::Depth) {
+        g.setDepthWrite(true);
+        glClear(GL_DEPTH_BUFFER_BIT);
+      }
+      g.toggle(GL_DEPTH_TEST, g.depthTest, true);
+      const Lighting& l = p.lighting;
+      if (pass.meshBatchCount) {
+        g.useProgram(g.mesh.id);
+        glUniformMatrix4fv(g.mesh.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+        glUniformMatrix4fv(g.mesh.projection, 1, GL_FALSE, glm::value_ptr(projection));
+        glUniform3f(g.mesh.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+        glUniform1i(g.mesh.hasLight, l.hasLight ? 1 : 0);
+        glUniform3f(g.mesh.lightDirection, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
+        glUniform3f(g.mesh.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
+        glUniform3f(g.mesh.cameraPosition, pass.position.x, pass.position.y, pass.position.z);
+        g.setFog(g.mesh, l, true);
+        for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
+          const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
+          const bool transparent = b.material->transparent();
+          g.toggle(GL_BLEND, g.blend, transparent);
+          g.setDepthWrite(!transparent);
+          GpuMesh& m = g.meshFor(*b.mesh);
+          g.bindVao(m.vao);
+          // Point the instance attributes at this batch's range.
+          glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+          const std::size_t base = static_cast<std::size_t>(b.firstInstance) * sizeof(MeshInstance);
+          for (GLuint a = 0; a < 7; ++a) {
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                                  reinterpret_cast<void*>(base + static_cast<std::size_t>(a) * sizeof(math::Vec4)));
+          }
+          glUniform1i(g.mesh.lit, b.material->shader() == engine::ShaderKind::Lit ? 1 : 0);
+          glUniform1f(g.mesh.smoothness, b.material->smoothness());
+          glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                  static_cast<GLsizei>(b.instanceCount));
+          ++stats_.drawCalls;
+          stats_.triangles += m.indexCount / 3 * static_cast<int>(b.instanceCount);
+          stats_.instances += static_cast<int>(b.instanceCount);
         }
-        glUniform1i(g.mesh.lit, b.material->shader() == engine::ShaderKind::Lit ? 1 : 0);
-        glUniform1f(g.mesh.smoothness, b.material->smoothness());
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instanceCount));
-        ++stats_.drawCalls;
-        stats_.instances += static_cast<int>(b.instanceCount);
+      }
+      if (pass.quadBatchCount) {
+        g.useProgram(g.quad.id);
+        glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+        glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(projection));
+        g.setFog(g.quad, l, true);
+        g.toggle(GL_BLEND, g.blend, true);
+        g.setDepthWrite(false);
+        g.bindVao(g.quadVao);
+        g.drawQuads(&p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, 1.f, 0, y0);
       }
     }
-    if (pass.quadBatchCount) {
+
+    if (!p.uiBatches.empty()) {
       g.useProgram(g.quad.id);
-      glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(pass.view));
-      glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
-      glUniform1i(g.quad.texture, 0);
-      g.setFog(g.quad, l, true);
+      const glm::mat4 identity(1.f);
+      const glm::mat4 ortho =
+          toBand * glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
+      glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(ortho));
+      g.setFog(g.quad, p.lighting, false);
+      g.toggle(GL_DEPTH_TEST, g.depthTest, false);
       g.toggle(GL_BLEND, g.blend, true);
       g.setDepthWrite(false);
       g.bindVao(g.quadVao);
-      g.drawQuads(p.worldVertices, &p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, collector_.glyphs(),
-                  1.f);
+      g.drawQuads(p.uiBatches.data(), p.uiBatches.size(), p, static_cast<float>(w) / static_cast<float>(width),
+                  uiOffset, y0);
     }
-  }
+    g.toggle(GL_SCISSOR_TEST, g.scissor, false);
+    g.setDepthWrite(true);
 
-  if (!p.uiBatches.empty()) {
-    g.useProgram(g.quad.id);
-    const glm::mat4 identity(1.f);
-    const glm::mat4 ortho = glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
-    glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(identity));
-    glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(ortho));
-    glUniform1i(g.quad.texture, 0);
-    g.setFog(g.quad, p.lighting, false);
-    g.toggle(GL_DEPTH_TEST, g.depthTest, false);
-    g.toggle(GL_BLEND, g.blend, true);
-    g.setDepthWrite(false);
-    g.uploadQuads(p.uiVertices);
-    g.bindVao(g.quadVao);
-    g.drawQuads(p.uiVertices, p.uiBatches.data(), p.uiBatches.size(), p, collector_.glyphs(),
-                static_cast<float>(w) / static_cast<float>(width));
-  }
-  g.toggle(GL_SCISSOR_TEST, g.scissor, false);
-  glDepthMask(GL_TRUE);
-
-  if (g.msFbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (g.msFbo) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+      glBlitFramebuffer(0, 0, w, rows, 0, y0, w, y0 + rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
   g.hasPicture = true;
   if (g.frame % 120 == 0) g.evict();
 }
+
+void GlRenderer::setSampleBudget(long samples) { impl_->sampleBudget = std::max(1L, samples); }
 
 bool GlRenderer::capture(Image& out) {
   Impl& g = *impl_;

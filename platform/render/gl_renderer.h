@@ -6,7 +6,8 @@
 //
 // Equal meshes with equal materials are drawn in one instanced call; sprites, particles,
 // world text and the UI stream through one vertex buffer, one draw call per run of quads that
-// share a texture (and, in the UI, a clip).
+// share a texture (and, in the UI, a clip). Small textures live in one texture array (the
+// sprite sheet) and glyphs in the glyph atlas, both bound for every quad, so they break no run.
 //
 // Needs a current OpenGL 3.3 core context (see gl_context.h) for its whole life.
 #include "platform/render/frame_packet.h"
@@ -37,6 +38,10 @@ class GlRenderer final : public Renderer {
   // false when nothing has been drawn yet. unbindPicture goes back to the default framebuffer.
   bool bindPicture(int& width, int& height);
   void unbindPicture();
+
+  // The most samples the multisampled target may hold (pixels times samples); a larger
+  // picture is drawn in horizontal bands that each fit. Takes effect from the next frame.
+  void setSampleBudget(long samples);
 
   // The frame's CPU side alone (what render() draws); for tests and benchmarks.
   const FramePacket& lastPacket() const { return packet_; }

@@ -36,6 +36,7 @@ struct RenderStats {
   int stateChanges = 0;  // program, vertex array, texture, blend, depth and scissor changes
   int instances = 0;     // mesh instances drawn
   int vertices = 0;      // quad vertices streamed
+  int triangles = 0;     // mesh and quad triangles drawn
 };
 
 class Renderer {

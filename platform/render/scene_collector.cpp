@@ -66,28 +66,66 @@ math::Vec2 exitPoint(const math::Rect& r, math::Vec2 c, math::Vec2 d) {
 
 }  // namespace
 
+namespace {
+
+bool fitsSheet(const ui::Texture& t) {
+  return t.width > 0 && t.height > 0 && t.width <= kSheetLayerSize && t.height <= kSheetLayerSize && t.bilinear &&
+         t.clampEdges && !t.draw;
+}
+
+}  // namespace
+
 int SceneCollector::textureIndex(const std::shared_ptr<const ui::Texture>& texture, FramePacket& out) {
   if (!texture) return kWhiteTexture;
   for (std::size_t i = out.textures.size(); i-- > 0;)
     if (out.textures[i].get() == texture.get()) return static_cast<int>(i);
   out.textures.push_back(texture);
-  return static_cast<int>(out.textures.size() - 1);
+  const int index = static_cast<int>(out.textures.size() - 1);
+  int slot = -1;
+  if (fitsSheet(*texture) && out.sheetTextures.size() < static_cast<std::size_t>(kSheetLayers)) {
+    slot = static_cast<int>(out.sheetTextures.size());
+    out.sheetTextures.push_back(index);
+  }
+  sheetSlots_.push_back(slot);
+  return index;
 }
 
 void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector<QuadBatch>& batches, int texture,
                                   const std::optional<math::Rect>& clip, const QuadVertex& a, const QuadVertex& b,
                                   const QuadVertex& c) {
-  if (batches.empty() || batches.back().texture != texture || batches.back().clip != clip ||
-      batches.back().firstVertex + batches.back().vertexCount != vertices.size()) {
+  // Sheet layers, glyphs and plain colour need no texture of the batch's own: they join any
+  // batch; a texture of its own joins a batch that binds none yet or binds the same.
+  int key = texture;
+  float source = kSourceBatchTexture;
+  math::Vec2 uvScale(1.f);
+  if (texture == kWhiteTexture) {
+    source = kSourcePlain;
+  } else if (texture == kGlyphTexture) {
+    source = kSourceGlyphs;
+  } else if (const int slot = sheetSlots_[static_cast<std::size_t>(texture)]; slot >= 0) {
+    key = kSheetTexture;
+    source = static_cast<float>(slot);
+    const ui::Texture& t = *out_->textures[static_cast<std::size_t>(texture)];
+    uvScale = {static_cast<float>(t.width) / kSheetLayerSize, static_cast<float>(t.height) / kSheetLayerSize};
+  }
+  const bool own = key >= 0;
+  QuadBatch* last = batches.empty() ? nullptr : &batches.back();
+  const bool joins = last && last->clip == clip && last->firstVertex + last->vertexCount == vertices.size() &&
+                     (!own || last->texture < 0 || last->texture == key);
+  if (!joins) {
     QuadBatch batch;
-    batch.texture = texture;
+    batch.texture = key;
     batch.firstVertex = static_cast<std::uint32_t>(vertices.size());
     batch.clip = clip;
     batches.push_back(batch);
+  } else if (own) {
+    last->texture = key;
   }
-  vertices.push_back(a);
-  vertices.push_back(b);
-  vertices.push_back(c);
+  for (const QuadVertex* v : {&a, &b, &c}) {
+    QuadVertex& added = vertices.emplace_back(*v);
+    added.uv *= uvScale;
+    added.source = source;
+  }
   batches.back().vertexCount += 3;
 }
 
@@ -145,6 +183,8 @@ void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) 
 
 void SceneCollector::collect(engine::Scene& scene, int width, int height, FramePacket& out) {
   out.clear();
+  out_ = &out;
+  sheetSlots_.clear();
   out.width = width;
   out.height = height;
   resources_ = scene.engine() ? &scene.engine()->resources() : nullptr;

@@ -73,6 +73,8 @@ class SceneCollector {
                     const QuadVertex& c);
 
   engine::Resources* resources_ = nullptr;
+  FramePacket* out_ = nullptr;   // the packet being collected
+  std::vector<int> sheetSlots_;  // per texture of the packet: its sheet layer, or -1
   GlyphAtlas atlas_;
   TextureResolver textures_;
   std::vector<const engine::Camera*> cameras_;

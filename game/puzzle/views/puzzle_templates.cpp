@@ -294,7 +294,8 @@ void BuildCamera(engine::SceneObject& root) {
 }  // namespace
 
 std::shared_ptr<engine::Mesh> BlockMesh() {
-  static const auto mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.2f, 4);
+  // Two steps across each rounded edge: 300 triangles a block, round under per-pixel light.
+  static const auto mesh = engine::Mesh::RoundedCube({1.f, 1.f, 1.f}, 0.2f, 2);
   return mesh;
 }
 

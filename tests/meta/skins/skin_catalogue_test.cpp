@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace skins_test {
 namespace {
@@ -274,6 +275,32 @@ TEST(BlockSkinMeshesTest, EveryShapeIsAClosedBodyInTheUnitCubeWithOutwardNormals
     }
   }
   EXPECT_FALSE(BlockSkinMeshes::Mesh("Blob"));
+}
+
+// A level draws about 150 blocks a frame on software rasterisers too: every body stays within
+// 300 triangles, and a curved one keeps enough distinct wall normals to light round.
+TEST(BlockSkinMeshesTest, EveryBodyStaysWithinItsTriangleBudgetAndCurvedOnesStayRound) {
+  struct Case {
+    const char* shape;
+    std::size_t minNormals;  // distinct vertex normals, rounded to a hundredth
+  };
+  const Case cases[] = {{"RoundedCube", 40}, {"Sphere", 80},  {"Cylinder", 30}, {"Heart", 30},
+                        {"Flower", 30},      {"Cushion", 30}, {"Box", 6},       {"Star", 10}};
+  for (const auto& shape : BlockSkinMeshes::Shapes()) {
+    auto mesh = BlockSkinMeshes::Mesh(shape);
+    ASSERT_TRUE(mesh) << shape;
+    EXPECT_LE(mesh->indices().size() / 3, 300u) << shape;
+  }
+  for (const Case& c : cases) {
+    auto mesh = BlockSkinMeshes::Mesh(c.shape);
+    ASSERT_TRUE(mesh) << c.shape;
+    std::set<std::tuple<int, int, int>> normals;
+    for (const auto& v : mesh->vertices())
+      normals.insert({static_cast<int>(std::lround(v.normal.x * 100.f)),
+                      static_cast<int>(std::lround(v.normal.y * 100.f)),
+                      static_cast<int>(std::lround(v.normal.z * 100.f))});
+    EXPECT_GE(normals.size(), c.minNormals) << c.shape;
+  }
 }
 
 TEST(BlockSkinMeshesTest, IconsShowTheSilhouetteInTheirColour) {

@@ -2,6 +2,8 @@
 // back-to-front transparent quads, camera order, and UI quads for images, fills and labels
 // (each character from the face that has it).
 #include "platform/render/scene_collector.h"
+#include "platform/render/textures.h"
+#include "platform/ui/assets.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
@@ -167,6 +169,63 @@ TEST_F(UiCollectorTest, LabelsDrawTheirGlyphsWithTheGroupAlpha) {
   EXPECT_EQ(p.uiBatches[0].texture, render::kGlyphTexture);
   EXPECT_FLOAT_EQ(p.uiVertices[0].color.a, 0.5f);
   EXPECT_EQ(p.uiVertices.back().color, math::Vec4(1, 0, 0, 0.5f));
+}
+
+// Buttons as the kit draws them (a nine-sliced panel, a radial fill and a label each) are one
+// batch: the kit's sprites sit on the sprite sheet and glyphs need no texture of the batch's
+// own. Only a second large texture starts a batch of its own; sheet coordinates are scaled to
+// the part of the layer the texture fills.
+TEST_F(UiCollectorTest, KitSpritesAndLabelsShareOneBatchAndLargeTexturesSplitIt) {
+  render::registerBuiltinSprites(engine().resources());
+  for (int i = 0; i < 3; ++i) {
+    auto& button = Child({300, 100});
+    auto& panel = button.sceneObject().addComponent<ui::Image>();
+    panel.setSprite(ui::loadSprite(engine().resources(), "UI/RoundedRect"));
+    panel.setType(ui::Image::Type::Sliced);
+    auto& fillRect = ui::createUiObject(scene(), "Fill", &button.sceneObject());
+    auto& fill = fillRect.sceneObject().addComponent<ui::Image>();
+    fill.setSprite(ui::loadSprite(engine().resources(), "UI/Circle"));
+    fill.setType(ui::Image::Type::Filled);
+    fill.setFillMethod(ui::Image::FillMethod::Radial360);
+    fill.setFillAmount(0.6f);
+    auto& labelRect = ui::createUiObject(scene(), "Label", &button.sceneObject());
+    labelRect.setSizeDelta({300, 100});
+    labelRect.sceneObject().addComponent<ui::Label>().setText("Go");
+  }
+  const render::FramePacket& kit = Collect();
+  ASSERT_EQ(kit.uiBatches.size(), 1u);
+  EXPECT_EQ(kit.sheetTextures.size(), 2u);
+  bool glyphs = false, sheet = false;
+  for (const render::QuadVertex& v : kit.uiVertices) {
+    glyphs |= v.source == render::kSourceGlyphs;
+    sheet |= v.source >= 0.f;
+    if (v.source >= 0.f) {
+      // "UI/RoundedRect" is 64 pixels, "UI/Circle" 128, in 128-pixel layers.
+      const int texture = kit.sheetTextures[static_cast<std::size_t>(v.source)];
+      const float extent = static_cast<float>(kit.textures[static_cast<std::size_t>(texture)]->width) / 128.f;
+      EXPECT_LE(v.uv.x, extent + 1e-5f);
+      EXPECT_LE(v.uv.y, extent + 1e-5f);
+    }
+  }
+  EXPECT_TRUE(glyphs && sheet);
+
+  struct Case {
+    const char* name;
+    int largeTextures;
+    std::size_t batches;
+  };
+  for (const Case& c : {Case{"one large texture", 1, 1}, Case{"two large textures", 2, 2}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<engine::SceneObject*> added;
+    for (int i = 0; i < c.largeTextures; ++i) {
+      auto& rt = Child({200, 200});
+      rt.sceneObject().addComponent<ui::RawImage>().setTexture(
+          ui::Texture::make("Large" + std::to_string(i), 256, 256));
+      added.push_back(&rt.sceneObject());
+    }
+    EXPECT_EQ(Collect().uiBatches.size(), c.batches);
+    for (engine::SceneObject* o : added) scene().destroyImmediate(o);
+  }
 }
 
 TEST_F(UiCollectorTest, CharactersTheMainFaceLacksAreDrawnWithTheFallbackFace) {

@@ -151,6 +151,25 @@ TEST_F(GlRendererTest, FixedSceneMatchesTheReferencePicture) {
                                        "twinspot-scene-actual.png");
 }
 
+// A picture above the sample budget draws in bands: the same picture as in one piece (a band
+// drawn at the wrong rows, a seam, or a UI clip off by a band shows as a run of wrong pixels).
+TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
+  BuildReferenceScene(*this);
+  const int w = 270, h = 480;
+  const render::Image whole = RenderAndCapture(w, h);
+  renderer_->setSampleBudget(static_cast<long>(w) * 100 * 4);  // five bands of 96 rows
+  const render::Image banded = RenderAndCapture(w, h);
+  ASSERT_EQ(banded.pixels.size(), whole.pixels.size());
+  int differing = 0, worst = 0;
+  for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
+    const int d = std::abs(static_cast<int>(whole.pixels[i]) - static_cast<int>(banded.pixels[i]));
+    worst = std::max(worst, d);
+    if (d > 3) ++differing;
+  }
+  // Edges may round a little differently under the band's projection; nothing more.
+  EXPECT_LT(differing, w * h / 500) << "worst difference " << worst;
+}
+
 TEST_F(GlRendererTest, ShaderFogMatchesTheFogFactor) {
   struct Case {
     engine::FogMode mode;
@@ -202,6 +221,102 @@ TEST_F(GlRendererTest, CameraClearColourAndDrawCallsOfAFullBoard) {
   const render::RenderStats stats = renderer_->stats();
   EXPECT_EQ(stats.instances, 150);
   EXPECT_EQ(stats.drawCalls, 2) << "one instanced call for the blocks, one for their icons";
+}
+
+// A sprite over its own texture: `bands` vertical stripes of the given colours, `pixels` square.
+std::shared_ptr<ui::Sprite> BandSprite(const std::string& name, int pixels, const std::vector<math::Color>& bands) {
+  auto texture = ui::Texture::make(name, pixels, pixels);
+  for (int y = 0; y < pixels; ++y)
+    for (int x = 0; x < pixels; ++x)
+      texture->pixels[static_cast<size_t>(y * pixels + x)] = bands[static_cast<size_t>(x * bands.size() / pixels)];
+  ++texture->revision;
+  auto sprite = std::make_shared<ui::Sprite>();
+  sprite->name = name;
+  sprite->size = {static_cast<float>(pixels), static_cast<float>(pixels)};
+  sprite->pixelsPerUnit = static_cast<float>(pixels);
+  sprite->pivot = sprite->size * 0.5f;
+  sprite->sourceTexture = texture;
+  return sprite;
+}
+
+void ExpectColour(const std::uint8_t* pixel, const math::Color& c, const std::string& where) {
+  EXPECT_NEAR(pixel[0], c.r * 255.f, 6) << where;
+  EXPECT_NEAR(pixel[1], c.g * 255.f, 6) << where;
+  EXPECT_NEAR(pixel[2], c.b * 255.f, 6) << where;
+}
+
+// Icons of many small textures (the sprite sheet's layers) and one too large for it, at
+// interleaved depths: one draw call, and each shows its own picture, band by band (a wrong
+// layer or an unscaled texture coordinate shows another texture's or another band's colour).
+TEST_F(GlRendererTest, SmallTexturesOfInterleavedSpritesDrawInOneCallWithTheirOwnPictures) {
+  auto& camera = AddCamera({0, 0, -10}, true);
+  camera.setOrthographicSize(4.f);
+  camera.setBackgroundColor({0, 0, 0, 1});
+  const math::Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
+  struct Case {
+    int pixels;
+    std::vector<math::Color> bands;
+  };
+  const Case cases[] = {{32, {red, green, blue, white}},
+                        {64, {blue, red, white, green}},
+                        {128, {green, white, red, blue}},
+                        {256, {white, blue, green, red}},  // too large for the sheet: a texture of its own
+                        {100, {red, blue, red, blue}}};
+  std::vector<std::shared_ptr<ui::Sprite>> sprites;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    sprites.push_back(BandSprite("Bands" + std::to_string(i), cases[i].pixels, cases[i].bands));
+    // Side by side, two units wide, each nearer than the one before: drawn in this order.
+    AddSprite(sprites.back(), {static_cast<float>(i) * 2.5f - 5.f, 0.f, 5.f - static_cast<float>(i)})
+        .sceneObject()
+        .setLocalScale(math::Vec3(2.f));
+  }
+  const int w = 360, h = 240;
+  camera.setAspect(static_cast<float>(w) / static_cast<float>(h));
+  const render::Image image = RenderAndCapture(w, h);
+  EXPECT_EQ(renderer_->stats().drawCalls, 1);
+  const float unitsToPixels = static_cast<float>(h) / 8.f;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (std::size_t band = 0; band < 4; ++band) {
+      const float x = static_cast<float>(i) * 2.5f - 5.f - 1.f + (static_cast<float>(band) + 0.5f) * 0.5f;
+      const int px = static_cast<int>(static_cast<float>(w) * 0.5f + x * unitsToPixels);
+      ExpectColour(Pixel(image, px, h / 2), cases[i].bands[band],
+                   "sprite " + std::to_string(i) + ", band " + std::to_string(band));
+    }
+  }
+}
+
+// A texture of the sheet whose pixels change shows the new ones; more small textures in one
+// frame than the sheet has layers all still draw their own colour.
+TEST_F(GlRendererTest, TheSpriteSheetFollowsChangedPixelsAndOverflowsIntoOwnTextures) {
+  auto& camera = AddCamera({0, 0, -10}, true);
+  camera.setOrthographicSize(5.f);
+  camera.setBackgroundColor({0, 0, 0, 1});
+  const int w = 200, h = 200;
+  camera.setAspect(1.f);
+  constexpr int kCount = render::kSheetLayers + 8;  // a 10 x 8 grid of one-unit sprites
+  std::vector<std::shared_ptr<ui::Sprite>> sprites;
+  const auto colourOf = [](int i) {
+    return math::Color(static_cast<float>(i % 4) / 3.f, static_cast<float>(i / 4 % 4) / 3.f,
+                       static_cast<float>(i / 16) / 4.f, 1.f);
+  };
+  for (int i = 0; i < kCount; ++i) {
+    sprites.push_back(BandSprite("Cell" + std::to_string(i), 16, {colourOf(i)}));
+    AddSprite(sprites.back(), {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 3.5f, 1.f});
+  }
+  const auto cellPixel = [&](const render::Image& image, int i) {
+    const int px = (i % 10) * w / 10 + w / 20;
+    const int pyFromBottom = (i / 10 + 1) * h / 10 + h / 20;
+    return Pixel(image, px, h - 1 - pyFromBottom);
+  };
+  render::Image image = RenderAndCapture(w, h);
+  for (int i = 0; i < kCount; ++i) ExpectColour(cellPixel(image, i), colourOf(i), "cell " + std::to_string(i));
+
+  auto* changed = const_cast<ui::Texture*>(sprites[3]->sourceTexture.get());
+  for (math::Color& c : changed->pixels) c = {1.f, 1.f, 0.f, 1.f};
+  ++changed->revision;
+  image = RenderAndCapture(w, h);
+  ExpectColour(cellPixel(image, 3), {1.f, 1.f, 0.f, 1.f}, "the changed cell");
+  ExpectColour(cellPixel(image, 4), colourOf(4), "its neighbour");
 }
 
 TEST(NullRenderer, DrawsNothingAndHasNoPicture) {

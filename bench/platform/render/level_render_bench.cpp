@@ -1,0 +1,177 @@
+// The real app's picture of a full level, drawn by the offscreen GL backend: the app is built
+// through its own wiring (AppRun, headless), level 62 (144 blocks) is started as a player past
+// the tutorial starts it and its pile settles; then each operation draws one frame of that
+// scene and waits for the rasteriser (glFinish), so the time is the whole frame on Mesa's
+// software rasteriser (llvmpipe), its worker threads included (real time). BM_WritePng writes
+// the frame's picture as a PNG.
+//
+//   ./build/release/bench/platform/render/level_render_bench [--screen WxH] [--level N] [--picture FILE]
+//       [--samples N] [benchmark flags]
+//
+// --picture keeps the frame's picture (to see that the bench draws the level); --samples N
+// draws with N samples a pixel instead of the app's render pipeline's.
+// Counters: draw calls, triangles, mesh instances and state changes of one frame.
+#include "app/wiring.h"
+#include "entity/game/contexts.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/tween/tween.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+struct Level {
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  std::unique_ptr<AppRun> run;
+  std::unique_ptr<render::GlContext> context;
+  std::unique_ptr<render::GlRenderer> renderer;
+  int width = 540, height = 960;
+  std::filesystem::path dir;
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->advance(kFrame);
+      run->engine().frame();
+    }
+  }
+};
+
+Level* gLevel = nullptr;
+const char* gPicture = nullptr;  // --picture: where to keep the frame's picture
+int gSamples = 0;                // --samples: multisampling other than the app's
+
+bool SetUp(Level& level, int progress) {
+  AppOptions options;
+  options.dataDir = level.dir / "data";
+  options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.clock = level.clock;
+  options.seed = 7;
+  options.offline = true;
+  options.screen.width = level.width;
+  options.screen.height = level.height;
+  level.run = std::make_unique<AppRun>(options);
+  GameContext& game = level.run->contexts().game();
+  for (int i = 0; i < 900 && !game.hasCurrentLevel(); ++i) level.Frames(1);
+  if (!game.hasCurrentLevel()) {
+    std::fputs("the game did not build its first level\n", stderr);
+    return false;
+  }
+  level.Frames(120);  // the menu shows and the splash over it lifts
+  // The main menu goes as the play button would take it away.
+  for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities()) e->isDestroyed(true);
+  game.isTutorialComplete(true);
+  game.CreateEntity()->AddStartLevel(progress);
+  level.Frames(600);  // the door transition, the fall and the settling of the pile
+  if (gSamples > 0) {
+    engine::RenderSettings& settings = engine::RenderSettings::current();
+    auto pipeline = std::make_shared<engine::RenderPipelineAsset>(
+        settings.renderPipeline ? *settings.renderPipeline : engine::RenderPipelineAsset{});
+    pipeline->msaaSamples = gSamples;
+    settings.renderPipeline = pipeline;
+  }
+  std::string error;
+  level.context = render::GlContext::create(render::WindowOptions{"Twinspot bench", 16, 16, true}, error);
+  if (level.context) level.renderer = render::GlRenderer::create(error);
+  if (!level.renderer) {
+    std::fprintf(stderr, "no offscreen renderer: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Counters(benchmark::State& state, const render::RenderStats& s) {
+  state.counters["draw_calls"] = s.drawCalls;
+  state.counters["triangles"] = s.triangles;
+  state.counters["instances"] = s.instances;
+  state.counters["state_changes"] = s.stateChanges;
+}
+
+void BM_AppLevelFrame(benchmark::State& state) {
+  Level& level = *gLevel;
+  engine::Scene& scene = level.run->engine().scene();
+  for (int i = 0; i < 3; ++i) level.renderer->render(scene, level.width, level.height);  // uploads, shader variants
+  glFinish();
+  for (auto _ : state) {
+    level.renderer->render(scene, level.width, level.height);
+    glFinish();
+  }
+  Counters(state, level.renderer->stats());
+}
+BENCHMARK(BM_AppLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WritePng(benchmark::State& state) {
+  Level& level = *gLevel;
+  level.renderer->render(level.run->engine().scene(), level.width, level.height);
+  render::Image image;
+  if (!level.renderer->capture(image)) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  const std::filesystem::path file = gPicture ? std::filesystem::path(gPicture) : level.dir / "frame.png";
+  for (auto _ : state) benchmark::DoNotOptimize(render::writePng(file, image));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+
+// Removes "NAME VALUE" from the arguments; VALUE or null.
+const char* TakeOption(int& argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], name) != 0) continue;
+    const char* value = argv[i + 1];
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    return value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int progress = 61;
+  Level level;
+  if (const char* screen = TakeOption(argc, argv, "--screen")) {
+    if (std::sscanf(screen, "%dx%d", &level.width, &level.height) != 2 || level.width <= 0 || level.height <= 0) {
+      std::fprintf(stderr, "--screen takes WIDTHxHEIGHT, not '%s'\n", screen);
+      return 2;
+    }
+  }
+  if (const char* n = TakeOption(argc, argv, "--level")) progress = std::atoi(n);
+  gPicture = TakeOption(argc, argv, "--picture");
+  if (const char* n = TakeOption(argc, argv, "--samples")) gSamples = std::atoi(n);
+  benchmark::Initialize(&argc, argv);
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  level.dir = pattern;
+  int rc = 0;
+  if (SetUp(level, progress)) {
+    gLevel = &level;
+    benchmark::RunSpecifiedBenchmarks();
+    gLevel = nullptr;
+  } else {
+    rc = 1;
+  }
+  level.renderer.reset();
+  level.context.reset();
+  level.run.reset();
+  benchmark::Shutdown();
+  tween::resetDefaultManager();
+  std::error_code ec;
+  std::filesystem::remove_all(level.dir, ec);
+  return rc;
+}

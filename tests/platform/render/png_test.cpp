@@ -1,0 +1,95 @@
+// Pictures written as PNG: read back unchanged at every size and content, and a picture that
+// cannot be written leaves nothing behind under its name.
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class PngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("twinspot-png-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+// Content that every filter byte matters for: noise, gradients, flat runs and transparency.
+render::Image MakeImage(int w, int h, int kind) {
+  render::Image image;
+  image.width = w;
+  image.height = h;
+  image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  std::uint32_t state = 12345u + static_cast<std::uint32_t>(kind);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::size_t pixel = i / 4, x = pixel % static_cast<std::size_t>(w), y = pixel / static_cast<std::size_t>(w);
+    state = state * 1664525u + 1013904223u;
+    switch (kind) {
+      case 0:
+        image.pixels[i] = static_cast<std::uint8_t>(state >> 24);
+        break;
+      case 1:
+        image.pixels[i] = static_cast<std::uint8_t>((x * 7 + y * 3 + i % 4 * 60) & 0xff);
+        break;
+      default:
+        image.pixels[i] = i % 4 == 3 ? static_cast<std::uint8_t>(x < static_cast<std::size_t>(w) / 2 ? 0 : 255)
+                                     : static_cast<std::uint8_t>(y * 255 / static_cast<std::size_t>(h));
+        break;
+    }
+  }
+  return image;
+}
+
+TEST_F(PngTest, PicturesReadBackUnchanged) {
+  struct Case {
+    int width, height, kind;
+  };
+  // 1 x 1; odd widths; a picture whose deflated data spans several IDAT chunks (noise).
+  for (const Case& c :
+       {Case{1, 1, 0}, Case{3, 2, 1}, Case{17, 5, 2}, Case{301, 203, 0}, Case{540, 960, 1}, Case{64, 33, 2}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind));
+    const render::Image image = MakeImage(c.width, c.height, c.kind);
+    const std::filesystem::path file = dir_ / "picture.png";
+    ASSERT_TRUE(render::writePng(file, image));
+    render::Image back;
+    ASSERT_TRUE(render::readPng(file, back));
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_TRUE(back.pixels == image.pixels);
+  }
+}
+
+TEST_F(PngTest, APictureThatCannotBeWrittenLeavesNothingBehind) {
+  const render::Image good = MakeImage(8, 8, 1);
+  render::Image malformed = good;
+  malformed.pixels.pop_back();
+  const std::filesystem::path folder = dir_ / "taken";
+  std::filesystem::create_directories(folder / "inside");
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    const render::Image* image;
+  };
+  for (const Case& c :
+       {Case{"no such folder", dir_ / "missing" / "a.png", &good}, Case{"a folder of that name", folder, &good},
+        Case{"malformed pixels", dir_ / "b.png", &malformed}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(render::writePng(c.path, *c.image));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "inside")) << "a folder in the way stays as it was";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "b.png"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << ": a half-written picture is left";
+}
+
+}  // namespace
