@@ -5,6 +5,7 @@
 #include "../platform/engine/engine_test_util.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/audio/audio_requests.h"
 #include "frame/audio/audio_systems.h"
 #include "frame/view/assets.h"
