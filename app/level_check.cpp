@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/core/logging_system.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/engine/engine.h"

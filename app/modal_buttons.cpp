@@ -1,6 +1,7 @@
 #include "app/modal_buttons.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "entity/game/view.h"
 #include "frame/ui/ui_buttons.h"
 #include "game/puzzle/views/boost_view.h"

@@ -16,6 +16,7 @@
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "entity/game/view.h"
 #include "frame/core/logging_system.h"
 #include "game/levels/level_service.h"

@@ -2,6 +2,7 @@
 
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/ui/ui_palette.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"

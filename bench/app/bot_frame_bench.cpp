@@ -14,6 +14,7 @@
 #include "app/counting_new.h"  // tests/app: the counting global operator new
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"

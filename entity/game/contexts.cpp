@@ -1,5 +1,8 @@
 #include "entity/game/contexts.h"
 
+#include "entity/game/generated.h"
+#include "entity/game/generated/EntityIndices.h"
+
 #include <stdexcept>
 #include <string>
 

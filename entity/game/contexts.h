@@ -5,8 +5,7 @@
 //
 // Threads: main thread only; nothing here locks.
 
-#include "entity/game/generated.h"
-#include "entity/game/generated/EntityIndices.h"
+#include "entity/game/generated/EntityIndexNames.h"
 
 #include <array>
 #include <memory>
@@ -16,6 +15,16 @@
 namespace ecs {
 class ContextBase;
 }
+
+// The contexts' classes, declared only: a unit that uses one includes its generated header
+// (entity/game/generated.h for all six, or one part such as
+// entity/game/generated/GameContext.h).
+class AppContext;
+class AudioContext;
+class ConfigContext;
+class GameContext;
+class GameStateContext;
+class InputContext;
 
 // The index names (Contexts::SkinId, ...) come from ContextsIndexNames, generated from the
 // catalogues' `index` marks.

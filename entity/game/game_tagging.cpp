@@ -1,6 +1,7 @@
 #include "entity/game/game_tagging.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 
 #include <type_traits>
 

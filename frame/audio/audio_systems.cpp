@@ -1,6 +1,7 @@
 #include "frame/audio/audio_systems.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/view/assets.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"

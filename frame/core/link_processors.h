@@ -13,6 +13,7 @@
 // Everything here runs on the main thread; links and messages reach the App context through
 // the main-thread dispatcher.
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/push_message.h"
 #include "platform/ecs/systems.h"

@@ -1,6 +1,7 @@
 #include "frame/modal/game_ui.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "platform/engine/scene_object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 #include "entity/app/feature.h"
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "frame/view/entity_view.h"
 #include "platform/ecs/systems.h"
 

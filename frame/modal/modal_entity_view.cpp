@@ -1,5 +1,6 @@
 #include "frame/modal/modal_entity_view.h"
 
+#include "entity/game/generated/Game.h"
 #include "platform/engine/scene_object.h"
 
 void ModalEntityView::Link(Contexts& contexts, GameEntity* entity) {

@@ -1,6 +1,7 @@
 #include "frame/modal/modal_service.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 
 ModalService::ModalService(Contexts& contexts)
     : group_(contexts.game().GetGroup(

@@ -5,7 +5,7 @@
 // queries. Closing sets Destroyed; the modal stacks do the rest.
 //
 // Main thread only.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameEntity.h"
 
 #include <memory>
 #include <vector>

@@ -8,7 +8,7 @@
 //
 // Main thread only.
 #include "entity/app/feature.h"
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <initializer_list>

@@ -1,6 +1,7 @@
 #include "frame/ui/ui_sound.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/audio/audio_requests.h"
 #include "platform/audio/audio_backend.h"
 

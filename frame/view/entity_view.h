@@ -9,7 +9,7 @@
 //
 // Main thread only. Derived views extend Link to register their own listeners and must call
 // EntityView::Link first.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "entity/game/view.h"
 #include "platform/engine/behaviour.h"
 

@@ -5,7 +5,7 @@
 //
 // The canvas requests read the View of the canvas entity; while that canvas does not exist
 // the parent is none (the scene's root).
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 //  - InitGameCanvasSystem: "Safe Game Canvas" -> GameCanvas (content).
 // The canvas views are not linked to these entities. A missing template, or one without a
 // SafeCanvasView, is a logged error and no entity is made.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <memory>

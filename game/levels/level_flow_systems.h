@@ -9,6 +9,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Input.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
 
 #include <functional>

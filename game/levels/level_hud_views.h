@@ -5,7 +5,7 @@
 // paid with a rewarded advert ("level_hint", "level_skip"). The bottom bar shows only when
 // the same level starts again (or a hint is held for it), from MinLevelForBottomUi on, and
 // never while the level is won or lost. Main thread only.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/modal/game_ui.h"
 #include "frame/view/entity_view.h"
 #include "game/puzzle/views/default_game_ui_view.h"

@@ -11,6 +11,7 @@
 //
 // Main thread only; LevelService reads and writes the shared contexts.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <map>

@@ -3,6 +3,7 @@
 // canvas and main menu, the game camera (the app camera is off while the game runs), the
 // lighting and physics settings and the boost entities.
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/ecs/systems.h"
 
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "frame/util/int_extensions.h"
 #include "meta/skins/skin_service.h"
 

@@ -8,7 +8,7 @@
 // or, once every Chest skin is unlocked, when ChestWithoutSkinsEnabled; never without Chest
 // skins.
 #include "entity/app/feature.h"
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <vector>

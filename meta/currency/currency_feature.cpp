@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "frame/config/user_settings.h"
 #include "frame/view/assets.h"
 #include "frame/view/view_game_context_extension.h"

@@ -12,7 +12,7 @@
 //
 // GameContextCurrencyExtensions make the collect requests other features use.
 #include "entity/app/feature.h"
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 

@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_palette.h"
 #include "frame/util/random_service.h"
 #include "frame/view/assets.h"

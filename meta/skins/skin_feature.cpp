@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/view/assets.h"
 #include "meta/skins/skin_config.h"
 #include "meta/skins/skin_data.h"

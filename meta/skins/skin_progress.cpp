@@ -3,6 +3,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/ad_service.h"
 #include "frame/localization/localization.h"
 #include "frame/util/random_service.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The skin rules of SkinFeature: the two automatic unlocks (by completed levels, by time),
 // the theme cost per skin type, and the can-purchase and unseen markers per skin type.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <string>

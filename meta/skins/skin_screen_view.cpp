@@ -3,6 +3,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/ad_service_ui_button_extension.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"

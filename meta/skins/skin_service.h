@@ -7,7 +7,7 @@
 // life of the process: a later remote change takes effect at the next start.
 //
 // Main thread only; the caches have no guard.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameEntity.h"
 #include "meta/skins/skin_data.h"
 
 #include <functional>

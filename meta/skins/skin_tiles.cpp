@@ -3,6 +3,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"

@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
 #include "frame/core/date_time.h"
 #include "frame/core/time_service.h"

@@ -7,7 +7,7 @@
 // ".Skin.Unlockable" (id sets), ".Skin.UnlockTime.<id>" (ticks), ".Skin.Selected.<type>",
 // ".Skin.PreviousSelected.<type>" (ids), ".Skin.Progress" (int), ".Skin.Progress.CurrentSkin"
 // and ".Skin.Progress.PreviousSkin" (ids). Values go to UserSettings::Store().
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <string>

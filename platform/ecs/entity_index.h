@@ -12,8 +12,10 @@
 #include "platform/ecs/group.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -145,6 +147,11 @@ class AbstractEntityIndex : public IEntityIndex {
   SubscriptionId removed_ = 0;
 };
 
+// A primary index keeps its entries in one open-addressed table (linear probing, at most half
+// full, entries moved back on removal, no tombstones): a lookup reads one or two neighbouring
+// entries of one array and compares the stored hash before the key, instead of following a
+// hash map's bucket and node pointers, which lie wherever the node allocations fell. Removing
+// and filing again (a re-keying) allocates nothing; the table only grows.
 template <class E, class Key, class Hash = std::hash<Key>>
 class PrimaryEntityIndex final : public AbstractEntityIndex<E, Key> {
   using Base = AbstractEntityIndex<E, Key>;
@@ -158,48 +165,122 @@ class PrimaryEntityIndex final : public AbstractEntityIndex<E, Key> {
 
   // The entity filed under the key, or nullptr.
   E* GetEntity(const Key& key) const {
-    auto it = map_.find(key);
-    return it == map_.end() ? nullptr : it->second;
+    if (size_ == 0) return nullptr;
+    const std::uint64_t hash = HashOf(key);
+    for (std::size_t i = Home(hash);; i = (i + 1) & mask_) {
+      const Entry& entry = entries_[i];
+      if (entry.entity == nullptr) return nullptr;
+      if (entry.hash == hash && entry.key == key) return entry.entity;
+    }
   }
-  std::size_t size() const noexcept { return map_.size(); }
+  std::size_t size() const noexcept { return size_; }
 
  protected:
   void File(E* e, IComponent* c) override {
     Key key = this->KeyOf(e, c);
-    auto it = map_.find(key);
-    if (it != map_.end()) {
-      if (it->second == e) return;
+    const std::uint64_t hash = HashOf(key);
+    if (E* holder = Find(key, hash)) {
+      if (holder == e) return;
       throw EntityIndexError(
           "Entity for key '" + KeyToString(key) + "' already exists in index '" + this->name_ +
               "'! Only one entity for a primary key is allowed.",
-          "The entity " + e->Describe() + " was not filed; " + it->second->Describe() + " holds the key.");
+          "The entity " + e->Describe() + " was not filed; " + holder->Describe() + " holds the key.");
     }
+    if ((size_ + 1) * 2 > entries_.size()) Grow();  // before the retain: a failed growth files nothing
     e->Retain(this, this->name_);
-    if (spare_) {
-      spare_->key() = std::move(key);
-      spare_->mapped() = e;
-      map_.insert(std::move(*spare_));
-      spare_.reset();
-    } else {
-      map_.emplace(std::move(key), e);
-    }
+    Place(hash, std::move(key), e);
+    ++size_;
   }
   void Unfile(E* e, IComponent* c) override {
-    auto it = map_.find(this->KeyOf(e, c));
-    if (it == map_.end() || it->second != e) return;
-    spare_ = map_.extract(it);  // reused by the next File: a re-keying allocates nothing
+    if (size_ == 0) return;
+    const Key key = this->KeyOf(e, c);
+    const std::uint64_t hash = HashOf(key);
+    std::size_t i = Home(hash);
+    for (;; i = (i + 1) & mask_) {
+      const Entry& entry = entries_[i];
+      if (entry.entity == nullptr) return;
+      if (entry.hash == hash && entry.key == key) break;
+    }
+    if (entries_[i].entity != e) return;
+    Erase(i);
     e->Release(this, this->name_);
   }
   void Clear() override {
-    for (auto& [key, e] : map_) e->Release(this, this->name_);
-    map_.clear();
+    for (Entry& entry : entries_) {
+      E* e = entry.entity;
+      if (e == nullptr) continue;
+      entry.entity = nullptr;
+      --size_;
+      e->Release(this, this->name_);
+    }
   }
-  void Forget() override { map_.clear(); }
+  void Forget() override {
+    for (Entry& entry : entries_) entry.entity = nullptr;
+    size_ = 0;
+  }
 
  private:
-  using Map = std::unordered_map<Key, E*, Hash>;
-  Map map_;
-  std::optional<typename Map::node_type> spare_;
+  struct Entry {
+    std::uint64_t hash = 0;
+    E* entity = nullptr;  // nullptr: a free entry
+    Key key{};
+  };
+
+  // The hash multiplied by the golden ratio, whose top bits pick the home entry: std::hash of
+  // a pointer or a number is the value itself, whose low bits alone would crowd the table.
+  static std::uint64_t HashOf(const Key& key) {
+    return static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ull;
+  }
+  std::size_t Home(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash >> shift_); }
+
+  E* Find(const Key& key, std::uint64_t hash) const {
+    if (size_ == 0) return nullptr;
+    for (std::size_t i = Home(hash);; i = (i + 1) & mask_) {
+      const Entry& entry = entries_[i];
+      if (entry.entity == nullptr) return nullptr;
+      if (entry.hash == hash && entry.key == key) return entry.entity;
+    }
+  }
+  void Place(std::uint64_t hash, Key&& key, E* e) {
+    std::size_t i = Home(hash);
+    while (entries_[i].entity != nullptr) i = (i + 1) & mask_;
+    Entry& entry = entries_[i];
+    entry.hash = hash;
+    entry.key = std::move(key);
+    entry.entity = e;
+  }
+  // Frees entry i and moves later entries of the run back so that every entry stays
+  // reachable from its home without a gap.
+  void Erase(std::size_t i) {
+    --size_;
+    for (std::size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+      Entry& next = entries_[j];
+      if (next.entity == nullptr) break;
+      const std::size_t home = Home(next.hash);
+      // next stays when its home lies cyclically in (i, j].
+      const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (stays) continue;
+      entries_[i].hash = next.hash;
+      entries_[i].key = std::move(next.key);
+      entries_[i].entity = next.entity;
+      next.entity = nullptr;
+      i = j;
+    }
+    entries_[i].entity = nullptr;
+  }
+  void Grow() {
+    std::vector<Entry> old(entries_.empty() ? 16 : entries_.size() * 2);
+    old.swap(entries_);
+    mask_ = entries_.size() - 1;
+    shift_ = 64 - std::countr_zero(entries_.size());
+    for (Entry& entry : old)
+      if (entry.entity != nullptr) Place(entry.hash, std::move(entry.key), entry.entity);
+  }
+
+  std::vector<Entry> entries_;  // a power of two in size, or empty
+  std::size_t mask_ = 0;
+  int shift_ = 64;  // 64 - log2 of the table size
+  std::size_t size_ = 0;
 };
 
 template <class E, class Key, class Hash = std::hash<Key>>

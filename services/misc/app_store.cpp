@@ -1,6 +1,7 @@
 #include "services/misc/app_store.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/facades/tracking_service.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"

@@ -1,6 +1,7 @@
 #include "services/privacy/privacy_service.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/locale_service.h"

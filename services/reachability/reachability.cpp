@@ -1,6 +1,7 @@
 #include "services/reachability/reachability.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/util/web_request_helper.h"
 #include "frame/view/view_game_context_extension.h"
 #include "platform/ecs/logging.h"

@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/view.h"
 #include "frame/facades/ad_service.h"
 #include "game/puzzle/systems/input_systems.h"

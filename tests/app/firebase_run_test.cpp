@@ -5,6 +5,7 @@
 #include "app/run_support.h"
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"

@@ -4,6 +4,7 @@
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/view/view_game_context_extension.h"
 #include "meta/chests/chests_popup_view.h"
 #include "meta/skins/skin_screen_view.h"

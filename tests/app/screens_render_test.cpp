@@ -5,6 +5,7 @@
 #include "app/screens/settings_screen_view.h"
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
 #include "platform/engine/engine.h"

@@ -11,6 +11,7 @@
 #include "app/screens/screen_templates.h"
 #include "app/screens/settings_screen_view.h"
 #include "app/screens/splash_screen_view.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/safe_area.h"

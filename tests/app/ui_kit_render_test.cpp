@@ -3,6 +3,7 @@
 // TWINSPOT_KEEP_PICTURES names a folder to copy it to.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_buttons.h"

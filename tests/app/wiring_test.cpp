@@ -3,6 +3,7 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/app_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"

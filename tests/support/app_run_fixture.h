@@ -4,6 +4,7 @@
 // never run in the next.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"

@@ -76,9 +76,10 @@ endfunction()
 # entitygen_registry(TARGET <library> INCLUDE_PREFIX <path> [INCLUDES <header>...]
 #                    CATALOGUES <Context>=<file.toml>...)
 #
-# Generates the registry's entity-index table and lookups (EntityIndices.h/.cpp) from the
-# catalogues of all contexts, after checking that every shared class is declared alike in
-# each context. Indices are ordered by name, then by the order of the contexts given.
+# Generates the registry's entity-index names (EntityIndexNames.h), table and lookups
+# (EntityIndices.h/.cpp) from the catalogues of all contexts, after checking that every
+# shared class is declared alike in each context. Indices are ordered by name, then by the
+# order of the contexts given.
 function(entitygen_registry)
   cmake_parse_arguments(G "" "TARGET;INCLUDE_PREFIX" "INCLUDES;CATALOGUES" ${ARGN})
   if(NOT G_TARGET OR NOT G_INCLUDE_PREFIX OR NOT G_CATALOGUES)
@@ -107,7 +108,7 @@ function(entitygen_registry)
   foreach(inc IN LISTS G_INCLUDES)
     list(APPEND includes --include "${inc}")
   endforeach()
-  set(outputs "${out_dir}/EntityIndices.h" "${out_dir}/EntityIndices.cpp")
+  set(outputs "${out_dir}/EntityIndexNames.h" "${out_dir}/EntityIndices.h" "${out_dir}/EntityIndices.cpp")
   add_custom_command(
     OUTPUT ${stamp} ${outputs}
     COMMAND "${ENTITYGEN_PYTHON}" "${gen_dir}/entitygen.py" --registry --out "${out_dir}"

@@ -26,7 +26,8 @@ class RegistryEmitter:
             key=lambda mc: (mc[1].name.lower(), mc[1].name, position[mc[0].name]))
 
     def files(self) -> dict[str, str]:
-        return {"EntityIndices.h": self.header_h(), "EntityIndices.cpp": self.source_cpp()}
+        return {"EntityIndexNames.h": self.names_h(), "EntityIndices.h": self.header_h(),
+                "EntityIndices.cpp": self.source_cpp()}
 
     @staticmethod
     def lookup(c: Component) -> str:
@@ -40,18 +41,24 @@ class RegistryEmitter:
         return (f"{'' if qualified else 'static '}{result} {name}"
                 f"({C}& context, {key.cpp.param()} {key.name})")
 
-    def header_h(self) -> str:
-        out = [self.header, "#pragma once", "", "#include <string_view>", ""]
-        out += [f'#include "{i}"' for i in self.includes]
-        out += ['#include "platform/ecs/entity_index.h"', "",
-                "// The names of the entity indices (one name may serve several contexts).",
-                "struct ContextsIndexNames {"]
+    def names_h(self) -> str:
+        # Only the names: the registry's header includes it without the contexts' layers.
+        out = [self.header, "#pragma once", "", "#include <string_view>", "",
+               "// The names of the entity indices (one name may serve several contexts).",
+               "struct ContextsIndexNames {"]
         seen = []
         for _, c in self.indices:
             if c.name not in seen:
                 seen.append(c.name)
                 out.append(f'  static constexpr std::string_view {c.name} = "{c.name}";')
-        out += ["};", "",
+        out += ["};", ""]
+        return "\n".join(out)
+
+    def header_h(self) -> str:
+        out = [self.header, "#pragma once", ""]
+        out += [f'#include "{i}"' for i in self.includes]
+        out += [f'#include "{self.prefix}/EntityIndexNames.h"', '#include "platform/ecs/entity_index.h"', ""]
+        out += [
                 "// Lookups through the entity indices that Contexts installs: one per index. A primary",
                 "// lookup gives the entity filed under the key or nullptr; a multi lookup gives the index's",
                 "// own live set for the key (empty when nobody holds it). Copy a set before destroying its",

@@ -89,7 +89,7 @@ void BM_WalkGroupColumn(benchmark::State& state) {
   }
   ReportPerEntity(state, count);
 }
-BENCHMARK(BM_WalkGroupColumn)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_WalkGroupColumn)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 // The typed walk over two components of a group of two (Score and AdId, every third entity).
 void BM_WalkGroupTwoColumns(benchmark::State& state) {
@@ -150,7 +150,7 @@ void BM_SumValueArray(benchmark::State& state) {
   }
   ReportPerEntity(state, count);
 }
-BENCHMARK(BM_SumValueArray)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_SumValueArray)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 // Floors of the typed walk, for scale. The component objects themselves side by side in one
 // array (what an owning, dense store per type would hold: each object is its vtable pointer
@@ -166,7 +166,7 @@ void BM_SumComponentObjects(benchmark::State& state) {
   }
   ReportPerEntity(state, count);
 }
-BENCHMARK(BM_SumComponentObjects)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_SumComponentObjects)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 // A plain array of pointers to those dense objects, each tested for a hole: the least any walk
 // does that hands out a reference per member from a column.

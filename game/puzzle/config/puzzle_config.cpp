@@ -1,6 +1,7 @@
 #include "game/puzzle/config/puzzle_config.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/engine/log.h"
 #include "platform/ui/rich_text.h"
 

@@ -1,6 +1,7 @@
 #include "game/puzzle/systems/boost_systems.h"
 
 #include "entity/app/config_types.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/tracking_service.h"

@@ -9,6 +9,7 @@
 // Main thread only. The Match boost's turns are delayed calls of the shared tween manager;
 // CancelBoosts drops them when a level is rebuilt, so no turn acts on a fresh board.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/ecs/systems.h"
 

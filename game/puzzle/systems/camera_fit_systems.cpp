@@ -2,6 +2,7 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
+#include "entity/game/generated/Game.h"
 #include "game/levels/level_templates.h"
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/tile_view.h"

@@ -5,6 +5,7 @@
 // top band and the tray with the boost buttons above the HUD's bottom band, on every screen
 // shape and safe area.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <array>

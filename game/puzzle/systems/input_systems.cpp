@@ -1,5 +1,6 @@
 #include "game/puzzle/systems/input_systems.h"
 
+#include "entity/game/generated.h"
 #include "frame/facades/ad_service.h"
 #include "frame/modal/modal_service.h"
 #include "frame/view/entity_view.h"

@@ -8,6 +8,7 @@
 // the blocks behind that slot one place right, and starts its flight (MoveBlock, Moving). A block the tray cannot take
 // loses Picked and stays on the board; the tray never loses or overwrites a block.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 #include "platform/math/math.h"
 

@@ -3,6 +3,7 @@
 // spawns a level's blocks layer by layer, adds the next level's blocks onto the board that
 // remains, cleans a level away, and opens the win or loss popup after its delay.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "entity/game/level_provider.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"

@@ -1,5 +1,6 @@
 #include "game/puzzle/systems/match_systems.h"
 
+#include "entity/game/generated.h"
 #include "frame/core/time_service.h"
 #include "game/puzzle/systems/tray.h"
 #include "platform/ecs/logging.h"

@@ -3,6 +3,7 @@
 // compaction of gaps, the loss test, the bonus slot's timer and revive; and the alternative
 // win rule AllBlocksCompleteSystem, which the game's features do not use.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "game/puzzle/systems/tutorial_systems.h"
 
 #include "entity/app/config_types.h"
+#include "entity/game/generated.h"
 #include "frame/config/user_settings.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/view/view_game_context_extension.h"

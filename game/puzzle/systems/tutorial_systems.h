@@ -5,6 +5,7 @@
 //
 // Main thread only.
 #include "entity/game/contexts.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/ecs/systems.h"
 
 #include <functional>

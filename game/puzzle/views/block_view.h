@@ -8,7 +8,7 @@
 // It decides nothing about the tray: it answers the components placement and matching set,
 // and writes back only from its tweens' completions (clearing Moving; clearing Picked and
 // BlockUndo after an undo; setting Destroyed after a merge).
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/engine/callbacks.h"
 #include "platform/math/math.h"

@@ -1,6 +1,7 @@
 #include "game/puzzle/views/boost_view.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/ad_service.h"
 #include "frame/facades/tracking_service.h"
 #include "game/puzzle/config/puzzle_config.h"

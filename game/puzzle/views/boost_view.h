@@ -4,7 +4,7 @@
 // badge, pulses once whenever the boost becomes usable, and punches when the boost is used.
 // A tap (GetUserInputSystem calls OnSelected) requests a use, or, with an empty stock, asks
 // for the rewarded advert "booster_activate_{type}" that gives one.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/tween/tween.h"
 

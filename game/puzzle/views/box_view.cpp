@@ -2,6 +2,7 @@
 
 #include "entity/app/config_types.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "game/puzzle/views/view_support.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/collider.h"

@@ -2,7 +2,7 @@
 // BoxView: the box around the board. It fits the side walls around the tray's bounds, picks
 // the box frame (the first level has its own), and plays the door transition that carries
 // the board into the next level; 3 s into it, taps are allowed again (InputAllowed).
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/tween/tween.h"
 

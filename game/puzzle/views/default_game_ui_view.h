@@ -4,7 +4,7 @@
 // 2.55 s after the start; on BlockSameBoost it counts the seconds 6 ... 1 and "Epic!". It
 // shows only while neither the game-UI blockers nor the default-HUD blockers hold anything.
 // Levels' bottom HUD derives from it.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/modal/game_ui.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"

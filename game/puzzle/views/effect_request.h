@@ -1,7 +1,7 @@
 #pragma once
 // Effect requests: a pooled Game entity naming the effect's template, with an optional local
 // placement, tint and parent view; the frame's view system shows it with an EffectView.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameContext.h"
 #include "platform/math/math.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "game/puzzle/views/effect_views.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/particles.h"

@@ -1,6 +1,7 @@
 #include "game/puzzle/views/shuffle_view.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/rigidbody.h"
 

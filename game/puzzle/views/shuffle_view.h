@@ -4,7 +4,7 @@
 // knocking the blocks about; then the entity is destroyed and the body shrinks away. The
 // running-boost flag is cleared when the stirring ends and also when the entity goes early
 // (a level rebuilt meanwhile), so input never stays locked.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"

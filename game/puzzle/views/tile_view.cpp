@@ -2,6 +2,7 @@
 
 #include "entity/app/config_types.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/localization/localization.h"
 #include "game/puzzle/views/block_visual.h"
 #include "game/puzzle/views/effect_request.h"

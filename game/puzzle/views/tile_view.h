@@ -3,7 +3,7 @@
 // slot's badge while closed (tappable) and its captioned countdown while open (also on a
 // slot built while it is open), and slides with the next-level transition. It writes nothing
 // back.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/math/math.h"
 #include "platform/render/material.h"

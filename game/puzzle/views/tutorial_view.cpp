@@ -1,6 +1,7 @@
 #include "game/puzzle/views/tutorial_view.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/generated/Game.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/ui/graphic.h"

@@ -2,7 +2,7 @@
 // TutorialView: the finger on the game canvas. It is placed at the game camera's screen point
 // of each new target (TutorialTap) and taps there, raised then pressed, 0.6 s per cycle,
 // until the target goes. It draws beneath the canvas's other elements.
-#include "entity/game/generated.h"
+#include "entity/game/generated/GameListeners.h"
 #include "frame/view/entity_view.h"
 #include "platform/math/math.h"
 #include "platform/tween/tween.h"

@@ -2,6 +2,7 @@
 
 #include "entity/app/config_types.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "frame/audio/audio_requests.h"
 #include "frame/view/assets.h"
 #include "game/puzzle/views/effect_request.h"

@@ -187,6 +187,11 @@ class Places(unittest.TestCase):
             order = [cpp.index(t) for t in ('{"Id", "A", true', '{"Tag", "B", false', '{"Tag", "A", false')]
             self.assertEqual(order, sorted(order))
             self.assertIn("return context.idIndex().GetEntity(Key);", cpp)
+            # The names stand alone: the registry's header takes them without any context's layer.
+            names = (Path(tmp) / "reg" / "EntityIndexNames.h").read_text()
+            self.assertIn('static constexpr std::string_view Tag = "Tag";', names)
+            self.assertNotIn('#include "', names)
+            self.assertIn("EntityIndexNames.h", (Path(tmp) / "reg" / "EntityIndices.h").read_text())
             self.assertEqual(run("A", [a], Path(tmp) / "a").returncode, 0)
             ctx = (Path(tmp) / "a" / "AContext.h").read_text()
             self.assertIn("using IdIndex = ecs::PrimaryEntityIndex<AEntity, const void*>;", ctx)

@@ -2,6 +2,7 @@
 // of its event and cleanup lists, and the 19 entity indices of the registry. Each list here
 // is the reference the rest of the app relies on; a catalogue edit that shifts one fails.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 
 #include <gtest/gtest.h>
 

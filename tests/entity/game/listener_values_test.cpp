@@ -2,6 +2,7 @@
 // listener replaces the component (twice, so the pooled old object is reused) inside its own
 // callback. One case per kind of field that is not a plain number: text, list, set, vector.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Own-entity events of the Game context reach the listeners held on the changed entity, in
 // the order of the Game event list, whatever order the changes were made in.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 
 #include <gtest/gtest.h>
 

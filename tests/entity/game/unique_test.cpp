@@ -4,6 +4,7 @@
 // written once per request on new entities keep working that way.
 #include "entity/app/entity_support.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 
 #include <gtest/gtest.h>
 

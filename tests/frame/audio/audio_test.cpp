@@ -2,15 +2,16 @@
 // the two long-lived sources and the pool of lent sources, against a recording backend.
 #include "entity/app/generated/Audio.h"
 
-#include "../platform/engine/engine_test_util.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/audio/audio_requests.h"
 #include "frame/audio/audio_systems.h"
 #include "frame/view/assets.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/settings_store.h"
+#include "tests/platform/engine/engine_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

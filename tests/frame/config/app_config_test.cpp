@@ -1,6 +1,7 @@
 // The app configuration: loading the shipped assets and the remote refresh of AppConfigAsset.
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/config/config_systems.h"
 #include "frame/config/service_config_asset.h"

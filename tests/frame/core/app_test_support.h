@@ -3,6 +3,7 @@
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/app_systems_rows.h"
 
 #include <functional>

@@ -3,6 +3,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/time_service.h"

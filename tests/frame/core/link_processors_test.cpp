@@ -4,6 +4,7 @@
 #include "frame/core/link_processors.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/test_log.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "frame/core/startup_gates.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/app_systems.h"
 #include "frame/core/startup_gates.h"
 #include "frame/core/time_service.h"

@@ -9,6 +9,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/ad_service_ui_button_extension.h"

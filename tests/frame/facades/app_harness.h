@@ -9,6 +9,7 @@
 // not opt out.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/ad_service.h"

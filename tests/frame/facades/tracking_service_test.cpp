@@ -4,6 +4,7 @@
 #include "frame/facades/tracking_service.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/ad_service.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/ecs/dispatcher.h"

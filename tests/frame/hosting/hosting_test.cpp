@@ -1,5 +1,6 @@
 // Hosting a game: registration, the switch when the app is initialised, tagging, the full
 // tear-down of a switch, parameters and unknown names.
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/app_systems.h"
 #include "frame/frame_rows.h"
 #include "frame/hosting/game_registry.h"

@@ -4,6 +4,7 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/locale_service.h"
 #include "frame/localization/localization_feature.h"

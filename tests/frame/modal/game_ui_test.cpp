@@ -1,4 +1,5 @@
 // Game-UI blockers, the loading overlay and the back-swipe arithmetic.
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/frame_systems.h"
 #include "frame/modal/async_loading.h"
 #include "frame/modal/back_swipe.h"

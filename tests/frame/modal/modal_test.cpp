@@ -1,5 +1,6 @@
 // Modal stacks, history, the modal service, and the order of view notices when modals open
 // and close.
+#include "entity/game/contexts_extensions.h"
 #include "frame/view/view_game_context_extension.h"
 #include "tests/frame/hosting_support.h"
 

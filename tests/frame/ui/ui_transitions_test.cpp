@@ -1,6 +1,7 @@
 // Widget animations, and the screen and popup transitions through the modal stacks.
 #include "frame/ui/ui_transitions.h"
 
+#include "entity/game/contexts_extensions.h"
 #include "frame/modal/modal_ui_views.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/view/view_game_context_extension.h"

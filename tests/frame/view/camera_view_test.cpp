@@ -3,6 +3,7 @@
 #include "frame/view/camera_view.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/config_fakes.h"
 #include "frame/util/renderer_extensions.h"
 #include "frame/view/assets.h"

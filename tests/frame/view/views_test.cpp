@@ -1,4 +1,5 @@
 // Views from templates and pools, the asset caches, the canvases and view requests.
+#include "entity/game/contexts_extensions.h"
 #include "frame/view/entity_link.h"
 #include "frame/view/resetable_object_pool.h"
 #include "frame/view/view_game_context_extension.h"

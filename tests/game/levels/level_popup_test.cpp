@@ -2,6 +2,7 @@
 // usable and the popup animator's binding of them, the title, the continue, revive and rating
 // decisions, the coins of a win and their bonus, the bottom bar's visibility and the hint,
 // skip and restart effects.
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/GameEventSystems.h"
 #include "frame/ui/theme_config.h"
 #include "game/levels/level_end_popups.h"

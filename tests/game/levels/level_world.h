@@ -9,6 +9,7 @@
 #include "entity/app/generated/GameState.h"
 #include "entity/app/generated/InputCleanupSystems.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/GameCleanupSystems.h"
 #include "entity/game/level_provider.h"
 #include "frame/config/user_settings.h"

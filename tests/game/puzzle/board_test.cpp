@@ -2,6 +2,7 @@
 // the next level onto the remaining board, the clean-up; the camera fit; the level sequence.
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "game/levels/level_flow_systems.h"
 #include "game/levels/level_service.h"
 #include "game/puzzle/config/puzzle_config.h"

@@ -6,6 +6,7 @@
 #include "app/wiring.h"
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "game/levels/level_service.h"
 #include "game/puzzle/views/boost_view.h"
 #include "game/puzzle/views/default_game_ui_view.h"

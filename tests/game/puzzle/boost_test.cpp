@@ -4,6 +4,7 @@
 // rebuilt while a boost runs. Trays are written as letters for block types, "_" for empty.
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
 #include "frame/core/time_service.h"
 #include "frame/facades/recording_tracker.h"

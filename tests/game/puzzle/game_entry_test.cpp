@@ -1,6 +1,7 @@
 // The game entry: the 13 rows of the game's system list in order, the names it goes by and
 // the assets its start-up loads.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "game/levels/level_flow_systems.h"
 #include "game/levels/level_service.h"
 #include "game/levels/level_user_data_systems.h"

@@ -5,6 +5,7 @@
 
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/time_service.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/systems/input_systems.h"

@@ -2,6 +2,7 @@
 // request, hiding on a tap, completion with its report and stored key, and removal.
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/tracking_service.h"

@@ -7,6 +7,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/camera_view.h"
 #include "frame/view/entity_view.h"

@@ -3,6 +3,7 @@
 #include "meta/chests/chest_system.h"
 
 #include "../skins/skin_world.h"
+#include "entity/game/contexts_extensions.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

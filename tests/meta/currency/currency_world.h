@@ -5,6 +5,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/GameCleanupSystems.h"
 #include "entity/game/generated/GameEventSystems.h"
 #include "frame/config/user_settings.h"

@@ -1,5 +1,6 @@
 // The skin rules: level and time unlocks, the theme cost, the can-purchase and unseen markers,
 // and selecting a skin by id.
+#include "entity/game/contexts_extensions.h"
 #include "meta/skins/skin_rule_systems.h"
 #include "meta/skins/skin_user_data_systems.h"
 #include "skin_world.h"

@@ -1,5 +1,6 @@
 // The stored skin state: id sets, the flags, selections, unlock times, the progress skin and
 // the migration of the older key layout, over an in-memory store and a manual clock.
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/date_time.h"
 #include "meta/skins/skin_user_data_systems.h"
 #include "skin_world.h"

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace ecstest {
 namespace {
@@ -92,6 +95,59 @@ TEST_F(EntityIndexTest, MultiGivesALiveSetAndAnEmptyOneForAnUnknownKey) {
   EXPECT_THAT(byTag().GetEntities("Other"), ElementsAre(b));
   a->Destroy();
   EXPECT_TRUE(set.empty());
+}
+
+// Keys filed, re-keyed, removed and destroyed in a seeded random order, checked against a
+// plain map after every step: every filed key is found, every other one is not, the count
+// agrees and each filed entity is retained once by the index. Enough keys to grow the table
+// several times and to make runs of neighbouring entries whose removal moves others.
+TEST_F(EntityIndexTest, PrimaryFindsExactlyTheFiledKeysThroughRekeyingRemovalAndDestruction) {
+  constexpr int kEntities = 300;
+  constexpr int kKeys = 700;
+  std::vector<TestEntity*> entities;
+  for (int i = 0; i < kEntities; ++i) entities.push_back(ctx.CreateEntity());
+  std::map<std::string, TestEntity*> filed;
+  auto keyOf = [](int k) { return "k" + std::to_string(k); };
+  auto check = [&](int step) {
+    ASSERT_EQ(byAdId().size(), filed.size()) << "step " << step;
+    for (int k = 0; k < kKeys; ++k) {
+      auto it = filed.find(keyOf(k));
+      ASSERT_EQ(byAdId().GetEntity(keyOf(k)), it == filed.end() ? nullptr : it->second)
+          << "key " << keyOf(k) << " at step " << step;
+    }
+  };
+  std::mt19937 random(11);
+  for (int step = 0; step < 3000; ++step) {
+    const auto slot = static_cast<std::size_t>(random() % kEntities);
+    TestEntity* e = entities[slot];
+    const std::string key = keyOf(static_cast<int>(random() % kKeys));
+    const bool taken = filed.count(key) != 0;
+    if (e->hasAdId()) {
+      const std::string old = e->adId().Value;
+      switch (random() % 4) {
+        case 0:
+          e->RemoveAdId();
+          filed.erase(old);
+          break;
+        case 1:
+          e->Destroy();
+          filed.erase(old);
+          entities[slot] = ctx.CreateEntity();
+          break;
+        default:
+          if (taken) break;
+          e->ReplaceAdId(key);
+          filed.erase(old);
+          filed[key] = e;
+      }
+    } else if (!taken) {
+      e->AddAdId(key);
+      filed[key] = e;
+    }
+    if (step % 50 == 0) check(step);
+  }
+  check(-1);
+  for (const auto& [key, e] : filed) EXPECT_TRUE(e->IsRetainedBy(&byAdId())) << key;
 }
 
 TEST_F(EntityIndexTest, EnumerationKeysByValueAndObjectKeysByIdentity) {

@@ -5,6 +5,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/service_config_asset.h"
 #include "frame/facades/ad_service.h"
 #include "frame/facades/recording_tracker.h"

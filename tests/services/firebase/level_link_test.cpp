@@ -1,6 +1,7 @@
 // The "level" deep link: which values start a level (a progress index, on a fresh board) and
 // which are refused, and that a link with the key is consumed either way.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
 #include "game/levels/level_link_processor.h"
 

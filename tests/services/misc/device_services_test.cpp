@@ -1,6 +1,7 @@
 // Haptics, the vibration and rating settings, the rating flow and the store page, over the
 // engine's plug-in bridge with recording plug-in methods.
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"
 #include "frame/facades/tracking_service.h"

@@ -3,6 +3,7 @@
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/view_game_context_extension.h"

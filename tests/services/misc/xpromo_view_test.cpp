@@ -5,6 +5,7 @@
 
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_labels.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"

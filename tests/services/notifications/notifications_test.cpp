@@ -3,6 +3,7 @@
 #include "services/notifications/notifications.h"
 
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/date_time.h"
 #include "frame/facades/recording_tracker.h"
 #include "frame/facades/test_log.h"

@@ -1,6 +1,7 @@
 // The personal-data deletion form and request: the e-mail rule, the wire form against a TLS
 // loopback server (body, headers in order), success, an HTTP 500, a stalled server, and the
 // refusals (no https, no key).
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/config_systems.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_input_field.h"

@@ -3,6 +3,7 @@
 // pre-service gate held until the answer, and what an analytics opt-out keeps back.
 #include "services/privacy/gdpr.h"
 
+#include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_labels.h"
 #include "frame/ui/ui_widgets.h"
 #include "frame/view/view_game_context_extension.h"

@@ -5,6 +5,7 @@
 // opt-out keeps the tracker silent.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/app_controller.h"
 #include "frame/core/time_service.h"

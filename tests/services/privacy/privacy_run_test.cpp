@@ -3,6 +3,7 @@
 // once analytics is refused nothing of theirs reaches an analytics SDK.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/modal/modal_service.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"

@@ -4,6 +4,7 @@
 
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/core/time_service.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"

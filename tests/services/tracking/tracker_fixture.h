@@ -6,6 +6,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
 #include "frame/facades/tracker.h"
 #include "game/levels/level_meta_data.h"

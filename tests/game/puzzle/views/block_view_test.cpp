@@ -3,6 +3,7 @@
 #include "game/puzzle/views/block_view.h"
 
 #include "entity/app/generated/Audio.h"
+#include "entity/game/contexts_extensions.h"
 #include "game/puzzle/views/block_visual.h"
 #include "meta/skins/block_skin_meshes.h"
 #include "platform/audio/audio_backend.h"

@@ -1,5 +1,6 @@
 // The puzzle's templates drawn offscreen: a board of blocks in the box and a triple on its
 // way in the tray, compared with a reference picture made by this code and checked by eye.
+#include "entity/game/contexts_extensions.h"
 #include "game/puzzle/views/block_view.h"
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"

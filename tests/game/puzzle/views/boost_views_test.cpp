@@ -1,6 +1,7 @@
 // The views of the boosts, the tutorial and the effects on a manual clock: the boost button's
 // gates, badges and pulse; the Same counters' timing; the shuffle body and its end; the
 // finger; effect placement, reuse and lifetime, the merge tint, the ring and the force field.
+#include "entity/game/contexts_extensions.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "game/puzzle/views/boost_templates.h"
 #include "game/puzzle/views/boost_view.h"

@@ -1,5 +1,6 @@
 // Tray slots (countdown, bonus badge, completion flash, next-level slide), the box (walls,
 // frames, doors and InputAllowed at 3 s) and the camera's part of the transition.
+#include "entity/game/contexts_extensions.h"
 #include "game/puzzle/views/block_visual.h"
 #include "game/puzzle/views/box_view.h"
 #include "game/puzzle/views/custom_camera_view.h"

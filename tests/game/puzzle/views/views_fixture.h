@@ -3,6 +3,7 @@
 // templates, a configuration with eight colours, and a selected block skin.
 #include "entity/app/config_types.h"
 #include "entity/game/contexts.h"
+#include "entity/game/contexts_extensions.h"
 #include "frame/view/assets.h"
 #include "game/puzzle/views/puzzle_templates.h"
 #include "meta/skins/skin_data.h"
