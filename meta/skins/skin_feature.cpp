@@ -11,6 +11,8 @@
 #include "meta/skins/skins_config.h"
 #include "platform/ecs/logging.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 ecs::Logger& Log() {
