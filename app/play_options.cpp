@@ -2,6 +2,8 @@
 
 #include "frame/localization/language_util.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>

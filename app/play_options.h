@@ -12,12 +12,14 @@
 // and exits with code 2).
 #include "platform/engine/clock.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 struct PlayOptionsText {
   std::string seed, fixedDt, startTime, input, levels, language, country;

@@ -1,5 +1,7 @@
 #include "app/screen_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <system_error>
 

@@ -5,11 +5,13 @@
 //   --screen WxH          the screen size in pixels (the window's size in windowed mode)
 //   --safe-area TOP,BOTTOM  the screen's unsafe strips at the top and bottom, in pixels
 // Headless without --screenshot draws nothing (the null renderer).
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 struct ScreenOptions {
   std::optional<std::filesystem::path> screenshot;

@@ -3,6 +3,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/io_log.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/sandboxes.h"
+
+#include <CLI/CLI.hpp>
 
 namespace {
 

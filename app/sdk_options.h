@@ -2,18 +2,21 @@
 // The command-line options of the SDK sandboxes and the run's set of sandboxes built from
 // them: --sdk-script FILE, --remote-config FILE, --deep-link [FRAME:]URL and
 // --message [FRAME:]KEY=VALUE,... (both repeatable).
-#include "platform/sdk/sandboxes.h"
-
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace engine {
 class Engine;
+}
+namespace sdk {
+class Sandboxes;
 }
 
 struct SdkOptions {

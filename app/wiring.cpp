@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_renderer.h"
+#include "app/app_templates.h"
 #include "app/fonts.h"
 #if TWINSPOT_DEBUG_OPTIONS
 #include "app/debug/debug_options.h"
@@ -10,7 +11,6 @@
 #include "app/run_statics.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/pause_button.h"
-#include "app/screens/screen_templates.h"
 #include "app/screens/splash_screen_view.h"
 #include "app/sdk_overlay.h"
 #include "entity/game/contexts.h"
@@ -20,23 +20,11 @@
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
-#include "frame/frame_rows.h"
 #include "frame/localization/localization_feature.h"
-#include "frame/modal/canvas_templates.h"
-#include "frame/ui/safe_area_camera.h"
 #include "frame/util/web_request_helper.h"
-#include "frame/view/camera_view.h"
 #include "game/levels/level_templates.h"
 #include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/twinspot.h"
-#include "game/puzzle/views/puzzle_templates.h"
-#include "meta/chests/chest_system.h"
-#include "meta/chests/chests_popup_view.h"
-#include "meta/currency/currency_feature.h"
-#include "meta/currency/currency_views.h"
-#include "meta/skins/skin_feature.h"
-#include "meta/skins/skin_screen_view.h"
-#include "meta/skins/skin_views.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -46,21 +34,8 @@
 #include "platform/sdk/firebase.h"
 #include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
-#include "services/ads/ads_feature.h"
-#include "services/ads/no_ads_available_popup_view.h"
-#include "services/firebase/firebase_feature.h"
-#include "services/misc/app_rating_popup_view.h"
 #include "services/misc/sdk_startup.h"
-#include "services/misc/xpromo_view.h"
-#include "services/notifications/notifications.h"
-#include "services/privacy/consent_alert.h"
-#include "services/privacy/gdpr.h"
-#include "services/privacy/gdpr_templates.h"
-#include "services/privacy/privacy_service.h"
 #include "services/reachability/reachability.h"
-#include "services/tracking/tracker_support.h"
-#include "services/tracking/tracking_rows.h"
-#include "services/tracking/tracking_systems.h"
 
 #include <optional>
 #include <stdexcept>
@@ -100,68 +75,6 @@ EngineWiring::EngineWiring(engine::Engine& engine, Options options) : engine_(en
 EngineWiring::~EngineWiring() {
   for (engine::CallbackId id : hooks_) engine_.removeHook(id);
   if (usesWeb_) WebRequestHelper::Use(nullptr, nullptr);
-}
-
-// --- the meta layer's hooks ----------------------------------------------------------------
-
-void InstallMetaHooks() {
-  // The hosted game's skin list: the chest readiness and the two skin trackers.
-  SkinFeatureRows& skins = SkinFeatureRows::Installed();
-  skins.chestsFeature = [](Contexts& c) { return std::make_shared<ChestsFeature>(c); };
-  skins.trackSkinSelectedSystem = [](Contexts& c) { return std::make_shared<TrackSkinSelectedSystem>(c); };
-  skins.trackSkinUnlockedSystem = [](Contexts& c) { return std::make_shared<TrackSkinUnlockedSystem>(c); };
-  // The spent total reaches the analytics SDK as a user property, when one is up.
-  CurrencyAnalytics::SetUserProperty = [](const std::string& name, const std::string& value) {
-    if (sdk::IFirebaseAnalytics* analytics = TrackerSupport::Sdks().firebaseAnalytics)
-      analytics->SetUserProperty(name, value);
-    else
-      engine::logWarning("The user property {} was not set: no analytics SDK", name);
-  };
-}
-
-// --- AppRows -------------------------------------------------------------------------------
-
-AppSystemsRows AppRows(const AppServices& services) {
-  AppSystemsRows rows = FrameRows();
-  rows.services() = services;
-  InstallMetaHooks();
-  // The rows of the layers above the frame (services, meta, the hosted game) are set here.
-  // The tracking and advertising facades, with no ad SDK attached yet.
-  SetFacadeRows(rows);
-  // The analytics: the facade over the five trackers (row "InitTrackingSystem"), the
-  // consent switch, the screen tracking in the modal feature, and the link and message
-  // reports; the trackers reach the SDKs of the run (the sandboxes) as the current set.
-  SetTrackingRows(rows);
-  // Notifications, reachability, the rating and vibration settings, the store page and
-  // haptics.
-  SetNotificationRows(rows);
-  SetReachabilityRows(rows);
-  // The network status reaches the trackers from the end of the reachability feature.
-  rows.Set(AppRow::ReachabilityFeature, [](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-    return std::make_shared<ReachabilityFeature>(env, DesktopNetworkReachability,
-                                                 std::make_shared<TrackNetworkStatusSystem>(env.contexts));
-  });
-  SetDeviceServiceRows(rows);
-  // Consent: the stored answers and the consent popups (holding the pre-service gate), the
-  // consent-alert stage that starts the SDKs, the lifetime-value prediction.
-  SetPrivacyRows(rows);
-  SetGdprRows(rows);
-  SetConsentAlertRows(rows);
-  // The SDK start-ups hold the service gate until the consent stage sets
-  // InitializeServices; a list without that stage would never open the gate, so they join
-  // only with it.
-  if (rows.HasBuilder(AppRow::ConsentAlertFeature)) SetSdkStartupRows(rows);
-  // Remote configuration (it holds the pre-service gate until the fetch has ended), the
-  // analytics modules (they hold the service gate until the consent stage sets
-  // InitializeServices; without that stage, until the pre-service gate has opened) and the
-  // link and message listeners.
-  SetFirebaseRows(rows, rows.HasBuilder(AppRow::ConsentAlertFeature)
-                            ? FirebaseModulesStart::OnInitializeServices
-                            : FirebaseModulesStart::OnAllPreServicesInitialized);
-  // Adverts over the ad-mediation SDK. The social SDK's start-up starts the provider with the
-  // player's consent; a list without it starts the provider at once.
-  SetAdsRows(rows, /*startProviderAtOnce=*/!rows.HasBuilder(AppRow::InitFacebookSystem));
-  return rows;
 }
 
 // --- AppRun --------------------------------------------------------------------------------
@@ -294,28 +207,9 @@ void AppRun::InstallRunStatics(const AppOptions& options) {
 }
 
 void AppRun::RegisterTemplates() {
-  engine::Resources& resources = engine_->resources();
-  // Every template of the app, in this order (a later one of the same name would replace an
-  // earlier one; no two share a name today):
-  // the app camera, which keeps its picture fitted to the screen's safe rectangle;
-  RegisterAppCameraTemplate(resources, [](engine::SceneObject& root) { root.addComponent<SafeAreaCamera>(); });
-  // the meta layer's skin views, skin screen, chests popup and currency views;
-  RegisterSkinViewTemplates(resources);
-  RegisterSkinScreenTemplates(resources);
-  RegisterChestsPopupTemplate(resources);
-  RegisterCurrencyViewTemplates(resources);
-  // the no-ads popup and the app's own screens and popups;
-  RegisterNoAdsPopupTemplate(resources);
-  RegisterScreenTemplates(resources);
-  // the consent popups, the rating popup, the cross-promotion clips, the canvases;
-  RegisterGdprTemplates(resources);
-  RegisterAppRatingPopupTemplate(resources);
-  RegisterXpromoClips(resources);
-  RegisterCanvasTemplates(resources);
-  // the hosted game's puzzle and level views (the HUD's pause button is installed above);
-  PuzzleTemplates::Register(resources);
-  LevelTemplates::Register(resources);
-  // the attribution SDK's object, kept over scene loads.
+  // Every template of the app in one stated order (app/app_templates.cpp), then the
+  // attribution SDK's object, kept over scene loads.
+  RegisterAppTemplates(engine_->resources());
   RegisterAdjustTemplate(*engine_);
 }
 

@@ -9,6 +9,7 @@
 //    renderer (window, offscreen or none), wiring, the SDK sandboxes and controller, stepped
 //    frame by frame or run until stopped.
 // main.cpp only reads the command line and hands an AppOptions to AppRun.
+#include "app/app_rows.h"
 #include "app/physics_and_sound.h"
 #include "app/screen_options.h"
 #include "app/sdk_options.h"
@@ -69,9 +70,6 @@ class EngineWiring {
   std::vector<engine::CallbackId> hooks_;
   bool usesWeb_ = false;
 };
-
-// The main list's rows as the app runs them, over the given app-wide services.
-AppSystemsRows AppRows(const AppServices& services);
 
 struct AppOptions {
   bool headless = true;

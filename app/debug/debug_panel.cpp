@@ -5,6 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/render/render_host.h"
 
+#include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>

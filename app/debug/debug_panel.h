@@ -9,7 +9,7 @@
 #include "app/debug/debug_options.h"
 #include "platform/engine/callbacks.h"
 
-#include <SDL.h>
+union SDL_Event;
 
 namespace engine {
 class Engine;

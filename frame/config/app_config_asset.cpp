@@ -4,6 +4,8 @@
 #include "entity/game/contexts.h"
 #include "platform/engine/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string_view>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "frame/config/service_config_asset.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace {

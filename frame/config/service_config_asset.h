@@ -5,7 +5,7 @@
 #include "entity/app/config_types.h"
 #include "frame/config/searchable.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

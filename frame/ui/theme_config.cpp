@@ -4,6 +4,8 @@
 #include "platform/ui/assets.h"
 #include "platform/ui/font.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace {

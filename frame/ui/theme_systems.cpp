@@ -12,6 +12,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 void InitThemesSystem::Initialize() {

@@ -8,6 +8,8 @@
 #include "frame/ui/ui_sound.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
+
+#include <nlohmann/json.hpp>
 // Declares the sprites' JSON form, so this file loads sprites the way every other one does.
 #include "platform/ui/assets.h"
 #include "platform/ui/graphic.h"

@@ -5,6 +5,8 @@
 #include "meta/skins/remote_int.h"
 #include "platform/ecs/logging.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace {

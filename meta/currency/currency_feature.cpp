@@ -12,6 +12,8 @@
 #include "platform/engine/scene.h"
 #include "platform/render/camera.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace {

@@ -10,7 +10,7 @@
 #include "entity/game/types.h"
 #include "frame/config/searchable.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>

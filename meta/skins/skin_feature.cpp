@@ -12,6 +12,8 @@
 #include "meta/skins/skins_config.h"
 #include "platform/ecs/logging.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 ecs::Logger& Log() {

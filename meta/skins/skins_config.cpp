@@ -2,6 +2,8 @@
 
 #include "meta/skins/block_skin_meshes.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>

@@ -12,7 +12,7 @@
 #include "frame/config/searchable.h"
 #include "meta/skins/skin_data.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>

@@ -3,6 +3,8 @@
 #include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>

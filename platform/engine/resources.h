@@ -18,10 +18,13 @@
 //
 // File assets stay loaded while anyone holds them; unloadUnused drops those only the
 // registry still holds. Assets registered in code stay until unregistered.
+//
+// The header declares the JSON library ahead only. A file that loads a JSON data asset
+// includes <nlohmann/json.hpp> (the conversion does not compile without it).
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -59,10 +63,18 @@ class Template {
 // True for names that stay inside the assets root (see above).
 bool isValidResourceName(std::string_view name);
 
+// Types with a from_json(const nlohmann::json&, T&) of their own load from their JSON file.
 template <class T>
-concept JsonLoadable = requires(const nlohmann::json& j) {
-  j.template get<T>();
+concept JsonLoadable = std::is_default_constructible_v<T> && requires(const nlohmann::json& j, T& value) {
+  from_json(j, value);
 };
+
+// The conversion of a loaded file; Json stays a template parameter so that the whole JSON
+// library is needed only where a load is instantiated.
+template <class T, class Json>
+T convertJsonAsset(const Json& json) {
+  return json.template get<T>();
+}
 
 class Resources {
  public:
@@ -106,7 +118,7 @@ class Resources {
     } else if constexpr (JsonLoadable<T>) {
       if (auto json = loadJsonFile(name)) {
         try {
-          loaded = std::make_shared<T>(json->template get<T>());
+          loaded = std::make_shared<T>(convertJsonAsset<T>(*json));
         } catch (const std::exception& e) {
           logError("Resource \"{}\" is not a valid {}: {}", name, type, e.what());
           return nullptr;

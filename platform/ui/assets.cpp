@@ -1,5 +1,7 @@
 #include "platform/ui/assets.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <stdexcept>
 #include <string>

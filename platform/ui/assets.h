@@ -10,7 +10,7 @@
 #include "platform/engine/resources.h"
 #include "platform/ui/graphic.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string_view>

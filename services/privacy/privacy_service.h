@@ -12,9 +12,9 @@
 #include "entity/app/feature.h"
 #include "entity/app/generated/App.h"
 #include "frame/core/app_systems_rows.h"
+#include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/web_request_helper.h"
 #include "platform/ecs/systems.h"
-#include "services/privacy/ltv_prediction_response.h"
 
 #include <functional>
 #include <memory>

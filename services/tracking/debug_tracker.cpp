@@ -1,10 +1,10 @@
 #include "services/tracking/debug_tracker.h"
 
 #include "entity/app/config_types.h"
+#include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
 #include "platform/ecs/logging.h"
-#include "services/privacy/ltv_prediction_response.h"
 #include "services/tracking/tracker_support.h"
 
 #include <fmt/format.h>

@@ -5,11 +5,11 @@
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
+#include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
 #include "meta/skins/skin_data.h"
 #include "platform/sdk/sandboxes.h"
-#include "services/privacy/ltv_prediction_response.h"
 #include "services/tracking/tracker_support.h"
 #include "services/tracking/tracking_events.h"
 

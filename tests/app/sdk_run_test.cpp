@@ -2,6 +2,7 @@
 // handed in from the command line, and refused or unusable option values.
 #include "app/wiring.h"
 #include "platform/engine/engine.h"
+#include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 
 #include <gtest/gtest.h>

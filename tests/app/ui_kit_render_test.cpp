@@ -28,6 +28,7 @@
 #include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "entity/app/config_types.h"
 #include "entity/game/types.h"
 #include "frame/config/searchable.h"
-#include "game/puzzle/level_data.h"
+#include "game/puzzle/config/level_data.h"
 #include "platform/render/render_settings.h"
 
 #include <nlohmann/json_fwd.hpp>

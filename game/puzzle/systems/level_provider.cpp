@@ -7,7 +7,7 @@
 #include "frame/core/time_service.h"
 #include "frame/view/camera_view.h"
 #include "frame/view/view_game_context_extension.h"
-#include "game/puzzle/level_data.h"
+#include "game/puzzle/config/level_data.h"
 #include "game/puzzle/systems/boost_systems.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/ecs/logging.h"

@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>

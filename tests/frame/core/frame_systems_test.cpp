@@ -15,6 +15,7 @@
 #include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

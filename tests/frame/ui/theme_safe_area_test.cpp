@@ -15,6 +15,7 @@
 #include "platform/ui/layout.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <string>

@@ -6,6 +6,8 @@
 #include "platform/ui/layout.h"
 #include "tests/frame/ui_kit_support.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using uikittest::Pointer;

@@ -17,7 +17,7 @@
 #include "game/levels/level_hud_views.h"
 #include "game/levels/level_meta_data.h"
 #include "game/levels/level_service.h"
-#include "game/puzzle/level_data.h"
+#include "game/puzzle/config/level_data.h"
 #include "game/puzzle/views/boost_view.h"
 #include "meta/currency/currency_config.h"
 #include "meta/skins/skin_views.h"

@@ -11,7 +11,7 @@
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/camera_view.h"
 #include "frame/view/entity_view.h"
-#include "game/puzzle/level_data.h"
+#include "game/puzzle/config/level_data.h"
 #include "game/puzzle/systems/tray.h"
 #include "game/puzzle/twinspot.h"
 #include "game/puzzle/views/puzzle_templates.h"

@@ -7,6 +7,7 @@
 #include "platform/render/gl_renderer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>

@@ -14,6 +14,7 @@
 #include "skin_world.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace skins_test {
 namespace {

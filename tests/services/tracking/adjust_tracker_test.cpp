@@ -7,6 +7,8 @@
 #include "frame/core/time_service.h"
 #include "tracker_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <stdexcept>
 

@@ -7,6 +7,8 @@
 #include "frame/util/invariant_number.h"
 #include "tracker_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace tracking_test {

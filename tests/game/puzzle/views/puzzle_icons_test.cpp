@@ -6,6 +6,7 @@
 #include "platform/ui/graphic.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
