@@ -61,8 +61,16 @@ std::optional<int> ToInt32(const nlohmann::json& value) {
 // --- helpers -------------------------------------------------------------------------------
 
 std::string LevelUserData::Key(Contexts& contexts, const std::string& suffix) {
+  std::string key;
+  Key(contexts, suffix, key);
+  return key;
+}
+
+void LevelUserData::Key(Contexts& contexts, std::string_view suffix, std::string& out) {
   AppEntity* game = contexts.app().activeGameEntity();
-  return game && game->hasGame() ? game->game().GameName + suffix : suffix;
+  out.clear();
+  if (game && game->hasGame()) out += game->game().GameName;
+  out += suffix;
 }
 
 void LevelUserData::SetUserProperty(const std::string& name, const std::string& value) {
@@ -76,14 +84,44 @@ int LevelUserData::ClampLowFirst(int value, int low, int high) {
 }
 
 std::string LevelUserData::WriteMetaData(int level, const std::string& type, const LevelMetaData& data) {
-  char duration[32];
-  auto [end, ec] = std::to_chars(duration, duration + sizeof duration, data.Duration);
-  std::string durationText = ec == std::errc() ? std::string(duration, end) : "0";
-  if (!std::isfinite(data.Duration)) durationText = "0";  // JSON has no infinity or NaN
-  return "{\"Level\":" + std::to_string(level) + ",\"Type\":" + nlohmann::json(type).dump() +
-         ",\"Data\":{\"Fails\":" + std::to_string(data.Fails) + ",\"Duration\":" + durationText +
-         ",\"Retries\":" + std::to_string(data.Retries) + ",\"Skipped\":" + (data.Skipped ? "true" : "false") +
-         ",\"Hint\":" + (data.Hint ? "true" : "false") + "}}";
+  std::string out;
+  WriteMetaData(level, type, data, out);
+  return out;
+}
+
+void LevelUserData::WriteMetaData(int level, const std::string& type, const LevelMetaData& data, std::string& out) {
+  char number[32];
+  const auto append = [&](auto value) {
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, value);
+    out.append(number, ec == std::errc() ? end : number);
+  };
+  out.clear();
+  out += "{\"Level\":";
+  append(level);
+  out += ",\"Type\":";
+  // Plain printable ASCII needs no escapes; anything else is quoted by the JSON library.
+  const bool plain =
+      std::all_of(type.begin(), type.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (plain) {
+    out += '"';
+    out += type;
+    out += '"';
+  } else {
+    out += nlohmann::json(type).dump();
+  }
+  out += ",\"Data\":{\"Fails\":";
+  append(data.Fails);
+  out += ",\"Duration\":";
+  const std::size_t durationAt = out.size();
+  if (std::isfinite(data.Duration)) append(data.Duration);  // JSON has no infinity or NaN
+  if (out.size() == durationAt) out += '0';
+  out += ",\"Retries\":";
+  append(data.Retries);
+  out += ",\"Skipped\":";
+  out += data.Skipped ? "true" : "false";
+  out += ",\"Hint\":";
+  out += data.Hint ? "true" : "false";
+  out += "}}";
 }
 
 std::optional<LevelUserData::ParsedMetaData> LevelUserData::ReadMetaData(const std::string& text) {
@@ -209,8 +247,9 @@ void CurrentLevelMetaDataUserDataSystem::ExecuteEntities(std::vector<GameEntity*
   if (!game.hasCurrentLevelMetaData() || !IsNormalOrAbsent(game)) return;
   const CurrentLevelMetaData& meta = game.currentLevelMetaData();
   if (!meta.Data) return;
-  Store().setString(LevelUserData::Key(contexts_, kMetaDataSuffix),
-                    LevelUserData::WriteMetaData(meta.Level, meta.Type, *meta.Data));
+  LevelUserData::Key(contexts_, kMetaDataSuffix, key_);
+  LevelUserData::WriteMetaData(meta.Level, meta.Type, *meta.Data, record_);
+  Store().setString(key_, record_);
 }
 
 // --- counters ------------------------------------------------------------------------------

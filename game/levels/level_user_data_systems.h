@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class Contexts;
 class LevelMetaData;
@@ -28,6 +29,8 @@ inline constexpr const char* kOldHighestLevelKey = "Game.HighestLevel";
 
 // The active game's name followed by `suffix`; the bare suffix while no game is active.
 std::string Key(Contexts& contexts, const std::string& suffix);
+// The same into `out`, which keeps its buffer (a store made every few seconds allocates nothing).
+void Key(Contexts& contexts, std::string_view suffix, std::string& out);
 
 // Where the two level user properties ("highest_level", "total_levels") go: the analytics
 // SDK directly, not the tracking facade. The app sets it; unset, they are dropped.
@@ -37,6 +40,8 @@ void SetUserProperty(const std::string& name, const std::string& value);
 // The stored record: {"Level":12,"Type":"Normal","Data":{"Fails":2,"Duration":95.5,
 // "Retries":1,"Skipped":false,"Hint":false}}, members in this order, no white space.
 std::string WriteMetaData(int level, const std::string& type, const LevelMetaData& data);
+// The same into `out`, which keeps its buffer.
+void WriteMetaData(int level, const std::string& type, const LevelMetaData& data, std::string& out);
 // The stored record, or nothing when the text is empty, not JSON, or its "Data" is missing
 // or not an object, or a member has the wrong kind. Missing members of "Data" read as 0/false.
 struct ParsedMetaData {
@@ -112,6 +117,8 @@ class CurrentLevelMetaDataUserDataSystem final : public ecs::IInitializeSystem, 
 
  private:
   Contexts& contexts_;
+  std::string key_;     // kept between stores, with
+  std::string record_;  // the record's text
   static inline Contexts* recorded_ = nullptr;
 };
 

@@ -46,8 +46,10 @@ int Collider::layer() const { return sceneObject().layer(); }
 Rigidbody* Collider::attachedRigidbody() const {
   for (const engine::SceneObject* o = &sceneObject(); o; o = o->parent()) {
     if (!o->activeInHierarchy()) continue;
-    for (Rigidbody* body : o->getComponents<Rigidbody>())
-      if (body->isActiveAndEnabled()) return body;
+    // By index, not through getComponents: a sync resolves every collider's owner and must
+    // not make a list for each.
+    for (std::size_t i = 0, n = o->behaviourCount(); i < n; ++i)
+      if (auto* body = dynamic_cast<Rigidbody*>(o->behaviour(i)); body && body->isActiveAndEnabled()) return body;
   }
   return nullptr;
 }

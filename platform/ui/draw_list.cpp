@@ -23,6 +23,7 @@ struct Context {
   GroupState groups;
   std::optional<math::Rect> clip;
   bool receivesPointer = true;
+  bool laidOut = false;  // the parent's layout group places this object (hit-list walks only)
 };
 
 math::Rect boundsOf(const std::array<math::Vec2, 4>& c) {
@@ -79,12 +80,40 @@ struct Parts {
   }
 };
 
+// What decides a graphic's preferred size (see DrawListInputs::SizedGraphic).
+DrawListInputs::SizedGraphic sizeKeyOf(const Graphic& g) {
+  DrawListInputs::SizedGraphic key;
+  key.graphic = &g;
+  switch (g.graphicKind()) {
+    case GraphicKind::Label:
+      key.textRevision = static_cast<const Label&>(g).textRevision();
+      break;
+    case GraphicKind::Image:
+      key.source = static_cast<const Image&>(g).sprite().get();
+      break;
+    case GraphicKind::RawImage:
+      key.source = static_cast<const RawImage&>(g).texture().get();
+      key.size = g.preferredSize();
+      break;
+    case GraphicKind::Other:
+      key.size = g.preferredSize();
+      break;
+  }
+  return key;
+}
+
 // With `inputs`, the walk is for hit testing: it records what it reads and leaves out what only
 // drawing needs.
 void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vector<DrawItem>& out,
            DrawListInputs* inputs) {
   if (!object.activeSelf()) return;
   const Parts parts(object);
+  // Where this subtree's records start, to leave them out when it holds nothing a hit or a
+  // layout depends on.
+  const std::size_t objectMark = inputs ? inputs->objects.size() : 0;
+  const std::size_t groupMark = inputs ? inputs->groups.size() : 0;
+  const std::size_t canvasMark = inputs ? inputs->canvases.size() : 0;
+  bool needed = ctx.laidOut;  // a layout group places it: its size is the group's input
   if (inputs) {
     DrawListInputs::Object& o = inputs->objects.emplace_back();
     o.object = &object;
@@ -105,16 +134,31 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
         state.sortingOrder = c.sortingOrder();
       }
     });
-    // The order runLayouts applies them in: the fitters, then the first layout group.
+    // The order runLayouts applies them in: the fitters, then the first layout group. What
+    // they read of this object: the settings of its layout parts and, when a layout sizes it
+    // (its parent's group or its own fitter), its graphics' preferred sizes.
     Part* group = nullptr;
+    bool fitted = false;
     forEachPart(object, [&](PartKind kind, const Part& p) {
       if (kind == PartKind::ContentSizeFitter && p.enabled()) {
         inputs->layouts.push_back(const_cast<Part*>(&p));
+        fitted = true;
       } else if (kind == PartKind::LayoutGroup && p.enabled() && !group) {
         group = const_cast<Part*>(&p);
       }
+      if (kind == PartKind::LayoutElement || kind == PartKind::LayoutGroup || kind == PartKind::ContentSizeFitter) {
+        inputs->layoutParts.push_back({&p, layoutSettingsOf(p)});
+        needed = true;
+      }
     });
     if (group) inputs->layouts.push_back(group);
+    if (ctx.laidOut || fitted) {
+      parts.each([&](const Part& p) {
+        if (p.partKind() == PartKind::Graphic && p.enabled())
+          inputs->sizedGraphics.push_back(sizeKeyOf(static_cast<const Graphic&>(p)));
+      });
+    }
+    ctx.laidOut = group != nullptr;
   }
 
   // Canvas groups (an ignoring group starts afresh) and the nearest canvas's pointer switch.
@@ -205,6 +249,13 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
         }
       }
       item.corners = cornersOf(matrix, item.drawRect);
+      if (inputs) {
+        if (g.raycastTarget()) {
+          needed = true;
+        } else {
+          inputs->passive.push_back(&g);
+        }
+      }
       out.push_back(std::move(item));
     });
     parts.each([&](const Part& p) {
@@ -217,6 +268,12 @@ void visit(const engine::SceneObject& object, Context ctx, bool isRoot, std::vec
   ctx.matrix = matrix;
   ctx.parentRect = rect;
   for (size_t i = 0; i < object.childCount(); ++i) visit(*object.child(i), ctx, false, out, inputs);
+  // Nothing below takes hits or is laid out: how it moves changes no hit.
+  if (inputs && !needed && !isRoot && inputs->objects.size() == objectMark + 1) {
+    inputs->objects.resize(objectMark);
+    inputs->groups.resize(groupMark);
+    inputs->canvases.resize(canvasMark);
+  }
 }
 
 void recordCanvas(const Canvas& canvas, DrawListInputs& inputs) {
@@ -231,6 +288,7 @@ void recordCanvas(const Canvas& canvas, DrawListInputs& inputs) {
       c.scaler = static_cast<const CanvasScaler*>(&p);
       c.referenceResolution = c.scaler->referenceResolution();
       c.match = c.scaler->matchWidthOrHeight();
+      c.pixelsPerUnit = c.scaler->referencePixelsPerUnit();
     }
   });
 }
@@ -265,9 +323,38 @@ void DrawListInputs::clear() {
   groups.clear();
   canvases.clear();
   layouts.clear();
+  layoutParts.clear();
+  sizedGraphics.clear();
+  passive.clear();
 }
 
-bool DrawListInputs::stillHolds() {
+namespace {
+
+bool sameBytes(const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+}  // namespace
+
+bool DrawListInputs::layoutInputsHold() const {
+  for (const LayoutPart& p : layoutParts)
+    if (!sameBytes(layoutSettingsOf(*p.part), p.settings)) return false;
+  for (const SizedGraphic& s : sizedGraphics) {
+    const SizedGraphic now = sizeKeyOf(*s.graphic);
+    if (now.source != s.source || now.textRevision != s.textRevision || !sameBytes(now.size, s.size)) return false;
+  }
+  for (const CanvasState& c : canvases) {
+    if (!c.root) continue;
+    if (!sameBytes(c.canvas->screenSize(), c.screenSize)) return false;
+    if (c.scaler && !sameBytes(c.scaler->referencePixelsPerUnit(), c.pixelsPerUnit)) return false;
+  }
+  return true;
+}
+
+void DrawListInputs::recordLayoutInputs() {
+  for (LayoutPart& p : layoutParts) p.settings = layoutSettingsOf(*p.part);
+  for (SizedGraphic& s : sizedGraphics) s = sizeKeyOf(*s.graphic);
+}
+
+void DrawListInputs::runLayouts() {
   for (Part* p : layouts) {
     if (p->partKind() == PartKind::ContentSizeFitter) {
       static_cast<ContentSizeFitter*>(p)->apply();
@@ -275,7 +362,10 @@ bool DrawListInputs::stillHolds() {
       static_cast<LayoutGroup*>(p)->apply();
     }
   }
-  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+}
+
+bool DrawListInputs::stillHolds() const {
+  const auto same = [](const auto& a, const auto& b) { return sameBytes(a, b); };
   for (const Object& o : objects) {
     if (!same(o.position, o.object->localPosition()) || !same(o.rotation, o.object->localRotation()) ||
         !same(o.scale, o.object->localScale())) {
@@ -301,6 +391,8 @@ bool DrawListInputs::stillHolds() {
                      !same(c.scaler->matchWidthOrHeight(), c.match)))
       return false;
   }
+  for (const Graphic* g : passive)
+    if (g->raycastTarget()) return false;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,9 +71,11 @@ std::vector<DrawItem> buildDrawList(const engine::Scene& scene);
 void appendDrawList(Canvas& canvas, std::vector<DrawItem>& out);
 
 // What a list for hit testing was made from, so that a cache of it can tell whether it still
-// holds: the poses and rect settings of the objects walked, the canvas groups and canvases
-// that decide what takes hits, and the layouts that ran. It points into the tree: valid while
-// the scene's treeRevision() stays the same.
+// holds: the poses and rect settings of the objects walked (but for subtrees that hold no
+// raycast target and take no part in a layout, whose moves change no hit), the canvas groups and canvases
+// that decide what takes hits, the layouts that ran and what they read besides the tree and
+// the rect settings (the settings of layout parts, the preferred sizes of the graphics they
+// size). It points into the tree: valid while the scene's treeRevision() stays the same.
 struct DrawListInputs {
   struct Object {
     const engine::SceneObject* object = nullptr;
@@ -96,15 +99,43 @@ struct DrawListInputs {
     const CanvasScaler* scaler = nullptr;
     math::Vec2 referenceResolution{0.f};
     float match = 0.f;
+    float pixelsPerUnit = 100.f;  // the scaler's, which sizes images in layouts
+  };
+  // A layout element, group or size fitter and its settings.
+  struct LayoutPart {
+    const Part* part = nullptr;
+    std::array<float, 12> settings{};
+  };
+  // A graphic whose preferred size a layout reads, by what decides it: a label's text
+  // revision, an image's sprite, a raw image's texture and the size shown, any other
+  // graphic's size itself.
+  struct SizedGraphic {
+    const Graphic* graphic = nullptr;
+    const void* source = nullptr;
+    std::uint64_t textRevision = 0;
+    math::Vec2 size{0.f};
   };
   std::vector<Object> objects;
   std::vector<Group> groups;
   std::vector<CanvasState> canvases;  // root and nested
   std::vector<Part*> layouts;         // size fitters and layout groups in the order they run
+  std::vector<LayoutPart> layoutParts;
+  std::vector<SizedGraphic> sizedGraphics;
+  std::vector<const Graphic*> passive;  // graphics that are not raycast targets (left out of hit lists)
 
   void clear();
-  // Runs the recorded layouts again, then tells whether everything recorded is as it was.
-  bool stillHolds();
+  // Whether the layouts would place everything as they did, as far as the recorded inputs
+  // tell: layout settings, preferred sizes and the root canvases' screens. The tree and the
+  // rect settings, which layouts read too, are the caller's to compare (treeRevision,
+  // hitSettingsEpoch). Allocates nothing and runs no layout.
+  bool layoutInputsHold() const;
+  // Takes the layout inputs as they are now (after the layouts ran again).
+  void recordLayoutInputs();
+  // Runs the recorded layouts again.
+  void runLayouts();
+  // Whether everything recorded is as it was: poses, rect settings, canvas groups, canvases,
+  // and no graphic left out as passive has become a raycast target.
+  bool stillHolds() const;
 };
 
 // The draw list of one canvas as hit testing needs it (no sprites, fills or text), its layouts

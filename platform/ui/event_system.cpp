@@ -62,12 +62,18 @@ void EventSystem::refreshHitList() const {
   const engine::Scene& s = scene();
   engine::Engine* eng = engine();
   const std::uint64_t frame = eng ? eng->time().frameCount() : 0;
-  // Within one frame, with nothing moved and the tree as it was, the list holds.
-  if (hitValid_ && eng && frame == hitFrame_ && s.treeRevision() == hitCheckedTree_ &&
-      engine::poseEpoch() == hitChecked_ && hitSettingsEpoch() == hitCheckedSettings_) {
-    return;
-  }
   const bool sameTree = hitValid_ && s.treeRevision() == hitTree_;
+  const bool sameEpochs = sameTree && engine::poseEpoch() == hitChecked_ && hitSettingsEpoch() == hitCheckedSettings_;
+  // Within one frame, with no pose, setting or tree changed, the list holds: the many samples
+  // of a frame cost three compares each.
+  if (sameEpochs && eng && frame == hitFrame_) return;
+  hitFrame_ = frame;
+  // What the layouts read besides the tree and the rect settings: layout settings, the
+  // preferred sizes of what they size, the screen. Unchanged, they would place everything as
+  // they did, so they are not run.
+  const bool layoutsHold = sameTree && hitInputs_.layoutInputsHold();
+  if (sameEpochs && layoutsHold) return;
+  if (sameTree && !layoutsHold) hitInputs_.runLayouts();
   if (!sameTree || !hitInputs_.stillHolds()) {
     if (!sameTree) {
       rootCanvasesInTreeOrder(s, hitTreeCanvases_);
@@ -81,7 +87,7 @@ void EventSystem::refreshHitList() const {
     for (Canvas* c : hitCanvases_) appendHitList(*c, hitItems_, hitInputs_);
     hitTargets_.clear();
     for (auto it = hitItems_.rbegin(); it != hitItems_.rend(); ++it) {
-      if (!it->graphic || !it->blocksRaycasts || !it->canvasReceivesPointer) continue;
+      if (!it->graphic || !it->graphic->raycastTarget() || !it->blocksRaycasts || !it->canvasReceivesPointer) continue;
       HitTarget& t = hitTargets_.emplace_back();
       t.graphic = it->graphic;
       t.canvas = it->canvas;
@@ -94,9 +100,9 @@ void EventSystem::refreshHitList() const {
     ++hitBuilds_;
     // The layouts of a build may have moved the tree on; the list is made from what it is now.
     hitTree_ = s.treeRevision();
+  } else if (!layoutsHold) {
+    hitInputs_.recordLayoutInputs();  // the layouts ran again and placed everything as before
   }
-  hitFrame_ = frame;
-  hitCheckedTree_ = s.treeRevision();
   hitChecked_ = engine::poseEpoch();
   hitCheckedSettings_ = hitSettingsEpoch();
 }

@@ -23,13 +23,16 @@
 // resting position) or by hand through process().
 //
 // The graphics that may take hits are kept between samples, top first, with their screen
-// placement inverted, and made again only when the UI changed: the tree (scene treeRevision),
-// a pose or rect setting, a canvas group's blocksRaycasts or ignoreParentGroups, a canvas's
-// pointer switch, sorting order, screen or scaler, or what a layout makes of its children
-// (the layouts run again to see). Within one frame, while no object moved, no such setting
-// changed (hitSettingsEpoch) and the tree stayed, samples take the list as it is: a layout's
-// own fields, a label's text and the engine's screen size are seen from the next frame.
-// raycast() and isPointerOverUi() allocate nothing.
+// placement inverted. The first sample of a frame checks whether the UI changed: the tree
+// (scene treeRevision), a pose, a rect setting, a raycast-target, canvas or canvas group
+// switch (hitSettingsEpoch), or an input of a layout (a layout element's, group's or fitter's
+// settings, the text or picture of a graphic a layout sizes, a root canvas's screen). Only
+// when a layout input changed are the layouts run again; when a pose or setting changed, the
+// recorded ones are compared (but for subtrees with no raycast target and no part in a
+// layout, whose moves change no hit), and the list is made again when they differ. Later
+// samples of the frame take the list as it is while no pose, setting or the tree changed: a
+// layout's own fields, a label's text and the screen's size are seen from the next frame.
+// raycast() and isPointerOverUi() allocate nothing while the UI stays as it was.
 #include "platform/engine/behaviour.h"
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
@@ -126,11 +129,10 @@ class EventSystem : public engine::Behaviour {
   mutable std::vector<DrawItem> hitItems_;
   mutable DrawListInputs hitInputs_;
   mutable bool hitValid_ = false;
-  mutable std::uint64_t hitTree_ = 0;     // the scene's tree revision the canvases were found at
+  mutable std::uint64_t hitTree_ = 0;     // the scene's tree revision the list was made at
   mutable std::uint64_t hitChecked_ = 0;  // the pose epoch at the last check
-  mutable std::uint64_t hitFrame_ = 0;    // the frame of the last check
-  mutable std::uint64_t hitCheckedTree_ = 0;
   mutable std::uint64_t hitCheckedSettings_ = 0;
+  mutable std::uint64_t hitFrame_ = 0;  // the frame of the last check
   mutable std::size_t hitBuilds_ = 0;
 };
 

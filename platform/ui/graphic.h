@@ -72,7 +72,7 @@ class Graphic : public Part {
   void setAlpha(float a) { color_.a = a; }
 
   bool raycastTarget() const { return raycastTarget_; }
-  void setRaycastTarget(bool v) { raycastTarget_ = v; }
+  void setRaycastTarget(bool v) { setHitSetting(raycastTarget_, v); }
 
   RectTransform* rectTransform() const;
 

@@ -166,6 +166,50 @@ void LayoutGroup::apply() {
   applyAxis(*this, sceneObject(), Axis::Vertical);
 }
 
+LayoutSettings layoutSettingsOf(const Part& part) {
+  const auto f = [](auto v) { return static_cast<float>(v); };
+  switch (part.partKind()) {
+    case PartKind::LayoutElement: {
+      const auto& e = static_cast<const LayoutElement&>(part);
+      return {e.minWidth,
+              e.minHeight,
+              e.preferredWidth,
+              e.preferredHeight,
+              e.flexibleWidth,
+              e.flexibleHeight,
+              f(e.ignoreLayout),
+              0.f,
+              0.f,
+              0.f,
+              0.f,
+              0.f};
+    }
+    case PartKind::LayoutGroup: {
+      const auto& g = static_cast<const LayoutGroup&>(part);
+      const float flags = f(g.childControlWidth) + 2.f * f(g.childControlHeight) + 4.f * f(g.childForceExpandWidth) +
+                          8.f * f(g.childForceExpandHeight);
+      return {g.padding.left,
+              g.padding.right,
+              g.padding.top,
+              g.padding.bottom,
+              g.spacing,
+              f(g.childAlignment),
+              flags,
+              f(g.mainAxis()),
+              0.f,
+              0.f,
+              0.f,
+              0.f};
+    }
+    case PartKind::ContentSizeFitter: {
+      const auto& c = static_cast<const ContentSizeFitter&>(part);
+      return {f(c.horizontalFit), f(c.verticalFit), 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f};
+    }
+    default:
+      return {};
+  }
+}
+
 LayoutSizes layoutSizesOf(const engine::SceneObject& o, Axis a) {
   LayoutSizes s;
   if (const LayoutGroup* g = groupOf(o)) {

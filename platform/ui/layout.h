@@ -13,6 +13,8 @@
 #include "platform/math/math.h"
 #include "platform/ui/part.h"
 
+#include <array>
+
 namespace ui {
 
 enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -85,6 +87,11 @@ class ContentSizeFitter : public Part {
   Fit verticalFit = Fit::Unconstrained;
   void apply();
 };
+
+// The settings of a layout element, layout group or size fitter as numbers (zeros for any
+// other part), so that a change of them can be told without running the layout.
+using LayoutSettings = std::array<float, 12>;
+LayoutSettings layoutSettingsOf(const Part& part);
 
 // The layout sizes of an object along an axis.
 LayoutSizes layoutSizesOf(const engine::SceneObject& object, Axis axis);

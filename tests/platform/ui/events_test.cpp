@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/label.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_view.h"
 #include "ui_fixture.h"
@@ -292,6 +293,84 @@ TEST(HitTest, TheKeptHitListIsMadeAgainOnlyWhenTheUiChanges) {
     eng.frame();
     EXPECT_EQ(top(step.point), step.top) << step.what << ", the next frame";
   }
+}
+
+// What takes no hit may move without the list being made again; what a layout sizes (a
+// label's text) and a graphic that starts taking hits are seen all the same.
+TEST(HitTest, TheKeptHitListIgnoresWhatTakesNoHitAndFollowsWhatALayoutSizes) {
+  engine::Engine eng;
+  eng.screen().setSize(1000, 1000);
+  auto& scene = eng.scene();
+  auto& root = ui::createUiObject(scene, "Canvas", nullptr);
+  root.sceneObject().addComponent<ui::Canvas>();
+  auto& events = scene.create("EventSystem").addComponent<ui::EventSystem>();
+  auto& panel = ui::createUiObject(scene, "Panel", &root.sceneObject());
+  panel.setSizeDelta({400.f, 400.f});  // x and y 300..700
+  panel.sceneObject().addComponent<ui::Image>();
+  // A decoration over the panel that lets hits through, as a hint's finger does.
+  auto& finger = ui::createUiObject(scene, "Finger", &panel.sceneObject());
+  finger.setSizeDelta({100.f, 100.f});
+  finger.setAnchoredPosition({100.f, 100.f});  // x and y 550..650
+  auto& fingerImage = finger.sceneObject().addComponent<ui::Image>();
+  fingerImage.setRaycastTarget(false);
+  // A row along the panel's bottom: a label as wide as its text, then a cell.
+  auto& row = ui::createUiObject(scene, "Row", &panel.sceneObject());
+  row.setSizeDelta({400.f, 100.f});
+  row.setAnchoredPosition({0.f, -150.f});  // y 300..400
+  auto& layout = row.sceneObject().addComponent<ui::HorizontalLayoutGroup>();
+  layout.childForceExpandWidth = false;
+  layout.childControlWidth = true;
+  layout.childControlHeight = true;  // and the row's full height
+  auto& labelRect = ui::createUiObject(scene, "Label", &row.sceneObject());
+  auto& label = labelRect.sceneObject().addComponent<ui::Label>();
+  label.setWordWrap(false);
+  label.setText("ab");
+  auto& cellRect = ui::createUiObject(scene, "Cell", &row.sceneObject());
+  cellRect.sceneObject().addComponent<ui::Image>();
+  cellRect.sceneObject().addComponent<ui::LayoutElement>().preferredWidth = 50.f;
+  auto top = [&](math::Vec2 p) {
+    auto hit = events.raycast(p);
+    return hit ? hit->object->name() : std::string("none");
+  };
+
+  eng.frame();
+  const float shortWidth = label.preferredSize().x;
+  ASSERT_GT(shortWidth, 0.f);
+  EXPECT_EQ(top({300.f + shortWidth * 0.5f, 350.f}), "Label");
+  EXPECT_EQ(top({300.f + shortWidth + 25.f, 350.f}), "Cell");
+  EXPECT_EQ(top({600.f, 600.f}), "Panel") << "the finger takes no hit";
+
+  // The finger moves every frame: nothing that takes hits moved, so the list stays.
+  const std::size_t builds = events.hitListBuilds();
+  for (int i = 0; i < 5; ++i) {
+    finger.setAnchoredPosition({100.f - 10.f * static_cast<float>(i), 100.f});
+    eng.frame();
+    EXPECT_EQ(top({540.f, 600.f}), "Panel");
+  }
+  EXPECT_EQ(events.hitListBuilds(), builds) << "made again for a move of what takes no hits";
+
+  // It starts taking hits: at once, where it is now.
+  fingerImage.setRaycastTarget(true);
+  EXPECT_EQ(top({540.f, 600.f}), "Finger");
+  EXPECT_EQ(top({660.f, 600.f}), "Panel");
+  eng.frame();
+  EXPECT_EQ(top({540.f, 600.f}), "Finger");
+
+  // The label's text grows: from the next frame the row gives it its new width and the cell
+  // moves along.
+  label.setText("abcdefgh");
+  const float longWidth = label.preferredSize().x;
+  ASSERT_GT(longWidth, shortWidth + 10.f);
+  const math::Vec2 between{300.f + (shortWidth + longWidth) * 0.5f, 350.f};
+  eng.frame();
+  EXPECT_EQ(top(between), "Label") << "the label's new width";
+  EXPECT_EQ(top({300.f + longWidth + 25.f, 350.f}), "Cell") << "the cell after it";
+  // The same text again changes nothing.
+  const std::size_t afterText = events.hitListBuilds();
+  label.setText("abcdefgh");
+  eng.frame();
+  EXPECT_EQ(top(between), "Label");
+  EXPECT_EQ(events.hitListBuilds(), afterText);
 }
 
 TEST(HitTest, HigherSortingOrderCanvasIsOnTopWhateverTheSceneOrder) {
