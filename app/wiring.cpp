@@ -25,6 +25,8 @@
 #include "game/levels/level_templates.h"
 #include "game/levels/level_user_data_systems.h"
 #include "game/puzzle/twinspot.h"
+#include "meta/currency/currency_feature.h"
+#include "meta/skins/skin_feature.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
