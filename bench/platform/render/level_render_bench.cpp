@@ -13,6 +13,7 @@
 // Counters: draw calls, triangles, mesh instances and state changes of one frame.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
+#include "entity/game/generated.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/render/gl_context.h"
