@@ -1,17 +1,23 @@
-// The Bullet backend. Each rigid body is one btRigidBody whose shape is a compound of its
-// solid colliders; each static or trigger collider is a btCollisionObject of its own. Changes
+// The Bullet backend. Each rigid body is one btRigidBody: a body whose only solid collider is
+// one box on its own object, centred, has that plain box as its shape; any other body has the
+// compound of its solid colliders. Each static or trigger collider is a btCollisionObject of
+// its own. A trigger that no listener on its object hears (a tap target) only serves queries:
+// it lives in a collision world of its own that takes no part in the step, and its pose is
+// taken up there only when a query comes after something moved. Changes
 // from the behaviours only mark records dirty; sync() applies them before every step and
 // before a query when anything changed since the last sync (a record, or any object's pose
 // by engine::poseEpoch()), so Bullet is never changed while it steps and a run of rays in
 // one frame walks the bodies once.
 //
 // Layers: a body's broadphase group is the union of its colliders' layer bits and its mask the
-// union of their rows of the collision matrix; the exact test per collider pair is made by
-// Bullet's compound child-pair callbacks, which see the leaf shapes (each leaf's user pointer
-// is its Part). Queries test each hit collider's own layer.
+// union of their rows of the collision matrix (exact for a body of one collider); inside
+// compounds the test per collider pair is made by Bullet's compound child-pair callbacks, which
+// see the leaf shapes (each leaf's user pointer is its Part). Queries test each hit collider's
+// own layer.
 #include "platform/physics/bullet_world.h"
 
 #include "platform/engine/log.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -124,11 +130,14 @@ class BulletWorld final : public World {
     bool inWorld = false;
     bool dirty = true;
     bool trigger = false;
+    bool queryOnly = false;  // a trigger without listeners: in queryWorld_, not in the step
+    bool inQueryWorld = false;
     int layer = 0;
     math::Vec3 syncedPos{0.f};
     math::Quat syncedRot{1.f, 0.f, 0.f, 0.f};
     math::Vec3 syncedScale{1.f};
-    glm::mat4 offset{1.f};  // for a part of a body on another object: its pose in the body's space
+    math::Vec3 shapeScale{1.f};  // the world scale the leaf was made for
+    glm::mat4 offset{1.f};       // for a part of a body on another object: its pose in the body's space
   };
 
   struct Body {
@@ -171,11 +180,20 @@ class BulletWorld final : public World {
 
  private:
   void sync();
-  // sync() unless nothing changed since the last one.
+  // The query-only colliders' poses and shapes, brought up to date before a query.
+  void syncQueryParts();
+  // sync() and syncQueryParts() unless nothing changed since the last one.
   void syncForQuery() {
     if (queryStale_ || syncedEpoch_ != engine::poseEpoch()) sync();
+    if (queryPartsStale_ || queryPartsEpoch_ != engine::poseEpoch()) syncQueryParts();
+  }
+  void markStale() {
+    queryStale_ = true;
+    queryPartsStale_ = true;
   }
   void resolveOwners();
+  // Which triggers have listeners; again whenever the scene's tree changed.
+  void resolveListeners();
   void rebuild(Body& body);
   void rebuild(Part& part);
   void takeOut(Body& body);
@@ -191,6 +209,9 @@ class BulletWorld final : public World {
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  // Query-only colliders: found by rays and casts, never stepped.
+  std::unique_ptr<btDbvtBroadphase> queryBroadphase_;
+  std::unique_ptr<btCollisionWorld> queryWorld_;
   btSphereShape placeholder_{0.01f};  // the shape of a body without colliders
   std::unordered_map<const Rigidbody*, std::unique_ptr<Body>> bodies_;
   std::unordered_map<const Collider*, std::unique_ptr<Part>> parts_;
@@ -201,6 +222,12 @@ class BulletWorld final : public World {
   // whether the bodies need walking.
   bool queryStale_ = true;
   std::uint64_t syncedEpoch_ = 0;
+  // The same for the query-only colliders.
+  bool queryPartsStale_ = true;
+  std::uint64_t queryPartsEpoch_ = 0;
+  // The scene tree's revision when the triggers' listeners were last looked up.
+  std::uint64_t listenersRevision_ = 0;
+  bool listenersKnown_ = false;
   // Scratch of the trigger report, kept between steps so a steady step allocates nothing.
   struct TriggerReport {
     Collider* trigger = nullptr;
@@ -228,7 +255,11 @@ BulletWorld::BulletWorld()
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       configuration_.get())) {
+                                                       configuration_.get())),
+      queryBroadphase_(std::make_unique<btDbvtBroadphase>()),
+      queryWorld_(std::make_unique<btCollisionWorld>(dispatcher_.get(), queryBroadphase_.get(), configuration_.get())) {
+  // Query-only objects make no pairs (their masks are empty): no pair search as they move.
+  queryBroadphase_->m_deferedcollide = true;
   gCompoundChildShapePairCallback = childPairAllowed;
   gCompoundCompoundChildShapePairCallback = childPairAllowed;
   world_->setGravity(bt(gravity()));
@@ -252,7 +283,7 @@ std::unique_ptr<World> makeBulletWorld() { return std::make_unique<BulletWorld>(
 
 std::size_t BulletWorld::bodyCount() const {
   const_cast<BulletWorld*>(this)->syncForQuery();
-  return static_cast<std::size_t>(world_->getNumCollisionObjects());
+  return static_cast<std::size_t>(world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects());
 }
 
 float BulletWorld::damping(float drag) const {
@@ -277,7 +308,7 @@ void BulletWorld::add(Rigidbody& rigidbody) {
   bodyOrder_.push_back(record.get());
   bodies_[&rigidbody] = std::move(record);
   topologyDirty_ = true;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::remove(Rigidbody& rigidbody) {
@@ -292,12 +323,12 @@ void BulletWorld::remove(Rigidbody& rigidbody) {
   std::erase(bodyOrder_, &body);
   bodies_.erase(it);
   topologyDirty_ = true;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::changed(Rigidbody& rigidbody) {
   if (auto it = bodies_.find(&rigidbody); it != bodies_.end()) it->second->dirty = true;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::add(Collider& collider) {
@@ -308,7 +339,7 @@ void BulletWorld::add(Collider& collider) {
   partOrder_.push_back(record.get());
   parts_[&collider] = std::move(record);
   topologyDirty_ = true;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::remove(Collider& collider) {
@@ -319,7 +350,7 @@ void BulletWorld::remove(Collider& collider) {
   takeOut(part);
   std::erase(partOrder_, &part);
   parts_.erase(it);
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::changed(Collider& collider) {
@@ -328,7 +359,7 @@ void BulletWorld::changed(Collider& collider) {
   it->second->dirty = true;
   if (it->second->owner) it->second->owner->dirty = true;
   topologyDirty_ = true;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::takeOut(Body& body) {
@@ -337,8 +368,9 @@ void BulletWorld::takeOut(Body& body) {
 }
 
 void BulletWorld::takeOut(Part& part) {
-  if (part.inWorld) world_->removeCollisionObject(part.object.get());
+  if (part.inWorld) (part.inQueryWorld ? *queryWorld_ : *world_).removeCollisionObject(part.object.get());
   part.inWorld = false;
+  part.inQueryWorld = false;
 }
 
 void BulletWorld::setOwner(Part& part, Body* owner) {
@@ -361,6 +393,7 @@ void BulletWorld::setOwner(Part& part, Body* owner) {
 
 void BulletWorld::resolveOwners() {
   topologyDirty_ = false;
+  listenersKnown_ = false;
   for (Part* part : partOrder_) {
     part->trigger = part->collider->isTrigger();
     Body* owner = nullptr;
@@ -373,11 +406,32 @@ void BulletWorld::resolveOwners() {
   }
 }
 
+void BulletWorld::resolveListeners() {
+  const engine::Scene* scene = nullptr;
+  for (Part* part : partOrder_) {
+    const engine::SceneObject& object = part->collider->sceneObject();
+    scene = &object.scene();
+    const bool queryOnly = part->trigger && object.getComponent<ITriggerListener>() == nullptr;
+    if (queryOnly == part->queryOnly) continue;
+    // Into the other world at the next rebuild.
+    takeOut(*part);
+    part->queryOnly = queryOnly;
+    part->dirty = true;
+    queryPartsStale_ = true;
+  }
+  listenersRevision_ = scene ? scene->treeRevision() : 0;
+  listenersKnown_ = true;
+}
+
 void BulletWorld::sync() {
   queryStale_ = false;
   syncedEpoch_ = engine::poseEpoch();
   if (topologyDirty_) resolveOwners();
+  if (!listenersKnown_ ||
+      (!partOrder_.empty() && partOrder_.front()->collider->sceneObject().scene().treeRevision() != listenersRevision_))
+    resolveListeners();
   for (Part* part : partOrder_) {
+    if (part->queryOnly) continue;  // syncQueryParts
     const int layer = part->collider->layer();
     if (layer != part->layer) {
       part->layer = layer;
@@ -431,7 +485,7 @@ void BulletWorld::sync() {
     }
   }
   for (Part* part : partOrder_) {
-    if (part->owner) continue;
+    if (part->owner || part->queryOnly) continue;
     const engine::SceneObject& object = part->collider->sceneObject();
     const glm::mat4 world = object.localToWorld();
     if (!part->dirty && !sameScale(lossyScale(world), part->syncedScale)) part->dirty = true;
@@ -445,6 +499,35 @@ void BulletWorld::sync() {
       const math::Vec3 centre(world * glm::vec4(part->collider->center(), 1.f));
       part->object->setWorldTransform(bt(centre, rot));
       world_->updateSingleAabb(part->object.get());
+      part->syncedPos = pos;
+      part->syncedRot = rot;
+    }
+  }
+}
+
+void BulletWorld::syncQueryParts() {
+  queryPartsStale_ = false;
+  queryPartsEpoch_ = engine::poseEpoch();
+  for (Part* part : partOrder_) {
+    if (!part->queryOnly) continue;
+    const engine::SceneObject& object = part->collider->sceneObject();
+    const int layer = object.layer();
+    if (layer != part->layer) {
+      part->layer = layer;
+      part->dirty = true;
+    }
+    const glm::mat4 world = object.localToWorld();
+    if (!part->dirty && !sameScale(lossyScale(world), part->syncedScale)) part->dirty = true;
+    if (part->dirty) {
+      rebuild(*part);
+      continue;
+    }
+    const math::Vec3 pos(world[3]);
+    const math::Quat rot = object.rotation();
+    if (!samePose(pos, rot, part->syncedPos, part->syncedRot)) {
+      const math::Vec3 centre(world * glm::vec4(part->collider->center(), 1.f));
+      part->object->setWorldTransform(bt(centre, rot));
+      queryWorld_->updateSingleAabb(part->object.get());
       part->syncedPos = pos;
       part->syncedRot = rot;
     }
@@ -486,24 +569,43 @@ void BulletWorld::rebuild(Body& body) {
   const math::Quat rot = glm::normalize(object.rotation());
   const glm::mat4 inverseBody = glm::inverse(bodyFrame(object));
 
-  auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(body.members.size()));
+  // One centred box on the body's own object is the body's shape as it is: Bullet's box
+  // algorithms, no compound and no child-pair caches as pairs come and go.
+  const bool plainBox = body.members.size() == 1 && &body.members.front()->collider->sceneObject() == &object &&
+                        body.members.front()->collider->shape().kind == Shape::Kind::Box &&
+                        body.members.front()->collider->center() == math::Vec3(0.f);
+  std::unique_ptr<btCompoundShape> compound;
+  if (!plainBox && !body.members.empty())
+    compound = std::make_unique<btCompoundShape>(false, static_cast<int>(body.members.size()));
   body.parts.clear();
   LayerMask group = 0, mask = 0;
   for (Part* part : body.members) {
     const engine::SceneObject& partObject = part->collider->sceneObject();
     const glm::mat4 partWorld = partObject.localToWorld();
     part->offset = inverseBody * partWorld;
-    part->shape = makeShape(*part, lossyScale(partWorld));
-    const math::Vec3 centre(part->offset * glm::vec4(part->collider->center(), 1.f));
-    const math::Quat turn = glm::normalize(glm::inverse(rot) * partObject.rotation());
-    compound->addChildShape(bt(centre, turn), part->shape.get());
+    // A body rebuilt for a setting (kinematic, gravity, mass) keeps its colliders' shapes.
+    const math::Vec3 scale = lossyScale(partWorld);
+    if (!part->shape || part->dirty || !sameScale(scale, part->shapeScale)) {
+      part->shape = makeShape(*part, scale);
+      part->shapeScale = scale;
+    }
+    if (compound) {
+      const math::Vec3 centre(part->offset * glm::vec4(part->collider->center(), 1.f));
+      const math::Quat turn = glm::normalize(glm::inverse(rot) * partObject.rotation());
+      compound->addChildShape(bt(centre, turn), part->shape.get());
+    }
     body.parts.push_back(part);
     group |= layerBit(part->layer);
     mask |= collisionMask(part->layer);
     part->dirty = false;
   }
   btRigidBody& rb = *body.body;
-  rb.setCollisionShape(body.parts.empty() ? static_cast<btCollisionShape*>(&placeholder_) : compound.get());
+  btCollisionShape* shape = &placeholder_;
+  if (plainBox)
+    shape = body.parts.front()->shape.get();
+  else if (compound)
+    shape = compound.get();
+  rb.setCollisionShape(shape);
   body.compound = std::move(compound);
 
   const bool kinematic = rigidbody.isKinematic();
@@ -555,11 +657,13 @@ void BulletWorld::rebuild(Part& part) {
   part.object->setWorldTransform(bt(centre, object.rotation()));
   // A trigger makes no pairs of its own: its overlaps are asked for after each step.
   const LayerMask mask = part.trigger ? 0 : collisionMask(part.layer);
-  world_->addCollisionObject(part.object.get(), static_cast<int>(layerBit(part.layer)), static_cast<int>(mask));
+  btCollisionWorld& home = part.queryOnly ? *queryWorld_ : *world_;
+  home.addCollisionObject(part.object.get(), static_cast<int>(layerBit(part.layer)), static_cast<int>(mask));
   // Static objects sleep, as Bullet's own static bodies do, so resting bodies on them cost
   // no collision work.
   part.object->forceActivationState(ISLAND_SLEEPING);
   part.inWorld = true;
+  part.inQueryWorld = part.queryOnly;
   part.syncedPos = math::Vec3(world[3]);
   part.syncedRot = object.rotation();
   part.syncedScale = lossyScale(world);
@@ -614,7 +718,7 @@ void BulletWorld::reportTriggers() {
   };
   std::size_t reportCount = 0;
   for (Part* part : partOrder_) {
-    if (!part->trigger || !part->inWorld) continue;
+    if (!part->trigger || !part->inWorld || part->queryOnly) continue;
     // A trigger on a moving body follows it.
     const engine::SceneObject& object = part->collider->sceneObject();
     const glm::mat4 world = object.localToWorld();
@@ -671,7 +775,7 @@ void BulletWorld::gravityChanged() {
 void BulletWorld::layersChanged() {
   for (Body* body : bodyOrder_) body->dirty = true;
   for (Part* part : partOrder_) part->dirty = true;
-  queryStale_ = true;
+  markStale();
 }
 
 // --- queries ---------------------------------------------------------------------------------
@@ -803,6 +907,7 @@ std::optional<RaycastHit> BulletWorld::castRay(const math::Vec3& origin, const m
   }
   candidates.m_lambda_max = unit.dot(to - from);
   broadphase_->rayTest(from, to, candidates);
+  queryBroadphase_->rayTest(from, to, candidates);
   if (!nearest.part) return std::nullopt;
   RaycastHit hit;
   hit.collider = nearest.part->collider;
@@ -861,6 +966,7 @@ std::vector<RaycastHit> BulletWorld::castCapsule(const math::Vec3& point1, const
   overlaps.mask = mask;
   overlaps.triggers = triggers;
   world_->contactTest(&probe, overlaps);
+  queryWorld_->contactTest(&probe, overlaps);
   for (const auto& [part, point] : overlaps.found) {
     RaycastHit hit;
     hit.collider = part->collider;
@@ -903,7 +1009,9 @@ std::vector<RaycastHit> BulletWorld::castCapsule(const math::Vec3& point1, const
     sweep.world = this;
     sweep.mask = mask;
     sweep.triggers = triggers;
-    world_->convexSweepTest(&capsule, from, bt(centre + direction * distance, turn), sweep, 0.f);
+    const btTransform to = bt(centre + direction * distance, turn);
+    world_->convexSweepTest(&capsule, from, to, sweep, 0.f);
+    queryWorld_->convexSweepTest(&capsule, from, to, sweep, 0.f);
     for (const auto& h : sweep.hits) {
       if (known(h.part)) continue;
       RaycastHit hit;
@@ -967,13 +1075,13 @@ void BulletWorld::push(Rigidbody& body, const math::Vec3& deltaV, const math::Ve
 void BulletWorld::movePosition(Rigidbody& body, const math::Vec3& position) {
   if (!body.isKinematic()) return body.sceneObject().setPosition(position);  // a teleport
   if (Body* b = find(bodies_, &body)) b->movePos = position;
-  queryStale_ = true;
+  markStale();
 }
 
 void BulletWorld::moveRotation(Rigidbody& body, const math::Quat& rotation) {
   if (!body.isKinematic()) return body.sceneObject().setRotation(rotation);
   if (Body* b = find(bodies_, &body)) b->moveRot = rotation;
-  queryStale_ = true;
+  markStale();
 }
 
 bool BulletWorld::isSleeping(const Rigidbody& body) const {

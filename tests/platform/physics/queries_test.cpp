@@ -173,3 +173,67 @@ TEST_F(QueriesTest, TheNeighbourPushChangesEachNeighboursVelocityByTheFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks built as the game builds them: a body with its box and a tap trigger on a child on
+// the tap layer. The tap targets serve queries only; they must still be found where the step
+// left their bodies, and a collider's centre must still count when the body has one box.
+TEST_F(QueriesTest, TapTriggersAndCentredOrOffsetBoxesAreFoundWhereTheStepLeftThem) {
+  staticBox("Floor", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f}, 0);
+  struct Case {
+    const char* name;
+    math::Vec3 start;
+    math::Vec3 centre;  // of the body's box, on the body's own object
+  };
+  const Case cases[] = {{"Centred", {-3.f, 4.f, 0.f}, {0.f, 0.f, 0.f}}, {"Offset", {3.f, 4.f, 0.f}, {1.f, 0.f, 0.f}}};
+  std::vector<engine::SceneObject*> taps;
+  for (const Case& c : cases) {
+    engine::SceneObject& root = scene.create(c.name);
+    root.setPosition(c.start);
+    root.addComponent<physics::Rigidbody>();
+    root.addComponent<physics::BoxCollider>(math::Vec3(0.96f)).setCenter(c.centre);
+    engine::SceneObject& tap = scene.create("Tap", &root);
+    tap.setLayer(kTapLayer);
+    tap.setLocalPosition(c.centre);
+    tap.addComponent<physics::BoxCollider>(math::Vec3(1.f)).setIsTrigger(true);
+    taps.push_back(&tap);
+  }
+  steps(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const math::Vec3 at = taps[i]->position();
+    const auto hit = world->raycast({at.x, 10.f, at.z}, {0.f, -1.f, 0.f}, 100.f, kTapMask);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->point.y, at.y + 0.5f, 0.01f) << cases[i].name << " before the fall";
+  }
+  steps(150);  // they fall onto the floor and rest there
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const math::Vec3 at = taps[i]->position();
+    EXPECT_NEAR(at.y, 0.52f, 0.05f) << "the box rests on the floor at its own centre";
+    const auto hit = world->raycast({at.x, 10.f, at.z}, {0.f, -1.f, 0.f}, 100.f, kTapMask);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(&hit->collider->sceneObject(), taps[i]);
+    EXPECT_NEAR(hit->point.y, at.y + 0.5f, 0.01f) << "the tap box's top";
+    EXPECT_FALSE(world->raycast({at.x + 1.5f, 10.f, at.z}, {0.f, -1.f, 0.f}, 100.f, kTapMask).has_value());
+    const auto swept = world->capsuleCastAll(at - math::Vec3(0.f, 0.f, 3.f), at - math::Vec3(0.f, 0.f, 2.f), 0.3f,
+                                             {0.f, 0.f, 1.f}, 2.f, kTapMask);
+    ASSERT_EQ(swept.size(), 1u);
+    EXPECT_EQ(&swept[0].collider->sceneObject(), taps[i]);
+    EXPECT_EQ(swept[0].rigidbody(), taps[i]->parent()->getComponent<physics::Rigidbody>());
+  }
+  // A tap target made solid leaves the queries-only world, joins its body and collides: a
+  // block dropped on it comes to rest on top of it.
+  const math::Vec3 at = taps[0]->position();
+  taps[0]->getComponent<physics::BoxCollider>()->setIsTrigger(false);
+  taps[0]->setLocalPosition({0.f, 1.f, 0.f});
+  EXPECT_EQ(world->raycast({at.x, 10.f, at.z}, {0.f, -1.f, 0.f}, 100.f, kTapMask, physics::QueryTriggers::Ignore)
+                .value_or(physics::RaycastHit{})
+                .collider,
+            taps[0]->getComponent<physics::BoxCollider>());
+  physics::Rigidbody& dropped = block("Dropped", {at.x, 6.f, at.z});
+  steps(150);
+  EXPECT_NEAR(dropped.position().y, at.y + 1.5f + 0.5f, 0.1f);
+}
+
+}  // namespace
