@@ -15,6 +15,9 @@
 #include "entity/game/generated.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 
@@ -37,6 +40,7 @@ struct Level {
   std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
   std::unique_ptr<AppRun> run;
   int blocks = 0;
+  long settleFrames = 0;  // frames from the level's start until the pile slept
 
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -54,6 +58,15 @@ int BoardBlocks(GameContext& game) {
   int n = 0;
   for (GameEntity* e : game.GetGroup(GameMatcher::BlockTypeId()))
     if (!e->isPicked() && !e->hasMatchBlock() && !e->isDestroyed()) ++n;
+  return n;
+}
+
+// Dynamic bodies in the scene that the physics world keeps awake (a resting pile sleeps).
+int AwakeBodies(const engine::Scene& scene) {
+  int n = 0;
+  for (engine::SceneObject* root : scene.roots())
+    for (physics::Rigidbody* body : root->getComponentsInChildren<physics::Rigidbody>())
+      if (!body->isKinematic() && !body->isSleeping()) ++n;
   return n;
 }
 
@@ -76,8 +89,14 @@ bool SetUp(Level& level, const std::filesystem::path& dir, int progress) {
   game.CreateEntity()->AddStartLevel(progress);
   const engine::Screen& screen = level.run->engine().screen();
   if (gPointer) level.run->engine().input().feedPointerMove(0, {screen.width() * 0.5f, screen.height() * 0.5f});
-  // The door transition, the fall and the settling of the pile; then start-up's buffers are warm.
+  // The door transition, the fall and the settling of the pile until it sleeps (a big pile
+  // takes over 10 s); then start-up's buffers are warm.
   level.Frames(600);
+  level.settleFrames = 600;
+  for (int i = 0; i < 60 && AwakeBodies(level.run->engine().scene()) > 0; ++i) {
+    level.Frames(60);
+    level.settleFrames += 60;
+  }
   level.blocks = BoardBlocks(game);
   return true;
 }
@@ -86,6 +105,7 @@ void BM_SteadyFrameFullLevel(benchmark::State& state) {
   Level& level = *gLevel;
   ui::EventSystem* events = ui::EventSystem::find(level.run->engine().scene());
   const std::size_t builds = events ? events->hitListBuilds() : 0;
+  const int awakeAtStart = AwakeBodies(level.run->engine().scene());
   const long before = countingnew::Count();
   long frames = 0;
   for (auto _ : state) {
@@ -101,6 +121,9 @@ void BM_SteadyFrameFullLevel(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
   state.counters["blocks"] = level.blocks;
+  state.counters["settle_frames"] = static_cast<double>(level.settleFrames);
+  state.counters["awake_bodies_before"] = awakeAtStart;
+  state.counters["awake_bodies_after"] = AwakeBodies(level.run->engine().scene());
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 BENCHMARK(BM_SteadyFrameFullLevel)->Unit(benchmark::kMicrosecond);
