@@ -228,6 +228,7 @@ class BulletWorld final : public World {
   // The scene tree's revision when the triggers' listeners were last looked up.
   std::uint64_t listenersRevision_ = 0;
   bool listenersKnown_ = false;
+  bool bodiesNested_ = false;  // some body's object is under another body's
   // Scratch of the trigger report, kept between steps so a steady step allocates nothing.
   struct TriggerReport {
     Collider* trigger = nullptr;
@@ -417,19 +418,32 @@ void BulletWorld::resolveListeners() {
     takeOut(*part);
     part->queryOnly = queryOnly;
     part->dirty = true;
-    queryPartsStale_ = true;
+    markStale();
+  }
+  // A body under another body moves when its carrier's pose is written back; the next sync
+  // must then see it, so write-backs count as moves while any body rides on another.
+  bodiesNested_ = false;
+  for (Body* body : bodyOrder_) {
+    for (const engine::SceneObject* up = body->rigidbody->sceneObject().parent(); up && !bodiesNested_;
+         up = up->parent())
+      if (const Rigidbody* carrier = up->getComponent<Rigidbody>(); carrier && bodies_.count(carrier))
+        bodiesNested_ = true;
+    if (bodiesNested_) break;
   }
   listenersRevision_ = scene ? scene->treeRevision() : 0;
   listenersKnown_ = true;
 }
 
 void BulletWorld::sync() {
-  queryStale_ = false;
-  syncedEpoch_ = engine::poseEpoch();
   if (topologyDirty_) resolveOwners();
   if (!listenersKnown_ ||
       (!partOrder_.empty() && partOrder_.front()->collider->sceneObject().scene().treeRevision() != listenersRevision_))
     resolveListeners();
+  // No record changed and no object moved since the last sync or write-back: a resting pile
+  // costs no walk.
+  if (!queryStale_ && syncedEpoch_ == engine::poseEpoch()) return;
+  queryStale_ = false;
+  syncedEpoch_ = engine::poseEpoch();
   for (Part* part : partOrder_) {
     if (part->queryOnly) continue;  // syncQueryParts
     const int layer = part->collider->layer();
@@ -697,6 +711,9 @@ void BulletWorld::writeBack() {
     body->syncedPos = object.position();
     body->syncedRot = object.rotation();
   }
+  // The records hold the poses just written: a sync before anything else moves has nothing
+  // to take up.
+  if (!bodiesNested_ && !queryStale_) syncedEpoch_ = engine::poseEpoch();
 }
 
 void BulletWorld::reportTriggers() {

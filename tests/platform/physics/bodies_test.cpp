@@ -79,6 +79,33 @@ TEST_F(BodiesTest, GameCodeMovingTheObjectTeleportsTheBody) {
   EXPECT_NEAR(body.position().y, 0.5f, 0.05f);  // fell again onto the floor
 }
 
+// A body under another body is carried when the step moves its carrier, as when game code
+// moves it: the step after takes it up where its object now is.
+TEST_F(BodiesTest, ABodyRidingOnAMovingBodyIsCarriedWithIt) {
+  world->setGravity({0.f, 0.f, 0.f});
+  engine::SceneObject& carrier = scene.create("Carrier");
+  carrier.addComponent<physics::BoxCollider>(math::Vec3(1.f));
+  auto& carrierBody = carrier.addComponent<physics::Rigidbody>();
+  carrierBody.setIsKinematic(true);
+  engine::SceneObject& rider = scene.create("Rider", &carrier);
+  rider.setLocalPosition({0.f, 3.f, 0.f});
+  rider.addComponent<physics::BoxCollider>(math::Vec3(1.f));
+  rider.addComponent<physics::Rigidbody>().setIsKinematic(true);
+  steps(2);
+  for (int i = 1; i <= 20; ++i) {
+    carrierBody.movePosition({0.2f * static_cast<float>(i), 0.f, 0.f});
+    steps(1);
+  }
+  steps(2);
+  EXPECT_NEAR(rider.position().x, 4.f, 1e-4f);
+  // Rays from above meet the rider first: its Bullet body must be where its object is, up to
+  // the last move (a box of half size 0.5 around x = 4, not 3.8).
+  const auto hit = world->raycast({4.45f, 10.f, 0.f}, {0.f, -1.f, 0.f}, 100.f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(&hit->collider->sceneObject(), &rider) << "the rider's Bullet body went along";
+  EXPECT_FALSE(world->raycast({3.45f, 10.f, 0.f}, {0.f, -1.f, 0.f}, 100.f).has_value());
+}
+
 TEST_F(BodiesTest, ADestroyedOrDeactivatedObjectLeavesNoBodyBehind) {
   staticBox("Floor", {0.f, -0.5f, 0.f}, {10.f, 1.f, 10.f});
   physics::Rigidbody& a = block("A", {0.f, 1.f, 0.f});
