@@ -53,8 +53,17 @@ inline constexpr int kSheetTexture = -3;  // a sprite-sheet layer
 inline constexpr int kSheetLayerSize = 128;
 inline constexpr int kSheetLayers = 64;
 
+// Which of those sources a batch's quads use (a bit each): the backend draws the batch with a
+// shader that samples only these.
+inline constexpr std::uint8_t kUsesBatchTexture = 1;
+inline constexpr std::uint8_t kUsesGlyphs = 2;
+inline constexpr std::uint8_t kUsesPlain = 4;
+inline constexpr std::uint8_t kUsesSheet = 8;
+inline constexpr std::uint8_t kUsesEverySource = 15;
+
 struct QuadBatch {
   int texture = kWhiteTexture;
+  std::uint8_t sources = 0;  // kUses... bits
   std::uint32_t firstVertex = 0;
   std::uint32_t vertexCount = 0;
   std::optional<math::Rect> clip;  // UI only: screen rectangle outside which nothing draws
@@ -65,7 +74,15 @@ struct MeshInstance {
   math::Vec4 color{1.f};
   math::Vec4 occlusionMin{0.f};  // xyz: box minimum, w: darkening cap (0: none)
   math::Vec4 occlusionMax{0.f};  // xyz: box maximum, w: distance over which it fades
+  // The normals' matrix (inverse transpose of the model's 3 x 3), columns in xyz: worked out
+  // once per instance here rather than once per vertex by the vertex shader.
+  math::Vec4 normal0{1.f, 0.f, 0.f, 0.f};
+  math::Vec4 normal1{0.f, 1.f, 0.f, 0.f};
+  math::Vec4 normal2{0.f, 0.f, 1.f, 0.f};
 };
+// Vec4 attributes of one instance, as the mesh shader reads them from location 3 on.
+inline constexpr unsigned kInstanceVec4s = sizeof(MeshInstance) / sizeof(math::Vec4);
+static_assert(sizeof(MeshInstance) == kInstanceVec4s * sizeof(math::Vec4));
 
 struct MeshBatch {
   const engine::Mesh* mesh = nullptr;

@@ -12,30 +12,36 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <unordered_map>
 
 namespace render {
 
 namespace {
 
+// The shaders are built per variant from #defines (FOG_MODE, and LIGHTING or the USE_ quad
+// sources) rather than branching on uniforms: a software rasteriser runs every side of a
+// branch for each pixel, so a picture pays only for what its variant draws.
 const char* kFogGlsl = R"(
-uniform int uFogMode;      // 0 off, 1 linear, 2 exponential, 3 exponential squared
+#if FOG_MODE != 0          // 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogParams;   // start, end, density
 uniform vec3 uFogColor;
-float fogFactor(float d) {
+vec3 applyFog(vec3 color, float d) {
   d = max(d, 0.0);
-  float f = 1.0;
-  if (uFogMode == 1) {
-    float range = uFogParams.y - uFogParams.x;
-    f = range != 0.0 ? (uFogParams.y - d) / range : (d < uFogParams.y ? 1.0 : 0.0);
-  } else if (uFogMode == 2) {
-    f = exp(-uFogParams.z * d);
-  } else if (uFogMode == 3) {
-    float k = uFogParams.z * d;
-    f = exp(-k * k);
-  }
-  return clamp(f, 0.0, 1.0);
+#if FOG_MODE == 1
+  float range = uFogParams.y - uFogParams.x;
+  float f = range != 0.0 ? (uFogParams.y - d) / range : (d < uFogParams.y ? 1.0 : 0.0);
+#elif FOG_MODE == 2
+  float f = exp(-uFogParams.z * d);
+#else
+  float k = uFogParams.z * d;
+  float f = exp(-k * k);
+#endif
+  return mix(uFogColor, color, clamp(f, 0.0, 1.0));
 }
+#else
+vec3 applyFog(vec3 color, float d) { return color; }
+#endif
 )";
 
 const char* kMeshVertex = R"(#version 330 core
@@ -48,6 +54,9 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iOcclusionMin;
 layout(location = 9) in vec4 iOcclusionMax;
+layout(location = 10) in vec3 iNormal0;
+layout(location = 11) in vec3 iNormal1;
+layout(location = 12) in vec3 iNormal2;
 uniform mat4 uView;
 uniform mat4 uProjection;
 out vec3 vWorld;
@@ -61,7 +70,7 @@ void main() {
   vec4 world = model * vec4(aPosition, 1.0);
   vec4 view = uView * world;
   vWorld = world.xyz;
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vColor = iColor;
   vDepth = view.z;
   vOcclusionMin = iOcclusionMin;
@@ -77,8 +86,6 @@ in vec4 vColor;
 in float vDepth;
 flat in vec4 vOcclusionMin;
 flat in vec4 vOcclusionMax;
-uniform int uLit;
-uniform int uHasLight;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -88,27 +95,26 @@ out vec4 fragColor;
 void main() {
   vec3 albedo = vColor.rgb;
   vec3 color = albedo;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    color = albedo * uAmbient;
-    if (uHasLight == 1) {
-      vec3 l = -uLightDirection;
-      float diffuse = max(dot(n, l), 0.0);
-      vec3 v = normalize(uCameraPosition - vWorld);
-      vec3 h = normalize(l + v);
-      float shininess = mix(8.0, 96.0, uSmoothness);
-      float specular = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.6 * step(0.0, dot(n, l));
-      color += albedo * uLightColor * diffuse + uLightColor * specular;
-    }
-  }
+#if LIGHTING != 0  // 0 unlit, 1 lit by the ambient light alone, 2 and by the directional light
+  vec3 n = normalize(vNormal);
+  color = albedo * uAmbient;
+#if LIGHTING == 2
+  vec3 l = -uLightDirection;
+  float diffuse = max(dot(n, l), 0.0);
+  vec3 v = normalize(uCameraPosition - vWorld);
+  vec3 h = normalize(l + v);
+  float shininess = mix(8.0, 96.0, uSmoothness);
+  float specular = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.6 * step(0.0, dot(n, l));
+  color += albedo * uLightColor * diffuse + uLightColor * specular;
+#endif
+#endif
   if (vOcclusionMin.w > 0.0) {
     vec3 nearest = clamp(vWorld, vOcclusionMin.xyz, vOcclusionMax.xyz);
     float reach = max(vOcclusionMax.w, 1e-4);
     float occlusion = vOcclusionMin.w * (1.0 - clamp(length(vWorld - nearest) / reach, 0.0, 1.0));
     color *= 1.0 - occlusion;
   }
-  color = mix(uFogColor, color, fogFactor(vDepth));
-  fragColor = vec4(color, vColor.a);
+  fragColor = vec4(applyFog(color, vDepth), vColor.a);
 }
 )";
 
@@ -150,21 +156,23 @@ uniform sampler2D uGlyphs;
 uniform sampler2DArray uSheet;
 out vec4 fragColor;
 void main() {
-  vec4 color;
-  if (vSource == -2) {
+  // A variant samples only the sources its batch uses; one of a single source needs no test.
+  vec4 color = vColor;
+#if USE_GLYPHS
+  if (SOURCE_COUNT == 1 || vSource == -2) {
     float d = texture(uGlyphs, vUv).r;
     float w = max(fwidth(d) * 0.75, 1e-4);
     color = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
-  } else if (vSource == -3) {
-    color = vColor;
-  } else if (vSource == -1) {
-    color = texture(uTexture, vUv) * vColor;
-  } else {
-    color = texture(uSheet, vec3(vUv, vLayer)) * vColor;
   }
+#endif
+#if USE_TEXTURE
+  if (SOURCE_COUNT == 1 || vSource == -1) color = texture(uTexture, vUv) * vColor;
+#endif
+#if USE_SHEET
+  if (SOURCE_COUNT == 1 || vSource >= 0) color = texture(uSheet, vec3(vUv, vLayer)) * vColor;
+#endif
   if (color.a <= 0.002) discard;
-  color.rgb = mix(uFogColor, color.rgb, fogFactor(vDepth));
-  fragColor = color;
+  fragColor = vec4(applyFog(color.rgb, vDepth), color.a);
 }
 )";
 
@@ -185,10 +193,12 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
   return s;
 }
 
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
+// `defines`: the variant's "#define NAME VALUE" lines, put before the fragment shader.
+GLuint link(const char* vertex, const char* fragment, const std::string& defines, std::string& error) {
   const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
   if (!vs) return 0;
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + kFogGlsl + fragment, error);
+  const GLuint fs =
+      compile(GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + defines + kFogGlsl + fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -213,19 +223,15 @@ GLuint link(const char* vertex, const char* fragment, std::string& error) {
 
 struct Program {
   GLuint id = 0;
-  GLint view = -1, projection = -1, fogMode = -1, fogParams = -1, fogColor = -1;
-  GLint lit = -1, hasLight = -1, lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1,
-        smoothness = -1;
+  GLint view = -1, projection = -1, fogParams = -1, fogColor = -1;
+  GLint lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1, smoothness = -1;
   GLint texture = -1, glyphs = -1, sheet = -1, sheetLayer = -1;
 
   void locate() {
     view = glGetUniformLocation(id, "uView");
     projection = glGetUniformLocation(id, "uProjection");
-    fogMode = glGetUniformLocation(id, "uFogMode");
     fogParams = glGetUniformLocation(id, "uFogParams");
     fogColor = glGetUniformLocation(id, "uFogColor");
-    lit = glGetUniformLocation(id, "uLit");
-    hasLight = glGetUniformLocation(id, "uHasLight");
     lightDirection = glGetUniformLocation(id, "uLightDirection");
     lightColor = glGetUniformLocation(id, "uLightColor");
     ambient = glGetUniformLocation(id, "uAmbient");
@@ -267,12 +273,34 @@ constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
+// The shader variants: a mesh one per fog mode and lighting (0 unlit, 1 ambient only, 2 with
+// the directional light), a quad one per fog mode and set of sources (kUses... bits).
+int meshVariant(int fogMode, int lighting) { return fogMode * 3 + lighting; }
+int quadVariant(int fogMode, std::uint8_t sources) { return fogMode * 16 + (sources & kUsesEverySource); }
+
+std::string meshDefines(int variant) {
+  return "#define FOG_MODE " + std::to_string(variant / 3) + "\n#define LIGHTING " + std::to_string(variant % 3) + "\n";
+}
+
+std::string quadDefines(int variant) {
+  const int sources = variant % 16;
+  int count = 0;
+  for (int bit = 1; bit <= 8; bit <<= 1) count += (sources & bit) != 0;
+  return "#define FOG_MODE " + std::to_string(variant / 16) + "\n#define SOURCE_COUNT " + std::to_string(count) +
+         "\n#define USE_TEXTURE " + std::to_string((sources & kUsesBatchTexture) != 0) + "\n#define USE_GLYPHS " +
+         std::to_string((sources & kUsesGlyphs) != 0) + "\n#define USE_SHEET " +
+         std::to_string((sources & kUsesSheet) != 0) + "\n";
+}
+
+int fogModeOf(const Lighting& l, bool on) { return on && l.fog ? static_cast<int>(l.fogMode) : 0; }
+
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 }  // namespace
 
 struct GlRenderer::Impl {
-  Program mesh, quad;
+  // Compiled on first use; a variant that fails keeps id 0 and its draws are skipped.
+  std::unordered_map<int, Program> meshPrograms, quadPrograms;
   GLuint instanceBuffer = 0;
   std::size_t instanceCapacity = 0;
   GLuint quadVao = 0, quadBuffer = 0;
@@ -568,7 +596,7 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(engine::Vertex),
                           reinterpret_cast<void*>(offsetof(engine::Vertex, uv)));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint i = 0; i < 7; ++i) {
+    for (GLuint i = 0; i < kInstanceVec4s; ++i) {
       glEnableVertexAttribArray(3 + i);
       glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                             reinterpret_cast<void*>(static_cast<std::size_t>(i) * sizeof(math::Vec4)));
@@ -579,19 +607,58 @@ struct GlRenderer::Impl {
     return g;
   }
 
-  void setFog(const Program& p, const Lighting& l, bool on) {
-    glUniform1i(p.fogMode, on && l.fog ? static_cast<int>(l.fogMode) : 0);
+  const Program& program(bool quad, int variant, std::string& error) {
+    auto& programs = quad ? quadPrograms : meshPrograms;
+    if (auto it = programs.find(variant); it != programs.end()) return it->second;
+    Program& p = programs[variant];
+    p.id = quad ? link(kQuadVertex, kQuadFragment, quadDefines(variant), error)
+                : link(kMeshVertex, kMeshFragment, meshDefines(variant), error);
+    if (!p.id) return p;
+    p.locate();
+    if (quad) {
+      glUseProgram(p.id);
+      glUniform1i(p.texture, 0);
+      glUniform1i(p.glyphs, 1);
+      glUniform1i(p.sheet, 2);
+      glUseProgram(boundProgram);
+    }
+    return p;
+  }
+  const Program& program(bool quad, int variant) {
+    std::string error;
+    const Program& p = program(quad, variant, error);
+    if (!error.empty())
+      engine::logError("The renderer's {} shader variant {} fails: {}", quad ? "quad" : "mesh", variant, error);
+    return p;
+  }
+
+  void setFog(const Program& p, const Lighting& l) {
     glUniform3f(p.fogParams, l.fogStart, l.fogEnd, l.fogDensity);
     glUniform3f(p.fogColor, l.fogColor.r, l.fogColor.g, l.fogColor.b);
   }
 
   // `first` is where the list's vertices start in the quad buffer; `bandY` the first row of
   // the band being drawn (clips are in picture rows).
+  // Each batch draws with the quad variant of its sources, which gets the pass's matrices, fog
+  // and sheet layers when it is bound.
   void drawQuads(const QuadBatch* batches, std::size_t count, const FramePacket& packet, float clipScale,
-                 std::uint32_t first, int bandY) {
+                 std::uint32_t first, int bandY, const glm::mat4& view, const glm::mat4& projection, bool fog) {
+    const int fogMode = fogModeOf(packet.lighting, fog);
+    const Program* current = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
       const QuadBatch& b = batches[i];
       if (b.vertexCount == 0) continue;
+      const Program& p = program(true, quadVariant(fogMode, b.sources ? b.sources : kUsesEverySource));
+      if (!p.id) continue;
+      if (&p != current) {
+        current = &p;
+        useProgram(p.id);
+        glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
+        setFog(p, packet.lighting);
+        if (!sheetLayerOf.empty())
+          glUniform1iv(p.sheetLayer, static_cast<GLsizei>(sheetLayerOf.size()), sheetLayerOf.data());
+      }
       if (b.clip) {
         toggle(GL_SCISSOR_TEST, scissor, true);
         const math::Rect& c = *b.clip;
@@ -657,12 +724,9 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& g = *r->impl_;
   g.stats = &r->stats_;
-  g.mesh.id = link(kMeshVertex, kMeshFragment, error);
-  if (!g.mesh.id) return nullptr;
-  g.quad.id = link(kQuadVertex, kQuadFragment, error);
-  if (!g.quad.id) return nullptr;
-  g.mesh.locate();
-  g.quad.locate();
+  // The variants a plain level draws with, made now so a context that cannot run them fails here.
+  if (!g.program(false, meshVariant(0, 2), error).id) return nullptr;
+  if (!g.program(true, quadVariant(0, kUsesEverySource), error).id) return nullptr;
   glGenBuffers(1, &g.instanceBuffer);
   glGenVertexArrays(1, &g.quadVao);
   glGenBuffers(1, &g.quadBuffer);
@@ -710,10 +774,6 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-  glUseProgram(g.quad.id);
-  glUniform1i(g.quad.texture, 0);
-  glUniform1i(g.quad.glyphs, 1);
-  glUniform1i(g.quad.sheet, 2);
   glUseProgram(0);
   if (glGetError() != GL_NO_ERROR) {
     error = "the renderer's buffers and textures cannot be made";
@@ -736,8 +796,8 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &g.instanceBuffer);
   glDeleteBuffers(1, &g.quadBuffer);
   glDeleteVertexArrays(1, &g.quadVao);
-  glDeleteProgram(g.mesh.id);
-  glDeleteProgram(g.quad.id);
+  for (auto* programs : {&g.meshPrograms, &g.quadPrograms})
+    for (auto& [variant, p] : *programs) glDeleteProgram(p.id);
   g.releaseTarget();
 }
 
@@ -766,10 +826,6 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   g.placeSheet(p);
   g.bindSheet();
-  if (!p.sheetTextures.empty()) {
-    g.useProgram(g.quad.id);
-    glUniform1iv(g.quad.sheetLayer, static_cast<GLsizei>(g.sheetLayerOf.size()), g.sheetLayerOf.data());
-  }
 
   // Instances of every camera in one upload; each batch points at its range.
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
@@ -811,17 +867,23 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
       g.toggle(GL_DEPTH_TEST, g.depthTest, true);
       const Lighting& l = p.lighting;
       if (pass.meshBatchCount) {
-        g.useProgram(g.mesh.id);
-        glUniformMatrix4fv(g.mesh.view, 1, GL_FALSE, glm::value_ptr(pass.view));
-        glUniformMatrix4fv(g.mesh.projection, 1, GL_FALSE, glm::value_ptr(projection));
-        glUniform3f(g.mesh.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
-        glUniform1i(g.mesh.hasLight, l.hasLight ? 1 : 0);
-        glUniform3f(g.mesh.lightDirection, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
-        glUniform3f(g.mesh.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
-        glUniform3f(g.mesh.cameraPosition, pass.position.x, pass.position.y, pass.position.z);
-        g.setFog(g.mesh, l, true);
+        const Program* current = nullptr;
         for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
           const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
+          const int lighting = b.material->shader() == engine::ShaderKind::Lit ? (l.hasLight ? 2 : 1) : 0;
+          const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting));
+          if (!prog.id) continue;
+          if (&prog != current) {
+            current = &prog;
+            g.useProgram(prog.id);
+            glUniformMatrix4fv(prog.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+            glUniformMatrix4fv(prog.projection, 1, GL_FALSE, glm::value_ptr(projection));
+            glUniform3f(prog.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+            glUniform3f(prog.lightDirection, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
+            glUniform3f(prog.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
+            glUniform3f(prog.cameraPosition, pass.position.x, pass.position.y, pass.position.z);
+            g.setFog(prog, l);
+          }
           const bool transparent = b.material->transparent();
           g.toggle(GL_BLEND, g.blend, transparent);
           g.setDepthWrite(!transparent);
@@ -830,12 +892,11 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
           // Point the instance attributes at this batch's range.
           glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
           const std::size_t base = static_cast<std::size_t>(b.firstInstance) * sizeof(MeshInstance);
-          for (GLuint a = 0; a < 7; ++a) {
+          for (GLuint a = 0; a < kInstanceVec4s; ++a) {
             glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                                   reinterpret_cast<void*>(base + static_cast<std::size_t>(a) * sizeof(math::Vec4)));
           }
-          glUniform1i(g.mesh.lit, b.material->shader() == engine::ShaderKind::Lit ? 1 : 0);
-          glUniform1f(g.mesh.smoothness, b.material->smoothness());
+          glUniform1f(prog.smoothness, b.material->smoothness());
           glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(b.instanceCount));
           ++stats_.drawCalls;
@@ -844,31 +905,24 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
         }
       }
       if (pass.quadBatchCount) {
-        g.useProgram(g.quad.id);
-        glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(pass.view));
-        glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(projection));
-        g.setFog(g.quad, l, true);
         g.toggle(GL_BLEND, g.blend, true);
         g.setDepthWrite(false);
         g.bindVao(g.quadVao);
-        g.drawQuads(&p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, 1.f, 0, y0);
+        g.drawQuads(&p.worldBatches[pass.firstQuadBatch], pass.quadBatchCount, p, 1.f, 0, y0, pass.view, projection,
+                    true);
       }
     }
 
     if (!p.uiBatches.empty()) {
-      g.useProgram(g.quad.id);
       const glm::mat4 identity(1.f);
       const glm::mat4 ortho =
           toBand * glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
-      glUniformMatrix4fv(g.quad.view, 1, GL_FALSE, glm::value_ptr(identity));
-      glUniformMatrix4fv(g.quad.projection, 1, GL_FALSE, glm::value_ptr(ortho));
-      g.setFog(g.quad, p.lighting, false);
       g.toggle(GL_DEPTH_TEST, g.depthTest, false);
       g.toggle(GL_BLEND, g.blend, true);
       g.setDepthWrite(false);
       g.bindVao(g.quadVao);
       g.drawQuads(p.uiBatches.data(), p.uiBatches.size(), p, static_cast<float>(w) / static_cast<float>(width),
-                  uiOffset, y0);
+                  uiOffset, y0, identity, ortho, false);
     }
     g.toggle(GL_SCISSOR_TEST, g.scissor, false);
     g.setDepthWrite(true);

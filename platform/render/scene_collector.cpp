@@ -97,14 +97,18 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
   // batch; a texture of its own joins a batch that binds none yet or binds the same.
   int key = texture;
   float source = kSourceBatchTexture;
+  std::uint8_t uses = kUsesBatchTexture;
   math::Vec2 uvScale(1.f);
   if (texture == kWhiteTexture) {
     source = kSourcePlain;
+    uses = kUsesPlain;
   } else if (texture == kGlyphTexture) {
     source = kSourceGlyphs;
+    uses = kUsesGlyphs;
   } else if (const int slot = sheetSlots_[static_cast<std::size_t>(texture)]; slot >= 0) {
     key = kSheetTexture;
     source = static_cast<float>(slot);
+    uses = kUsesSheet;
     const ui::Texture& t = *out_->textures[static_cast<std::size_t>(texture)];
     uvScale = {static_cast<float>(t.width) / kSheetLayerSize, static_cast<float>(t.height) / kSheetLayerSize};
   }
@@ -127,6 +131,7 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
     added.source = source;
   }
   batches.back().vertexCount += 3;
+  batches.back().sources |= uses;
 }
 
 void SceneCollector::pushQuad(std::vector<QuadVertex>& vertices, std::vector<QuadBatch>& batches, int texture,
@@ -278,6 +283,10 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
     }
     MeshInstance inst;
     inst.model = m.world;
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.world)));
+    inst.normal0 = math::Vec4(normal[0], 0.f);
+    inst.normal1 = math::Vec4(normal[1], 0.f);
+    inst.normal2 = math::Vec4(normal[2], 0.f);
     inst.color = toVec4(m.block->HasProperty(baseColor) ? m.block->GetColor(baseColor) : m.material->color());
     if (m.block->HasProperty(cap)) {
       inst.occlusionMin = math::Vec4(math::Vec3(m.block->GetVector(bmin)), m.block->GetFloat(cap));
