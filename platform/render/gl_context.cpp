@@ -47,8 +47,10 @@ std::unique_ptr<GlContext> GlContext::create(const WindowOptions& options, std::
   }
   // The engine paces frames to the target frame rate; the display does not.
   c->setVsync(false);
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  c->rendererName_ = renderer ? renderer : "";
   engine::logInfo("OpenGL {} on {} (video driver {})", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)), SDL_GetCurrentVideoDriver());
+                  c->rendererName_, SDL_GetCurrentVideoDriver());
   return c;
 }
 

@@ -31,6 +31,8 @@ class GlContext {
   void windowSize(int& w, int& h) const;
   void drawableSize(int& w, int& h) const;
   void swap();
+  // The GL_RENDERER string: the driver or GPU that draws.
+  const std::string& rendererName() const { return rendererName_; }
   // Waits for the display between swaps (off: the engine paces the frames).
   void setVsync(bool on);
 
@@ -39,6 +41,7 @@ class GlContext {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool offscreen_ = false;
+  std::string rendererName_;
 };
 
 }  // namespace render

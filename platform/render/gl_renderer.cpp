@@ -11,6 +11,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -375,6 +377,63 @@ struct GlRenderer::Impl {
     glDeleteTextures(1, &color);
     msFbo = msColor = msDepth = fbo = color = depth = 0;
     hasPicture = false;
+  }
+
+  // The 3D scene's own target when it draws at a render scale other than 1: a plain colour
+  // and depth target of the scaled size, and in front of it a multisampled one when asked for.
+  GLuint sceneMsFbo = 0, sceneMsColor = 0, sceneMsDepth = 0;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0, sceneSamples = 0;
+
+  void releaseSceneTarget() {
+    if (!sceneFbo && !sceneMsFbo) return;
+    const GLuint fbos[] = {sceneMsFbo, sceneFbo};
+    glDeleteFramebuffers(2, fbos);
+    const GLuint rbs[] = {sceneMsColor, sceneMsDepth, sceneColor, sceneDepth};
+    glDeleteRenderbuffers(4, rbs);
+    sceneMsFbo = sceneMsColor = sceneMsDepth = sceneFbo = sceneColor = sceneDepth = 0;
+    sceneWidth = sceneHeight = sceneSamples = 0;
+  }
+
+  static GLuint attach(GLenum attachment, GLenum format, int samples, int w, int h) {
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 1) {
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, rb);
+    return rb;
+  }
+
+  bool ensureSceneTarget(int w, int h, int wantSamples) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int s = std::clamp(wantSamples, 1, std::max(1, maxSamples));
+    if (w == sceneWidth && h == sceneHeight && s == sceneSamples && sceneFbo) return true;
+    releaseSceneTarget();
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    sceneColor = attach(GL_COLOR_ATTACHMENT0, GL_RGBA8, 1, w, h);
+    if (s == 1) sceneDepth = attach(GL_DEPTH_STENCIL_ATTACHMENT, GL_DEPTH24_STENCIL8, 1, w, h);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && s > 1) {
+      glGenFramebuffers(1, &sceneMsFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneMsFbo);
+      sceneMsColor = attach(GL_COLOR_ATTACHMENT0, GL_RGBA8, s, w, h);
+      sceneMsDepth = attach(GL_DEPTH_STENCIL_ATTACHMENT, GL_DEPTH24_STENCIL8, s, w, h);
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      engine::logError("The renderer's scene target of {} x {} pixels cannot be made", w, h);
+      releaseSceneTarget();
+      return false;
+    }
+    sceneWidth = w, sceneHeight = h, sceneSamples = s;
+    return true;
   }
 
   // The multisampled target holds `bandHeight` rows of the picture: all of them, or, for a
@@ -799,6 +858,7 @@ GlRenderer::~GlRenderer() {
   for (auto* programs : {&g.meshPrograms, &g.quadPrograms})
     for (auto& [variant, p] : *programs) glDeleteProgram(p.id);
   g.releaseTarget();
+  g.releaseSceneTarget();
 }
 
 void GlRenderer::render(engine::Scene& scene, int width, int height) {
@@ -808,10 +868,22 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   if (width <= 0 || height <= 0) return;
   collector_.collect(scene, width, height, packet_);
   const FramePacket& p = packet_;
-  const int w = std::max(1, static_cast<int>(static_cast<float>(width) * p.renderScale + 0.5f));
-  const int h = std::max(1, static_cast<int>(static_cast<float>(height) * p.renderScale + 0.5f));
+  // The picture is the screen's size; the 3D scene is drawn at the render scale (within the
+  // limits set for this renderer) and, when that is not 1, scaled into the picture before the
+  // UI goes over it at the screen's own resolution.
+  const int samples = std::clamp(p.msaaSamples, 1, std::max(1, limit_.maxSamples));
+  const float sceneScale = std::clamp(std::min(p.renderScale, limit_.maxRenderScale), 0.25f, 2.f);
+  const bool scaled = std::abs(sceneScale - 1.f) > 1e-3f;
+  const int w = width, h = height;
   [[maybe_unused]] const DriverAllocations driver;
-  if (!g.ensureTarget(w, h, p.msaaSamples)) return;
+  if (!g.ensureTarget(w, h, scaled ? 1 : samples)) return;
+  const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * sceneScale + 0.5f));
+  const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * sceneScale + 0.5f));
+  if (!scaled) {
+    g.releaseSceneTarget();
+  } else if (!g.ensureSceneTarget(sw, sh, samples)) {
+    return;
+  }
   g.resetState();
   glDisable(GL_CULL_FACE);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -839,21 +911,9 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   g.uploadQuads(p.worldVertices, p.uiVertices);
   const auto uiOffset = static_cast<std::uint32_t>(p.worldVertices.size());
 
-  const int bands = g.msFbo ? (h + g.bandHeight - 1) / g.bandHeight : 1;
-  for (int band = 0; band < bands; ++band) {
-    const int y0 = g.msFbo ? band * g.bandHeight : 0;
-    const int rows = g.msFbo ? std::min(g.bandHeight, h - y0) : h;
-    // Clip space of the whole picture to that of the band's rows.
-    glm::mat4 toBand(1.f);
-    toBand[1][1] = static_cast<float>(h) / static_cast<float>(rows);
-    toBand[3][1] = static_cast<float>(h - 2 * y0 - rows) / static_cast<float>(rows);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);
-    glViewport(0, 0, w, rows);
-    g.toggle(GL_SCISSOR_TEST, g.scissor, false);
-    g.setDepthWrite(true);
-    glClearColor(p.clearColor.r, p.clearColor.g, p.clearColor.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+  // The cameras into the bound target, whose clip space is the picture's mapped by `toBand`
+  // (the band of rows from y0 being drawn).
+  const auto drawCameras = [&](const glm::mat4& toBand, int y0) {
     for (const CameraPass& pass : p.cameras) {
       const glm::mat4 projection = toBand * pass.projection;
       if (pass.clearFlags == engine::CameraClearFlags::SolidColor) {
@@ -912,7 +972,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
                     true);
       }
     }
-
+  };
+  const auto drawUi = [&](const glm::mat4& toBand, int y0) {
     if (!p.uiBatches.empty()) {
       const glm::mat4 identity(1.f);
       const glm::mat4 ortho =
@@ -921,22 +982,77 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
       g.toggle(GL_BLEND, g.blend, true);
       g.setDepthWrite(false);
       g.bindVao(g.quadVao);
-      g.drawQuads(p.uiBatches.data(), p.uiBatches.size(), p, static_cast<float>(w) / static_cast<float>(width),
-                  uiOffset, y0, identity, ortho, false);
+      g.drawQuads(p.uiBatches.data(), p.uiBatches.size(), p, 1.f, uiOffset, y0, identity, ortho, false);
     }
     g.toggle(GL_SCISSOR_TEST, g.scissor, false);
     g.setDepthWrite(true);
+  };
+  const auto clearTarget = [&] {
+    g.toggle(GL_SCISSOR_TEST, g.scissor, false);
+    g.setDepthWrite(true);
+    glClearColor(p.clearColor.r, p.clearColor.g, p.clearColor.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
 
-    if (g.msFbo) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
-      glBlitFramebuffer(0, 0, w, rows, 0, y0, w, y0 + rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, g.sceneMsFbo ? g.sceneMsFbo : g.sceneFbo);
+    glViewport(0, 0, sw, sh);
+    clearTarget();
+    drawCameras(glm::mat4(1.f), 0);
+    if (g.sceneMsFbo) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneMsFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
+      glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glViewport(0, 0, w, h);
+    drawUi(glm::mat4(1.f), 0);
+  } else {
+    const int bands = g.msFbo ? (h + g.bandHeight - 1) / g.bandHeight : 1;
+    for (int band = 0; band < bands; ++band) {
+      const int y0 = g.msFbo ? band * g.bandHeight : 0;
+      const int rows = g.msFbo ? std::min(g.bandHeight, h - y0) : h;
+      // Clip space of the whole picture to that of the band's rows.
+      glm::mat4 toBand(1.f);
+      toBand[1][1] = static_cast<float>(h) / static_cast<float>(rows);
+      toBand[3][1] = static_cast<float>(h - 2 * y0 - rows) / static_cast<float>(rows);
+      glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo ? g.msFbo : g.fbo);
+      glViewport(0, 0, w, rows);
+      clearTarget();
+      drawCameras(toBand, y0);
+      drawUi(toBand, y0);
+      if (g.msFbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+        glBlitFramebuffer(0, 0, w, rows, 0, y0, w, y0 + rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      }
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
   g.hasPicture = true;
   if (g.frame % 120 == 0) g.evict();
+}
+
+void GlRenderer::limitQuality(const QualityLimit& limit) {
+  limit_.maxSamples = std::max(1, limit.maxSamples);
+  limit_.maxRenderScale = std::clamp(limit.maxRenderScale, 0.25f, 2.f);
+}
+
+bool isSoftwareRasteriser(std::string_view glRenderer) {
+  std::string name(glRenderer);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (name.find(software) != std::string::npos) return true;
+  return false;
+}
+
+QualityLimit windowQualityLimit(std::string_view glRenderer) {
+  if (!isSoftwareRasteriser(glRenderer)) return {};
+  return {1, 0.75f};
 }
 
 void GlRenderer::setSampleBudget(long samples) { impl_->sampleBudget = std::max(1L, samples); }

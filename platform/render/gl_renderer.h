@@ -16,8 +16,23 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace render {
+
+// The most multisampling and 3D render scale a window draws with on a GL renderer. A software
+// rasteriser (Mesa's llvmpipe, softpipe, swrast) shades every pixel on the CPU: its window
+// draws without multisampling and the 3D scene at three quarters of the screen's resolution
+// (the UI stays sharp); hardware draws what the render pipeline asks for. Screenshots are
+// always drawn at the render pipeline's full quality.
+struct QualityLimit {
+  int maxSamples = 8;
+  float maxRenderScale = 2.f;
+  bool operator==(const QualityLimit&) const = default;
+};
+// `glRenderer`: the context's GL_RENDERER string.
+bool isSoftwareRasteriser(std::string_view glRenderer);
+QualityLimit windowQualityLimit(std::string_view glRenderer);
 
 class GlRenderer final : public Renderer {
  public:
@@ -43,6 +58,11 @@ class GlRenderer final : public Renderer {
   // picture is drawn in horizontal bands that each fit. Takes effect from the next frame.
   void setSampleBudget(long samples);
 
+  // Caps the render pipeline's multisampling and 3D render scale (a window on a software
+  // rasteriser draws with less than a screenshot); the defaults cap nothing. From the next frame.
+  void limitQuality(const QualityLimit& limit);
+  const QualityLimit& qualityLimit() const { return limit_; }
+
   // The frame's CPU side alone (what render() draws); for tests and benchmarks.
   const FramePacket& lastPacket() const { return packet_; }
   SceneCollector& collector() { return collector_; }
@@ -55,6 +75,7 @@ class GlRenderer final : public Renderer {
   SceneCollector collector_;
   FramePacket packet_;
   RenderStats stats_;
+  QualityLimit limit_;
 };
 
 }  // namespace render

@@ -28,6 +28,14 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
     host->gl_ = gl.get();
     host->renderer_ = std::move(gl);
     if (host->hasWindow()) {
+      const QualityLimit limit = windowQualityLimit(host->context_->rendererName());
+      host->gl_->limitQuality(limit);
+      if (limit != QualityLimit{}) {
+        engine::logInfo(
+            "The window draws at most {} sample(s) a pixel and the 3D scene at {} of its resolution on "
+            "the software rasteriser; screenshots at full quality",
+            limit.maxSamples, limit.maxRenderScale);
+      }
       host->followWindowSize();
       SDL_StopTextInput();  // on only while a text field has the focus
     }
@@ -57,6 +65,7 @@ void RenderHost::drawPicture() {
 }
 
 void RenderHost::renderFrame() {
+  hasDrawn_ = true;
   if (context_ && !hasWindow()) {
     undrawnFrame_ = true;
     return;
@@ -133,12 +142,23 @@ long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
 }
 
 bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
-  if (undrawnFrame_) {
-    undrawnFrame_ = false;
-    drawPicture();
-  }
   Image image;
-  if (!renderer_->capture(image)) {
+  bool captured = false;
+  if (gl_ && gl_->qualityLimit() != QualityLimit{} && hasDrawn_) {
+    // The window draws with less than the render pipeline asks for; the picture does not.
+    const QualityLimit limit = gl_->qualityLimit();
+    gl_->limitQuality({});
+    drawPicture();
+    captured = renderer_->capture(image);
+    gl_->limitQuality(limit);
+  } else {
+    if (undrawnFrame_) {
+      undrawnFrame_ = false;
+      drawPicture();
+    }
+    captured = renderer_->capture(image);
+  }
+  if (!captured) {
     engine::logError("No screenshot written to '{}': the {} renderer has drawn no picture", path.string(),
                      renderer_->name());
     return false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class Engine;
@@ -45,6 +46,8 @@ class RenderHost {
   // The GL renderer, null for the null backend.
   GlRenderer* glRenderer() const { return gl_; }
   bool hasWindow() const { return context_ && !context_->offscreen(); }
+  // The GL context's GL_RENDERER string; empty for the null backend.
+  std::string_view glRendererName() const { return context_ ? std::string_view(context_->rendererName()) : ""; }
 
   // Draws the engine's scene at the screen's size and, in a window, shows it. Offscreen it
   // only notes that the scene moved on: writeScreenshot draws the picture it takes.
@@ -90,6 +93,7 @@ class RenderHost {
   WindowEventRouter router_;
   math::Vec2 pictureOffset_{0.f};
   bool undrawnFrame_ = false;  // offscreen: a frame ran since the last picture was drawn
+  bool hasDrawn_ = false;      // a frame has run
   bool textInput_ = false;     // the window's text input is on
   EventFilter eventFilter_;
   Overlay overlay_;

@@ -6,10 +6,11 @@
 // the frame's picture as a PNG.
 //
 //   ./build/release/bench/platform/render/level_render_bench [--screen WxH] [--level N] [--picture FILE]
-//       [--samples N] [benchmark flags]
+//       [--samples N] [--scale S] [benchmark flags]
 //
 // --picture keeps the frame's picture (to see that the bench draws the level); --samples N
-// draws with N samples a pixel instead of the app's render pipeline's.
+// draws with N samples a pixel instead of the app's render pipeline's, --scale S the 3D scene
+// at render scale S (the UI stays at the screen's resolution).
 // Counters: draw calls, triangles, mesh instances and state changes of one frame.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
@@ -55,6 +56,7 @@ struct Level {
 Level* gLevel = nullptr;
 const char* gPicture = nullptr;  // --picture: where to keep the frame's picture
 int gSamples = 0;                // --samples: multisampling other than the app's
+float gScale = 0.f;              // --scale: a render scale other than the app's
 
 bool SetUp(Level& level, int progress) {
   AppOptions options;
@@ -78,11 +80,12 @@ bool SetUp(Level& level, int progress) {
   game.isTutorialComplete(true);
   game.CreateEntity()->AddStartLevel(progress);
   level.Frames(600);  // the door transition, the fall and the settling of the pile
-  if (gSamples > 0) {
+  if (gSamples > 0 || gScale > 0.f) {
     engine::RenderSettings& settings = engine::RenderSettings::current();
     auto pipeline = std::make_shared<engine::RenderPipelineAsset>(
         settings.renderPipeline ? *settings.renderPipeline : engine::RenderPipelineAsset{});
-    pipeline->msaaSamples = gSamples;
+    if (gSamples > 0) pipeline->msaaSamples = gSamples;
+    if (gScale > 0.f) pipeline->renderScale = gScale;
     settings.renderPipeline = pipeline;
   }
   std::string error;
@@ -155,6 +158,13 @@ int main(int argc, char** argv) {
   if (const char* n = TakeOption(argc, argv, "--level")) progress = std::atoi(n);
   gPicture = TakeOption(argc, argv, "--picture");
   if (const char* n = TakeOption(argc, argv, "--samples")) gSamples = std::atoi(n);
+  if (const char* n = TakeOption(argc, argv, "--scale")) {
+    gScale = static_cast<float>(std::atof(n));
+    if (!(gScale >= 0.25f && gScale <= 2.f)) {
+      std::fprintf(stderr, "--scale takes a render scale from 0.25 to 2, not '%s'\n", n);
+      return 2;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;

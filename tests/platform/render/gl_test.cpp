@@ -3,6 +3,7 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/particles.h"
+#include "platform/render/render_host.h"
 #include "platform/render/textures.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/canvas.h"
@@ -170,6 +171,73 @@ TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
   EXPECT_LT(differing, w * h / 500) << "worst difference " << worst;
 }
 
+// Mean difference a channel between two pictures of one size.
+double MeanDifference(const render::Image& a, const render::Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    sum += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
+  return a.pixels.empty() ? 0 : sum / static_cast<double>(a.pixels.size());
+}
+
+// A render scale below 1 draws the 3D scene smaller and scales it into a picture of the
+// screen's size, with the UI over it at full resolution; a renderer's quality limit caps the
+// render pipeline's scale and samples the same way.
+TEST_F(GlRendererTest, ALowerRenderScaleKeepsThePictureSizeAndOnlySoftensTheScene) {
+  BuildReferenceScene(*this);
+  const int w = 270, h = 480;
+  auto pipeline = std::make_shared<engine::RenderPipelineAsset>();
+  pipeline->msaaSamples = 1;
+  engine::RenderSettings::current().renderPipeline = pipeline;
+  const render::Image full = RenderAndCapture(w, h);
+
+  auto half = std::make_shared<engine::RenderPipelineAsset>(*pipeline);
+  half->renderScale = 0.5f;
+  engine::RenderSettings::current().renderPipeline = half;
+  const render::Image scaled = RenderAndCapture(w, h);
+  ASSERT_EQ(scaled.width, w);
+  ASSERT_EQ(scaled.height, h);
+  const double d = MeanDifference(full, scaled);
+  EXPECT_GT(d, 0.05) << "the scene was not drawn at the lower scale";
+  // Softer edges only: a scene or UI drawn at the wrong place or size differs by far more.
+  EXPECT_LT(d, 3.0);
+  // The UI's label sits on the panel at the bottom: glyph edges stay as sharp as at full scale.
+  double uiDifference = 0;
+  for (int y = h - 80; y < h - 24; ++y)
+    for (int x = 100; x < 250; ++x)
+      for (int k = 0; k < 3; ++k) uiDifference += std::abs(Pixel(full, x, y)[k] - Pixel(scaled, x, y)[k]);
+  EXPECT_LT(uiDifference / (56.0 * 150 * 3), 1.5) << "the UI was drawn at the scene's scale";
+
+  // The same picture from the full-scale pipeline capped by the renderer's limit.
+  engine::RenderSettings::current().renderPipeline = pipeline;
+  renderer_->limitQuality({1, 0.5f});
+  const render::Image limited = RenderAndCapture(w, h);
+  EXPECT_EQ(limited.pixels, scaled.pixels);
+  renderer_->limitQuality({});
+  EXPECT_EQ(RenderAndCapture(w, h).pixels, full.pixels) << "lifting the limit brings full quality back";
+}
+
+TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingAndAtALowerScale) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  };
+  for (const Case& c :
+       {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true}, Case{"Software Rasterizer", true},
+        Case{"Mesa X11 swrast", true}, Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.renderer);
+    EXPECT_EQ(render::isSoftwareRasteriser(c.renderer), c.software);
+    const render::QualityLimit limit = render::windowQualityLimit(c.renderer);
+    if (c.software) {
+      EXPECT_EQ(limit.maxSamples, 1);
+      EXPECT_FLOAT_EQ(limit.maxRenderScale, 0.75f);
+    } else {
+      EXPECT_EQ(limit, render::QualityLimit{}) << "hardware draws what the render pipeline asks for";
+    }
+  }
+}
+
 TEST_F(GlRendererTest, ShaderFogMatchesTheFogFactor) {
   struct Case {
     engine::FogMode mode;
@@ -328,6 +396,50 @@ TEST(NullRenderer, DrawsNothingAndHasNoPicture) {
   EXPECT_FALSE(r.capture(image));
   EXPECT_EQ(r.frames(), 1);
   EXPECT_EQ(r.stats().drawCalls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The app's window path, on SDL's offscreen video driver: the host opens its window, caps the
+// window's quality on a software rasteriser, and still writes screenshots at full quality.
+TEST(RenderHostWindow, CapsTheWindowOnASoftwareRasteriserAndKeepsScreenshotsAtFullQuality) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SceneFixture f;
+  BuildReferenceScene(f);
+  render::RenderHostOptions options;
+  options.mode = render::RenderHostOptions::Mode::Window;
+  options.window.width = 90;
+  options.window.height = 160;
+  std::string error;
+  std::unique_ptr<render::RenderHost> host = render::RenderHost::create(f.engine(), options, error);
+  ASSERT_NE(host, nullptr) << error;
+  ASSERT_TRUE(host->hasWindow());
+  render::GlRenderer* gl = host->glRenderer();
+  ASSERT_NE(gl, nullptr);
+  const render::QualityLimit windowLimit = render::windowQualityLimit(host->glRendererName());
+  EXPECT_EQ(gl->qualityLimit(), windowLimit) << host->glRendererName();
+
+  host->renderFrame();
+  render::Image shown;
+  ASSERT_TRUE(gl->capture(shown));
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "twinspot-window-shot.png";
+  ASSERT_TRUE(host->writeScreenshot(file));
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  std::filesystem::remove(file);
+  render::Image shot;
+  ASSERT_TRUE(gl->capture(shot));
+  EXPECT_EQ(gl->qualityLimit(), windowLimit) << "the window keeps its limit after the screenshot";
+
+  gl->limitQuality({});
+  gl->render(f.scene(), f.engine().screen().width(), f.engine().screen().height());
+  render::Image full;
+  ASSERT_TRUE(gl->capture(full));
+  EXPECT_EQ(shot.pixels, full.pixels) << "the screenshot is drawn at the render pipeline's quality";
+  if (render::isSoftwareRasteriser(host->glRendererName())) {
+    EXPECT_NE(shown.pixels, full.pixels) << "the window itself draws with less";
+  }
 }
 
 }  // namespace
