@@ -17,6 +17,10 @@
 #include <string>
 #include <unordered_map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace render {
 
 namespace {
@@ -1048,6 +1052,12 @@ bool isSoftwareRasteriser(std::string_view glRenderer) {
   for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
     if (name.find(software) != std::string::npos) return true;
   return false;
+}
+
+void keepFreedHeapForReuse() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
 }
 
 QualityLimit windowQualityLimit(std::string_view glRenderer) {

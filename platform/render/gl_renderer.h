@@ -33,6 +33,10 @@ struct QualityLimit {
 // `glRenderer`: the context's GL_RENDERER string.
 bool isSoftwareRasteriser(std::string_view glRenderer);
 QualityLimit windowQualityLimit(std::string_view glRenderer);
+// For a window on a software rasteriser: the rasteriser frees and takes again memory every
+// frame (its binning of each flushed scene), and the C library handing that back to the kernel
+// at each free makes every frame fault it in anew. Keeps up to 32 MB of freed heap for reuse.
+void keepFreedHeapForReuse();
 
 class GlRenderer final : public Renderer {
  public:

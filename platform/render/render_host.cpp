@@ -31,6 +31,7 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
       const QualityLimit limit = windowQualityLimit(host->context_->rendererName());
       host->gl_->limitQuality(limit);
       if (limit != QualityLimit{}) {
+        keepFreedHeapForReuse();
         engine::logInfo(
             "The window draws at most {} sample(s) a pixel and the 3D scene at {} of its resolution on "
             "the software rasteriser; screenshots at full quality",

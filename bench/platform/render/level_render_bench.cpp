@@ -6,11 +6,12 @@
 // the frame's picture as a PNG.
 //
 //   ./build/release/bench/platform/render/level_render_bench [--screen WxH] [--level N] [--picture FILE]
-//       [--samples N] [--scale S] [benchmark flags]
+//       [--samples N] [--scale S] [--window] [benchmark flags]
 //
 // --picture keeps the frame's picture (to see that the bench draws the level); --samples N
 // draws with N samples a pixel instead of the app's render pipeline's, --scale S the 3D scene
-// at render scale S (the UI stays at the screen's resolution).
+// at render scale S (the UI stays at the screen's resolution); --window draws as the app's
+// window does on this GL renderer (its quality limit and heap setting on a software rasteriser).
 // Counters: draw calls, triangles, mesh instances and state changes of one frame.
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
@@ -57,6 +58,7 @@ Level* gLevel = nullptr;
 const char* gPicture = nullptr;  // --picture: where to keep the frame's picture
 int gSamples = 0;                // --samples: multisampling other than the app's
 float gScale = 0.f;              // --scale: a render scale other than the app's
+bool gWindow = false;            // --window: the window's quality limit
 
 bool SetUp(Level& level, int progress) {
   AppOptions options;
@@ -94,6 +96,13 @@ bool SetUp(Level& level, int progress) {
   if (!level.renderer) {
     std::fprintf(stderr, "no offscreen renderer: %s\n", error.c_str());
     return false;
+  }
+  if (gWindow) {
+    const render::QualityLimit limit = render::windowQualityLimit(level.context->rendererName());
+    level.renderer->limitQuality(limit);
+    if (limit != render::QualityLimit{}) render::keepFreedHeapForReuse();
+    std::fprintf(stderr, "window quality: at most %d samples, render scale %.2f\n", limit.maxSamples,
+                 static_cast<double>(limit.maxRenderScale));
   }
   return true;
 }
@@ -164,6 +173,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--scale takes a render scale from 0.25 to 2, not '%s'\n", n);
       return 2;
     }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--window") != 0) continue;
+    gWindow = true;
+    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
   }
   benchmark::Initialize(&argc, argv);
   std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-bench-XXXXXX").string();
