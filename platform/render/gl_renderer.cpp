@@ -677,6 +677,7 @@ struct GlRenderer::Impl {
     p.id = quad ? link(kQuadVertex, kQuadFragment, quadDefines(variant), error)
                 : link(kMeshVertex, kMeshFragment, meshDefines(variant), error);
     if (!p.id) return p;
+    engine::logDebug("Renderer: {} shader variant {} compiled", quad ? "quad" : "mesh", variant);
     p.locate();
     if (quad) {
       glUseProgram(p.id);
