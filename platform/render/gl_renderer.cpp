@@ -1063,7 +1063,7 @@ void keepFreedHeapForReuse() {
 
 QualityLimit windowQualityLimit(std::string_view glRenderer) {
   if (!isSoftwareRasteriser(glRenderer)) return {};
-  return {1, 0.75f};
+  return {1, 1.f};
 }
 
 void GlRenderer::setSampleBudget(long samples) { impl_->sampleBudget = std::max(1L, samples); }

@@ -22,9 +22,10 @@ namespace render {
 
 // The most multisampling and 3D render scale a window draws with on a GL renderer. A software
 // rasteriser (Mesa's llvmpipe, softpipe, swrast) shades every pixel on the CPU: its window
-// draws without multisampling and the 3D scene at three quarters of the screen's resolution
-// (the UI stays sharp); hardware draws what the render pipeline asks for. Screenshots are
-// always drawn at the render pipeline's full quality.
+// draws without multisampling (a third of the frame's time) and the 3D scene at most at the
+// screen's resolution; a lower scale was measured and saves rasteriser work but no frame time
+// (the scaled scene is a second flush). Hardware draws what the render pipeline asks for.
+// Screenshots are always drawn at the render pipeline's full quality.
 struct QualityLimit {
   int maxSamples = 8;
   float maxRenderScale = 2.f;

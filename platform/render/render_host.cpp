@@ -33,7 +33,7 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
       if (limit != QualityLimit{}) {
         keepFreedHeapForReuse();
         engine::logInfo(
-            "The window draws at most {} sample(s) a pixel and the 3D scene at {} of its resolution on "
+            "The window draws at most {} sample(s) a pixel and the 3D scene at most at render scale {} on "
             "the software rasteriser; screenshots at full quality",
             limit.maxSamples, limit.maxRenderScale);
       }

@@ -216,7 +216,7 @@ TEST_F(GlRendererTest, ALowerRenderScaleKeepsThePictureSizeAndOnlySoftensTheScen
   EXPECT_EQ(RenderAndCapture(w, h).pixels, full.pixels) << "lifting the limit brings full quality back";
 }
 
-TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingAndAtALowerScale) {
+TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingOrSupersampling) {
   struct Case {
     const char* renderer;
     bool software;
@@ -231,7 +231,7 @@ TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingAndAtALowe
     const render::QualityLimit limit = render::windowQualityLimit(c.renderer);
     if (c.software) {
       EXPECT_EQ(limit.maxSamples, 1);
-      EXPECT_FLOAT_EQ(limit.maxRenderScale, 0.75f);
+      EXPECT_FLOAT_EQ(limit.maxRenderScale, 1.f);
     } else {
       EXPECT_EQ(limit, render::QualityLimit{}) << "hardware draws what the render pipeline asks for";
     }
