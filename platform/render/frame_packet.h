@@ -89,6 +89,8 @@ struct MeshBatch {
   const engine::Material* material = nullptr;
   std::uint32_t firstInstance = 0;
   std::uint32_t instanceCount = 0;
+  // Its instances are mirrored (negative scale): their front faces wind the other way.
+  bool mirrored = false;
 };
 
 struct CameraPass {

@@ -332,7 +332,8 @@ struct GlRenderer::Impl {
   // State tracking, to count and skip repeated changes.
   RenderStats* stats = nullptr;
   GLuint boundProgram = 0, boundVao = 0, boundTexture = 0;
-  int blend = -1, depthTest = -1, depthWrite = -1, scissor = -1;
+  int blend = -1, depthTest = -1, depthWrite = -1, scissor = -1, cull = -1;
+  GLenum frontFace = 0;
 
   void useProgram(GLuint p) {
     if (p == boundProgram) return;
@@ -362,6 +363,12 @@ struct GlRenderer::Impl {
     state = on;
     ++stats->stateChanges;
   }
+  void setFrontFace(GLenum mode) {
+    if (frontFace == mode) return;
+    glFrontFace(mode);
+    frontFace = mode;
+    ++stats->stateChanges;
+  }
   void setDepthWrite(bool on) {
     if (depthWrite == static_cast<int>(on)) return;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
@@ -370,7 +377,8 @@ struct GlRenderer::Impl {
   }
   void resetState() {
     boundProgram = boundVao = boundTexture = 0;
-    blend = depthTest = depthWrite = scissor = -1;
+    blend = depthTest = depthWrite = scissor = cull = -1;
+    frontFace = 0;
   }
 
   void releaseTarget() {
@@ -891,6 +899,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   }
   g.resetState();
   glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);
   glActiveTexture(GL_TEXTURE0);
@@ -950,6 +959,11 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
             g.setFog(prog, l);
           }
           const bool transparent = b.material->transparent();
+          // Opaque meshes are closed or seen from the front: faces turned away are not
+          // rasterised (fronts wind clockwise, as the engine's meshes are built; mirrored
+          // instances the other way). Transparent ones show their far side through the near.
+          g.toggle(GL_CULL_FACE, g.cull, !transparent);
+          if (!transparent) g.setFrontFace(b.mirrored ? GL_CCW : GL_CW);
           g.toggle(GL_BLEND, g.blend, transparent);
           g.setDepthWrite(!transparent);
           GpuMesh& m = g.meshFor(*b.mesh);
@@ -969,6 +983,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
           stats_.instances += static_cast<int>(b.instanceCount);
         }
       }
+      g.toggle(GL_CULL_FACE, g.cull, false);  // sprites and text face either way
       if (pass.quadBatchCount) {
         g.toggle(GL_BLEND, g.blend, true);
         g.setDepthWrite(false);

@@ -160,7 +160,8 @@ void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) 
           auto* r = static_cast<engine::MeshRenderer*>(rc);
           const auto* filter = object.getComponent<engine::MeshFilter>();
           if (!filter || !filter->mesh() || !r->material() || filter->mesh()->indices().empty()) break;
-          meshes_.push_back({filter->mesh().get(), r->material().get(), &r->propertyBlock(), world, object.layer()});
+          meshes_.push_back({filter->mesh().get(), r->material().get(), &r->propertyBlock(), world, object.layer(),
+                             glm::determinant(glm::mat3(world)) < 0.f});
           break;
         }
         case engine::RenderComponent::Kind::SpriteRenderer: {
@@ -263,6 +264,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
     if (x.material->transparent() && a.key != b.key) return a.key < b.key;
     if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
     if (x.material != y.material) return x.material < y.material;
+    if (x.mirrored != y.mirrored) return y.mirrored;
     return a.index < b.index;
   });
   const int baseColor = engine::ShaderProperties::BaseColor();
@@ -273,10 +275,11 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   for (const Sorted& s : sorted_) {
     const MeshItem& m = meshes_[s.index];
     MeshBatch* batch = out.meshBatches.size() > pass.firstMeshBatch ? &out.meshBatches.back() : nullptr;
-    if (!batch || batch->mesh != m.mesh || batch->material != m.material) {
+    if (!batch || batch->mesh != m.mesh || batch->material != m.material || batch->mirrored != m.mirrored) {
       MeshBatch b;
       b.mesh = m.mesh;
       b.material = m.material;
+      b.mirrored = m.mirrored;
       b.firstInstance = static_cast<std::uint32_t>(out.instances.size());
       out.meshBatches.push_back(b);
       batch = &out.meshBatches.back();

@@ -40,6 +40,7 @@ class SceneCollector {
     const engine::MaterialPropertyBlock* block;
     glm::mat4 world;
     int layer;
+    bool mirrored = false;  // the world matrix turns the mesh inside out (negative determinant)
   };
   enum class QuadKind { Sprite, Particles, Text };
   struct QuadItem {

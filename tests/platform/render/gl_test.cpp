@@ -216,6 +216,25 @@ TEST_F(GlRendererTest, ALowerRenderScaleKeepsThePictureSizeAndOnlySoftensTheScen
   EXPECT_EQ(RenderAndCapture(w, h).pixels, full.pixels) << "lifting the limit brings full quality back";
 }
 
+// Opaque meshes draw only the faces turned to the camera; a mirrored instance (negative scale)
+// winds the other way and must still show its outside: a box symmetric about x, mirrored in x,
+// is the same box and the same picture (culled the wrong way it would show its inside).
+TEST_F(GlRendererTest, AMirroredMeshShowsItsOutsideAsTheUnmirroredOneDoes) {
+  AddCamera({0, 0, -8});
+  AddLight({40, -30, 0});
+  auto& box =
+      AddMesh(engine::Mesh::RoundedCube({2.f, 2.f, 2.f}, 0.3f, 4), engine::Material::Lit({0.9f, 0.5f, 0.3f, 1}), {});
+  box.sceneObject().setLocalEulerAngles({25, 0, 0});
+  const render::Image plain = RenderAndCapture(96, 96);
+  box.sceneObject().setLocalScale({-1, 1, 1});
+  const render::Image mirrored = RenderAndCapture(96, 96);
+  ASSERT_EQ(renderer_->lastPacket().meshBatches.size(), 1u);
+  EXPECT_TRUE(renderer_->lastPacket().meshBatches[0].mirrored);
+  EXPECT_LT(MeanDifference(plain, mirrored), 0.5);
+  // And the box is there at all: its centre is not the background.
+  EXPECT_GT(Pixel(mirrored, 48, 48)[0], 100);
+}
+
 TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingOrSupersampling) {
   struct Case {
     const char* renderer;
