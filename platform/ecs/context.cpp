@@ -1,7 +1,9 @@
 #include "platform/ecs/context.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -18,6 +20,17 @@ struct SharedInstances {
 SharedInstances& sharedInstances() {
   static SharedInstances s;
   return s;
+}
+
+// Deletes each object once (a list may name one twice), shared instances never. The highest
+// address goes first: the block pools hand freed blocks out last in, first out, so objects
+// made later one after the other get ascending addresses again and a walk over them reads
+// memory in order.
+void DeleteInAddressOrder(std::vector<IComponent*>& doomed) {
+  std::sort(doomed.begin(), doomed.end(), std::greater<>());
+  doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+  for (IComponent* c : doomed)
+    if (!detail::IsSharedInstance(c)) delete c;
 }
 
 }  // namespace
@@ -76,16 +89,17 @@ ContextBase::~ContextBase() {
   groupsByMatcher_.clear();
   const auto* types = info_.componentTypes;
   auto shared = [types](std::size_t index) { return types != nullptr && (*types)[index].shared; };
-  std::unordered_set<IComponent*> doomed;
+  std::vector<IComponent*> doomed;
   for (auto& e : allEntities_) {
     for (int i = 0; i < e->totalComponents_; ++i)
-      if (e->slots_[i] && !shared(static_cast<std::size_t>(i))) doomed.insert(e->slots_[i]);
+      if (e->slots_[i] && !shared(static_cast<std::size_t>(i))) doomed.push_back(e->slots_[i]);
   }
   for (std::size_t i = 0; i < pools_.size(); ++i)
-    if (!shared(i))
-      for (IComponent* c : pools_[i]) doomed.insert(c);
-  for (IComponent* c : doomed)
-    if (!detail::IsSharedInstance(c)) delete c;
+    if (!shared(i)) doomed.insert(doomed.end(), pools_[i].begin(), pools_[i].end());
+  DeleteInAddressOrder(doomed);
+  // The last entity first, so that the next context's entities, made in order, come back
+  // from the free blocks in address order too.
+  while (!allEntities_.empty()) allEntities_.pop_back();
 }
 
 bool ContextBase::HasEntity(const Entity* entity) const noexcept {
@@ -209,9 +223,8 @@ void ContextBase::ClearComponentPool(int index) {
   auto& pool = pools_.at(static_cast<std::size_t>(index));
   const bool shared = info_.componentTypes && (*info_.componentTypes)[static_cast<std::size_t>(index)].shared;
   if (!shared) {
-    std::unordered_set<IComponent*> doomed(pool.begin(), pool.end());
-    for (IComponent* c : doomed)
-      if (!detail::IsSharedInstance(c)) delete c;
+    std::vector<IComponent*> doomed(pool.begin(), pool.end());
+    DeleteInAddressOrder(doomed);
   }
   pool.clear();
 }
