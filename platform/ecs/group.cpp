@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <new>
 
 namespace ecs {
 
@@ -68,6 +69,7 @@ bool GroupBase::AddSilently(Entity* e) {
   slots_.push_back(e);
   for (auto& column : columns_) column->objects.push_back(e->slots_[column->index]);
   ++count_;
+  ++version_;
   singleValid_ = false;
   return true;
 }
@@ -82,6 +84,7 @@ bool GroupBase::RemoveSilently(Entity* e) {
   pos = -1;
   --count_;
   ++holes_;
+  ++version_;
   singleValid_ = false;
   MaybeCompact();
   return true;
@@ -92,7 +95,10 @@ void GroupBase::RefreshColumns(const Entity* e, int index) noexcept {
   const std::int32_t pos = e->groupPositions_[static_cast<std::size_t>(id_)];
   if (pos < 0) return;
   for (auto& column : columns_)
-    if (column->index == index) column->objects[static_cast<std::size_t>(pos)] = e->slots_[index];
+    if (column->index == index) {
+      column->objects[static_cast<std::size_t>(pos)] = e->slots_[index];
+      ++version_;
+    }
 }
 
 void GroupBase::Compact() {
@@ -109,9 +115,50 @@ void GroupBase::Compact() {
   for (auto& column : columns_)
     column->objects.erase(column->objects.begin() + static_cast<std::ptrdiff_t>(j), column->objects.end());
   holes_ = 0;
+  ++version_;
 }
 
-const GroupBase::Column& GroupBase::ColumnOf(const std::type_info& type) const {
+void GroupBase::UpdateRuns(Column& column) const noexcept {
+  if (column.runsVersion == version_) return;
+  column.runsVersion = version_;
+  auto& runs = column.runs;
+  runs.clear();
+  column.runsUsable = false;
+  const auto& objects = column.objects;
+  const std::size_t n = objects.size();
+  const std::size_t most = n / kShortestMeanRun + 1;
+  if (runs.capacity() < most) {
+    // Sized by the column's capacity, so that the runs grow only when the column does.
+    try {
+      runs.reserve(objects.capacity() / kShortestMeanRun + 1);
+    } catch (const std::bad_alloc&) {
+      return;  // the walk reads the column
+    }
+  }
+  auto at = [&](std::size_t i) { return reinterpret_cast<std::uintptr_t>(objects[i]); };
+  std::size_t i = 0;
+  while (i < n) {
+    if (objects[i] == nullptr) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::ptrdiff_t stride = 0;
+    if (j < n && objects[j] != nullptr) {
+      stride = static_cast<std::ptrdiff_t>(at(j) - at(i));
+      while (j < n && objects[j] != nullptr && static_cast<std::ptrdiff_t>(at(j) - at(j - 1)) == stride) ++j;
+    }
+    if (runs.size() == most) {
+      runs.clear();
+      return;
+    }
+    runs.push_back(Run{i, j, at(i), stride});
+    i = j;
+  }
+  column.runsUsable = true;
+}
+
+GroupBase::Column& GroupBase::ColumnOf(const std::type_info& type) const {
   for (const auto& column : columns_)
     if (*column->type == type) return *column;
   const auto* types = context_->contextInfo().componentTypes;
@@ -119,7 +166,9 @@ const GroupBase::Column& GroupBase::ColumnOf(const std::type_info& type) const {
     for (int index : matcher_.allOfIndices()) {
       const ComponentType& entry = (*types)[static_cast<std::size_t>(index)];
       if (entry.type == nullptr || *entry.type != type) continue;
-      auto column = std::make_unique<Column>(Column{index, entry.type, {}});
+      auto column = std::make_unique<Column>();
+      column->index = index;
+      column->type = entry.type;
       column->objects.reserve(slots_.capacity());
       for (Entity* e : slots_) column->objects.push_back(e ? e->slots_[index] : nullptr);
       columns_.push_back(std::move(column));

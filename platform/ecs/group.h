@@ -19,7 +19,9 @@
 #include "platform/ecs/event.h"
 #include "platform/ecs/matcher.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -152,16 +154,33 @@ class GroupBase {
   void CopyEntities(std::vector<Entity*>& out) const;
   const std::vector<Entity*>& slots() const noexcept { return slots_; }
 
+  // Slots [begin, end) of members whose objects lie `stride` bytes apart, the first at
+  // `first`: a walk steps through them in memory without reading the column.
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::uintptr_t first;
+    std::ptrdiff_t stride;
+  };
   // The objects the members hold at one all-of component index, in slot order, nullptr at
   // the holes of the slots. Made at the first typed walk over that component, kept from then on.
   struct Column {
     int index;
     const std::type_info* type;
     std::vector<IComponent*> objects;
+    // The members' objects as runs; up to date while runsVersion is the group's version.
+    // Empty, and not usable, when the objects lie too scattered for runs to pay.
+    std::vector<Run> runs;
+    std::uint64_t runsVersion = ~std::uint64_t{0};
+    bool runsUsable = false;
   };
+  // Runs shorter than this on average are not worth keeping: a walk reads the column instead.
+  static constexpr std::size_t kShortestMeanRun = 4;
   // The column of the all-of component whose class is `type` (by the context's types table).
   // Throws MatcherError when the matcher requires no component of that class.
-  const Column& ColumnOf(const std::type_info& type) const;
+  Column& ColumnOf(const std::type_info& type) const;
+  // Brings the column's runs up to date with the members (a walk starting).
+  void UpdateRuns(Column& column) const noexcept;
 
   // Announcements, implemented by the typed group.
   virtual void AnnounceAdded(Entity* e, int index, IComponent* c) = 0;
@@ -193,6 +212,7 @@ class GroupBase {
       slots_.clear();
       for (auto& column : columns_) column->objects.clear();
       holes_ = 0;
+      ++version_;
     } else if (static_cast<std::size_t>(holes_) * 2 >= slots_.size()) {
       Compact();
     }
@@ -210,6 +230,9 @@ class GroupBase {
   std::vector<GroupObserver*> lifetimeWatchers_;  // every observer, once
   int count_ = 0;
   int holes_ = 0;
+  // Counts every change of the slots or the columns: a walk stepping through runs made at
+  // one version reads the columns once it sees another.
+  std::uint64_t version_ = 0;
   mutable int leases_ = 0;
   mutable Entity* single_ = nullptr;
   mutable bool singleValid_ = false;
@@ -219,33 +242,133 @@ template <class E>
 class Group;
 
 // The range of a typed walk (Group<E>::With): rows of the member and its components.
+//
+// The walk steps through the columns' runs: within a run the next member's objects lie a
+// fixed distance on, so a step adds the distance and reads neither the column nor the
+// entity. The runs hold for the group's version they were made at; once a handler changes
+// the group (a join, a leave, a replace, in this group or through another), the walk reads
+// the columns from where it stands, member by member, as the plain walk reads the slots.
 template <class E, class... C>
 class GroupWalk {
+  static constexpr std::size_t kColumns = sizeof...(C);
+  using Columns = std::array<GroupBase::Column*, kColumns>;
+
  public:
   using Row = std::tuple<E*, C&...>;
 
-  class iterator : public GroupBase::WalkIterator<iterator, IComponent> {
+  // The position is the first member at or after i_, found when the iterator is read,
+  // compared or stepped (a step from a read position moves one slot on, also when that
+  // member left meanwhile; an unread one is placed first, so that every step passes one
+  // member). The lease keeps the slots from closing up under the walk.
+  class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
+    using difference_type = std::ptrdiff_t;
     using value_type = Row;
     using reference = Row;
 
     iterator() = default;
-    Row operator*() const { return Read(this->Place(), std::index_sequence_for<C...>{}); }
+    Row operator*() const {
+      Placed();
+      return Read(std::index_sequence_for<C...>{});
+    }
+    iterator& operator++() {
+      if (!placed_ && !Placed()) return *this;
+      placed_ = false;
+      ++i_;
+      for (std::size_t k = 0; k < kColumns; ++k) at_[k] += stride_[k];
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator t = *this;
+      ++*this;
+      return t;
+    }
+    bool operator==(std::default_sentinel_t) const { return !Placed(); }
+    bool operator==(const iterator& o) const {
+      if (group_ == nullptr || o.group_ == nullptr) return group_ == o.group_ && i_ == o.i_;
+      Placed();
+      o.Placed();
+      return i_ == o.i_;
+    }
 
    private:
     friend class GroupWalk;
-    using Columns = std::array<const std::vector<IComponent*>*, sizeof...(C)>;
-    // A hole in the slots is one in every column: the first column marks them.
-    iterator(const GroupWalk& w)
-        : GroupBase::WalkIterator<iterator, IComponent>(w.group_, w.columns_[0]),
-          slots_(w.slots_),
-          columns_(w.columns_) {}
-    template <std::size_t... K>
-    Row Read(std::size_t i, std::index_sequence<K...>) const {
-      return Row(static_cast<E*>((*slots_)[i]), static_cast<C&>(*(*columns_[K])[i])...);
+    explicit iterator(const GroupWalk& w) : lease_(w.group_), group_(w.group_), slots_(w.slots_), columns_(w.columns_) {
+      bool runs = true;
+      for (GroupBase::Column* c : columns_) {
+        group_->UpdateRuns(*c);
+        runs = runs && c->runsUsable;
+      }
+      byColumn_ = !runs;
+      version_ = group_->version_;
     }
+
+    // True when placed on a member; false at the end. Inside a run of an unchanged group
+    // that is two comparisons.
+    bool Placed() const {
+      if (i_ != runEnd_ && version_ == group_->version_) [[likely]]
+        return placed_ = true;
+      return placed_ = Place();
+    }
+
+    bool Place() const {
+      if (version_ != group_->version_) byColumn_ = true;  // the runs are stale
+      version_ = group_->version_;
+      if (byColumn_) {
+        const auto& marks = columns_[0]->objects;  // a hole in the slots is one in every column
+        const std::size_t n = marks.size();
+        while (i_ < n && marks[i_] == nullptr) ++i_;
+        if (i_ >= n) return End();
+        for (std::size_t k = 0; k < kColumns; ++k) {
+          at_[k] = reinterpret_cast<std::uintptr_t>(columns_[k]->objects[i_]);
+          stride_[k] = 0;
+        }
+        runEnd_ = i_ + 1;
+        return true;
+      }
+      // Every column has a run at each member, and none at a hole; the runs of the columns
+      // may end at different members.
+      std::size_t end = ~std::size_t{0};
+      for (std::size_t k = 0; k < kColumns; ++k) {
+        const auto& runs = columns_[k]->runs;
+        while (run_[k] < runs.size() && runs[run_[k]].end <= i_) ++run_[k];
+        if (run_[k] == runs.size()) return End();
+        const GroupBase::Run& r = runs[run_[k]];
+        if (i_ < r.begin) i_ = r.begin;
+        end = std::min(end, r.end);
+      }
+      for (std::size_t k = 0; k < kColumns; ++k) {
+        const GroupBase::Run& r = columns_[k]->runs[run_[k]];
+        at_[k] = r.first + static_cast<std::uintptr_t>(static_cast<std::ptrdiff_t>(i_ - r.begin) * r.stride);
+        stride_[k] = r.stride;
+      }
+      runEnd_ = end;
+      return true;
+    }
+    // Looks again at the next read or comparison: members may join.
+    bool End() const {
+      runEnd_ = i_;
+      return false;
+    }
+
+    template <std::size_t... K>
+    Row Read(std::index_sequence<K...>) const {
+      return Row(static_cast<E*>((*slots_)[i_]), static_cast<C&>(*reinterpret_cast<IComponent*>(at_[K]))...);
+    }
+
+    GroupBase::Lease lease_{nullptr};
+    const GroupBase* group_ = nullptr;
     const std::vector<Entity*>* slots_ = nullptr;
     Columns columns_{};
+    mutable std::size_t i_ = 0;
+    mutable std::size_t runEnd_ = 0;  // the place of the current run's end (i_ at the start: not placed)
+    mutable std::array<std::uintptr_t, kColumns> at_{};
+    mutable std::array<std::ptrdiff_t, kColumns> stride_{};
+    mutable std::array<std::size_t, kColumns> run_{};
+    mutable std::uint64_t version_ = 0;
+    mutable bool byColumn_ = false;
+    mutable bool placed_ = false;  // read or compared since the last step
   };
 
   iterator begin() const { return iterator(*this); }
@@ -253,11 +376,11 @@ class GroupWalk {
 
  private:
   friend class Group<E>;
-  GroupWalk(const GroupBase* group, const std::vector<Entity*>& slots, typename iterator::Columns columns)
+  GroupWalk(const GroupBase* group, const std::vector<Entity*>& slots, Columns columns)
       : group_(group), slots_(&slots), columns_(columns) {}
   const GroupBase* group_;
   const std::vector<Entity*>* slots_;
-  typename iterator::Columns columns_;
+  Columns columns_;
 };
 
 template <class E>
@@ -289,7 +412,7 @@ class Group final : public GroupBase {
   template <class... C>
   GroupWalk<E, C...> With() const {
     static_assert(sizeof...(C) > 0, "name at least one component class");
-    return GroupWalk<E, C...>(this, slots(), {&ColumnOf(typeid(C)).objects...});
+    return GroupWalk<E, C...>(this, slots(), {&ColumnOf(typeid(C))...});
   }
 
   bool ContainsEntity(const E* e) const noexcept { return GroupBase::ContainsEntity(e); }

@@ -189,6 +189,40 @@ const WalkCase kWalkCases[] = {
      [](Walked&, TestEntity* e, ScoreComponent&) { e->Destroy(); },
      {0, 1, 2, 3, 4, 5, 6, 7},
      {}},
+    // Where the members' objects lie: the walk steps through neighbouring objects in runs and
+    // must follow every break in them.
+    {"ObjectsInReverseOrder",  // the pool hands the objects back last first
+     [](Walked& w) {
+       for (TestEntity* e : w.es) e->RemoveScore();
+       for (std::size_t i = 0; i < w.es.size(); ++i) w.es[i]->AddScore(10 + static_cast<int>(i));
+     },
+     nullptr,
+     {10, 11, 12, 13, 14, 15, 16, 17},
+     {10, 11, 12, 13, 14, 15, 16, 17}},
+    {"ReplacedObjectsBreakTheRun",
+     [](Walked& w) {
+       w.es[2]->ReplaceScore(22);
+       w.es[5]->ReplaceScore(55);
+       w.es[6]->ReplaceScore(66);
+     },
+     nullptr,
+     {0, 1, 22, 3, 4, 55, 66, 7},
+     {0, 1, 22, 3, 4, 55, 66, 7}},
+    {"EveryOtherObjectReplaced",  // runs too short to keep
+     [](Walked& w) {
+       for (std::size_t i = 1; i < w.es.size(); i += 2) w.es[i]->ReplaceScore(static_cast<int>(i) * 11);
+     },
+     nullptr,
+     {0, 11, 2, 33, 4, 55, 6, 77},
+     {0, 11, 2, 33, 4, 55, 6, 77}},
+    {"ReplaceAheadInsideARun",
+     nullptr,
+     [](Walked& w, TestEntity*, ScoreComponent& s) {
+       if (s.Value == 0) w.es[1]->ReplaceScore(10);
+       if (s.Value == 10) w.es[7]->ReplaceScore(70);
+     },
+     {0, 10, 2, 3, 4, 5, 6, 70},
+     {0, 10, 2, 3, 4, 5, 6, 70}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupWalkTest, ::testing::ValuesIn(kWalkCases),
@@ -254,6 +288,67 @@ TEST(GroupWalk, TwoComponentsOfAnAllOfGroupAndTheNoneOfSet) {
   std::vector<int> scores;
   for (auto [e, adId, score] : group.With<AdIdComponent, ScoreComponent>()) scores.push_back(score.Value);
   EXPECT_THAT(scores, ElementsAreArray({0, 2, 4, 33, 1}));
+}
+
+// Two columns whose runs of neighbouring objects break at different members, read whole and
+// with changes made halfway through the walk.
+TEST(GroupWalk, ColumnsWhoseRunsBreakAtDifferentMembers) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  std::vector<TestEntity*> es;
+  for (int i = 0; i < 12; ++i) {
+    es.push_back(ctx.CreateEntity());
+    es.back()->AddScore(i);
+    es.back()->AddAdId("a" + std::to_string(i));
+  }
+  es[3]->ReplaceAdId("b3");
+  es[7]->ReplaceScore(70);
+  es[9]->RemoveScore();  // a hole, then a member again at the end
+  es[9]->AddScore(90);
+  auto walk = [&](const std::function<void(TestEntity*)>& body) {
+    std::vector<std::string> out;
+    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>()) {
+      EXPECT_EQ(&score, &e->score()) << "row of Entity_" << e->creationIndex();
+      EXPECT_EQ(&adId, &e->adId()) << "row of Entity_" << e->creationIndex();
+      out.push_back(adId.Value + ":" + std::to_string(score.Value));
+      if (body) body(e);
+    }
+    return out;
+  };
+  EXPECT_THAT(walk({}), ElementsAreArray({"a0:0", "a1:1", "a2:2", "b3:3", "a4:4", "a5:5", "a6:6", "a7:70", "a8:8",
+                                          "a10:10", "a11:11", "a9:90"}));
+  const auto changeAhead = [&](TestEntity* e) {
+    if (e == es[4]) {
+      es[6]->ReplaceAdId("c6");
+      es[8]->RemoveAdId();
+      es[10]->ReplaceScore(100);
+    }
+  };
+  EXPECT_THAT(walk(changeAhead), ElementsAreArray({"a0:0", "a1:1", "a2:2", "b3:3", "a4:4", "a5:5", "c6:6", "a7:70",
+                                                   "a10:100", "a11:11", "a9:90"}));
+  EXPECT_THAT(walk({}), ElementsAreArray({"a0:0", "a1:1", "a2:2", "b3:3", "a4:4", "a5:5", "c6:6", "a7:70", "a10:100",
+                                          "a11:11", "a9:90"}));
+}
+
+// A flag's members all hold its one shared object: a walk over it and a data component.
+TEST(GroupWalk, AFlagColumnAndADataColumn) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::ActiveGame, L::Score}));
+  std::vector<TestEntity*> es;
+  for (int i = 0; i < 9; ++i) {
+    es.push_back(ctx.CreateEntity());
+    es.back()->isActiveGame(true);
+    es.back()->AddScore(i);
+  }
+  es[4]->isActiveGame(false);
+  es[6]->ReplaceScore(60);
+  std::vector<int> scores;
+  for (auto [e, flag, score] : group.With<ActiveGameComponent, ScoreComponent>()) {
+    EXPECT_EQ(&flag, &e->GetComponent(L::ActiveGame));
+    EXPECT_EQ(&score, &e->score());
+    scores.push_back(score.Value);
+  }
+  EXPECT_THAT(scores, ElementsAreArray({0, 1, 2, 3, 5, 60, 7, 8}));
 }
 
 // A handler of one group that walks another group holding the same entity reads the new
