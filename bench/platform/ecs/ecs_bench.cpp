@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 using namespace ecstest;
@@ -40,6 +43,47 @@ void BM_ReplaceInTwoCollectedGroups(benchmark::State& state) {
   benchmark::DoNotOptimize(first->count() + second->count());
 }
 BENCHMARK(BM_ReplaceInTwoCollectedGroups);
+
+// Baseline of the replace above: a reactive store of the kind an entity library with owning
+// storage keeps. The Score objects lie in a dense array reached through a sparse array of
+// entity ids; each of two observers (as the two collectors above) keeps a dirty list, filled
+// on replace with each entity once (a mark per entity) and cleared once per 64 replaces.
+void BM_ReplaceReactiveBaseline(benchmark::State& state) {
+  struct Observer {
+    std::vector<std::uint32_t> dirty;
+    std::vector<std::uint8_t> marked;
+    void Mark(std::uint32_t entity) {
+      if (marked[entity] != 0) return;
+      marked[entity] = 1;
+      dirty.push_back(entity);
+    }
+    void Clear() {
+      for (std::uint32_t entity : dirty) marked[entity] = 0;
+      dirty.clear();
+    }
+  };
+  constexpr std::uint32_t kEntities = 16;
+  std::vector<std::uint32_t> sparse(kEntities);
+  std::vector<ScoreComponent> dense(kEntities);
+  for (std::uint32_t i = 0; i < kEntities; ++i) sparse[i] = kEntities - 1 - i;
+  Observer observers[2];
+  for (Observer& o : observers) {
+    o.marked.assign(kEntities, 0);
+    o.dirty.reserve(kEntities);
+  }
+  std::uint32_t entity = 5;
+  benchmark::DoNotOptimize(entity);
+  int i = 0;
+  for (auto _ : state) {
+    dense[sparse[entity]].Value = ++i;
+    for (Observer& o : observers) o.Mark(entity);
+    if ((i & 63) == 0)
+      for (Observer& o : observers) o.Clear();
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(observers[0].dirty.size() + observers[1].dirty.size());
+}
+BENCHMARK(BM_ReplaceReactiveBaseline);
 
 // Entities with a Score (every third also with an AdId), in creation order.
 void FillScores(TestContext& ctx, int count) {
