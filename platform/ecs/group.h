@@ -276,6 +276,7 @@ class GroupWalk {
       if (!placed_ && !Placed()) return *this;
       placed_ = false;
       ++i_;
+#pragma GCC unroll 8
       for (std::size_t k = 0; k < kColumns; ++k) at_[k] += stride_[k];
       return *this;
     }
@@ -320,6 +321,7 @@ class GroupWalk {
         const std::size_t n = marks.size();
         while (i_ < n && marks[i_] == nullptr) ++i_;
         if (i_ >= n) return End();
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < kColumns; ++k) {
           at_[k] = reinterpret_cast<std::uintptr_t>(columns_[k]->objects[i_]);
           stride_[k] = 0;
@@ -329,7 +331,9 @@ class GroupWalk {
       }
       // Every column has a run at each member, and none at a hole; the runs of the columns
       // may end at different members.
+      // (Unrolled, so that each column's state is a register of its own, not an array.)
       std::size_t end = ~std::size_t{0};
+#pragma GCC unroll 8
       for (std::size_t k = 0; k < kColumns; ++k) {
         const auto& runs = columns_[k]->runs;
         while (run_[k] < runs.size() && runs[run_[k]].end <= i_) ++run_[k];
@@ -338,6 +342,7 @@ class GroupWalk {
         if (i_ < r.begin) i_ = r.begin;
         end = std::min(end, r.end);
       }
+#pragma GCC unroll 8
       for (std::size_t k = 0; k < kColumns; ++k) {
         const GroupBase::Run& r = columns_[k]->runs[run_[k]];
         at_[k] = r.first + static_cast<std::uintptr_t>(static_cast<std::ptrdiff_t>(i_ - r.begin) * r.stride);
