@@ -7,9 +7,10 @@
 //
 // A typed walk, `for (auto [e, score] : group.With<ScoreComponent>())`, reads components of
 // the matcher's all-of set from columns the group keeps in its own slot order (one pointer
-// per member and component), so it never touches the entity objects: it reads two dense
-// arrays and the component objects. Same order and the same safety as the plain walk; the
-// columns follow every join, leave and replace before anything is announced.
+// per member and component), so it never touches the entity objects; where the members'
+// objects lie side by side it steps through the objects themselves (see GroupWalk). Same
+// order and the same safety as the plain walk; the columns follow every join, leave and
+// replace before anything is announced.
 //
 // Announcements (main thread, synchronous, in this order on a replace of a held component):
 // OnEntityRemoved(old component), OnEntityAdded(new component), OnEntityUpdated(old, new).
