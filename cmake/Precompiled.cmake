@@ -10,7 +10,15 @@
 # build instead of silently parsing everything again. Sources with options of their own set
 # SKIP_PRECOMPILE_HEADERS. TWINSPOT_PCH=OFF builds without (that build also shows a unit that
 # leans on the precompiled header for an include it should make itself).
-option(TWINSPOT_PCH "Precompile the headers most units share" ON)
+# On in the sanitizer build (Debug), where parsing is most of a library unit's time. The
+# optimised build keeps them off: GCC 12 at -O3 then inlines std::string far enough into the
+# renderer to report an out-of-bounds copy that cannot happen (-Warray-bounds).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_twinspot_pch_default ON)
+else()
+  set(_twinspot_pch_default OFF)
+endif()
+option(TWINSPOT_PCH "Precompile the headers most units share" ${_twinspot_pch_default})
 
 function(_twinspot_pch_anchor name kind)
   set(pch "${PROJECT_SOURCE_DIR}/cmake/pch")
