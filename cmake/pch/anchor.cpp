@@ -1,0 +1,1 @@
+// The unit a precompiled header is built with; the header is all it holds.
