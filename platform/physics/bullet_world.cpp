@@ -182,6 +182,7 @@ class BulletWorld final : public World {
   void sync();
   // The query-only colliders' poses and shapes, brought up to date before a query.
   void syncQueryParts();
+  void syncPose(Part& part, btCollisionWorld& home);
   // sync() and syncQueryParts() unless nothing changed since the last one.
   void syncForQuery() {
     if (queryStale_ || syncedEpoch_ != engine::poseEpoch()) sync();
@@ -434,6 +435,27 @@ void BulletWorld::resolveListeners() {
   listenersKnown_ = true;
 }
 
+// A collider's shape and pose brought up to its object: rebuilt when its scale changed or it
+// was marked dirty, moved (and its bounds updated in `home`) when its pose changed.
+void BulletWorld::syncPose(Part& part, btCollisionWorld& home) {
+  const engine::SceneObject& object = part.collider->sceneObject();
+  const glm::mat4 world = object.localToWorld();
+  if (!part.dirty && !sameScale(lossyScale(world), part.syncedScale)) part.dirty = true;
+  if (part.dirty) {
+    rebuild(part);
+    return;
+  }
+  const math::Vec3 pos(world[3]);
+  const math::Quat rot = object.rotation();
+  if (!samePose(pos, rot, part.syncedPos, part.syncedRot)) {
+    const math::Vec3 centre(world * glm::vec4(part.collider->center(), 1.f));
+    part.object->setWorldTransform(bt(centre, rot));
+    home.updateSingleAabb(part.object.get());
+    part.syncedPos = pos;
+    part.syncedRot = rot;
+  }
+}
+
 void BulletWorld::sync() {
   if (topologyDirty_) resolveOwners();
   if (!listenersKnown_ ||
@@ -500,22 +522,7 @@ void BulletWorld::sync() {
   }
   for (Part* part : partOrder_) {
     if (part->owner || part->queryOnly) continue;
-    const engine::SceneObject& object = part->collider->sceneObject();
-    const glm::mat4 world = object.localToWorld();
-    if (!part->dirty && !sameScale(lossyScale(world), part->syncedScale)) part->dirty = true;
-    if (part->dirty) {
-      rebuild(*part);
-      continue;
-    }
-    const math::Vec3 pos(world[3]);
-    const math::Quat rot = object.rotation();
-    if (!samePose(pos, rot, part->syncedPos, part->syncedRot)) {
-      const math::Vec3 centre(world * glm::vec4(part->collider->center(), 1.f));
-      part->object->setWorldTransform(bt(centre, rot));
-      world_->updateSingleAabb(part->object.get());
-      part->syncedPos = pos;
-      part->syncedRot = rot;
-    }
+    syncPose(*part, *world_);
   }
 }
 
@@ -524,27 +531,12 @@ void BulletWorld::syncQueryParts() {
   queryPartsEpoch_ = engine::poseEpoch();
   for (Part* part : partOrder_) {
     if (!part->queryOnly) continue;
-    const engine::SceneObject& object = part->collider->sceneObject();
-    const int layer = object.layer();
+    const int layer = part->collider->sceneObject().layer();
     if (layer != part->layer) {
       part->layer = layer;
       part->dirty = true;
     }
-    const glm::mat4 world = object.localToWorld();
-    if (!part->dirty && !sameScale(lossyScale(world), part->syncedScale)) part->dirty = true;
-    if (part->dirty) {
-      rebuild(*part);
-      continue;
-    }
-    const math::Vec3 pos(world[3]);
-    const math::Quat rot = object.rotation();
-    if (!samePose(pos, rot, part->syncedPos, part->syncedRot)) {
-      const math::Vec3 centre(world * glm::vec4(part->collider->center(), 1.f));
-      part->object->setWorldTransform(bt(centre, rot));
-      queryWorld_->updateSingleAabb(part->object.get());
-      part->syncedPos = pos;
-      part->syncedRot = rot;
-    }
+    syncPose(*part, *queryWorld_);
   }
 }
 
