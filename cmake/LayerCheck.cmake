@@ -6,15 +6,6 @@
 # Each stray include is reported (all of them, then the configuration fails). Folders this
 # configuration leaves out (the global property TWINSPOT_LEFT_OUT_DIRS) are not checked
 # against: their includes sit behind the same switch that leaves them out.
-function(_twinspot_layer_targets dir out)
-  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _twinspot_layer_targets("${sub}" more)
-    list(APPEND found ${more})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
 
 # The project targets a target's own files may use: what it links (PUBLIC or PRIVATE), and
 # below that what those publish through their INTERFACE links.
@@ -59,7 +50,7 @@ endfunction()
 function(twinspot_check_layers)
   cmake_parse_arguments(L "" "" "DIRS" ${ARGN})
   set(root "${PROJECT_SOURCE_DIR}")
-  _twinspot_layer_targets("${root}" all_targets)
+  twinspot_targets_under("${root}" all_targets)
 
   # Who owns what: file -> targets (explicit), folder -> libraries (fallback).
   set(checked "")
