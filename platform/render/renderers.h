@@ -70,11 +70,16 @@ class SpriteRenderer : public Renderer {
   void setFlipX(bool v) { flipX_ = v; }
   bool flipY() const { return flipY_; }
   void setFlipY(bool v) { flipY_ = v; }
+  // Drawn only while a camera is on its front (-z) side: for a picture on the outside of a
+  // closed, convex body, whose back is always behind that body, so leaving it out changes no
+  // pixel and spares the rasteriser the hidden half.
+  bool frontOnly() const { return frontOnly_; }
+  void setFrontOnly(bool v) { frontOnly_ = v; }
 
  private:
   std::shared_ptr<const ui::Sprite> sprite_;
   math::Color color_ = math::Color::white();
-  bool flipX_ = false, flipY_ = false;
+  bool flipX_ = false, flipY_ = false, frontOnly_ = false;
 };
 
 // A directional light shining along its object's forward axis (+z rotated by the object).

@@ -34,6 +34,21 @@ void insertionSort(std::vector<T>& v, Less less) {
   }
 }
 
+// Whether a camera with this view sees the front (local -z side) of a sprite placed by
+// `world`. The front's normal is the inverse transpose of the placement applied to -z, which
+// points the same way as -cross(x axis, y axis) times the sign of the determinant, so mirrored
+// placements keep their front. A flat placement (no depth axis) has no known front: seen.
+bool seesFront(const glm::mat4& view, const glm::mat4& world, bool orthographic) {
+  const glm::mat4 m = view * world;
+  const glm::vec3 x(m[0]), y(m[1]), z(m[2]);
+  const float det = glm::dot(glm::cross(x, y), z);
+  if (det == 0.f) return true;
+  const glm::vec3 front = glm::cross(x, y) * (det > 0.f ? -1.f : 1.f);
+  // View space: the eye at the origin looking along +z.
+  const glm::vec3 toEye = orthographic ? glm::vec3(0.f, 0.f, -1.f) : -glm::vec3(m[3]);
+  return glm::dot(front, toEye) > 0.f;
+}
+
 math::Vec3 transformPoint(const glm::mat4& m, float x, float y) {
   const glm::vec4 p = m * glm::vec4(x, y, 0.f, 1.f);
   return {p.x, p.y, p.z};
@@ -305,6 +320,10 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   sorted_.clear();
   for (std::uint32_t i = 0; i < quads_.size(); ++i) {
     if (!camera.drawsLayer(quads_[i].layer)) continue;
+    if (quads_[i].kind == QuadKind::Sprite &&
+        static_cast<const engine::SpriteRenderer*>(quads_[i].source)->frontOnly() &&
+        !seesFront(pass.view, quads_[i].world, camera.orthographic()))
+      continue;
     sorted_.push_back({(pass.view * quads_[i].world[3]).z, quads_[i].sortingOrder, i});
   }
   std::sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) {

@@ -79,6 +79,7 @@ void BuildBlock(engine::SceneObject& root) {
   visual.BaseMeshRenderer->setMaterial(BlockMaterial());
   // An icon face on each of the six sides: a tumbled block shows its type whichever side
   // faces the camera. Each face looks out along its local -z; the dress puts it on the mesh.
+  // Seen from behind, a face is hidden by the block's body: it is drawn from the front only.
   for (const BlockVisual::Face& side : BlockVisual::Faces()) {
     const math::Vec3 out = side.rotation * math::Vec3(0.f, 0.f, -1.f);
     engine::SceneObject& face = Child(visualObject, side.name, out * (0.5f + BlockVisual::kIconLift));
@@ -86,6 +87,7 @@ void BuildBlock(engine::SceneObject& root) {
     face.setLocalScale(math::Vec3(0.78f));
     auto& sprite = face.addComponent<engine::SpriteRenderer>();
     sprite.setSprite(Icon(0));
+    sprite.setFrontOnly(true);
     visual.SpriteRenderers.push_back(&sprite);
   }
 

@@ -9,8 +9,11 @@
 #include "platform/ui/rect_transform.h"
 #include "scene_support.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -92,6 +95,58 @@ TEST_F(CollectorTest, TransparentQuadsGoFarthestFirst) {
   // A 100-pixel sprite at 100 pixels per unit is one unit wide, centred on its object.
   EXPECT_FLOAT_EQ(p.worldVertices[0].position.x, -0.5f);
   EXPECT_FLOAT_EQ(p.worldVertices[1].position.x, 0.5f);
+}
+
+// The turn that points local -z along `to`.
+math::Quat TurnFrontTo(math::Vec3 to) {
+  const math::Vec3 from{0, 0, -1};
+  to = glm::normalize(to);
+  const math::Vec3 axis = glm::cross(from, to);
+  if (glm::length(axis) < 1e-6f)
+    return glm::dot(from, to) > 0.f ? math::Quat(1, 0, 0, 0) : glm::angleAxis(3.14159265f, math::Vec3(0, 1, 0));
+  return glm::angleAxis(std::acos(std::clamp(glm::dot(from, to), -1.f, 1.f)), glm::normalize(axis));
+}
+
+// A front-only sprite is left out when the camera is behind its plane; any other sprite is
+// drawn from both sides. The camera is at z -10 looking along +z.
+TEST(CollectorFrontOnly, ASpriteDrawnFromTheFrontOnlyIsLeftOutWhenTheCameraIsBehindIt) {
+  struct Case {
+    const char* what;
+    bool frontOnly;
+    bool orthographic;
+    math::Vec3 position;
+    math::Vec3 front;  // where the sprite's local -z points
+    math::Vec3 scale;
+    bool drawn;
+  };
+  const math::Vec3 toCamera{0, 0, -1}, away{0, 0, 1}, one{1, 1, 1};
+  const Case cases[] = {
+      {"facing the camera", true, false, {0, 0, 0}, toCamera, one, true},
+      {"turned away", true, false, {0, 0, 0}, away, one, false},
+      {"turned away, drawn both ways", false, false, {0, 0, 0}, away, one, true},
+      {"turned away, orthographic", true, true, {0, 0, 0}, away, one, false},
+      {"mirrored across x: its front still faces the camera", true, false, {0, 0, 0}, toCamera, {-1, 1, 1}, true},
+      {"mirrored across z: its front now faces away", true, false, {0, 0, 0}, toCamera, {1, 1, -1}, false},
+      // Off to the side and turned mostly sideways: the perspective eye is behind its plane,
+      // the orthographic view direction still meets its front.
+      {"to the side, perspective", true, false, {5, 0, 0}, {1, 0, -0.2f}, one, false},
+      {"to the side, orthographic", true, true, {5, 0, 0}, {1, 0, -0.2f}, one, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneFixture fixture;
+    auto& camera = fixture.scene().create("Camera");
+    camera.setPosition({0, 0, -10});
+    camera.addComponent<engine::Camera>().setOrthographic(c.orthographic);
+    auto& sprite = fixture.AddSprite(rendertest::CircleSprite(), c.position);
+    sprite.setFrontOnly(c.frontOnly);
+    sprite.sceneObject().setLocalRotation(TurnFrontTo(c.front));
+    sprite.sceneObject().setLocalScale(c.scale);
+    render::SceneCollector collector;
+    render::FramePacket packet;
+    collector.collect(fixture.scene(), 1080, 1920, packet);
+    EXPECT_EQ(packet.worldVertices.size(), c.drawn ? 6u : 0u);
+  }
 }
 
 TEST_F(CollectorTest, RenderSettingsReachThePacket) {

@@ -57,6 +57,7 @@ class BlockViewTest : public ::testing::Test, public ViewsFixture {
       const engine::SceneObject& object = face->sceneObject();
       EXPECT_EQ(object.parent(), &visual.sceneObject());
       EXPECT_EQ(face->sprite().get(), icon);
+      EXPECT_TRUE(face->frontOnly()) << "its back is behind the body";
       EXPECT_EQ(object.localScale(), math::Vec3(skin.SpriteSize));
       const math::Vec3 out = object.localRotation() * math::Vec3(0, 0, -1);
       const math::Vec3 up = object.localRotation() * math::Vec3(0, 1, 0);
