@@ -110,7 +110,17 @@ void main() {
   vec3 v = normalize(uCameraPosition - vWorld);
   vec3 h = normalize(l + v);
   float shininess = mix(8.0, 96.0, uSmoothness);
-  float specular = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.6 * step(0.0, dot(n, l));
+  // pow(x, shininess) as (1 - (1 - x) * shininess / 64)^64, six squarings: a software
+  // rasteriser evaluates pow as exp2 and log2 polynomials per pixel. For every smoothness
+  // from 0 to 1 the highlight stays within a quarter of a colour level of pow's.
+  float t = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * (shininess / 64.0), 0.0);
+  t *= t;
+  t *= t;
+  t *= t;
+  t *= t;
+  t *= t;
+  t *= t;
+  float specular = t * uSmoothness * 0.6 * step(0.0, dot(n, l));
   color += albedo * uLightColor * diffuse + uLightColor * specular;
 #endif
 #endif

@@ -268,8 +268,10 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   sorted_.clear();
   for (std::uint32_t i : visible_) {
     const MeshItem& m = meshes_[i];
-    float key = 0.f;
-    if (m.material->transparent()) key = -(pass.view * m.world[3]).z;  // far first
+    // Transparent meshes far first, to blend; opaque ones near first, so the rasteriser's
+    // depth test turns away the hidden pixels of those behind before they are shaded.
+    const float depth = (pass.view * m.world[3]).z;
+    const float key = m.material->transparent() ? -depth : depth;
     sorted_.push_back({key, 0, i});
   }
   std::sort(sorted_.begin(), sorted_.end(), [&](const Sorted& a, const Sorted& b) {
@@ -280,6 +282,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
     if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
     if (x.material != y.material) return x.material < y.material;
     if (x.mirrored != y.mirrored) return y.mirrored;
+    if (a.key != b.key) return a.key < b.key;
     return a.index < b.index;
   });
   const int baseColor = engine::ShaderProperties::BaseColor();
