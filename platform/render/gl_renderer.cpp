@@ -1094,26 +1094,36 @@ QualityLimit windowQualityLimit(std::string_view glRenderer) {
 void GlRenderer::setSampleBudget(long samples) { impl_->sampleBudget = std::max(1L, samples); }
 
 bool GlRenderer::capture(Image& out) {
-  Impl& g = *impl_;
+  const Impl& g = *impl_;
   if (!g.hasPicture) return false;
   out.width = g.width;
   out.height = g.height;
   out.pixels.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) * 4);
+  return captureRows(0, g.height, out.pixels.data());
+}
+
+bool GlRenderer::pictureSize(int& width, int& height) const {
+  const Impl& g = *impl_;
+  if (!g.hasPicture) return false;
+  width = g.width;
+  height = g.height;
+  return true;
+}
+
+bool GlRenderer::captureRows(int first, int count, std::uint8_t* out) {
+  const Impl& g = *impl_;
+  if (!g.hasPicture || first < 0 || count <= 0 || count > g.height - first) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL rows run from the bottom; pictures from the top.
+  glReadPixels(0, g.height - first - count, g.width, count, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   const std::size_t row = static_cast<size_t>(g.width) * 4;
-  std::vector<std::uint8_t> tmp(row);
-  for (int y = 0; y < g.height / 2; ++y) {
-    std::uint8_t* a = out.pixels.data() + static_cast<size_t>(y) * row;
-    std::uint8_t* b = out.pixels.data() + static_cast<size_t>(g.height - 1 - y) * row;
-    std::copy(a, a + row, tmp.data());
-    std::copy(b, b + row, a);
-    std::copy(tmp.data(), tmp.data() + row, b);
-  }
-  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  for (int y = 0; y < count / 2; ++y)
+    std::swap_ranges(out + static_cast<size_t>(y) * row, out + static_cast<size_t>(y + 1) * row,
+                     out + static_cast<size_t>(count - 1 - y) * row);
+  const std::size_t bytes = row * static_cast<size_t>(count);
+  for (std::size_t i = 3; i < bytes; i += 4) out[i] = 255;
   return true;
 }
 

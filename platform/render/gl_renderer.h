@@ -48,6 +48,8 @@ class GlRenderer final : public Renderer {
   std::string_view name() const override { return "gl"; }
   void render(engine::Scene& scene, int width, int height) override;
   bool capture(Image& out) override;
+  bool pictureSize(int& width, int& height) const override;
+  bool captureRows(int first, int count, std::uint8_t* out) override;
   RenderStats stats() const override { return stats_; }
 
   // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight,

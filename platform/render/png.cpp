@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -42,21 +43,35 @@ bool writeChunk(std::FILE* f, const char (&type)[5], const std::uint8_t* data, s
          std::fwrite(tail, 1, 4, f) == 4;
 }
 
-// The picture's rows, filtered one at a time and deflated into IDAT chunks as the output
-// buffer fills: the encoder holds one row and one chunk, never a copy of the picture.
-bool writeImageData(std::FILE* f, const Image& image) {
+// Rows asked for at a time: at 1080 pixels a row, 270 KB instead of the 8 MB picture.
+constexpr int kBandRows = 64;
+
+// The picture's rows, fetched a band at a time, filtered one row at a time and deflated into
+// IDAT chunks as the output buffer fills: the encoder holds one band, one row and one chunk.
+bool writeImageData(std::FILE* f, int width, int height, const PictureRows& rows) {
   z_stream z{};
   if (deflateInit(&z, kDeflateLevel) != Z_OK) return false;
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(std::min(height, kBandRows)));
   std::vector<std::uint8_t> row(stride + 1);
   std::vector<std::uint8_t> out(kChunkBytes);
   bool ok = true;
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  for (int y = 0; y <= image.height && ok; ++y) {
-    const bool last = y == image.height;
+  int bandFirst = 0, bandCount = 0;
+  for (int y = 0; y <= height && ok; ++y) {
+    const bool last = y == height;
     if (!last) {
-      const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * stride;
+      if (y == bandFirst + bandCount) {
+        bandFirst = y;
+        bandCount = std::min(kBandRows, height - y);
+        if (!rows(bandFirst, bandCount, band.data())) {
+          engine::logError("The picture's rows {} to {} could not be read", bandFirst, bandFirst + bandCount - 1);
+          ok = false;
+          break;
+        }
+      }
+      const std::uint8_t* src = band.data() + static_cast<std::size_t>(y - bandFirst) * stride;
       row[0] = kSubFilter;
       std::memcpy(row.data() + 1, src, 4);
       for (std::size_t i = 4; i < stride; ++i) row[i + 1] = static_cast<std::uint8_t>(src[i] - src[i - 4]);
@@ -93,6 +108,19 @@ bool writePng(const std::filesystem::path& path, const Image& image) {
     engine::logError("Cannot write '{}': the picture is empty or malformed", path.string());
     return false;
   }
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+  return writePng(path, image.width, image.height, [&](int first, int count, std::uint8_t* out) {
+    std::memcpy(out, image.pixels.data() + static_cast<std::size_t>(first) * stride,
+                static_cast<std::size_t>(count) * stride);
+    return true;
+  });
+}
+
+bool writePng(const std::filesystem::path& path, int width, int height, const PictureRows& rows) {
+  if (width <= 0 || height <= 0 || !rows) {
+    engine::logError("Cannot write '{}': the picture is empty", path.string());
+    return false;
+  }
   // Written beside the target and renamed over it when whole: a failed write leaves the
   // file that was there (or nothing), never half a picture.
   std::filesystem::path part = path;
@@ -104,13 +132,13 @@ bool writePng(const std::filesystem::path& path, const Image& image) {
     if (opened) {
       static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
       std::uint8_t header[13];
-      putBigEndian(header, static_cast<std::uint32_t>(image.width));
-      putBigEndian(header + 4, static_cast<std::uint32_t>(image.height));
+      putBigEndian(header, static_cast<std::uint32_t>(width));
+      putBigEndian(header + 4, static_cast<std::uint32_t>(height));
       header[8] = 8;  // bits per channel
       header[9] = 6;  // RGBA
       header[10] = header[11] = header[12] = 0;
       ok = std::fwrite(kSignature, 1, 8, f.get()) == 8 && writeChunk(f.get(), "IHDR", header, sizeof header) &&
-           writeImageData(f.get(), image) && writeChunk(f.get(), "IEND", nullptr, 0);
+           writeImageData(f.get(), width, height, rows) && writeChunk(f.get(), "IEND", nullptr, 0);
       ok = std::fclose(f.release()) == 0 && ok;
     }
   }

@@ -143,29 +143,30 @@ long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
 }
 
 bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
-  Image image;
-  bool captured = false;
+  QualityLimit limit;
   if (gl_ && gl_->qualityLimit() != QualityLimit{} && hasDrawn_) {
     // The window draws with less than the render pipeline asks for; the picture does not.
-    const QualityLimit limit = gl_->qualityLimit();
+    limit = gl_->qualityLimit();
     gl_->limitQuality({});
     drawPicture();
-    captured = renderer_->capture(image);
-    gl_->limitQuality(limit);
-  } else {
-    if (undrawnFrame_) {
-      undrawnFrame_ = false;
-      drawPicture();
-    }
-    captured = renderer_->capture(image);
+  } else if (undrawnFrame_) {
+    undrawnFrame_ = false;
+    drawPicture();
   }
+  // The picture goes into the file a band of rows at a time, never copied whole.
+  int width = 0, height = 0;
+  const bool captured = renderer_->pictureSize(width, height);
+  const bool written = captured && writePng(path, width, height, [this](int first, int count, std::uint8_t* out) {
+                         return renderer_->captureRows(first, count, out);
+                       });
+  if (limit != QualityLimit{}) gl_->limitQuality(limit);
   if (!captured) {
     engine::logError("No screenshot written to '{}': the {} renderer has drawn no picture", path.string(),
                      renderer_->name());
     return false;
   }
-  if (!writePng(path, image)) return false;
-  engine::logInfo("Screenshot written to '{}' ({} x {})", path.string(), image.width, image.height);
+  if (!written) return false;
+  engine::logInfo("Screenshot written to '{}' ({} x {})", path.string(), width, height);
   return true;
 }
 

@@ -8,6 +8,7 @@
 // Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ struct Image {
 
 // Writes the picture as a PNG; false (logged) when it cannot.
 bool writePng(const std::filesystem::path& path, const Image& image);
+// Fills `count` rows of a picture from row `first` (rows from the top) into `out`, RGBA,
+// width * count * 4 bytes; false when it cannot.
+using PictureRows = std::function<bool(int first, int count, std::uint8_t* out)>;
+// Writes a width x height picture as a PNG, asking `rows` for a band of rows at a time, so
+// the picture is never held whole; false (logged) when it cannot, a failing `rows` included.
+bool writePng(const std::filesystem::path& path, int width, int height, const PictureRows& rows);
 // Reads a PNG into RGBA; false (logged) when it cannot.
 bool readPng(const std::filesystem::path& path, Image& image);
 
@@ -47,6 +54,17 @@ class Renderer {
   virtual void render(engine::Scene& scene, int width, int height) = 0;
   // The last picture drawn; false when there is none (or the backend draws nothing).
   virtual bool capture(Image& out) = 0;
+  // The last picture's size; false when there is none.
+  virtual bool pictureSize(int& width, int& height) const {
+    (void)width, (void)height;
+    return false;
+  }
+  // Rows of the last picture, as PictureRows gives them; false when there is none or the
+  // rows are not all inside it.
+  virtual bool captureRows(int first, int count, std::uint8_t* out) {
+    (void)first, (void)count, (void)out;
+    return false;
+  }
   virtual RenderStats stats() const { return {}; }
 };
 

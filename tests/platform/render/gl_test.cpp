@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -169,6 +170,30 @@ TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
   }
   // Edges may round a little differently under the band's projection; nothing more.
   EXPECT_LT(differing, w * h / 500) << "worst difference " << worst;
+}
+
+// Rows read a band at a time are the picture's rows, from the top; rows outside it are refused.
+TEST_F(GlRendererTest, RowsOfThePictureReadInBandsAreItsRowsFromTheTop) {
+  BuildReferenceScene(*this);
+  const int w = 270, h = 480;
+  const render::Image whole = RenderAndCapture(w, h);
+  int width = 0, height = 0;
+  ASSERT_TRUE(renderer_->pictureSize(width, height));
+  EXPECT_EQ(width, w);
+  EXPECT_EQ(height, h);
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> rows(stride * 64);
+  for (const auto& [first, count] : {std::pair{0, 64}, std::pair{100, 37}, std::pair{h - 1, 1}, std::pair{h - 5, 5}}) {
+    SCOPED_TRACE("rows from " + std::to_string(first));
+    ASSERT_TRUE(renderer_->captureRows(first, count, rows.data()));
+    const auto begin = whole.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * stride);
+    EXPECT_TRUE(
+        std::equal(begin, begin + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * stride), rows.begin()));
+  }
+  for (const auto& [first, count] : {std::pair{-1, 2}, std::pair{h - 4, 5}, std::pair{0, 0}}) {
+    SCOPED_TRACE("rows from " + std::to_string(first));
+    EXPECT_FALSE(renderer_->captureRows(first, count, rows.data()));
+  }
 }
 
 // Mean difference a channel between two pictures of one size.
@@ -445,10 +470,14 @@ TEST(RenderHostWindow, CapsTheWindowOnASoftwareRasteriserAndKeepsScreenshotsAtFu
   ASSERT_TRUE(gl->capture(shown));
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "twinspot-window-shot.png";
   ASSERT_TRUE(host->writeScreenshot(file));
-  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  render::Image written;
+  ASSERT_TRUE(render::readPng(file, written));
   std::filesystem::remove(file);
   render::Image shot;
   ASSERT_TRUE(gl->capture(shot));
+  EXPECT_EQ(written.width, shot.width);
+  EXPECT_EQ(written.height, shot.height);
+  EXPECT_EQ(written.pixels, shot.pixels) << "the file holds the picture, streamed band by band";
   EXPECT_EQ(gl->qualityLimit(), windowLimit) << "the window keeps its limit after the screenshot";
 
   gl->limitQuality({});

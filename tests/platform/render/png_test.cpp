@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,48 @@ TEST_F(PngTest, PicturesReadBackUnchanged) {
     EXPECT_EQ(back.height, c.height);
     EXPECT_TRUE(back.pixels == image.pixels);
   }
+}
+
+// A picture written from its rows asks for them in order, a band at a time, never the whole
+// picture at once, and reads back as the picture.
+TEST_F(PngTest, APictureWrittenFromBandsOfRowsReadsBackWhole) {
+  for (const int height : {1, 63, 64, 65, 200}) {
+    SCOPED_TRACE("height " + std::to_string(height));
+    const render::Image image = MakeImage(37, height, 0);
+    const std::size_t stride = 37 * 4;
+    int next = 0, largest = 0;
+    const std::filesystem::path file = dir_ / "banded.png";
+    ASSERT_TRUE(render::writePng(file, image.width, image.height, [&](int first, int count, std::uint8_t* out) {
+      EXPECT_EQ(first, next) << "rows in order, each once";
+      next = first + count;
+      largest = std::max(largest, count);
+      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * stride),
+                  static_cast<std::size_t>(count) * stride, out);
+      return true;
+    }));
+    EXPECT_EQ(next, height);
+    EXPECT_LE(largest, std::min(height, 64)) << "a band, not the picture";
+    render::Image back;
+    ASSERT_TRUE(render::readPng(file, back));
+    EXPECT_TRUE(back.pixels == image.pixels);
+  }
+}
+
+// Rows that cannot be read fail the write and leave the file that was there.
+TEST_F(PngTest, RowsThatCannotBeReadLeaveTheOldPicture) {
+  const std::filesystem::path file = dir_ / "kept.png";
+  const render::Image old = MakeImage(9, 9, 2);
+  ASSERT_TRUE(render::writePng(file, old));
+  const render::Image image = MakeImage(20, 150, 1);
+  EXPECT_FALSE(render::writePng(file, image.width, image.height, [&](int first, int count, std::uint8_t* out) {
+    std::fill_n(out, static_cast<std::size_t>(count) * 20 * 4, std::uint8_t{7});
+    return first < 64;  // the second band fails
+  }));
+  EXPECT_FALSE(render::writePng(file, 0, 10, [](int, int, std::uint8_t*) { return true; }));
+  render::Image back;
+  ASSERT_TRUE(render::readPng(file, back));
+  EXPECT_TRUE(back.pixels == old.pixels);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "kept.png.part"));
 }
 
 TEST_F(PngTest, APictureThatCannotBeWrittenLeavesNothingBehind) {
