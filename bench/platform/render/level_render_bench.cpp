@@ -13,6 +13,12 @@
 // at render scale S (the UI stays at the screen's resolution); --window draws as the app's
 // window does on this GL renderer (its quality limit and heap setting on a software rasteriser).
 // Counters: draw calls, triangles, mesh instances and state changes of one frame.
+//
+// --steady-frames N draws N frames after the warm-up in SteadyFrames and exits, without the
+// benchmark runner: a fixed amount of work for an instruction count on one thread, which a
+// shared machine's load does not move:
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*SteadyFrames*'
+//       ./build/release/bench/platform/render/level_render_bench --screen 540x960 --window --steady-frames 3
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated.h"
@@ -26,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +134,16 @@ void BM_AppLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AppLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frames of --steady-frames, apart from the warm-up (uploads, shader variants) so an
+// instruction count can be limited to them.
+[[gnu::noinline]] void SteadyFrames(Level& level, int frames) {
+  engine::Scene& scene = level.run->engine().scene();
+  for (int i = 0; i < frames; ++i) {
+    level.renderer->render(scene, level.width, level.height);
+    glFinish();
+  }
+}
+
 void BM_WritePng(benchmark::State& state) {
   Level& level = *gLevel;
   level.renderer->render(level.run->engine().scene(), level.width, level.height);
@@ -174,6 +191,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  int steadyFrames = 0;
+  if (const char* n = TakeOption(argc, argv, "--steady-frames")) steadyFrames = std::max(1, std::atoi(n));
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--window") != 0) continue;
     gWindow = true;
@@ -188,7 +207,15 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (SetUp(level, progress)) {
     gLevel = &level;
-    benchmark::RunSpecifiedBenchmarks();
+    if (steadyFrames > 0) {
+      engine::Scene& scene = level.run->engine().scene();
+      for (int i = 0; i < 3; ++i) level.renderer->render(scene, level.width, level.height);
+      glFinish();
+      SteadyFrames(level, steadyFrames);
+      std::printf("%d steady frames drawn\n", steadyFrames);
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
     gLevel = nullptr;
   } else {
     rc = 1;
