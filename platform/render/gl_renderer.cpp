@@ -285,7 +285,9 @@ struct SheetLayer {
 constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
-// colour and depth); a 1080 x 1920 screenshot draws in four bands instead of taking 66 MB.
+// colour and depth). A larger picture draws in bands of at most half that: a 1080 x 1920
+// screenshot in eight bands of 240 rows, 8.3 MB instead of 66 MB; a band is one more pass
+// over the frame's draw calls, the memory is the process's peak.
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
@@ -467,7 +469,9 @@ struct GlRenderer::Impl {
     const int s = std::clamp(wantSamples, 1, std::max(1, maxSamples));
     int band = h;
     if (s > 1) {
-      const long rows = std::max(1L, sampleBudget / (static_cast<long>(w) * s));
+      const long rowSamples = static_cast<long>(w) * s;
+      const long budget = rowSamples * h <= sampleBudget ? sampleBudget : sampleBudget / 2;
+      const long rows = std::max(1L, budget / rowSamples);
       const long bands = (h + rows - 1) / rows;
       band = static_cast<int>((h + bands - 1) / bands);
     }

@@ -159,7 +159,7 @@ TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
   BuildReferenceScene(*this);
   const int w = 270, h = 480;
   const render::Image whole = RenderAndCapture(w, h);
-  renderer_->setSampleBudget(static_cast<long>(w) * 100 * 4);  // five bands of 96 rows
+  renderer_->setSampleBudget(static_cast<long>(w) * 200 * 4);  // bands of half that: five of 96 rows
   const render::Image banded = RenderAndCapture(w, h);
   ASSERT_EQ(banded.pixels.size(), whole.pixels.size());
   int differing = 0, worst = 0;
