@@ -3,6 +3,7 @@
 #include "platform/engine/log.h"
 #include "platform/render/driver_allocations.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 namespace render {

@@ -3,10 +3,12 @@
 // through SDL's offscreen video driver (EGL with Mesa; no X server or display needed). The
 // renderer draws into its own framebuffer in both cases, so the offscreen window's size does
 // not matter.
-#include <SDL.h>
-
 #include <memory>
 #include <string>
+
+// SDL's window, declared ahead: the sources that call SDL include <SDL.h> (and its intrinsics
+// headers) themselves.
+struct SDL_Window;
 
 namespace render {
 
@@ -39,7 +41,7 @@ class GlContext {
  private:
   GlContext() = default;
   SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
   bool offscreen_ = false;
   std::string rendererName_;
 };

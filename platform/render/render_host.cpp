@@ -5,6 +5,8 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/textures.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <thread>
 

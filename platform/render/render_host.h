@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+union SDL_Event;
+
 namespace engine {
 class Engine;
 }

@@ -13,6 +13,7 @@
 #include "scene_support.h"
 #include "support/reference_image.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
