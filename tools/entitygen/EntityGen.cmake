@@ -66,10 +66,8 @@ function(entitygen_context)
     COMMENT "entitygen: ${G_CONTEXT} context"
     VERBATIM)
   target_sources(${G_TARGET} PRIVATE ${headers} ${sources})
-  # Variable-location tracking dominates the sanitized debug build of these long, flat files;
-  # without it they build in about half the time and keep line tables and stacks.
-  set_source_files_properties(${sources} TARGET_DIRECTORY ${G_TARGET} PROPERTIES
-    COMPILE_OPTIONS "$<$<CONFIG:Debug>:-fno-var-tracking-assignments>")
+  # No options of their own: the sanitizer build compiles unoptimised, where GCC tracks no
+  # variable locations, so these sources join the target's unity batches like any other.
   target_include_directories(${G_TARGET} PUBLIC "${root}")
 endfunction()
 
