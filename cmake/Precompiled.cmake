@@ -5,6 +5,7 @@
 #   frame/, meta/, game/, services/, app/ libs base.h + entity.h (fmt, the entity layer)
 #   tests/platform/ programs                   base.h + test.h (GoogleTest and GoogleMock)
 #   the other test programs                    base.h + entity.h + test.h
+#   the programs in app/ (their mains)         base.h + entity.h
 # A unit uses a header only when it was built with the same code-generation options and
 # macros; the build passes -Winvalid-pch, so with warnings as errors a mismatch fails the
 # build instead of silently parsing everything again. Sources with options of their own set
@@ -22,10 +23,12 @@ option(TWINSPOT_PCH "Precompile the headers most units share" ${_twinspot_pch_de
 
 function(_twinspot_pch_anchor name kind)
   set(pch "${PROJECT_SOURCE_DIR}/cmake/pch")
-  if(kind MATCHES "test")
+  if(kind MATCHES "test|program")
     add_executable(${name} "${pch}/anchor_main.cpp")
     twinspot_program(${name})
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    if(kind MATCHES "test")
+      target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    endif()
   else()
     add_library(${name} OBJECT "${pch}/anchor.cpp")
   endif()
@@ -92,6 +95,9 @@ function(twinspot_precompile_headers)
           set(kind base)
         endif()
       endif()
+    elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^app(/|$)")
+      # The app's programs: each main is one large unit over the whole wiring.
+      set(kind program_entity)
     elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^tests/")
       get_target_property(libs ${target} LINK_LIBRARIES)
       if(NOT "GTest::gtest" IN_LIST libs)

@@ -1,3 +1,3 @@
-// The program a test programs' precompiled header is built with (test programs are
-// position-independent executables, so their header is built as one).
+// The program a precompiled header for programs (tests, the app's mains) is built with: they
+// are position-independent executables, so their header is built as one.
 int main() { return 0; }
