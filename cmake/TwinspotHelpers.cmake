@@ -14,6 +14,11 @@ function(twinspot_test)
   twinspot_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Every test case runs as a process of its own: linked as a fixed-address executable, the
+  # loader has no relocations to apply to the program at each start (millions in the large
+  # sanitized programs, a third of an empty run's time). Its objects are position-independent
+  # like the rest, so they share the precompiled headers.
+  target_link_options(${T_NAME} PRIVATE -no-pie)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 120
