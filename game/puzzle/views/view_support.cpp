@@ -11,7 +11,10 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/assets.h"  // the sprites' JSON form: every load<ui::Sprite> is the same function
 #include "platform/ui/graphic.h"
+
+#include <nlohmann/json.hpp>
 
 const ITwinspotConfig* TwinspotConfigOf(Contexts& contexts) {
   ConfigContext& config = contexts.config();
