@@ -21,7 +21,7 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("AdService"); }
+const ecs::Logger& AdServiceLog() { return ecs::GetLogger("AdService"); }
 
 constexpr const char* kNoAdsPopup = "NoAdsPopup";
 
@@ -116,7 +116,7 @@ void AdService::SetConsent() {
 // --- pacing ----------------------------------------------------------------------------------
 
 void AdService::OnAnyAppInitialized(AppEntity*) {
-  Log().Debug("OnAnyAppInitialized");
+  AdServiceLog().Debug("OnAnyAppInitialized");
   AppContext& app = contexts_.app();
   const DateTime now = TimeService::Instance->UtcNow();
   const AdPacing pacing = ReadAdPacing(contexts_.config());
@@ -155,12 +155,12 @@ void AdService::ShowInterstitial(const std::string& trigger, std::function<void(
   }
   const bool allowed = (skipped >= pacing.AdFreeSkips || timeRuleMet) && !app.areAdsBlocked();
   if (!allowed) {
-    Log().Debug("ShowInterstitial - skip " + std::to_string(skipped));
+    AdServiceLog().Debug("ShowInterstitial - skip " + std::to_string(skipped));
     app.ReplaceSkippedInterstitial(IntExtensions::SaturatingAdd(skipped, 1));
     if (onComplete) onComplete();
     return;
   }
-  Log().Debug("ShowInterstitial");
+  AdServiceLog().Debug("ShowInterstitial");
   StartInterstitial(trigger, std::move(onComplete), InterstitialKind::Paced);
 }
 
@@ -169,7 +169,7 @@ void AdService::ForceShowInterstitial(const std::string& trigger, std::function<
     if (onComplete) onComplete();
     return;
   }
-  Log().Debug("ForceShowInterstitial");
+  AdServiceLog().Debug("ForceShowInterstitial");
   StartInterstitial(trigger, std::move(onComplete), InterstitialKind::Forced);
 }
 
@@ -184,7 +184,7 @@ void AdService::StartInterstitial(const std::string& trigger, std::function<void
 }
 
 void AdService::OnInterstitialAnswer(bool success, const std::function<void()>& onComplete, InterstitialKind kind) {
-  Log().Debug(kind == InterstitialKind::Paced ? "ShowInterstitial - onComplete" : "Interstitial - onComplete");
+  AdServiceLog().Debug(kind == InterstitialKind::Paced ? "ShowInterstitial - onComplete" : "Interstitial - onComplete");
   AppContext& app = contexts_.app();
   if (success) {
     const DateTime now = TimeService::Instance->UtcNow();
@@ -206,12 +206,12 @@ void AdService::OnInterstitialAnswer(bool success, const std::function<void()>& 
 void AdService::ShowRewardedVideo(const std::string& trigger, std::function<void(bool)> onRewardedVideo,
                                   std::function<void()> onRewardedVideoFailed) {
   if (!adProvider_->IsRewardedVideoReady()) {
-    Log().Debug("ShowRewardedVideo - not ready");
+    AdServiceLog().Debug("ShowRewardedVideo - not ready");
     RequestNoAdsPopup();
     if (onRewardedVideoFailed) onRewardedVideoFailed();
     return;
   }
-  Log().Debug("ShowRewardedVideo");
+  AdServiceLog().Debug("ShowRewardedVideo");
   BeginOverlay();
   AfterFadeIn([this, trigger, onRewardedVideo = std::move(onRewardedVideo),
                onRewardedVideoFailed = std::move(onRewardedVideoFailed)] {
@@ -229,7 +229,7 @@ void AdService::ShowRewardedVideo(const std::string& trigger, std::function<void
 }
 
 void AdService::OnRewardedVideoAnswer(bool earned, const std::function<void(bool)>& onRewardedVideo) {
-  Log().Debug(std::string("OnRewardedVideo - ") + (earned ? "True" : "False"));
+  AdServiceLog().Debug(std::string("OnRewardedVideo - ") + (earned ? "True" : "False"));
   AppContext& app = contexts_.app();
   if (earned) {
     const DateTime now = TimeService::Instance->UtcNow();
@@ -246,7 +246,7 @@ void AdService::OnRewardedVideoAnswer(bool earned, const std::function<void(bool
 }
 
 void AdService::OnRewardedVideoFailedAnswer(const std::function<void()>& onRewardedVideoFailed) {
-  Log().Debug("ShowRewardedVideo - fail");
+  AdServiceLog().Debug("ShowRewardedVideo - fail");
   EndOverlay();
   RequestNoAdsPopup();
   if (onRewardedVideoFailed) onRewardedVideoFailed();
@@ -296,16 +296,16 @@ void AdService::AfterFadeIn(std::function<void()> step) {
 void AdService::ShowBanner() {
   AppContext& app = contexts_.app();
   if (app.areAdsDisabled() || !app.isActiveGame()) {
-    Log().Debug("ShowBanner - Ignore because ads are disabled");
+    AdServiceLog().Debug("ShowBanner - Ignore because ads are disabled");
     return;
   }
-  Log().Debug("ShowBanner");
+  AdServiceLog().Debug("ShowBanner");
   adProvider_->ShowBanner();
   if (auto color = ReadBannerBackgroundColor(contexts_.config())) adProvider_->SetBannerBackgroundColor(*color);
 }
 
 void AdService::DestroyBanner() {
-  Log().Debug("DestroyBanner");
+  AdServiceLog().Debug("DestroyBanner");
   adProvider_->DestroyBanner();
 }
 
@@ -314,12 +314,12 @@ void AdService::SetBannerBackgroundColor(const math::Color& color) { adProvider_
 void AdService::OnAnyGameReady(AppEntity*) { ShowBanner(); }
 
 void AdService::OnAnyAdsDisabled(AppEntity*) {
-  Log().Debug("OnAnyAdsDisabled");
+  AdServiceLog().Debug("OnAnyAdsDisabled");
   DestroyBanner();
 }
 
 void AdService::OnAnyAdsDisabledRemoved(AppEntity*) {
-  Log().Debug("OnAnyAdsDisabledRemoved");
+  AdServiceLog().Debug("OnAnyAdsDisabledRemoved");
   ShowBanner();
 }
 
@@ -340,12 +340,12 @@ void AdService::Unblock(const void* blocker) {
 }
 
 void AdService::OnAnyAppPaused(AppEntity*) {
-  Log().Debug("OnAnyAppPaused");
+  AdServiceLog().Debug("OnAnyAppPaused");
   adProvider_->OnApplicationPause(true);
 }
 
 void AdService::OnAnyAppPausedRemoved(AppEntity*) {
-  Log().Debug("OnAnyAppPausedRemoved");
+  AdServiceLog().Debug("OnAnyAppPausedRemoved");
   adProvider_->OnApplicationPause(false);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("TrackingService"); }
+const ecs::Logger& TrackingServiceLog() { return ecs::GetLogger("TrackingService"); }
 
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -70,9 +70,9 @@ void TrackingService::Track(const std::function<void(ITracker&)>& trackAction) {
     try {
       trackAction(*tracker);
     } catch (const std::exception& e) {
-      Log().Warn(e.what());
+      TrackingServiceLog().Warn(e.what());
     } catch (...) {
-      Log().Warn("a tracker failed with an exception that is not a std::exception");
+      TrackingServiceLog().Warn("a tracker failed with an exception that is not a std::exception");
     }
   }
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr const char* kNormal = "Normal";
+constexpr const char* kNormalLevel = "Normal";
 
-ILevelProvider* Provider(GameContext& game) {
+ILevelProvider* ServiceProvider(GameContext& game) {
   return game.hasLevelProvider() ? game.levelProvider().Value.get() : nullptr;
 }
 
@@ -36,9 +36,9 @@ void TrackLevelStart(GameContext& game) {
 void BuildLevel(GameContext& game, LevelIndexConverter& converter, int progress, bool fresh) {
   game.isLevelReused(progress >= LevelService::LevelCount());
   const int index = converter.ConvertLevelIndex(progress);
-  game.ReplaceLevelType(kNormal);
+  game.ReplaceLevelType(kNormalLevel);
   game.ReplaceCurrentLevel(index);
-  ILevelProvider* provider = Provider(game);
+  ILevelProvider* provider = ServiceProvider(game);
   if (fresh)
     provider->CreateLevel(index);
   else
@@ -95,10 +95,10 @@ void LevelService::StartPreviousLevel() {
 void LevelService::InitializeMetaData(int level) {
   CurrentLevelMetaDataUserDataSystem::LoadMetaData();
   GameContext& game = Game();
-  if (game.hasCurrentLevelMetaData() && game.currentLevelMetaData().Type == kNormal &&
+  if (game.hasCurrentLevelMetaData() && game.currentLevelMetaData().Type == kNormalLevel &&
       game.currentLevelMetaData().Level == level && game.currentLevelMetaData().Data)
     return;
-  game.ReplaceCurrentLevelMetaData(level, kNormal, std::make_shared<LevelMetaData>());
+  game.ReplaceCurrentLevelMetaData(level, kNormalLevel, std::make_shared<LevelMetaData>());
 }
 
 void LevelService::CleanUp() {
@@ -106,7 +106,7 @@ void LevelService::CleanUp() {
   game.isLevelReused(false);
   game.isLevelComplete(false);
   game.isLevelFailed(false);
-  if (ILevelProvider* provider = Provider(game)) provider->CleanUp();
+  if (ILevelProvider* provider = ServiceProvider(game)) provider->CleanUp();
 }
 
 // --- LevelIndexConverter ----------------------------------------------------------------------------

@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr const char* kNormal = "Normal";
+constexpr const char* kNormalType = "Normal";
 constexpr const char* kMetaDataSuffix = ".Level.Normal.MetaData";
 
 engine::SettingsStore& Store() { return UserSettings::Store(); }
 
-bool IsNormalOrAbsent(GameContext& game) { return !game.hasLevelType() || game.levelType().Value == kNormal; }
+bool IsNormalTypeOrAbsent(GameContext& game) { return !game.hasLevelType() || game.levelType().Value == kNormalType; }
 
 int CompletedLevels(GameContext& game) { return game.hasCompletedLevels() ? game.completedLevels().Value : 0; }
 int HighestLevel(GameContext& game) { return game.hasHighestLevel() ? game.highestLevel().Value : 0; }
@@ -239,12 +239,12 @@ void CurrentLevelMetaDataUserDataSystem::LoadMetaData() {
   Contexts& contexts = recorded_ ? *recorded_ : Contexts::sharedInstance();
   auto parsed = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts, kMetaDataSuffix)));
   if (!parsed) return;
-  contexts.game().ReplaceCurrentLevelMetaData(parsed->Level, kNormal, parsed->Data);
+  contexts.game().ReplaceCurrentLevelMetaData(parsed->Level, kNormalType, parsed->Data);
 }
 
 void CurrentLevelMetaDataUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   GameContext& game = contexts_.game();
-  if (!game.hasCurrentLevelMetaData() || !IsNormalOrAbsent(game)) return;
+  if (!game.hasCurrentLevelMetaData() || !IsNormalTypeOrAbsent(game)) return;
   const CurrentLevelMetaData& meta = game.currentLevelMetaData();
   if (!meta.Data) return;
   LevelUserData::Key(contexts_, kMetaDataSuffix, key_);
@@ -422,7 +422,7 @@ HighestLevelSystem::HighestLevelSystem(Contexts& contexts)
 
 void HighestLevelSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   GameContext& game = contexts_.game();
-  if (!IsNormalOrAbsent(game) || !game.hasCurrentLevel()) return;
+  if (!IsNormalTypeOrAbsent(game) || !game.hasCurrentLevel()) return;
   const int low = std::min(HighestLevel(game), CompletedLevels(game));
   game.ReplaceHighestLevel(LevelUserData::ClampLowFirst(game.currentLevel().Value, low, LevelCount(game) - 1));
   LevelUserData::SetUserProperty("highest_level",

@@ -11,7 +11,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& CurrencyConfigLog() {
   static ecs::Logger& logger = ecs::GetLogger("CurrencyConfigTemplate");
   return logger;
 }
@@ -47,7 +47,7 @@ void CurrencyConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
     if (remote) {
       if (auto it = remote->find(key); it != remote->end()) ok = ReadRemoteInt32(*it, field);
     }
-    if (!ok) Log().Error(RemoteError(fieldName));
+    if (!ok) CurrencyConfigLog().Error(RemoteError(fieldName));
   };
   refresh("Currency.CurrencyMultiplier", "currencyMultiplier", _currencyMultiplier);
   refresh("Currency.CurrencyMultiplierLevelStart", "currencyMultiplierLevelStart", _currencyMultiplierLevelStart);

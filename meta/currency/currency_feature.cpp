@@ -18,7 +18,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& CurrencyFeatureLog() {
   static ecs::Logger& logger = ecs::GetLogger("CurrencyFeature");
   return logger;
 }
@@ -87,7 +87,8 @@ void CollectCurrencySystem::ExecuteEntities(std::vector<GameEntity*>& entities) 
                             ? std::max(0, config.currencyConfig().value->FlyingMoneyParticles())
                             : 0;
   if (!game.hasCurrency()) {
-    Log().Error("A currency collect found no balance (the currency feature is not running); it is skipped");
+    CurrencyFeatureLog().Error(
+        "A currency collect found no balance (the currency feature is not running); it is skipped");
     for (GameEntity* e : entities) e->isDestroyed(true);
     return;
   }
@@ -99,7 +100,8 @@ void CollectCurrencySystem::ExecuteEntities(std::vector<GameEntity*>& entities) 
     } else if (e->hasCurrencySourceWorld()) {
       start = WorldToScreen ? WorldToScreen(e->currencySourceWorld().Value)
                             : ProjectThroughSceneCamera(e->currencySourceWorld().Value);
-      if (!start) Log().Warn("A currency collect from a world point has no camera to fly from; no coins fly");
+      if (!start)
+        CurrencyFeatureLog().Warn("A currency collect from a world point has no camera to fly from; no coins fly");
     }
     if (start) {
       GameEntity* flight = game.CreateEntity();

@@ -14,7 +14,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& SkinConfigLog() {
   static ecs::Logger& logger = ecs::GetLogger("SkinConfigTemplate");
   return logger;
 }
@@ -83,7 +83,7 @@ void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
     if (remote) {
       if (auto it = remote->find(key); it != remote->end()) ok = read(*it, field);
     }
-    if (!ok) Log().Error(RemoteError(fieldName));
+    if (!ok) SkinConfigLog().Error(RemoteError(fieldName));
   };
 #define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, field##_, ReadRemoteInt32);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_REFRESH)

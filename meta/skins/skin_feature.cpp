@@ -16,7 +16,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& SkinFeatureLog() {
   static ecs::Logger& logger = ecs::GetLogger("SkinFeature");
   return logger;
 }
@@ -33,7 +33,7 @@ std::shared_ptr<ecs::ISystem> Entry(Contexts& contexts, const SkinFeatureRows::B
 void SkinInitializeSystem::Initialize() {
   ConfigContext& config = contexts_.config();
   if (!config.hasSkinsConfig() || !config.skinsConfig().value) {
-    Log().Error("No skins catalogue is loaded; the game has no skins");
+    SkinFeatureLog().Error("No skins catalogue is loaded; the game has no skins");
     return;
   }
   CreateSkins(config.skinsConfig().value->GetSkins());
@@ -47,7 +47,7 @@ void SkinInitializeSystem::CreateSkins(const std::vector<std::shared_ptr<SkinDat
 GameEntity* SkinInitializeSystem::CreateSkinEntity(const std::shared_ptr<SkinData>& skin) {
   GameContext& game = contexts_.game();
   if (ContextsExtensions::GetEntityWithSkinId(game, skin->Id)) {
-    Log().Error("The skin id \"" + skin->Id + "\" is in the catalogue twice; the first one is kept");
+    SkinFeatureLog().Error("The skin id \"" + skin->Id + "\" is in the catalogue twice; the first one is kept");
     return nullptr;
   }
   GameEntity* e = game.CreateEntity();

@@ -33,7 +33,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& SkinScreenViewLog() {
   static ecs::Logger& logger = ecs::GetLogger("SkinScreenView");
   return logger;
 }
@@ -180,7 +180,7 @@ void SkinScreenView::Link(Contexts& contexts, GameEntity* entity) {
   }
   if (_pages.empty()) {
     // A catalogue without pages shows an empty screen.
-    Log().Warn("The skin catalogue has no pages; the skin screen is empty");
+    SkinScreenViewLog().Warn("The skin catalogue has no pages; the skin screen is empty");
   } else if (ui::Image* tab = _pageTabs[static_cast<std::size_t>(_page)]) {
     tab->setColor(ActiveTabColor);
   }
@@ -219,7 +219,7 @@ void SkinScreenView::BuildPage(const SkinPage& page, int index) {
   engine::SceneObject* pageObject =
       Assets::Instantiate(true, PageTemplate, PageContainer ? &PageContainer->sceneObject() : sceneObject());
   if (!pageObject) {
-    Log().Error("The skin screen's page template \"" + PageTemplate + "\" is missing");
+    SkinScreenViewLog().Error("The skin screen's page template \"" + PageTemplate + "\" is missing");
     return;
   }
   pageObject->setActive(index == 0);
@@ -240,7 +240,7 @@ void SkinScreenView::BuildPage(const SkinPage& page, int index) {
   for (std::size_t start = 0; start < ids.size(); start += static_cast<std::size_t>(columns)) {
     engine::SceneObject* row = Assets::Instantiate(true, RowTemplate, viewport);
     if (!row) {
-      Log().Error("The skin screen's row template \"" + RowTemplate + "\" is missing");
+      SkinScreenViewLog().Error("The skin screen's row template \"" + RowTemplate + "\" is missing");
       break;
     }
     rows.push_back(row->getComponent<ui::HorizontalLayoutGroup>());
@@ -259,12 +259,13 @@ void SkinScreenView::BuildPage(const SkinPage& page, int index) {
       engine::SceneObject* tileObject = tileTemplate.empty() ? nullptr : Assets::Instantiate(true, tileTemplate, row);
       auto* tile = tileObject ? tileObject->getComponent<SkinSelectionBase>() : nullptr;
       if (!tile) {
-        Log().Error("No skin tile template for the unlock type of \"" + ids[i] + "\"; its cell stays empty");
+        SkinScreenViewLog().Error("No skin tile template for the unlock type of \"" + ids[i] +
+                                  "\"; its cell stays empty");
         if (tileObject) tileObject->scene().destroy(tileObject);
         continue;
       }
       if (table.count(ids[i])) {
-        Log().Error("The skin \"" + ids[i] + "\" is on a page twice; the first tile is kept");
+        SkinScreenViewLog().Error("The skin \"" + ids[i] + "\" is on a page twice; the first tile is kept");
         tileObject->scene().destroy(tileObject);
         continue;
       }
@@ -447,7 +448,8 @@ void SkinScreenView::SetTouch(bool on) {
 void SkinScreenView::UnlockRandomSkin(SkinUnlockType unlockType) {
   if (!contexts_ || RouletteRunning()) return;
   if (unlockType == SkinUnlockType::Money && !contexts_->game().hasCurrency()) {
-    Log().Error("A random unlock for money found no balance (the currency feature is not running); it is refused");
+    SkinScreenViewLog().Error(
+        "A random unlock for money found no balance (the currency feature is not running); it is refused");
     CheckButtonState();
     return;
   }
@@ -508,7 +510,7 @@ void SkinScreenView::OnGetMoneyThroughAds() {
   // No advert for coins that could not be paid: without the currency feature there is no
   // balance (the button does not show then).
   if (!HasCoins()) {
-    Log().Warn("Coins for an advert asked in a game without coins; no advert is shown");
+    SkinScreenViewLog().Warn("Coins for an advert asked in a game without coins; no advert is shown");
     CheckButtonState();
     return;
   }

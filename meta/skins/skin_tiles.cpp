@@ -27,7 +27,7 @@
 
 namespace {
 
-ecs::Logger& Log() {
+ecs::Logger& SkinTilesLog() {
   static ecs::Logger& logger = ecs::GetLogger("SkinSelection");
   return logger;
 }
@@ -264,7 +264,7 @@ void SkinSelectionInstagramUnlockView::OnClicked() {
   const std::string url = texts ? texts->Item(LinkKey) : std::string();
   // Only a web page is opened: the text resource must not be able to start other handlers.
   if (url.rfind("https://", 0) != 0) {
-    Log().Error("The link \"" + std::string(LinkKey) + "\" is not an https address; it is not opened");
+    SkinTilesLog().Error("The link \"" + std::string(LinkKey) + "\" is not an https address; it is not opened");
     return;
   }
   if (engine::Engine* engine = engine::Engine::current()) engine->device().openUrl(url);

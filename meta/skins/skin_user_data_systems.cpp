@@ -19,7 +19,7 @@ constexpr const char* kOldPrefix = "Game";
 
 engine::SettingsStore& Store() { return UserSettings::Store(); }
 
-ecs::Logger& Log() {
+ecs::Logger& SkinUserDataSystemsLog() {
   static ecs::Logger& logger = ecs::GetLogger("SkinUserData");
   return logger;
 }
@@ -200,7 +200,8 @@ void SkinTimeUnlockUserDataSystem::Initialize() {
     const std::string text = Store().getString(key, std::to_string(DateTimeTicks::ToTicks(fallback)));
     const long long ticks = ParseTicks(text);
     if (ticks == 0 && text != "0")
-      Log().Warn("The stored unlock time of skin " + e->skinId().Value + " is unreadable; it unlocks now");
+      SkinUserDataSystemsLog().Warn("The stored unlock time of skin " + e->skinId().Value +
+                                    " is unreadable; it unlocks now");
     e->AddSkinUnlockTime(DateTimeTicks::FromTicks(ticks));
   }
 }
@@ -230,7 +231,7 @@ void SelectedSkinUserDataSystem::Initialize() {
         // The catalogue should give every type a default-unlocked skin; without one the
         // type's first skin is worn rather than none.
         first = std::find_if(skins.begin(), skins.end(), [&](GameEntity* e) { return e->skinType().Value == type; });
-        Log().Error("No skin of type " + type + " is unlocked; selecting its first catalogue skin");
+        SkinUserDataSystemsLog().Error("No skin of type " + type + " is unlocked; selecting its first catalogue skin");
       }
       if (first == skins.end()) continue;
       id = (*first)->skinId().Value;

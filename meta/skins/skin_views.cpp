@@ -53,7 +53,7 @@ void SetActive(engine::SceneObject* object, bool active) {
   if (object) object->setActive(active);
 }
 
-const Localization* Texts(Contexts* contexts) {
+const Localization* ViewTexts(Contexts* contexts) {
   if (!contexts || !contexts->app().hasLocalization()) return nullptr;
   return contexts->app().localization().value.get();
 }
@@ -114,7 +114,7 @@ void SkinProgressView::Setup(Contexts& contexts) {
   if (LoseSkinButton) {
     LoseSkinButton->onClick().clear();
     LoseSkinButton->onClick().add([this] { controller_->LoseSkin(); });
-    if (const Localization* texts = Texts(contexts_))
+    if (const Localization* texts = ViewTexts(contexts_))
       if (auto* label = LoseSkinButton->sceneObject().getComponentInChildren<ui::Label>())
         label->setText(texts->SkinProgressLoseButton());
   }
@@ -164,7 +164,7 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
     if (ImageGroup) ImageGroup->setLocalScale({1.f, 1.f, 1.f});
   };
   look.showProgress = [this](int progress) {
-    const Localization* texts = Texts(contexts_);
+    const Localization* texts = ViewTexts(contexts_);
     if (ProgressText)
       ProgressText->setText(texts ? texts->SkinProgressProgressLabel(std::to_string(progress))
                                   : std::to_string(progress) + "%");

@@ -11,7 +11,7 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("AdsFeature"); }
+const ecs::Logger& AdsFeatureLog() { return ecs::GetLogger("AdsFeature"); }
 
 engine::SettingsStore& SettingsOf(const AppSystemsEnvironment& environment) {
   return environment.services.settings != nullptr ? *environment.services.settings : UserSettings::Store();
@@ -30,7 +30,7 @@ void InitAdsSystem::Initialize() {
   if (sdks != nullptr && sdks->ads != nullptr) {
     provider = std::make_shared<MaxAdProvider>(contexts_, *sdks->ads);
   } else {
-    Log().Warn("No ad SDK in this run: every advert request is answered as not ready");
+    AdsFeatureLog().Warn("No ad SDK in this run: every advert request is answered as not ready");
     provider = std::make_shared<NullAdProvider>();
   }
   made_ = std::make_shared<AdService>(contexts_, std::move(provider), device_);
@@ -131,7 +131,7 @@ SetMaxUserIdSystem::SetMaxUserIdSystem(Contexts& contexts)
 void SetMaxUserIdSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (!app_.hasAdId()) return;
   if (app_.hasGdprAdvertising() && app_.gdprAdvertising().Value == GdprStatus::OptOut) {
-    Log().Debug("SetMaxUserId - Ignore because advertising consent is refused");
+    AdsFeatureLog().Debug("SetMaxUserId - Ignore because advertising consent is refused");
     return;
   }
   const sdk::Sdks* sdks = sdk::Sdks::Current();

@@ -11,7 +11,7 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("DebugAdProvider"); }
+const ecs::Logger& DebugAdProviderLog() { return ecs::GetLogger("DebugAdProvider"); }
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -32,24 +32,24 @@ void DebugAdProvider::After(float seconds, std::function<void()> work) {
 }
 
 void DebugAdProvider::SetConsent(bool consent) {
-  Log().Info(std::string("DebugAdProvider has consent: ") + BoolText(consent));
+  DebugAdProviderLog().Info(std::string("DebugAdProvider has consent: ") + BoolText(consent));
   RaiseOnInitialized();
 }
 
-void DebugAdProvider::PreloadAds() { Log().Info("PreloadAds"); }
+void DebugAdProvider::PreloadAds() { DebugAdProviderLog().Info("PreloadAds"); }
 
-void DebugAdProvider::ShowBanner() { Log().Debug("ShowBanner"); }
+void DebugAdProvider::ShowBanner() { DebugAdProviderLog().Debug("ShowBanner"); }
 
 void DebugAdProvider::SetBannerBackgroundColor(const math::Color& color) {
   // The colour in the form the engine prints a colour in.
-  Log().Debug(
+  DebugAdProviderLog().Debug(
       fmt::format("SetBannerBackgroundColor RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", color.r, color.g, color.b, color.a));
 }
 
-void DebugAdProvider::DestroyBanner() { Log().Debug("DestroyBanner"); }
+void DebugAdProvider::DestroyBanner() { DebugAdProviderLog().Debug("DestroyBanner"); }
 
 void DebugAdProvider::ShowInterstitial(const std::string& trigger, OnComplete onComplete) {
-  Log().Debug("ShowInterstitial " + trigger);
+  DebugAdProviderLog().Debug("ShowInterstitial " + trigger);
   const std::string country = LocaleService::Instance ? LocaleService::Instance->CountryCode() : std::string();
   if (TrackingService::Instance)
     TrackingService::Instance->TrackInterstitialShow(trigger, "debug", 0.1, country, "debug", "test");
@@ -60,7 +60,7 @@ void DebugAdProvider::ShowInterstitial(const std::string& trigger, OnComplete on
 
 void DebugAdProvider::ShowRewardedVideo(const std::string& trigger, OnRewardedVideo onRewardedVideo,
                                         OnRewardedVideoFailed) {
-  Log().Debug("ShowRewardedVideo " + trigger);
+  DebugAdProviderLog().Debug("ShowRewardedVideo " + trigger);
   if (TrackingService::Instance) TrackingService::Instance->TrackRewardedVideoShow(trigger, "debug");
   After(1.f, [onRewardedVideo = std::move(onRewardedVideo)] {
     if (onRewardedVideo) onRewardedVideo(true);
@@ -70,5 +70,5 @@ void DebugAdProvider::ShowRewardedVideo(const std::string& trigger, OnRewardedVi
 }
 
 void DebugAdProvider::OnApplicationPause(bool pauseStatus) {
-  Log().Debug(std::string("OnApplicationPause ") + BoolText(pauseStatus));
+  DebugAdProviderLog().Debug(std::string("OnApplicationPause ") + BoolText(pauseStatus));
 }

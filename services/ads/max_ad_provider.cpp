@@ -14,9 +14,9 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("MaxAdProvider"); }
+const ecs::Logger& MaxAdProviderLog() { return ecs::GetLogger("MaxAdProvider"); }
 
-const char* BoolText(bool value) { return value ? "True" : "False"; }
+const char* MaxBoolText(bool value) { return value ? "True" : "False"; }
 
 std::string Funnel(const std::shared_ptr<RandomService>& random) { return random ? random->String(16) : std::string(); }
 
@@ -50,7 +50,7 @@ MaxAdProvider::MaxAdProvider(Contexts& contexts, sdk::IAdMediationSdk& sdk) : co
     rewardedAdUnitId_ = MaxConfigExtension::RewardedAdUnitId(service);
     bannerPosition_ = service.BannerPosition();
   } else {
-    Log().Error("No service configuration: the ad units are empty and no advert will load");
+    MaxAdProviderLog().Error("No service configuration: the ad units are empty and no advert will load");
   }
 }
 
@@ -75,7 +75,7 @@ MaxAdProvider::Poster MaxAdProvider::MainThreadPoster() const {
 // --- start-up ------------------------------------------------------------------------------
 
 void MaxAdProvider::SetConsent(bool consent) {
-  Log().Info(std::string("MaxAdProvider has consent: ") + BoolText(consent));
+  MaxAdProviderLog().Info(std::string("MaxAdProvider has consent: ") + MaxBoolText(consent));
   sdk_.SetSdkInitializedHandler(
       [this, consent, post = MainThreadPoster()](const sdk::AdSdkConfiguration& configuration) {
         post([this, consent, configuration] { OnSdkInitialized(configuration, consent); });
@@ -88,35 +88,35 @@ void MaxAdProvider::SetConsent(bool consent) {
 }
 
 void MaxAdProvider::OnSdkInitialized(const sdk::AdSdkConfiguration& configuration, bool consent) {
-  Log().Debug("Initialize");
+  MaxAdProviderLog().Debug("Initialize");
   countryCode_ = configuration.countryCode;
   AppContext& app = contexts_.app();
   sdk_.SetIsAgeRestrictedUser(false);
   sdk_.SetHasUserConsent(consent);
   if (app.isUserAffectedByCcpa()) sdk_.SetDoNotSell(!consent);
   if (app.areAdsDisabled()) {
-    Log().Debug("Initialize interstitials and banners - Ignore because ads are disabled");
+    MaxAdProviderLog().Debug("Initialize interstitials and banners - Ignore because ads are disabled");
   } else {
-    Log().Debug("Initialize interstitials");
+    MaxAdProviderLog().Debug("Initialize interstitials");
     InitializeInterstitialAds();
-    Log().Debug("Initialize banners");
+    MaxAdProviderLog().Debug("Initialize banners");
     sdk::BannerHandlers banner;
     banner.clicked = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
       post([this] { OnBannerClicked(); });
     };
     sdk_.SetBannerHandlers(std::move(banner));
   }
-  Log().Debug("Initialize rewarded video");
+  MaxAdProviderLog().Debug("Initialize rewarded video");
   InitializeRewardedAds();
   RaiseOnInitialized();
 }
 
 void MaxAdProvider::InitializeInterstitialAds() {
-  Log().Debug("InitializeInterstitialAds");
+  MaxAdProviderLog().Debug("InitializeInterstitialAds");
   sdk::InterstitialHandlers h;
   h.loaded = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
     post([this] {
-      Log().Debug("OnInterstitialLoadedEvent");
+      MaxAdProviderLog().Debug("OnInterstitialLoadedEvent");
       interstitialRetries_ = 0;
     });
   };
@@ -125,7 +125,7 @@ void MaxAdProvider::InitializeInterstitialAds() {
   };
   h.clicked = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
     post([this] {
-      Log().Debug("OnInterstitialClickedEvent");
+      MaxAdProviderLog().Debug("OnInterstitialClickedEvent");
       Track([&](TrackingService& t) { t.TrackInterstitialClick(interstitialTrigger_, lastFunnel_); });
     });
   };
@@ -135,7 +135,7 @@ void MaxAdProvider::InitializeInterstitialAds() {
   h.loadFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error) {
     const int code = error.code;
     post([this, code] {
-      Log().Debug("OnInterstitialLoadFailedEvent: " + std::to_string(code));
+      MaxAdProviderLog().Debug("OnInterstitialLoadFailedEvent: " + std::to_string(code));
       OnInterstitialFailed(code);
     });
   };
@@ -143,7 +143,7 @@ void MaxAdProvider::InitializeInterstitialAds() {
                                                       const sdk::AdInfo&) {
     const int code = error.code;
     post([this, code] {
-      Log().Debug("OnInterstitialAdFailedToDisplayEvent: " + std::to_string(code));
+      MaxAdProviderLog().Debug("OnInterstitialAdFailedToDisplayEvent: " + std::to_string(code));
       OnInterstitialFailed(code);
     });
   };
@@ -151,24 +151,24 @@ void MaxAdProvider::InitializeInterstitialAds() {
 }
 
 void MaxAdProvider::InitializeRewardedAds() {
-  Log().Debug("InitializeRewardedAds");
+  MaxAdProviderLog().Debug("InitializeRewardedAds");
   sdk::RewardedHandlers h;
   h.loaded = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
     post([this] {
-      Log().Debug("OnRewardedAdLoadedEvent");
+      MaxAdProviderLog().Debug("OnRewardedAdLoadedEvent");
       rewardedVideoRetries_ = 0;
       contexts_.app().isRewardedVideoAvailable(true);
     });
   };
   h.displayed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
     post([this] {
-      Log().Debug("OnRewardedAdDisplayedEvent");
+      MaxAdProviderLog().Debug("OnRewardedAdDisplayedEvent");
       Track([&](TrackingService& t) { t.TrackRewardedVideoShow(rewardedVideoTrigger_, lastRewardedFunnel_); });
     });
   };
   h.clicked = [this, post = MainThreadPoster()](const std::string&, const sdk::AdInfo&) {
     post([this] {
-      Log().Debug("OnRewardedAdClickedEvent");
+      MaxAdProviderLog().Debug("OnRewardedAdClickedEvent");
       Track([&](TrackingService& t) { t.TrackRewardedVideoClick(rewardedVideoTrigger_, lastRewardedFunnel_); });
     });
   };
@@ -176,7 +176,7 @@ void MaxAdProvider::InitializeRewardedAds() {
                                                        const sdk::AdInfo&) {
     const std::string text = reward.ToString();
     post([this, text] {
-      Log().Debug("OnRewardedAdReceivedRewardEvent " + text);
+      MaxAdProviderLog().Debug("OnRewardedAdReceivedRewardEvent " + text);
       receivedReward_ = true;
     });
   };
@@ -186,7 +186,7 @@ void MaxAdProvider::InitializeRewardedAds() {
   h.loadFailed = [this, post = MainThreadPoster()](const std::string&, const sdk::AdError& error) {
     const int code = error.code;
     post([this, code] {
-      Log().Debug("OnRewardedAdLoadFailedEvent " + std::to_string(code));
+      MaxAdProviderLog().Debug("OnRewardedAdLoadFailedEvent " + std::to_string(code));
       OnRewardedFailed(code);
     });
   };
@@ -194,7 +194,7 @@ void MaxAdProvider::InitializeRewardedAds() {
                                                       const sdk::AdInfo&) {
     const int code = error.code;
     post([this, code] {
-      Log().Debug("OnRewardedAdFailedToDisplayEvent " + std::to_string(code));
+      MaxAdProviderLog().Debug("OnRewardedAdFailedToDisplayEvent " + std::to_string(code));
       OnRewardedFailed(code);
     });
   };
@@ -210,13 +210,13 @@ void MaxAdProvider::PreloadAds() {
 
 void MaxAdProvider::LoadInterstitial() {
   lastFunnel_ = Funnel(RandomService::App);
-  Log().Debug("LoadInterstitial");
+  MaxAdProviderLog().Debug("LoadInterstitial");
   sdk_.LoadInterstitial(interstitialAdUnitId_);
 }
 
 void MaxAdProvider::LoadRewardedAd() {
   lastRewardedFunnel_ = Funnel(RandomService::App);
-  Log().Debug("LoadRewardedAd");
+  MaxAdProviderLog().Debug("LoadRewardedAd");
   contexts_.app().isRewardedVideoAvailable(false);
   sdk_.LoadRewardedAd(rewardedAdUnitId_);
 }
@@ -252,11 +252,11 @@ bool MaxAdProvider::IsInterstitialReady() const { return sdk_.IsInterstitialRead
 
 void MaxAdProvider::ShowInterstitial(const std::string& trigger, OnComplete onComplete) {
   if (!IsInterstitialReady()) {
-    Log().Debug("ShowInterstitial - not loaded yet");
+    MaxAdProviderLog().Debug("ShowInterstitial - not loaded yet");
     if (onComplete) onComplete(false);
     return;
   }
-  Log().Debug("ShowInterstitial");
+  MaxAdProviderLog().Debug("ShowInterstitial");
   // A caller still waiting for an earlier interstitial is answered, not dropped.
   if (OnComplete earlier = std::exchange(onInterstitialComplete_, nullptr)) earlier(false);
   interstitialTrigger_ = trigger;
@@ -265,7 +265,7 @@ void MaxAdProvider::ShowInterstitial(const std::string& trigger, OnComplete onCo
 }
 
 void MaxAdProvider::OnInterstitialDisplayed(const sdk::AdInfo& info) {
-  Log().Debug("OnInterstitialDisplayedEvent");
+  MaxAdProviderLog().Debug("OnInterstitialDisplayedEvent");
   AddRevenue(info.revenue);
   Track([&](TrackingService& t) {
     t.TrackInterstitialShow(interstitialTrigger_, lastFunnel_, info.revenue, countryCode_, info.networkName,
@@ -274,7 +274,7 @@ void MaxAdProvider::OnInterstitialDisplayed(const sdk::AdInfo& info) {
 }
 
 void MaxAdProvider::OnInterstitialHidden() {
-  Log().Debug("OnInterstitialHiddenEvent");
+  MaxAdProviderLog().Debug("OnInterstitialHiddenEvent");
   if (OnComplete complete = std::exchange(onInterstitialComplete_, nullptr)) complete(true);
   LoadInterstitial();
 }
@@ -292,11 +292,11 @@ bool MaxAdProvider::IsRewardedVideoReady() const { return sdk_.IsRewardedAdReady
 void MaxAdProvider::ShowRewardedVideo(const std::string& trigger, OnRewardedVideo onRewardedVideo,
                                       OnRewardedVideoFailed onRewardedVideoFailed) {
   if (!IsRewardedVideoReady()) {
-    Log().Debug("ShowRewardedVideo - not loaded yet");
+    MaxAdProviderLog().Debug("ShowRewardedVideo - not loaded yet");
     if (onRewardedVideoFailed) onRewardedVideoFailed();
     return;
   }
-  Log().Debug("ShowRewardedVideo");
+  MaxAdProviderLog().Debug("ShowRewardedVideo");
   rewardedVideoTrigger_ = trigger;
   onRewardedVideo_ = std::move(onRewardedVideo);
   onRewardedVideoFailed_ = std::move(onRewardedVideoFailed);
@@ -305,7 +305,7 @@ void MaxAdProvider::ShowRewardedVideo(const std::string& trigger, OnRewardedVide
 }
 
 void MaxAdProvider::OnRewardedHidden(const sdk::AdInfo& info) {
-  Log().Debug("OnRewardedAdHiddenEvent");
+  MaxAdProviderLog().Debug("OnRewardedAdHiddenEvent");
   const bool earned = receivedReward_;
   if (earned) {
     AddRevenue(info.revenue);
@@ -339,7 +339,7 @@ void MaxAdProvider::ShowBanner() {
   if (bannerShown_) DestroyBanner();
   bannerShown_ = true;
   const sdk::AdViewPosition position = ToSdkPosition(bannerPosition_);
-  Log().Debug("ShowBanner " + std::string(sdk::AdViewPositionName(position)));
+  MaxAdProviderLog().Debug("ShowBanner " + std::string(sdk::AdViewPositionName(position)));
   sdk_.CreateBanner(bannerAdUnitId_, position);
   sdk_.ShowBanner(bannerAdUnitId_);
 }
@@ -350,7 +350,7 @@ void MaxAdProvider::SetBannerBackgroundColor(const math::Color& color) {
 }
 
 void MaxAdProvider::DestroyBanner() {
-  Log().Debug("DestroyBanner");
+  MaxAdProviderLog().Debug("DestroyBanner");
   bannerShown_ = false;
   sdk_.HideBanner(bannerAdUnitId_);
   sdk_.DestroyBanner(bannerAdUnitId_);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const sdk::Sdks* Sdks() { return sdk::Sdks::Current(); }
+const sdk::Sdks* MessagingSdks() { return sdk::Sdks::Current(); }
 
 // Queues `change` on the app's main-thread dispatcher from whatever thread the SDK calls on;
 // it runs only while the listening system still exists.
@@ -41,7 +41,7 @@ InitFirebaseDynamicLinksSystem::InitFirebaseDynamicLinksSystem(Contexts& context
 void InitFirebaseDynamicLinksSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (registered_) return;
   registered_ = true;
-  sdk::IDynamicLinks* links = Sdks() ? Sdks()->dynamicLinks : nullptr;
+  sdk::IDynamicLinks* links = MessagingSdks() ? MessagingSdks()->dynamicLinks : nullptr;
   if (links == nullptr) {
     ecs::GetLogger("InitFirebaseDynamicLinksSystem").Warn("Dynamic Links are not available; no link is received");
     return;
@@ -60,7 +60,7 @@ InitFirebaseMessagingSystem::InitFirebaseMessagingSystem(Contexts& contexts)
 void InitFirebaseMessagingSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (registered_) return;
   registered_ = true;
-  sdk::IMessaging* messaging = Sdks() ? Sdks()->messaging : nullptr;
+  sdk::IMessaging* messaging = MessagingSdks() ? MessagingSdks()->messaging : nullptr;
   if (messaging == nullptr) {
     ecs::GetLogger("InitFirebaseMessagingSystem").Warn("Cloud Messaging is not available; no message is received");
     return;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const ecs::Logger& Log() {
+const ecs::Logger& GdprDeleteDataLog() {
   static const ecs::Logger& logger = ecs::GetLogger("GdprOptOutHelper");
   return logger;
 }
@@ -54,8 +54,9 @@ void GdprOptOutHelper::SendDeleteDataRequest(Contexts& contexts, const std::stri
   const std::string version = app != nullptr ? app->GdprDeleteDataVersion().value_or("") : std::string();
   // Personal data and the API key travel only over TLS, and only with a key to send.
   if (!IsHttps(url) || key.empty()) {
-    Log().Errorf("Delete-data request not sent: {}",
-                 !IsHttps(url) ? "the endpoint is not an https URL" : "no API key is set for this deployment");
+    GdprDeleteDataLog().Errorf("Delete-data request not sent: {}", !IsHttps(url)
+                                                                       ? "the endpoint is not an https URL"
+                                                                       : "no API key is set for this deployment");
     // Answered in a later frame, as a sent request would be.
     tween::delayedCall(
         0.f,

@@ -20,7 +20,7 @@
 
 namespace {
 
-const ecs::Logger& Log() {
+const ecs::Logger& PrivacyServiceLog() {
   static const ecs::Logger& logger = ecs::GetLogger("PrivacyService");
   return logger;
 }
@@ -29,7 +29,7 @@ DateTime UtcNow() { return TimeService::Instance ? TimeService::Instance->UtcNow
 
 std::string CountryCode() { return LocaleService::Instance ? LocaleService::Instance->CountryCode() : std::string(); }
 
-bool IsHttps(const std::string& url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
+bool IsHttpsUrl(const std::string& url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
 
 // Analytics consent as every reader takes it: anything but OptOut.
 bool AnalyticsRefused(AppContext& app) {
@@ -120,7 +120,7 @@ void PrivacyService::SendLtvPredictionRequest(OnComplete onComplete) {
   // Usage data, country and install time must not reach the prediction service against the
   // user's analytics choice.
   if (AnalyticsRefused(contexts_.app())) {
-    Log().Info("Lifetime-value prediction not requested: analytics consent refused");
+    PrivacyServiceLog().Info("Lifetime-value prediction not requested: analytics consent refused");
     if (onComplete) onComplete(WebResponse::Failed("analytics consent refused"));
     return;
   }
@@ -135,8 +135,9 @@ void PrivacyService::Send(std::string json, OnComplete onComplete, int retryDela
   }
   ConfigContext& config = contexts_.config();
   const std::string url = config.hasAppConfig() ? BuildLtvPredictionUrl(*config.app()) : std::string();
-  if (!IsHttps(url)) {
-    Log().Errorf("Lifetime-value prediction not sent: the endpoint is not an https URL ({})", engine::logSafe(url));
+  if (!IsHttpsUrl(url)) {
+    PrivacyServiceLog().Errorf("Lifetime-value prediction not sent: the endpoint is not an https URL ({})",
+                               engine::logSafe(url));
     if (onComplete) onComplete(WebResponse::Failed("the prediction endpoint is not an https URL"));
     return;
   }

@@ -13,13 +13,13 @@ using TrackerSupport::Flag;
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("DebugTracker"); }
+const ecs::Logger& DebugTrackerLog() { return ecs::GetLogger("DebugTracker"); }
 
 }  // namespace
 
-DebugTracker::DebugTracker() { Log(); }
+DebugTracker::DebugTracker() { DebugTrackerLog(); }
 
-void DebugTracker::Line(const std::string& text) const { Log().Debug(text); }
+void DebugTracker::Line(const std::string& text) const { DebugTrackerLog().Debug(text); }
 
 void DebugTracker::LevelLine(const char* operation, int level, int shownLevel, bool reused,
                              const std::shared_ptr<LevelMetaData>& data) const {

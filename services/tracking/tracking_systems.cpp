@@ -21,7 +21,7 @@
 
 namespace {
 
-const ecs::Logger& Log() { return ecs::GetLogger("TrackingSystems"); }
+const ecs::Logger& TrackingSystemsLog() { return ecs::GetLogger("TrackingSystems"); }
 
 TrackingService* Tracking() { return TrackingService::Instance.get(); }
 
@@ -49,7 +49,7 @@ InitTrackingSystem::InitTrackingSystem(const AppSystemsEnvironment& environment,
 std::vector<std::shared_ptr<ITracker>> InitTrackingSystem::MakeTrackers(Contexts& contexts) {
   ConfigContext& config = contexts.config();
   std::shared_ptr<IServiceConfig> service = config.hasServiceConfig() ? config.serviceConfig().value : nullptr;
-  if (!service) Log().Error("Service Config is missing: the attribution tracker has no event tokens");
+  if (!service) TrackingSystemsLog().Error("Service Config is missing: the attribution tracker has no event tokens");
   return {std::make_shared<DebugTracker>(), std::make_shared<FacebookTracker>(), std::make_shared<FirebaseTracker>(),
           std::make_shared<AdjustTracker>(std::move(service)), std::make_shared<EngineAnalyticsTracker>()};
 }
@@ -89,8 +89,8 @@ void TrackingConsentSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   if (tracking == nullptr) return;
   const bool consent = AnalyticsConsent(app_, store_) != GdprStatus::OptOut;
   tracking->SetGdprConsent(consent);
-  Log().Info(consent ? "Analytics consent given: tracking is on for this run"
-                     : "Analytics consent refused: nothing is tracked in this run");
+  TrackingSystemsLog().Info(consent ? "Analytics consent given: tracking is on for this run"
+                                    : "Analytics consent refused: nothing is tracked in this run");
 }
 
 // --- TrackConsentAlertConfigSystem ------------------------------------------------------------
@@ -128,7 +128,7 @@ void TrackDynamicLinkSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   const QueryParseResult query = HttpUtility::ParseQueryString(Uri{link});
   if (!query.ok()) {
     // The link's query names a key twice: it cannot be read, so it is not reported.
-    Log().Warn("Deep link not tracked: its query repeats a key");
+    TrackingSystemsLog().Warn("Deep link not tracked: its query repeats a key");
     return;
   }
   const std::string* id = query.parameters->Find("id");

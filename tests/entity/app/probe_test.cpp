@@ -23,13 +23,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Recorder : IMarkerListener,
-                  IMarkerRemovedListener,
-                  IProbeGameTagListener,
-                  IProbeGameTagRemovedListener,
-                  IAnyProbeTapListener,
-                  IAnyBoostListener,
-                  IAnyBoostRemovedListener {
+struct ProbeRecorder : IMarkerListener,
+                       IMarkerRemovedListener,
+                       IProbeGameTagListener,
+                       IProbeGameTagRemovedListener,
+                       IAnyProbeTapListener,
+                       IAnyBoostListener,
+                       IAnyBoostRemovedListener {
   void OnMarker(ProbeEntity* e, std::int32_t value, const std::string& label) override {
     log.push_back("OnMarker " + std::to_string(e->creationIndex()) + " " + std::to_string(value) + " " + label);
   }
@@ -51,7 +51,7 @@ class ProbeEvents : public ::testing::Test {
   ProbeContext probe;
   ProbeEventSystems events{probe};
   ProbeCleanupSystems cleanup{probe};
-  Recorder recorder;
+  ProbeRecorder recorder;
 };
 
 TEST_F(ProbeEvents, OwnEntityEventsReachOnlyTheEntitysOwnListeners) {

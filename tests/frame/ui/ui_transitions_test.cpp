@@ -182,7 +182,7 @@ TEST_F(UiAnimationTest, AButtonPlaysItsAnimationsWhileEnabledInTheHierarchyEvenW
 // --- screens ----------------------------------------------------------------------------------
 
 // The view's own buttons: notes when the animators wire and unwire it.
-class RecordingDelegate : public engine::Behaviour, public IModalDelegate {
+class ModalRecordingDelegate : public engine::Behaviour, public IModalDelegate {
  public:
   std::vector<std::string>* journal = nullptr;
   void AddListeners() override { journal->push_back(sceneObject().name() + ":Add"); }
@@ -210,7 +210,7 @@ class TransitionTest : public ::testing::Test {
       auto& animator = root.addComponent<Animator>();
       if constexpr (std::is_same_v<Animator, UiPopup>) animator.CanvasGroup = root.getComponent<ui::CanvasGroup>();
       root.addComponent<View>();
-      root.addComponent<RecordingDelegate>().journal = journal;
+      root.addComponent<ModalRecordingDelegate>().journal = journal;
       engine::SceneObject& back = ui::createUiObject(root.scene(), "Back", &root).sceneObject();
       back.addComponent<UiElement>();
       auto& image = back.addComponent<UiImage>();

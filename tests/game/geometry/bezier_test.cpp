@@ -17,28 +17,28 @@ using geometry::Bezier;
 using math::Vec2;
 using math::Vec3;
 
-void expectNear(const Vec3& a, const Vec3& b) { geometry_test::expectNear(a, b, 1e-5f); }
+void expectBezierNear(const Vec3& a, const Vec3& b) { geometry_test::expectNear(a, b, 1e-5f); }
 
 const Vec3 q0{0, 0, 0}, q1{1, 2, 0}, q2{2, 0, 1};
 const Vec3 c0{0, 0, 0}, c1{1, 3, 0}, c2{3, 3, 2}, c3{4, 0, 0};
 
 TEST(Bezier, ValuesAtKnownParameters) {
-  expectNear(Bezier::getPoint(q0, q1, q2, 0.5f), {1.f, 1.f, 0.25f});
-  expectNear(Bezier::getTangent(q0, q1, q2, 0.5f), {2.f, 0.f, 1.f});
-  expectNear(Bezier::getPoint(c0, c1, c2, c3, 0.5f), {2.f, 2.25f, 0.75f});
-  expectNear(Bezier::getTangent(c0, c1, c2, c3, 0.f), 3.f * (c1 - c0));
-  expectNear(Bezier::getTangent(c0, c1, c2, c3, 1.f), 3.f * (c3 - c2));
+  expectBezierNear(Bezier::getPoint(q0, q1, q2, 0.5f), {1.f, 1.f, 0.25f});
+  expectBezierNear(Bezier::getTangent(q0, q1, q2, 0.5f), {2.f, 0.f, 1.f});
+  expectBezierNear(Bezier::getPoint(c0, c1, c2, c3, 0.5f), {2.f, 2.25f, 0.75f});
+  expectBezierNear(Bezier::getTangent(c0, c1, c2, c3, 0.f), 3.f * (c1 - c0));
+  expectBezierNear(Bezier::getTangent(c0, c1, c2, c3, 1.f), 3.f * (c3 - c2));
 }
 
 TEST(Bezier, ClampingRules) {
   // Points clamp at both ends; the cubic tangent clamps; the quadratic tangent extrapolates.
-  expectNear(Bezier::getPoint(q0, q1, q2, 1.5f), q2);
-  expectNear(Bezier::getPoint(q0, q1, q2, -0.5f), q0);
-  expectNear(Bezier::getPoint(c0, c1, c2, c3, 1.5f), c3);
-  expectNear(Bezier::getPoint(c0, c1, c2, c3, -1.f), c0);
-  expectNear(Bezier::getTangent(c0, c1, c2, c3, 1.5f), Bezier::getTangent(c0, c1, c2, c3, 1.f));
+  expectBezierNear(Bezier::getPoint(q0, q1, q2, 1.5f), q2);
+  expectBezierNear(Bezier::getPoint(q0, q1, q2, -0.5f), q0);
+  expectBezierNear(Bezier::getPoint(c0, c1, c2, c3, 1.5f), c3);
+  expectBezierNear(Bezier::getPoint(c0, c1, c2, c3, -1.f), c0);
+  expectBezierNear(Bezier::getTangent(c0, c1, c2, c3, 1.5f), Bezier::getTangent(c0, c1, c2, c3, 1.f));
   const Vec3 extrapolated = 2.f * (1.f - 1.5f) * (q1 - q0) + 2.f * 1.5f * (q2 - q1);
-  expectNear(Bezier::getTangent(q0, q1, q2, 1.5f), extrapolated);
+  expectBezierNear(Bezier::getTangent(q0, q1, q2, 1.5f), extrapolated);
   EXPECT_NE(Bezier::getTangent(q0, q1, q2, 1.5f), Bezier::getTangent(q0, q1, q2, 1.f));
 }
 
@@ -109,13 +109,13 @@ TEST(BezierTweens, MoveAndTurnAlongTheCurve) {
   geometry::BezierTweenShortcuts::doBezierMoveRotation(turning, c0, c1, c2, c3, r0, r1, 1.f, manager)
       .setEase(tween::Ease::Linear);
   manager.update(0.5f, 0.5f);
-  expectNear(local.localPosition(), Bezier::getPoint(c0, c1, c2, c3, 0.5f));
-  expectNear(world.position(), Bezier::getPoint(q0, q1, q2, 0.5f));
-  expectNear(turning.position(), Bezier::getPoint(c0, c1, c2, c3, 0.5f));
+  expectBezierNear(local.localPosition(), Bezier::getPoint(c0, c1, c2, c3, 0.5f));
+  expectBezierNear(world.position(), Bezier::getPoint(q0, q1, q2, 0.5f));
+  expectBezierNear(turning.position(), Bezier::getPoint(c0, c1, c2, c3, 0.5f));
   const math::Quat half = glm::angleAxis(glm::radians(45.f), Vec3(0.f, 1.f, 0.f));
   EXPECT_NEAR(std::abs(glm::dot(turning.rotation(), half)), 1.f, 1e-5f);
   manager.update(0.5f, 0.5f);
-  expectNear(world.position(), q2);
+  expectBezierNear(world.position(), q2);
   EXPECT_NEAR(std::abs(glm::dot(turning.rotation(), r1)), 1.f, 1e-5f);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using Twinspot::Tray;
 
-class ManualTime final : public ITimeProvider {
+class TrayTime final : public ITimeProvider {
  public:
   DateTime Now() override { return {}; }
   DateTime UtcNow() override { return {}; }
@@ -47,7 +47,7 @@ class TrayTest : public ::testing::Test {
       if (i == 7) slot->isBonusTile(true);
       slot->AddPosition3({static_cast<float>(i - 4), -7.5f, 1.25f});
     }
-    time_ = std::make_shared<ManualTime>();
+    time_ = std::make_shared<TrayTime>();
     TimeService::Instance = std::make_shared<TimeService>(time_);
     // The game's order of these rows: block, match, tile, revive.
     systems_.Add(std::make_shared<Twinspot::BlockMoveSystem>(contexts_));
@@ -117,7 +117,7 @@ class TrayTest : public ::testing::Test {
 
   Contexts contexts_;
   Feature systems_;
-  std::shared_ptr<ManualTime> time_;
+  std::shared_ptr<TrayTime> time_;
 };
 
 // --- Placement ---------------------------------------------------------------------------------

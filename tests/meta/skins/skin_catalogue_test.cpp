@@ -18,7 +18,7 @@
 namespace skins_test {
 namespace {
 
-std::vector<std::string> Ids(const SkinService::Skins& skins) {
+std::vector<std::string> SkinIds(const SkinService::Skins& skins) {
   std::vector<std::string> ids;
   for (const auto& s : skins) ids.push_back(s->Id);
   return ids;
@@ -38,17 +38,17 @@ TEST(SkinServiceTest, QueriesSortStablyByUnlockOrderAndSkipUnlockedSkins) {
   world.Start();
   world.Skin("p0")->isSkinUnlocked(true);
 
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins(SkinUnlockType::Progress)), (Ids_{"tileP", "p1", "p2", "p3"}));
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins("Block", SkinUnlockType::Progress)), (Ids_{"p1", "p2", "p3"}));
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins(SkinUnlockType::Progress,
-                                            [](GameEntity* e) { return e->skinUnlockOrder().Value == 5; })),
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins(SkinUnlockType::Progress)), (Ids_{"tileP", "p1", "p2", "p3"}));
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins("Block", SkinUnlockType::Progress)), (Ids_{"p1", "p2", "p3"}));
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins(SkinUnlockType::Progress,
+                                                [](GameEntity* e) { return e->skinUnlockOrder().Value == 5; })),
             (Ids_{"p2", "p3"}));
-  EXPECT_EQ(Ids(SkinService::GetUnlockedSkins("Block", SkinUnlockType::Progress)), (Ids_{"p0"}));
-  EXPECT_EQ(Ids(SkinService::GetAllSkinsByType(SkinUnlockType::Money)), (Ids_{"default", "m1"}));
+  EXPECT_EQ(SkinIds(SkinService::GetUnlockedSkins("Block", SkinUnlockType::Progress)), (Ids_{"p0"}));
+  EXPECT_EQ(SkinIds(SkinService::GetAllSkinsByType(SkinUnlockType::Money)), (Ids_{"default", "m1"}));
   // The filter-only overloads apply no lock test of their own.
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins([](GameEntity* e) { return e->isSkinUnlocked(); })),
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins([](GameEntity* e) { return e->isSkinUnlocked(); })),
             (Ids_{"default", "p0"}));
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins("Tile", [](GameEntity*) { return true; })), (Ids_{"tileP"}));
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins("Tile", [](GameEntity*) { return true; })), (Ids_{"tileP"}));
 }
 
 TEST(SkinServiceTest, LockedSkinsByIdsKeepTheGivenOrderOnTiesAndSkipUnknownIds) {
@@ -58,7 +58,7 @@ TEST(SkinServiceTest, LockedSkinsByIdsKeepTheGivenOrderOnTiesAndSkipUnknownIds) 
                    {"c", SkinUnlockType::Rewarded, 2},
                    {"d", SkinUnlockType::Money, 0}});
   world.Start();
-  EXPECT_EQ(Ids(SkinService::GetLockedSkins(Ids_{"c", "nope", "a", "b", "d"}, SkinUnlockType::Rewarded)),
+  EXPECT_EQ(SkinIds(SkinService::GetLockedSkins(Ids_{"c", "nope", "a", "b", "d"}, SkinUnlockType::Rewarded)),
             (Ids_{"b", "c", "a"}));
   EXPECT_TRUE(SkinService::GetLockedSkins(Ids_{}, SkinUnlockType::Rewarded).empty());
   EXPECT_TRUE(SkinService::GetLockedSkins(Ids_{"x", "y"}, SkinUnlockType::Rewarded).empty());

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace settings_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -657,3 +658,4 @@ TEST(UserDataDirectory, FollowsXdgThenHome) {
 }
 
 }  // namespace
+}  // namespace settings_store_test

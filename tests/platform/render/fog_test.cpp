@@ -17,7 +17,7 @@ struct FogCase {
   float expected;
 };
 
-const FogCase kCases[] = {
+const FogCase kFogCases[] = {
     {"Off", false, engine::FogMode::Linear, 0, 1, 1, 50, 1.f},
     {"LinearHalfWay", true, engine::FogMode::Linear, 10, 30, 0, 20, 0.5f},
     {"LinearBeforeStart", true, engine::FogMode::Linear, 10, 30, 0, 5, 1.f},
@@ -44,7 +44,7 @@ TEST_P(FogFactor, MatchesTheMode) {
   EXPECT_NEAR(engine::fogFactor(s, c.distance), c.expected, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FogFactor, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, FogFactor, ::testing::ValuesIn(kFogCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RenderPipelineAsset, ReadsAndRefusesOutOfRangeValues) {

@@ -24,7 +24,7 @@ using ui::HorizontalAlignment;
 
 // Test names from a case's `name` field.
 template <class T>
-std::string caseName(const ::testing::TestParamInfo<T>& info) {
+std::string textCaseName(const ::testing::TestParamInfo<T>& info) {
   std::string n = info.param.name;
   for (char& ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                    -6.f,
                    -3.f,
                    true}),
-    caseName<LayoutCase>);
+    textCaseName<LayoutCase>);
 
 TEST(Layout, SizeTagsScaleTheirCharactersAndTheLine) {
   ui::TextSettings s;
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "one line wraps below its minimum", "aa aa", {0, 0, 30, 100}, 15, 40, 25, true, false, 2},
                       AutoSizeCase{"nothing fits: minimum", "Hello", {0, 0, 10, 10}, 18, 40, 18, false, true, 5},
                       AutoSizeCase{"tenths", "abc", {0, 0, 10, 100}, 1, 40, 5.5f, true}),
-    caseName<AutoSizeCase>);
+    textCaseName<AutoSizeCase>);
 
 TEST(AutoSize, NonsenseSizesAreHeldInRange) {
   ui::TextSettings s;

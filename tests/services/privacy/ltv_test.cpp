@@ -26,7 +26,7 @@ using test_support::LoopbackServer;
 using test_support::ScriptedResponse;
 using test_support::Transport;
 
-ScriptedResponse Answer(int status, std::string body = "") {
+ScriptedResponse LtvAnswer(int status, std::string body = "") {
   ScriptedResponse r;
   r.status = status;
   r.body = std::move(body);
@@ -55,7 +55,7 @@ class LtvTest : public ::testing::Test {
 };
 
 TEST_F(LtvTest, TheRequestCarriesTheTwentyFourKeysInOrderFromTheCurrentState) {
-  server.route("POST", "/v2/predict", Answer(200, R"({"conversionValue": 3})"));
+  server.route("POST", "/v2/predict", LtvAnswer(200, R"({"conversionValue": 3})"));
   Start();
   AppContext& app = h.app();
   const DateTime install = TimeService::Instance->UtcNow() - std::chrono::seconds(7200);
@@ -114,7 +114,7 @@ TEST_F(LtvTest, TheRequestCarriesTheTwentyFourKeysInOrderFromTheCurrentState) {
 }
 
 TEST_F(LtvTest, FailedAttemptsAreRetriedAfterThreeAndSixSecondsAndTheCallerHearsTwelveSecondsLater) {
-  server.route("POST", "/v2/predict", Answer(500));
+  server.route("POST", "/v2/predict", LtvAnswer(500));
   Start();
   Send();
   auto count = [this] { return server.requestCount(); };
@@ -140,7 +140,7 @@ TEST_F(LtvTest, FailedAttemptsAreRetriedAfterThreeAndSixSecondsAndTheCallerHears
 }
 
 TEST_F(LtvTest, OddInterstitialsStartARequestAndAnAnalyticsOptOutSendsNothing) {
-  server.route("POST", "/v2/predict", Answer(200, R"({"conversionValue": 1})"));
+  server.route("POST", "/v2/predict", LtvAnswer(200, R"({"conversionValue": 1})"));
   for (bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "analytics refused" : "analytics given");
     if (refused) h.store.setInt(GdprKeys::Analytics, static_cast<int>(GdprStatus::OptOut));
@@ -160,7 +160,7 @@ TEST_F(LtvTest, OddInterstitialsStartARequestAndAnAnalyticsOptOutSendsNothing) {
 
 TEST_F(LtvTest, OnlyAnHttpsEndpointIsAsked) {
   LoopbackServer plain;
-  plain.route("POST", "/v2/predict", Answer(200, "{}"));
+  plain.route("POST", "/v2/predict", LtvAnswer(200, "{}"));
   Start();
   // The asset is the app's own: a plain URL there is refused at the send, too.
   h.Config({{"App.LtvPredictionUrlPattern", nullptr}});

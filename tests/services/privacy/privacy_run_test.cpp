@@ -31,7 +31,7 @@
 
 namespace {
 
-std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
+std::vector<nlohmann::json> RunLines(const std::filesystem::path& file) {
   std::vector<nlohmann::json> out;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
@@ -100,7 +100,7 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
       AppContext& app = run.contexts().app();
       EXPECT_FALSE(app.areAllPreServicesInitialized()) << "the start-up is held at the popup";
       EXPECT_FALSE(app.doInitializeServices());
-      EXPECT_TRUE(Lines(data / "adjust.jsonl").empty()) << "no SDK has started";
+      EXPECT_TRUE(RunLines(data / "adjust.jsonl").empty()) << "no SDK has started";
 
       popup->AdvertisingSwitch->SetIsToggled(true, false);
       popup->AnalyticsSwitch->SetIsToggled(analytics, false);
@@ -127,7 +127,7 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
 
     std::size_t events = 0;
     for (const char* stream : {"firebase-analytics", "facebook", "adjust", "engine-analytics"}) {
-      for (const auto& line : Lines(data / (std::string(stream) + ".jsonl"))) {
+      for (const auto& line : RunLines(data / (std::string(stream) + ".jsonl"))) {
         // A call the SDK records while its collection is off sends nothing.
         const bool collected = !line.contains("collected") || line["collected"] != false;
         const bool analyticsData = collected && (line["kind"] == "event" || line["kind"] == "user_property" ||
@@ -145,7 +145,7 @@ TEST_F(PrivacyRunTest, TheStartWaitsForTheConsentAndARefusalKeepsAnalyticsSilent
     for (const auto& line : log)
       refusedPrediction |= line.find("Lifetime-value prediction not requested") != std::string::npos;
     EXPECT_EQ(refusedPrediction, !analytics);
-    EXPECT_EQ(Lines(data / "adjust.jsonl").empty(), false) << "the SDKs started after the answer";
+    EXPECT_EQ(RunLines(data / "adjust.jsonl").empty(), false) << "the SDKs started after the answer";
   }
 }
 

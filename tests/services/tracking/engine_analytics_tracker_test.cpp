@@ -22,7 +22,7 @@ TEST_P(EngineAnalyticsTrackerTest, OperationSendsItsEvent) {
   EXPECT_EQ(Sent(), GetParam().lines);
 }
 
-const auto meta = Meta(2, 83.456f, 1, false, true);
+const auto analyticsMeta = Meta(2, 83.456f, 1, false, true);
 
 INSTANTIATE_TEST_SUITE_P(
     AllOperations, EngineAnalyticsTrackerTest,
@@ -34,20 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
             [](ITracker& tracker) { tracker.TrackLevelStart(4, 5, false); },
             {"level_start(level_index:i=4, shown_level:i=5, reused:b=false)"}},
         Row{"LevelComplete",
-            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, analyticsMeta); },
             {"level_complete(level_index:i=4, shown_level:i=5, reused:b=false, duration:t=83.46, fails:t=2, "
              "retries:t=1, skipped:t=False, hint:t=True)"}},
         Row{"RetryIsAQuit",
-            [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, false, analyticsMeta); },
             {"level_quit(level_index:i=4, shown_level:i=5, reused:b=false)"}},
         Row{"LevelFail",
-            [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, true, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, true, analyticsMeta); },
             {"level_fail(level_index:i=4, shown_level:i=5, reused:b=true)"}},
         Row{"LevelHint",
             [](ITracker& tracker) { tracker.TrackLevelHint(4, 5, false); },
             {"level_hint(level:i=4, shown_level:i=5, reused:b=false)"}},
         Row{"LevelSkip",
-            [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, analyticsMeta); },
             {"level_skip(level_index:i=4, shown_level:i=5, reused:b=false)"}},
         Row{"InterstitialShow",
             [](ITracker& tracker) { tracker.TrackInterstitialShow("tracker", 1, "F", 0.1, "US", "N", "u"); },

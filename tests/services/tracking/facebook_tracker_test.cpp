@@ -44,7 +44,7 @@ TEST_P(FacebookTrackerTest, OperationLogsItsAppEvent) {
   EXPECT_EQ(SocialEvents(Raw(sdk::streams::kSocial)), GetParam().lines);
 }
 
-const auto meta = Meta(2, 83.456f, 1, false, true);
+const auto facebookMeta = Meta(2, 83.456f, 1, false, true);
 
 INSTANTIATE_TEST_SUITE_P(
     AllOperations, FacebookTrackerTest,
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](ITracker& tracker) { tracker.TrackLevelStart(4, 5, true); },
             {"level_start(level:t=4, shown_level:t=5, reused:t=True) sum=-"}},
         Row{"LevelComplete",
-            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, facebookMeta); },
             {"level_complete(level:t=4, shown_level:t=5, reused:t=False, duration:t=83.46, fails:t=2, retries:t=1, "
              "skipped:t=False, hint:t=True) sum=-"}},
         Row{"LevelCompleteGrouped",
@@ -65,16 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"level_complete(level:t=4, shown_level:t=5, reused:t=False, duration:t=1,234.50, fails:t=0, retries:t=0, "
              "skipped:t=False, hint:t=False) sum=-"}},
         Row{"LevelRetry",
-            [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, false, facebookMeta); },
             {"level_retry(level:t=4, shown_level:t=5, reused:t=False) sum=-"}},
         Row{"LevelFail",
-            [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, false, facebookMeta); },
             {"level_fail(level:t=4, shown_level:t=5, reused:t=False) sum=-"}},
         Row{"LevelHint",
             [](ITracker& tracker) { tracker.TrackLevelHint(4, 5, false); },
             {"level_hint(level:t=4, shown_level:t=5, reused:t=False) sum=-"}},
         Row{"LevelSkip",
-            [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, meta); },
+            [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, facebookMeta); },
             {"level_skip(level:t=4, shown_level:t=5, reused:t=False) sum=-"}},
         Row{"SkinUnlocked",
             [](ITracker& tracker) { tracker.TrackSkinUnlocked("Block", "b2", 3); },

@@ -39,7 +39,7 @@ TEST_P(FirebaseTrackerTest, OperationSendsItsEvent) {
   EXPECT_EQ(Sent(), GetParam().lines);
 }
 
-const auto meta = Meta(2, 12.5f, 1, false, true);
+const auto firebaseMeta = Meta(2, 12.5f, 1, false, true);
 
 INSTANTIATE_TEST_SUITE_P(
     AllOperations, FirebaseTrackerTest,
@@ -50,17 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LevelStart", [](ITracker& tracker) { tracker.TrackLevelStart(4, 5, false); },
             {std::string("level_start(level_id:i=4, level:i=5, reused:t=False, ") + kTs +
              ", previous_result:t=app_start, progression:t=Normal, version:i=2)"}},
-        Row{"LevelComplete", [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, true, meta); },
+        Row{"LevelComplete", [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, true, firebaseMeta); },
             {LevelEnd("True", "12.5", "False", "True", "complete")}},
         Row{"LevelCompleteSkipped", [](ITracker& tracker) { tracker.TrackLevelComplete(4, 5, false, Meta(0, 3.f, 0, true, false)); },
             {LevelEnd("False", "3.0", "True", "False", "skip")}},
-        Row{"LevelRetry", [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, true, meta); },
+        Row{"LevelRetry", [](ITracker& tracker) { tracker.TrackLevelRetry(4, 5, true, firebaseMeta); },
             {LevelEnd("True", "12.5", "False", "True", "retry")}},
-        Row{"LevelFail", [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, true, meta); },
+        Row{"LevelFail", [](ITracker& tracker) { tracker.TrackLevelFail(4, 5, true, firebaseMeta); },
             {LevelEnd("True", "12.5", "False", "True", "fail")}},
         Row{"LevelHint", [](ITracker& tracker) { tracker.TrackLevelHint(4, 5, false); },
             {"level_hint(level:i=4, shown_level:i=5, reused:t=False, version:i=1)"}},
-        Row{"LevelSkip", [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, meta); }, {}},
+        Row{"LevelSkip", [](ITracker& tracker) { tracker.TrackLevelSkip(4, 5, false, firebaseMeta); }, {}},
         Row{"SkinSelected", [](ITracker& tracker) { tracker.TrackSkinSelected("Block", "b2", 3); },
             {"skin_selected(id:t=Block_b2, skin_type:t=Block, skinId:t=b2, version:i=1)"}},
         Row{"SkinSelectorButton", [](ITracker& tracker) { tracker.TrackSkinSelectorButton(); }, {}},
