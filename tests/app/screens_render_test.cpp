@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ struct LanguageCase {
   const char* title;
   const char* sound;
 };
+
+// The case's name in test lists: its locale (the bytes of the struct hold addresses).
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.locale; }
 
 class SettingsPictureTest : public ::testing::TestWithParam<LanguageCase> {
  protected:
