@@ -227,25 +227,25 @@ Contexts& AppRun::contexts() { return *controller_->contexts(); }
 bool AppRun::AdvertShowing() { return sdks_ && sdks_->sandboxes().ads().overlay().visible; }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
-  std::function<bool()> beforeFrame = keepRunning;
-  if (fixedClock_) {
-    // The step comes first, so what acts before a frame reads the time that frame starts at.
-    beforeFrame = [this, keepRunning] {
-      fixedClock_->advance(fixedDt_);
-      return !keepRunning || keepRunning();
-    };
-  }
-  if (renderer_->windowed()) {
-    renderer_->RunWindow(frames, beforeFrame);
+  // The step comes first, so what acts before a frame reads the time that frame starts at.
+  const auto stepThenAsk = [this, &keepRunning] {
+    fixedClock_->advance(fixedDt_);
+    return !keepRunning || keepRunning();
+  };
+  if (renderer_->windowed() || (frames < 0 && !fixedClock_)) {
+    std::function<bool()> beforeFrame = keepRunning;
+    if (fixedClock_) beforeFrame = stepThenAsk;
+    if (renderer_->windowed()) {
+      renderer_->RunWindow(frames, beforeFrame);
+    } else {
+      engine_->run(beforeFrame);
+    }
     return;
   }
-  if (frames < 0 && !fixedClock_) {
-    engine_->run(beforeFrame);
-    return;
-  }
-  // Counted frames, or a fixed frame time: as fast as the frames go.
+  // Counted frames, or a fixed frame time: as fast as the frames go. No function object is
+  // made here, so a caller that runs one frame at a time allocates nothing for it.
   for (long i = 0; (frames < 0 || i < frames) && !engine_->hasQuit(); ++i) {
-    if (beforeFrame && !beforeFrame()) break;
+    if (fixedClock_ ? !stepThenAsk() : (keepRunning && !keepRunning())) break;
     engine_->frame();
   }
 }

@@ -3,7 +3,7 @@
 // level directly, as the level check runs it. Each frame is timed in two parts on the thread's
 // CPU clock: the bot's look and tap (Bot::BeforeFrame) and the app's frame that follows.
 // Prints the median, the 99th percentile and the worst of each, the mean, and the heap
-// allocations of each part per frame.
+// allocations of each part per frame (their mean, median, 99th percentile and worst frame).
 //
 //   ./build/release/bench/app/bot_frame_bench [--level N] [--seed N]
 //
@@ -15,6 +15,7 @@
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated.h"
+#include "frame/core/logging_system.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
@@ -39,18 +40,40 @@ double ThreadSeconds() {
 
 struct Part {
   std::vector<double> ms;
+  std::vector<long> allocationsPerFrame;
   long allocations = 0;
+
+  void Add(double frameMs, long frameAllocations) {
+    ms.push_back(frameMs);
+    allocationsPerFrame.push_back(frameAllocations);
+    allocations += frameAllocations;
+  }
 
   void Print(const char* name) {
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double m : ms) sum += m;
-    const auto at = [this](double q) { return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))]; };
+    const auto at = [this](double q) { return static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1)); };
     std::printf("%-10s median %.3f ms, p99 %.3f ms, worst %.3f ms, mean %.3f ms, %.2f allocations per frame\n", name,
-                at(0.5), at(0.99), ms.back(), sum / static_cast<double>(ms.size()),
+                ms[at(0.5)], ms[at(0.99)], ms.back(), sum / static_cast<double>(ms.size()),
                 static_cast<double>(allocations) / static_cast<double>(ms.size()));
+    // How the allocations spread: a level start's one frame of thousands against many frames
+    // of none reads differently from a few in every frame.
+    std::vector<long> sorted = allocationsPerFrame;
+    std::sort(sorted.begin(), sorted.end());
+    const long frames = static_cast<long>(sorted.size());
+    const long none = std::count(sorted.begin(), sorted.end(), 0L);
+    const long worst = sorted.back();
+    std::printf(
+        "%-10s allocations: median %ld, p99 %ld, worst frame %ld (%.2f per frame without it); %ld of %ld frames none\n",
+        name, sorted[at(0.5)], sorted[at(0.99)], worst,
+        frames > 1 ? static_cast<double>(allocations - worst) / static_cast<double>(frames - 1) : 0.0, none, frames);
   }
 };
+
+// The bot's frames go through this, not inlined, so that a heap profile (heaptrack) can tell
+// them from the start-up frames before the level.
+[[gnu::noinline]] void PlayedFrame(AppRun& run) { run.Run(1); }
 
 }  // namespace
 
@@ -65,6 +88,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
   int rc = 0;
+  // The app's own default (twinspot --log-level info): lines below it are not even formatted.
+  LogRouting::SetThreshold("info");
   {
     AppOptions options;
     options.dataDir = dir / "data";
@@ -85,14 +110,12 @@ int main(int argc, char** argv) {
       long a = countingnew::Count();
       double t = ThreadSeconds();
       more = bot.BeforeFrame();
-      botPart.ms.push_back((ThreadSeconds() - t) * 1e3);
-      botPart.allocations += countingnew::Count() - a;
+      botPart.Add((ThreadSeconds() - t) * 1e3, countingnew::Count() - a);
       if (!more) break;
       a = countingnew::Count();
       t = ThreadSeconds();
-      run.Run(1);
-      appPart.ms.push_back((ThreadSeconds() - t) * 1e3);
-      appPart.allocations += countingnew::Count() - a;
+      PlayedFrame(run);
+      appPart.Add((ThreadSeconds() - t) * 1e3, countingnew::Count() - a);
     }
     if (bot.results().empty()) {
       std::fputs("the bot finished no level\n", stderr);

@@ -91,6 +91,15 @@ void Scene::disable(Behaviour& b) {
   guarded(b, "onDisable", [&] { b.onDisable(); });
 }
 
+Scene::ChildWalk::ChildWalk(std::vector<Handle<SceneObject>>& walkStack,
+                            const std::vector<std::unique_ptr<SceneObject>>& children)
+    : stack(walkStack), begin(walkStack.size()) {
+  for (const auto& c : children) stack.emplace_back(c.get());
+  end = stack.size();
+}
+
+Scene::ChildWalk::~ChildWalk() { stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(begin), stack.end()); }
+
 void Scene::activateTree(SceneObject& node) {
   Handle<SceneObject> self(&node);
   for (std::size_t i = 0; i < node.behaviours_.size(); ++i) {
@@ -101,10 +110,9 @@ void Scene::activateTree(SceneObject& node) {
     else if (b.enabled_)
       enable(b);
   }
-  std::vector<Handle<SceneObject>> kids;
-  for (const auto& c : node.children_) kids.emplace_back(c.get());
-  for (auto& k : kids)
-    if (SceneObject* c = k.get(); c && c->parent_ == &node && c->activeInHierarchy()) activateTree(*c);
+  const ChildWalk walk(childWalk_, node.children_);
+  for (std::size_t i = walk.begin; i < walk.end; ++i)
+    if (SceneObject* c = childWalk_[i].get(); c && c->parent_ == &node && c->activeInHierarchy()) activateTree(*c);
 }
 
 void Scene::deactivateTree(SceneObject& node, bool destroying) {
@@ -114,10 +122,9 @@ void Scene::deactivateTree(SceneObject& node, bool destroying) {
     Behaviour& b = *node.behaviours_[i];
     if (b.live_ && (destroying || !node.activeInHierarchy())) disable(b);
   }
-  std::vector<Handle<SceneObject>> kids;
-  for (const auto& c : node.children_) kids.emplace_back(c.get());
-  for (auto& k : kids)
-    if (SceneObject* c = k.get(); c && c->parent_ == &node) deactivateTree(*c, destroying);
+  const ChildWalk walk(childWalk_, node.children_);
+  for (std::size_t i = walk.begin; i < walk.end; ++i)
+    if (SceneObject* c = childWalk_[i].get(); c && c->parent_ == &node) deactivateTree(*c, destroying);
 }
 
 void Scene::destroy(SceneObject* object) {
@@ -153,10 +160,9 @@ void Scene::forEachAwoken(SceneObject& node, const std::function<void(Behaviour&
     Behaviour& b = *node.behaviours_[i];
     if (b.awoken_) fn(b);
   }
-  std::vector<Handle<SceneObject>> kids;
-  for (const auto& c : node.children_) kids.emplace_back(c.get());
-  for (auto& k : kids)
-    if (SceneObject* c = k.get()) forEachAwoken(*c, fn);
+  const ChildWalk walk(childWalk_, node.children_);
+  for (std::size_t i = walk.begin; i < walk.end; ++i)
+    if (SceneObject* c = childWalk_[i].get()) forEachAwoken(*c, fn);
 }
 
 void Scene::notifyParentChanged(SceneObject& object) {
@@ -210,13 +216,20 @@ void Scene::destroyBehaviourNow(Behaviour& behaviour) {
 }
 
 void Scene::flushDestroyed() {
+  // The outermost flush works from the kept batch (its capacity and pending_'s are swapped
+  // back and forth, so a flush allocates nothing once they have grown); a flush from inside a
+  // destruction callback takes a batch of its own.
+  std::vector<Handle<Object>> nested;
+  std::vector<Handle<Object>>& batch = flushing_ ? nested : destroyBatch_;
+  const bool outermost = !flushing_;
+  flushing_ = true;
   for (int round = 0; !pending_.empty(); ++round) {
     if (round == kMaxDestroyRounds) {
       logError("Destruction keeps requesting more destruction; {} requests left for next frame", pending_.size());
-      return;
+      break;
     }
-    auto batch = std::move(pending_);
-    pending_.clear();
+    batch.clear();
+    batch.swap(pending_);
     for (auto& h : batch) {
       Object* o = h.get();
       if (!o) continue;
@@ -225,7 +238,9 @@ void Scene::flushDestroyed() {
       else if (auto* b = dynamic_cast<Behaviour*>(o))
         destroyBehaviourNow(*b);
     }
+    batch.clear();
   }
+  if (outermost) flushing_ = false;
 }
 
 void Scene::collectLive(SceneObject& node, std::vector<Handle<Behaviour>>& out) const {

@@ -87,6 +87,17 @@ class Scene {
   void forgetTicking(Behaviour& b) noexcept;
   void runNestedUpdates();
   void forEachAwoken(SceneObject& node, const std::function<void(Behaviour&)>& fn);
+  // A node's children pushed onto childWalk_ (handles, so a child destroyed by a callback
+  // is passed over) at [begin, end), popped again when the walk of the node ends.
+  struct ChildWalk {
+    ChildWalk(std::vector<Handle<SceneObject>>& stack, const std::vector<std::unique_ptr<SceneObject>>& children);
+    ~ChildWalk();
+    ChildWalk(const ChildWalk&) = delete;
+    ChildWalk& operator=(const ChildWalk&) = delete;
+    std::vector<Handle<SceneObject>>& stack;
+    std::size_t begin;
+    std::size_t end;
+  };
   void notifyParentChanged(SceneObject& object);
   void notifyChildrenChanged(SceneObject* parent);
   template <class Fn>
@@ -95,6 +106,8 @@ class Scene {
   Engine* engine_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Handle<Object>> pending_;
+  std::vector<Handle<Object>> destroyBatch_;  // flushDestroyed's, kept
+  bool flushing_ = false;
   // The behaviours with a start, update or lateUpdate due, in tree order, kept between
   // frames and rebuilt only after a change of what is live or of the tree's order: a steady
   // frame neither walks the tree nor allocates. A behaviour destroyed while listed leaves a
@@ -102,6 +115,11 @@ class Scene {
   std::vector<Behaviour*> ticking_;
   bool tickingStale_ = true;
   std::uint64_t treeRevision_ = 0;
+  // The children still to visit of every node in a walk that runs callbacks (activateTree,
+  // deactivateTree, forEachAwoken), used as a stack: each node's run of handles sits above its parent's and
+  // is popped when the node is done, so nested walks (a callback that destroys or moves
+  // objects) share it and a walk allocates nothing once it has grown.
+  std::vector<Handle<SceneObject>> childWalk_;
   bool updating_ = false;
   std::size_t objectCount_ = 0;
 };

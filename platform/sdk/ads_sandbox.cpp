@@ -318,7 +318,8 @@ void AdsSandbox::Frame(double deltaSeconds) {
   bool click = false;
   bool close = false;
   bool bannerClickDue = false;
-  // Taken only while an advert shows: an idle frame makes no copy (and allocates nothing).
+  // What the reward's callback needs, taken only in the frame that grants it: a frame of a
+  // showing advert copies nothing (and allocates nothing).
   std::optional<Overlay> snapshot;
   {
     std::lock_guard lock(mutex_);
@@ -338,7 +339,7 @@ void AdsSandbox::Frame(double deltaSeconds) {
       } else {
         close = !ctx_.windowed && ended;
       }
-      snapshot = o;
+      if (grantReward) snapshot = o;
     }
     if (banner_.visible && bannerClickAfterFrames_ && !bannerClicked_ && ++bannerFrames_ >= *bannerClickAfterFrames_) {
       bannerClicked_ = true;

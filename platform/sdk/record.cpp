@@ -22,10 +22,22 @@ std::string_view TypeName(const Value& value) {
   }
 }
 
+namespace {
+
+// An object with room for its keys made at once, not grown key by key.
+nlohmann::ordered_json ObjectWithRoom(std::size_t keys) {
+  nlohmann::ordered_json object(nlohmann::ordered_json::value_t::object);
+  object.get_ref<nlohmann::ordered_json::object_t&>().reserve(keys);
+  return object;
+}
+
+}  // namespace
+
 nlohmann::ordered_json ToJson(const Params& params) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  out.get_ref<nlohmann::ordered_json::array_t&>().reserve(params.size());
   for (const Param& p : params) {
-    nlohmann::ordered_json item;
+    nlohmann::ordered_json item = ObjectWithRoom(3);
     item["key"] = p.key;
     item["type"] = TypeName(p.value);
     std::visit(
@@ -75,7 +87,7 @@ Recorder::Stream& Recorder::StreamFor(std::string_view name) {
 
 std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind, std::string_view name,
                               const Params& params, const nlohmann::ordered_json& extra) {
-  nlohmann::ordered_json line;
+  nlohmann::ordered_json line = ObjectWithRoom(4 + (extra.is_object() ? extra.size() : 0));
   std::lock_guard lock(mutex_);
   const std::int64_t seq = ++sequence_;
   line["seq"] = seq;
@@ -88,7 +100,16 @@ std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind
   Stream& stream = StreamFor(streamName);
   if (stream.file.isOpen() && !stream.failed) {
     // One write per line: a run that ends abruptly keeps everything it sent.
-    if (!stream.file.writeAll(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n')) {
+    // The text is the same as line.dump(-1, ' ', false, replace), written into a kept buffer.
+    text_.clear();
+    nlohmann::detail::output_string_adapter<char, std::string> sink(text_);
+    // A pointer that does not own the sink (it lives on this stack): no allocation for it.
+    nlohmann::detail::output_adapter_t<char> out(std::shared_ptr<void>(), &sink);
+    nlohmann::detail::serializer<nlohmann::ordered_json> writer(out, ' ',
+                                                                nlohmann::ordered_json::error_handler_t::replace);
+    writer.dump(line, false, false, 0);
+    text_ += '\n';
+    if (!stream.file.writeAll(text_)) {
       stream.failed = true;
       engine::logError("Writing the SDK recording {} failed; later lines are kept in memory only",
                        std::string(streamName));

@@ -91,6 +91,7 @@ class Recorder {
   std::size_t memoryLines_;
   mutable std::mutex mutex_;
   std::int64_t sequence_ = 0;
+  std::string text_;  // the line being written, kept so its capacity is reused
   std::map<std::string, Stream, std::less<>> streams_;
 };
 

@@ -277,20 +277,26 @@ class Core {
   }
 
   void releaseIfIdle() {
-    if (busy_ != 0 || pending_.empty()) return;
-    // Destroying a node's functions can run destructors of captured objects; collect first.
-    std::vector<Node> dead;
-    std::vector<std::uint32_t> pending;
-    pending.swap(pending_);
-    dead.reserve(pending.size());
-    for (std::uint32_t index : pending) {
-      Node& n = *slots_[index];
-      const std::uint32_t gen = n.generation;
-      dead.push_back(std::move(n));
-      n = Node{};
-      n.generation = gen;
-      free_.push_back(index);
+    if (busy_ != 0 || pending_.empty() || releasing_) return;
+    // Destroying a node's functions can run destructors of captured objects, which may kill
+    // more tweens: collect first, then destroy, and go round while more are pending (a kill
+    // from a destructor is left to this loop). The lists are kept, so a release allocates
+    // nothing once they have grown.
+    releasing_ = true;
+    while (!pending_.empty()) {
+      releasingIndices_.swap(pending_);
+      for (std::uint32_t index : releasingIndices_) {
+        Node& n = *slots_[index];
+        const std::uint32_t gen = n.generation;
+        dead_.push_back(std::move(n));
+        n = Node{};
+        n.generation = gen;
+        free_.push_back(index);
+      }
+      releasingIndices_.clear();
+      dead_.clear();
     }
+    releasing_ = false;
   }
 
   void clear() {
@@ -641,6 +647,9 @@ class Core {
   std::vector<std::unique_ptr<Node>> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> pending_;
+  std::vector<std::uint32_t> releasingIndices_;  // releaseIfIdle's, kept
+  std::vector<Node> dead_;                       // releaseIfIdle's, kept
+  bool releasing_ = false;
   std::vector<Id> top_;
   std::size_t active_ = 0;
   int busy_ = 0;

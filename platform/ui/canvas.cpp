@@ -8,8 +8,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace ui {
+
+namespace {
+
+// Every canvas that exists, of every scene, so that finding the root canvases reads a few
+// objects and their ancestors instead of walking the whole scene. Never destroyed: a canvas
+// may outlive the statics at exit.
+struct CanvasRegistry {
+  std::mutex mutex;
+  std::vector<Canvas*> canvases;
+};
+CanvasRegistry& canvasRegistry() {
+  static auto* registry = new CanvasRegistry;
+  return *registry;
+}
+
+}  // namespace
+
+Canvas::Canvas() {
+  CanvasRegistry& r = canvasRegistry();
+  std::lock_guard lock(r.mutex);
+  r.canvases.push_back(this);
+}
+
+Canvas::~Canvas() {
+  CanvasRegistry& r = canvasRegistry();
+  std::lock_guard lock(r.mutex);
+  r.canvases.erase(std::find(r.canvases.begin(), r.canvases.end(), this));
+}
 
 math::Vec2 Canvas::screenSize() const {
   if (screenSize_) return *screenSize_;
@@ -70,13 +99,14 @@ GroupState groupStateOf(const engine::SceneObject& object) {
   GroupState s;
   for (const engine::SceneObject* o = &object; o; o = o->parent()) {
     bool stop = false;
-    for (const CanvasGroup* g : o->getComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
-      s.alpha *= g->alpha();
-      s.interactable = s.interactable && g->interactable();
-      s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts();
-      stop = stop || g->ignoreParentGroups();
-    }
+    forEachPart(*o, [&](PartKind kind, const Part& p) {
+      if (kind != PartKind::CanvasGroup || !p.enabled()) return;
+      const auto& g = static_cast<const CanvasGroup&>(p);
+      s.alpha *= g.alpha();
+      s.interactable = s.interactable && g.interactable();
+      s.blocksRaycasts = s.blocksRaycasts && g.blocksRaycasts();
+      stop = stop || g.ignoreParentGroups();
+    });
     if (stop) break;
   }
   return s;
@@ -98,11 +128,56 @@ void collectRootCanvases(const engine::SceneObject& o, std::vector<Canvas*>& out
   for (size_t i = 0; i < o.childCount(); ++i) collectRootCanvases(*o.child(i), out);
 }
 
+const Canvas* firstCanvasOf(const engine::SceneObject& o) {
+  const Canvas* found = nullptr;
+  forEachPart(o, [&](PartKind kind, const Part& p) {
+    if (kind == PartKind::Canvas && !found) found = static_cast<const Canvas*>(&p);
+  });
+  return found;
+}
+
+// What the walk down from the roots (collectRootCanvases) finds: the canvas is its object's
+// first, active and enabled, the object and all its ancestors active, and no ancestor holds a
+// canvas.
+bool isRootCanvasOfWalk(const Canvas& canvas) {
+  const engine::SceneObject& o = canvas.sceneObject();
+  if (!o.activeSelf() || !canvas.isActiveAndEnabled() || firstCanvasOf(o) != &canvas) return false;
+  for (const engine::SceneObject* a = o.parent(); a; a = a->parent())
+    if (!a->activeSelf() || firstCanvasOf(*a)) return false;
+  return true;
+}
+
+std::size_t depthOf(const engine::SceneObject* o) {
+  std::size_t depth = 0;
+  for (; o->parent(); o = o->parent()) ++depth;
+  return depth;
+}
+
+// Depth-first order in the scene's tree of two objects neither of which holds the other.
+bool comesFirstInTree(const engine::SceneObject* a, const engine::SceneObject* b) {
+  std::size_t da = depthOf(a), db = depthOf(b);
+  for (; da > db; --da) a = a->parent();
+  for (; db > da; --db) b = b->parent();
+  if (a == b) return false;
+  while (a->parent() != b->parent()) {
+    a = a->parent();
+    b = b->parent();
+  }
+  return a->siblingIndex() < b->siblingIndex();
+}
+
 }  // namespace
 
 void rootCanvasesInTreeOrder(const engine::Scene& scene, std::vector<Canvas*>& out) {
   out.clear();
-  for (std::size_t i = 0; i < scene.rootCount(); ++i) collectRootCanvases(*scene.root(i), out);
+  {
+    CanvasRegistry& r = canvasRegistry();
+    std::lock_guard lock(r.mutex);
+    for (Canvas* c : r.canvases)
+      if (&c->scene() == &scene && isRootCanvasOfWalk(*c)) out.push_back(c);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Canvas* a, const Canvas* b) { return comesFirstInTree(&a->sceneObject(), &b->sceneObject()); });
 }
 
 std::vector<Canvas*> rootCanvases(const engine::Scene& scene) {

@@ -20,6 +20,8 @@ class RectTransform;
 
 class Canvas : public Part {
  public:
+  Canvas();
+  ~Canvas() override;
   PartKind partKind() const override { return PartKind::Canvas; }
   int sortingOrder() const { return sortingOrder_; }
   void setSortingOrder(int order) { setHitSetting(sortingOrder_, order); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace ui {
 
@@ -80,8 +81,11 @@ void EventSystem::refreshHitList() const {
       hitTree_ = s.treeRevision();
     }
     hitCanvases_.assign(hitTreeCanvases_.begin(), hitTreeCanvases_.end());
-    std::stable_sort(hitCanvases_.begin(), hitCanvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // By sorting order, the tree's order kept among equals: an insertion sort, stable and
+    // without the buffer std::stable_sort takes from the heap (the root canvases are few).
+    for (std::size_t i = 1; i < hitCanvases_.size(); ++i)
+      for (std::size_t j = i; j > 0 && hitCanvases_[j]->sortingOrder() < hitCanvases_[j - 1]->sortingOrder(); --j)
+        std::swap(hitCanvases_[j], hitCanvases_[j - 1]);
     hitItems_.clear();
     hitInputs_.clear();
     for (Canvas* c : hitCanvases_) appendHitList(*c, hitItems_, hitInputs_);

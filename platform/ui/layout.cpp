@@ -12,24 +12,34 @@ namespace {
 
 int idx(Axis a) { return a == Axis::Horizontal ? 0 : 1; }
 
+// Calls fn for each behaviour of the object that is a T, in order, without making a list.
+template <class T, class Fn>
+void forEachOf(const engine::SceneObject& o, Fn&& fn) {
+  const std::size_t n = o.behaviourCount();
+  for (std::size_t i = 0; i < n; ++i)
+    if (const auto* t = dynamic_cast<const T*>(o.behaviour(i))) fn(*t);
+}
+
 const LayoutGroup* groupOf(const engine::SceneObject& o) {
-  for (const LayoutGroup* g : o.getComponents<LayoutGroup>())
-    if (g->enabled()) return g;
-  return nullptr;
+  const LayoutGroup* found = nullptr;
+  forEachOf<LayoutGroup>(o, [&found](const LayoutGroup& g) {
+    if (!found && g.enabled()) found = &g;
+  });
+  return found;
 }
 
 bool takesPartInLayout(const engine::SceneObject& o) {
   if (!o.activeSelf() || !rectOf(o)) return false;
-  for (const LayoutElement* e : o.getComponents<LayoutElement>())
-    if (e->enabled() && e->ignoreLayout) return false;
-  return true;
+  bool ignored = false;
+  forEachOf<LayoutElement>(
+      o, [&ignored](const LayoutElement& e) { ignored = ignored || (e.enabled() && e.ignoreLayout); });
+  return !ignored;
 }
 
-std::vector<engine::SceneObject*> layoutChildren(const engine::SceneObject& o) {
-  std::vector<engine::SceneObject*> out;
+void layoutChildren(const engine::SceneObject& o, std::vector<engine::SceneObject*>& out) {
+  out.clear();
   for (size_t i = 0; i < o.childCount(); ++i)
     if (takesPartInLayout(*o.child(i))) out.push_back(o.child(i));
-  return out;
 }
 
 float paddingStart(const Padding& p, Axis a) { return a == Axis::Horizontal ? p.left : p.top; }
@@ -80,10 +90,13 @@ void placeChild(RectTransform& rt, Axis a, float pos, float size, bool setSize) 
   rt.setAnchoredPosition(ap);
 }
 
-void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a) {
+// The buffers are the group's own, kept between runs.
+void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a,
+               std::vector<engine::SceneObject*>& children, std::vector<LayoutSizes>& sizes,
+               std::vector<float>& childSize) {
   const RectTransform* own = rectOf(self);
   if (!own) return;
-  const auto children = layoutChildren(self);
+  layoutChildren(self, children);
   if (children.empty()) return;
   const float size = own->size()[idx(a)];
   const float inner = size - paddingTotal(g.padding, a);
@@ -94,14 +107,14 @@ void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a) {
   if (a != g.mainAxis()) {
     for (engine::SceneObject* c : children) {
       const LayoutSizes s = childSizes(g, *c, a);
-      const float childSize =
+      const float across =
           control ? std::clamp(inner, s.min, s.flexible > 0.f ? size : std::max(s.min, s.preferred)) : s.preferred;
-      placeChild(*rectOf(*c), a, start + (inner - childSize) * share, childSize, control);
+      placeChild(*rectOf(*c), a, start + (inner - across) * share, across, control);
     }
     return;
   }
 
-  std::vector<LayoutSizes> sizes;
+  sizes.clear();
   float totalMin = 0.f, totalPreferred = 0.f, totalFlexible = 0.f;
   for (engine::SceneObject* c : children) {
     LayoutSizes s = childSizes(g, *c, a);
@@ -118,7 +131,7 @@ void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a) {
   float perFlexible = 0.f;
   if (room > totalPreferred && totalFlexible > 0.f) perFlexible = (room - totalPreferred) / totalFlexible;
 
-  std::vector<float> childSize;
+  childSize.clear();
   float used = spacingTotal;
   for (const LayoutSizes& s : sizes) {
     const float v = control ? s.min + (s.preferred - s.min) * minToPreferred + s.flexible * perFlexible : s.preferred;
@@ -135,10 +148,14 @@ void applyAxis(const LayoutGroup& g, const engine::SceneObject& self, Axis a) {
 }  // namespace
 
 LayoutSizes LayoutGroup::sizes(Axis a) const {
-  const auto children = layoutChildren(sceneObject());
   LayoutSizes total;
   const float pad = paddingTotal(padding, a);
-  for (engine::SceneObject* c : children) {
+  const engine::SceneObject& self = sceneObject();
+  std::size_t count = 0;
+  for (size_t i = 0; i < self.childCount(); ++i) {
+    const engine::SceneObject* c = self.child(i);
+    if (!takesPartInLayout(*c)) continue;
+    ++count;
     LayoutSizes s = childSizes(*this, *c, a);
     s.preferred = std::max(s.preferred, s.min);
     if (a == mainAxis()) {
@@ -151,8 +168,8 @@ LayoutSizes LayoutGroup::sizes(Axis a) const {
       total.flexible = std::max(total.flexible, s.flexible);
     }
   }
-  if (a == mainAxis() && !children.empty()) {
-    const float gaps = spacing * static_cast<float>(children.size() - 1);
+  if (a == mainAxis() && count > 0) {
+    const float gaps = spacing * static_cast<float>(count - 1);
     total.min += gaps;
     total.preferred += gaps;
   }
@@ -162,8 +179,8 @@ LayoutSizes LayoutGroup::sizes(Axis a) const {
 }
 
 void LayoutGroup::apply() {
-  applyAxis(*this, sceneObject(), Axis::Horizontal);
-  applyAxis(*this, sceneObject(), Axis::Vertical);
+  applyAxis(*this, sceneObject(), Axis::Horizontal, children_, childSizes_, placedSizes_);
+  applyAxis(*this, sceneObject(), Axis::Vertical, children_, childSizes_, placedSizes_);
 }
 
 LayoutSettings layoutSettingsOf(const Part& part) {
@@ -215,21 +232,20 @@ LayoutSizes layoutSizesOf(const engine::SceneObject& o, Axis a) {
   if (const LayoutGroup* g = groupOf(o)) {
     s = g->sizes(a);
   } else {
-    for (const Graphic* gr : o.getComponents<Graphic>()) {
-      if (!gr->enabled()) continue;
-      s.preferred = std::max(s.preferred, gr->preferredSize()[idx(a)]);
-    }
+    forEachOf<Graphic>(o, [&s, a](const Graphic& gr) {
+      if (gr.enabled()) s.preferred = std::max(s.preferred, gr.preferredSize()[idx(a)]);
+    });
   }
-  for (const LayoutElement* e : o.getComponents<LayoutElement>()) {
-    if (!e->enabled()) continue;
+  forEachOf<LayoutElement>(o, [&s, a](const LayoutElement& e) {
+    if (!e.enabled()) return;
     const bool h = a == Axis::Horizontal;
-    const float mn = h ? e->minWidth : e->minHeight;
-    const float pf = h ? e->preferredWidth : e->preferredHeight;
-    const float fx = h ? e->flexibleWidth : e->flexibleHeight;
+    const float mn = h ? e.minWidth : e.minHeight;
+    const float pf = h ? e.preferredWidth : e.preferredHeight;
+    const float fx = h ? e.flexibleWidth : e.flexibleHeight;
     if (mn >= 0.f) s.min = mn;
     if (pf >= 0.f) s.preferred = pf;
     if (fx >= 0.f) s.flexible = fx;
-  }
+  });
   s.preferred = std::max(s.preferred, s.min);
   return s;
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/part.h"
 
 #include <array>
+#include <vector>
 
 namespace ui {
 
@@ -66,6 +67,13 @@ class LayoutGroup : public Part {
   LayoutSizes sizes(Axis axis) const;
   // Places and sizes the children in the group's rectangle.
   void apply();
+
+ private:
+  // Kept from run to run (cleared, capacity kept), so a layout run allocates nothing once
+  // they have grown to the group's children.
+  std::vector<engine::SceneObject*> children_;
+  std::vector<LayoutSizes> childSizes_;
+  std::vector<float> placedSizes_;
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {

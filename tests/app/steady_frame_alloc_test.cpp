@@ -14,7 +14,9 @@
 #include "platform/engine/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,44 @@ TEST(SteadyFrame, APlayedLevelsFramesAndUiHitTestsAllocateNothing) {
     }
     EXPECT_EQ(frameAllocations, 0) << "heap allocations in 120 frames of a played level";
     EXPECT_EQ(sampleAllocations, 0) << "heap allocations in the hit tests of 120 played frames";
+
+    // Paths a tap takes beyond a resting frame, each run once to warm up and then counted: the
+    // HUD's layouts run again (as after a change of the UI), a tree of objects destroyed (as
+    // a matched block goes), tweens killed and released (as a tapped block's are replaced).
+    engine::Scene& scene = run.engine().scene();
+    std::vector<ui::Canvas*> canvases;
+    ui::rootCanvasesInTreeOrder(scene, canvases);
+    ASSERT_FALSE(canvases.empty());
+    const auto hudLayouts = [&] {
+      const long mark = countingnew::Count();
+      for (ui::Canvas* canvas : canvases) ui::runLayouts(canvas->sceneObject());
+      return countingnew::Count() - mark;
+    };
+    const auto destroyedTree = [&] {
+      engine::SceneObject& root = scene.create("Doomed");
+      for (int i = 0; i < 4; ++i) scene.create("Grandchild", &scene.create("Child", &root));
+      const long mark = countingnew::Count();
+      scene.destroy(&root);
+      frames(1);
+      return countingnew::Count() - mark;
+    };
+    float value = 0.f;
+    const auto killedTweens = [&] {
+      std::vector<tween::Tween> made;
+      for (int i = 0; i < 8; ++i)
+        made.push_back(tween::to<float>([&value] { return value; }, [&value](const float& v) { value = v; }, 1.f, 1.f));
+      frames(1);
+      const long mark = countingnew::Count();
+      for (tween::Tween& t : made) t.kill();
+      frames(1);
+      return countingnew::Count() - mark;
+    };
+    hudLayouts();
+    destroyedTree();
+    killedTweens();
+    EXPECT_EQ(hudLayouts(), 0) << "heap allocations running the HUD's layouts again";
+    EXPECT_EQ(destroyedTree(), 0) << "heap allocations destroying a tree of objects and the frame after";
+    EXPECT_EQ(killedTweens(), 0) << "heap allocations killing tweens and the frame that releases them";
   }
   tween::resetDefaultManager();
   std::error_code ec;

@@ -373,6 +373,56 @@ TEST(HitTest, TheKeptHitListIgnoresWhatTakesNoHitAndFollowsWhatALayoutSizes) {
   EXPECT_EQ(events.hitListBuilds(), afterText);
 }
 
+// The root canvases, read from the canvases that exist, are those a walk down the tree finds
+// (ui::rootCanvases walks it): the first canvas of an object, active and enabled, with every
+// ancestor active and none holding a canvas, in the tree's depth-first order.
+TEST(HitTest, TheRootCanvasesAreTheFirstActiveCanvasDownEachBranchInTreeOrder) {
+  engine::Scene scene;
+  const auto canvasOn = [&](const char* name, engine::SceneObject* parent) -> ui::Canvas& {
+    return ui::createUiObject(scene, name, parent).sceneObject().addComponent<ui::Canvas>();
+  };
+  ui::Canvas& a = canvasOn("A", nullptr);
+  engine::SceneObject& b = scene.create("B");
+  ui::Canvas& b1 = canvasOn("B1", &b);
+  ui::Canvas& b2 = canvasOn("B2", &b);
+  b2.setEnabled(false);  // found, not taken: hides the canvas below it
+  canvasOn("B2a", &b2.sceneObject());
+  engine::SceneObject& c = scene.create("C");
+  c.setActive(false);
+  canvasOn("C1", &c);
+  ui::Canvas& d = canvasOn("D", nullptr);
+  canvasOn("D1", &d.sceneObject());  // nested
+  engine::SceneObject& e = scene.create("E");
+  e.addComponent<ui::Canvas>().setEnabled(false);  // the object's first canvas decides
+  e.addComponent<ui::Canvas>();
+  (void)a;
+
+  const auto names = [](const std::vector<ui::Canvas*>& canvases) {
+    std::vector<std::string> out;
+    for (const ui::Canvas* canvas : canvases) out.push_back(canvas->sceneObject().name());
+    return out;
+  };
+  const auto expectRoots = [&](const std::vector<std::string>& expected) {
+    std::vector<ui::Canvas*> found;
+    ui::rootCanvasesInTreeOrder(scene, found);
+    EXPECT_EQ(names(found), expected);
+    EXPECT_EQ(names(found), names(ui::rootCanvases(scene))) << "the walk down the tree (all sorting orders 0)";
+  };
+  expectRoots({"A", "B1", "D"});
+  b2.setEnabled(true);
+  expectRoots({"A", "B1", "B2", "D"});
+  b2.sceneObject().setSiblingIndex(0);
+  expectRoots({"A", "B2", "B1", "D"});
+  c.setActive(true);
+  expectRoots({"A", "B2", "B1", "C1", "D"});
+  d.sceneObject().setParent(&b1.sceneObject());  // now nested in B1
+  expectRoots({"A", "B2", "B1", "C1"});
+  b1.sceneObject().setParent(nullptr);  // a root again, after the others
+  expectRoots({"A", "B2", "C1", "B1"});
+  scene.destroyImmediate(&b1.sceneObject());
+  expectRoots({"A", "B2", "C1"});
+}
+
 TEST(HitTest, HigherSortingOrderCanvasIsOnTopWhateverTheSceneOrder) {
   Ui s;
   auto& overlayRoot = ui::createUiObject(s.scene, "Overlay", nullptr);
