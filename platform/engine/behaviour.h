@@ -35,6 +35,7 @@ class Behaviour : public Object {
   ~Behaviour() override;
 
   SceneObject& sceneObject() const { return *object_; }
+  bool attached() const { return object_ != nullptr; }  // false until its object takes it
   Scene& scene() const;
   Engine* engine() const;  // the engine whose scene holds this behaviour
 

@@ -174,7 +174,7 @@ void rootCanvasesInTreeOrder(const engine::Scene& scene, std::vector<Canvas*>& o
     CanvasRegistry& r = canvasRegistry();
     std::lock_guard lock(r.mutex);
     for (Canvas* c : r.canvases)
-      if (&c->scene() == &scene && isRootCanvasOfWalk(*c)) out.push_back(c);
+      if (c->attached() && &c->scene() == &scene && isRootCanvasOfWalk(*c)) out.push_back(c);
   }
   std::sort(out.begin(), out.end(),
             [](const Canvas* a, const Canvas* b) { return comesFirstInTree(&a->sceneObject(), &b->sceneObject()); });
