@@ -22,6 +22,9 @@ function(twinspot_test)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 120
+    # Parameterised cases keep their generated names; CMake would otherwise append the
+    # parameter's bytes (addresses among them) to every case that names itself.
+    NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TWINSPOT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

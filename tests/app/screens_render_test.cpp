@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -33,9 +32,6 @@ struct LanguageCase {
   const char* title;
   const char* sound;
 };
-
-// The case's name in test lists: its locale (the bytes of the struct hold addresses).
-void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.locale; }
 
 class SettingsPictureTest : public ::testing::TestWithParam<LanguageCase> {
  protected:
@@ -137,6 +133,9 @@ TEST_P(SettingsPictureTest, TheMenusSettingsButtonOpensTheSettingsInTheDevicesLa
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsPictureTest,
                          ::testing::Values(LanguageCase{"en_US.UTF-8", "settings-en.png", "Settings", "Sound"},
-                                           LanguageCase{"de_DE.UTF-8", "settings-de.png", "Einstellungen", "Ton"}));
+                                           LanguageCase{"de_DE.UTF-8", "settings-de.png", "Einstellungen", "Ton"}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& c) {
+                           return std::string(c.param.locale, 2);  // "en", "de"
+                         });
 
 }  // namespace
