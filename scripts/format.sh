@@ -6,10 +6,12 @@ cd "$(dirname "$0")/.."
 format=$(command -v clang-format-14 || command -v clang-format)
 mapfile -t files < <(git ls-files '*.h' '*.cpp')
 if [[ "${1:-}" == "--check" ]]; then
-  status=0
-  for f in "${files[@]}"; do
-    if ! "$format" --dry-run -Werror "$f" >/dev/null 2>&1; then echo "$f"; status=1; fi
-  done
-  exit $status
+  # One formatter a file, as many at once as there are cores; the files that differ, sorted.
+  differ=$(printf '%s\0' "${files[@]}" |
+    xargs -0 -P "$(nproc)" -n 1 sh -c '"$0" --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' "$format" |
+    sort)
+  [[ -z "$differ" ]] && exit 0
+  echo "$differ"
+  exit 1
 fi
 "$format" -i "${files[@]}"
