@@ -69,7 +69,7 @@ engine::SceneObject& CreateSplashScreen(engine::Scene& scene) {
   object.addComponent<ui::Canvas>().setSortingOrder(SplashScreenView::kSortingOrder);
   auto& scaler = object.addComponent<ui::CanvasScaler>();
   scaler.setReferenceResolution({1080.f, 1920.f});
-  scaler.setMatchWidthOrHeight(0.f);
+  scaler.setScreenMatchMode(ui::CanvasScaler::ScreenMatchMode::Expand);
   ui::RectTransform& backdrop = ui::createUiObject(scene, "Backdrop", &object);
   backdrop.stretchToParent();
   backdrop.sceneObject().addComponent<ui::Image>().setColor(kBackdrop);

@@ -65,7 +65,9 @@ void BuildCanvas(engine::SceneObject& root, int sortingOrder, bool withPopupBack
   root.addComponent<ui::Canvas>().setSortingOrder(sortingOrder);
   auto& scaler = root.addComponent<ui::CanvasScaler>();
   scaler.setReferenceResolution(ReferenceResolution());
-  scaler.setMatchWidthOrHeight(0.f);
+  // The layouts are authored for the reference: on a screen wider than it (a tablet) the
+  // canvas keeps the reference height, so nothing slides off the bottom or under the banner.
+  scaler.setScreenMatchMode(ui::CanvasScaler::ScreenMatchMode::Expand);
   auto& column = root.addComponent<ui::VerticalLayoutGroup>();
   column.childControlWidth = true;
   column.childControlHeight = true;

@@ -84,6 +84,7 @@ void CanvasScaler::setMatchWidthOrHeight(float m) {
 }
 
 float CanvasScaler::scaleFactorFor(math::Vec2 screen) const {
+  if (screenMatchMode_ == ScreenMatchMode::Expand) return expandToScreen(screen, referenceResolution_);
   return scaleWithScreenSize(screen, referenceResolution_, match_);
 }
 

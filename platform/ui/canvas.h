@@ -65,6 +65,12 @@ class CanvasScaler : public Part {
   // refused with a warning).
   float matchWidthOrHeight() const { return match_; }
   void setMatchWidthOrHeight(float m);
+  // Expand: the canvas grows along one axis so the whole reference rectangle stays on screen
+  // (a screen wider than the reference keeps the reference height, a taller one its width);
+  // the match setting is then not used.
+  enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+  ScreenMatchMode screenMatchMode() const { return screenMatchMode_; }
+  void setScreenMatchMode(ScreenMatchMode mode) { setHitSetting(screenMatchMode_, mode); }
   float referencePixelsPerUnit() const { return referencePixelsPerUnit_; }
   void setReferencePixelsPerUnit(float v) { referencePixelsPerUnit_ = v > 0.f ? v : 100.f; }
 
@@ -73,6 +79,7 @@ class CanvasScaler : public Part {
  private:
   math::Vec2 referenceResolution_{800.f, 600.f};
   float match_ = 0.f;
+  ScreenMatchMode screenMatchMode_ = ScreenMatchMode::MatchWidthOrHeight;
   float referencePixelsPerUnit_ = 100.f;
 };
 

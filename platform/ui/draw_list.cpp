@@ -288,6 +288,7 @@ void recordCanvas(const Canvas& canvas, DrawListInputs& inputs) {
       c.scaler = static_cast<const CanvasScaler*>(&p);
       c.referenceResolution = c.scaler->referenceResolution();
       c.match = c.scaler->matchWidthOrHeight();
+      c.matchMode = c.scaler->screenMatchMode();
       c.pixelsPerUnit = c.scaler->referencePixelsPerUnit();
     }
   });
@@ -388,7 +389,7 @@ bool DrawListInputs::stillHolds() const {
       return false;
     if (c.root && !same(c.canvas->screenSize(), c.screenSize)) return false;
     if (c.scaler && (!same(c.scaler->referenceResolution(), c.referenceResolution) ||
-                     !same(c.scaler->matchWidthOrHeight(), c.match)))
+                     !same(c.scaler->matchWidthOrHeight(), c.match) || c.scaler->screenMatchMode() != c.matchMode))
       return false;
   }
   for (const Graphic* g : passive)

@@ -8,6 +8,7 @@
 // build a fresh list each frame.
 #include "platform/engine/scene.h"
 #include "platform/math/math.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/graphic.h"
@@ -25,7 +26,6 @@ namespace ui {
 
 class Canvas;
 class CanvasGroup;
-class CanvasScaler;
 class Label;
 class Part;
 class RectTransform;
@@ -99,6 +99,7 @@ struct DrawListInputs {
     const CanvasScaler* scaler = nullptr;
     math::Vec2 referenceResolution{0.f};
     float match = 0.f;
+    CanvasScaler::ScreenMatchMode matchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
     float pixelsPerUnit = 100.f;  // the scaler's, which sizes images in layouts
   };
   // A layout element, group or size fitter and its settings.

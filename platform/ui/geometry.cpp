@@ -44,4 +44,9 @@ float scaleWithScreenSize(math::Vec2 screen, math::Vec2 reference, float match) 
   return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
+float expandToScreen(math::Vec2 screen, math::Vec2 reference) {
+  if (!(screen.x > 0.f && screen.y > 0.f && reference.x > 0.f && reference.y > 0.f)) return 1.f;
+  return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
 }  // namespace ui

@@ -37,5 +37,8 @@ void setOffsetMax(RectParams& params, math::Vec2 offset);
 // screen to reference, blended in log space by `match` (0: width only, 1: height only).
 // Degenerate sizes give 1.
 float scaleWithScreenSize(math::Vec2 screen, math::Vec2 reference, float match);
+// The largest scale at which the whole reference rectangle fits the screen; 1 for an empty
+// screen or reference.
+float expandToScreen(math::Vec2 screen, math::Vec2 reference);
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 // The settings screen as a player opens it: the app's own wiring, a tap on the main menu's
 // settings button through the UI's events, and the picture the renderer draws, in English and
-// German. The PNGs are copied to TWINSPOT_KEEP_PICTURES when that names a folder.
+// German. The PNGs are copied to TWINSPOT_KEEP_PICTURES when that names a folder. And the main
+// menu on every screen shape: each of its buttons on screen, inside the safe area, clear of the
+// banner and the top of the UI where it lies.
 #include "app/screens/main_menu_view.h"
 #include "app/screens/settings_screen_view.h"
 #include "app/wiring.h"
@@ -8,21 +10,28 @@
 #include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
+#include "meta/skins/skin_screen_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
 #include "platform/render/renderer.h"
+#include "platform/sdk/ads_sandbox.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,6 +145,94 @@ INSTANTIATE_TEST_SUITE_P(Languages, SettingsPictureTest,
                                            LanguageCase{"de_DE.UTF-8", "settings-de.png", "Einstellungen", "Ton"}),
                          [](const ::testing::TestParamInfo<LanguageCase>& c) {
                            return std::string(c.param.locale, 2);  // "en", "de"
+                         });
+
+struct ScreenShape {
+  int width, height, safeTop, safeBottom;
+};
+void PrintTo(const ScreenShape& s, std::ostream* os) {
+  *os << s.width << " x " << s.height << ", insets " << s.safeTop << "," << s.safeBottom;
+}
+
+class MenuLayoutTest : public ::testing::TestWithParam<ScreenShape> {
+ protected:
+  MenuLayoutTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-menu-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    options.dataDir = dir / "data";
+    options.clock = clock;
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+    options.screen.width = GetParam().width;
+    options.screen.height = GetParam().height;
+    options.screen.safeTop = GetParam().safeTop;
+    options.screen.safeBottom = GetParam().safeBottom;
+  }
+  ~MenuLayoutTest() override {
+    tween::resetDefaultManager();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  AppOptions options;
+};
+
+// The layouts are authored for 1080 x 1920: a wider screen (a tablet) once pushed the icon row
+// off the bottom, under the banner, where no tap reached it.
+TEST_P(MenuLayoutTest, EveryMenuButtonIsOnScreenClearOfTheBannerAndTakesItsTaps) {
+  ASSERT_FALSE(dir.empty());
+  const ScreenShape shape = GetParam();
+  AppRun run(options);
+  GameContext& game = run.contexts().game();
+  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) {
+    clock->advance(1.0 / 60);
+    run.engine().frame();
+  }
+  ASSERT_TRUE(run.contexts().app().isGameReady());
+  for (int i = 0; i < 60; ++i) {  // the menu's entrance is over
+    clock->advance(1.0 / 60);
+    run.engine().frame();
+  }
+  MainMenuView* menu = nullptr;
+  for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
+    if (e->hasView()) menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
+  ASSERT_NE(menu, nullptr);
+  auto* skin = run.engine().scene().findComponent<SkinButton>();
+  ASSERT_NE(skin, nullptr);
+  ASSERT_NE(skin->_button, nullptr);
+  const std::vector<std::pair<const char*, engine::SceneObject*>> buttons = {
+      {"play", &menu->PlayButton->sceneObject()},
+      {"settings", &menu->SettingsButton->sceneObject()},
+      {"rate", &menu->RateButton->sceneObject()},
+      {"instagram", &menu->InstagramButton->sceneObject()},
+      {"skin", &skin->_button->sceneObject()}};
+  // Screen pixels, origin at the bottom left: the banner covers the foot of the screen.
+  const float floor = std::max(static_cast<float>(shape.safeBottom), sdk::BannerState::heightFraction * shape.height);
+  const float ceiling = static_cast<float>(shape.height - shape.safeTop);
+  auto* events = ui::EventSystem::find(run.engine().scene());
+  ASSERT_NE(events, nullptr);
+  for (const auto& [name, object] : buttons) {
+    const math::Rect r = ui::rectOf(*object)->screenRect();
+    const std::string where = fmt::format("{} at ({:.0f}, {:.0f}) {:.0f} x {:.0f} on {} x {}", name, r.xMin(), r.yMin(),
+                                          r.width, r.height, shape.width, shape.height);
+    EXPECT_GE(r.xMin(), 0.f) << where;
+    EXPECT_LE(r.xMax(), static_cast<float>(shape.width)) << where;
+    EXPECT_GE(r.yMin(), floor) << where << ": under the banner or the bottom inset";
+    EXPECT_LE(r.yMax(), ceiling) << where << ": under the top inset";
+    const auto hit = events->raycast(r.center());
+    ASSERT_TRUE(hit.has_value()) << where;
+    EXPECT_EQ(hit->object, object) << where << ": something covers it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MenuLayoutTest,
+                         ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
+                                           ScreenShape{720, 1280, 0, 0}, ScreenShape{1080, 2400, 120, 60},
+                                           ScreenShape{1536, 2048, 0, 0}, ScreenShape{2048, 1536, 0, 0}),
+                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
+                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
+                                              c.param.safeBottom);
                          });
 
 }  // namespace

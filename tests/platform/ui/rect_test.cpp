@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -209,6 +210,30 @@ TEST(Scaler, DegenerateSizesGiveScaleOne) {
   EXPECT_FLOAT_EQ(ui::scaleWithScreenSize({0, 1920}, {1080, 1920}, 0.f), 1.f);
   EXPECT_FLOAT_EQ(ui::scaleWithScreenSize({1080, 1920}, {0, 0}, 1.f), 1.f);
   EXPECT_FLOAT_EQ(ui::scaleWithScreenSize({-5, 1920}, {1080, 1920}, 0.f), 1.f);
+  EXPECT_FLOAT_EQ(ui::expandToScreen({0, 1920}, {1080, 1920}), 1.f);
+  EXPECT_FLOAT_EQ(ui::expandToScreen({1080, 1920}, {1080, 0}), 1.f);
+}
+
+// Expand keeps the whole reference on screen: a tall phone scales by its width, a tablet by
+// its height (by its width it would push a bottom row of the reference off screen).
+TEST(Scaler, ExpandFitsTheWholeReferenceOnEveryScreenShape) {
+  struct Case {
+    math::Vec2 screen;
+    float scale;
+  };
+  for (const Case& c : {Case{{1080, 1920}, 1.f}, Case{{540, 960}, 0.5f}, Case{{1080, 2400}, 1.f},
+                        Case{{1536, 2048}, 2048.f / 1920.f}, Case{{2048, 1536}, 0.8f}}) {
+    uitest::CanvasFixture f(c.screen);
+    auto& scaler = f.root->sceneObject().addComponent<ui::CanvasScaler>();
+    scaler.setReferenceResolution({1080.f, 1920.f});
+    scaler.setMatchWidthOrHeight(1.f);  // not used in this mode
+    scaler.setScreenMatchMode(ui::CanvasScaler::ScreenMatchMode::Expand);
+    EXPECT_NEAR(f.canvas->scaleFactor(), c.scale, 1e-5f) << c.screen.x << " x " << c.screen.y;
+    // The canvas holds the whole reference, growing along one axis only.
+    EXPECT_GE(f.canvas->size().x, 1080.f - 0.01f) << c.screen.x << " x " << c.screen.y;
+    EXPECT_GE(f.canvas->size().y, 1920.f - 0.01f) << c.screen.x << " x " << c.screen.y;
+    EXPECT_TRUE(std::abs(f.canvas->size().x - 1080.f) < 0.01f || std::abs(f.canvas->size().y - 1920.f) < 0.01f);
+  }
 }
 
 TEST(Scaler, ChangingTheReferenceResolutionResizesTheCanvas) {
