@@ -311,15 +311,25 @@ void BuildSkinProgress(LevelCompleteSkinPopupView& view, ui::RectTransform& pane
   view.Progress = &progress;
   view.SkinProgress.Rect = &rect;
   view.SkinProgress.Group = &progress.sceneObject().addComponent<ui::CanvasGroup>();
+  // The glow behind an unlocked skin: round, and no wider than keeps it off a subtitle of two
+  // lines above.
+  if (progress.Flare != nullptr) {
+    if (auto* glow = progress.Flare->getComponent<ui::Image>()) glow->setSprite(ui::loadSprite(res, "UI/Circle"));
+    if (ui::RectTransform* glowRect = ui::rectOf(*progress.Flare)) glowRect->setSizeDelta({270, 270});
+  }
   // The choice's buttons in the popup's look; getting the skin plays an advert.
   for (ui::Button* button : {progress.GetSkinButton, progress.LoseSkinButton}) {
     auto* image = button->sceneObject().getComponent<ui::Image>();
     image->setSprite(ui::loadSprite(res, "UI/RoundedRect"));
     image->setType(ui::Image::Type::Sliced);
   }
-  auto& badge = Place(progress.GetSkinButton->sceneObject(), "AdBadge", {1, 1}, {-6, -6}, {90, 52});
+  constexpr math::Vec2 kSkinBadgeSize{90, 52}, kSkinBadgeOffset{-6, -6};
+  auto& badge = Place(progress.GetSkinButton->sceneObject(), "AdBadge", {1, 1}, kSkinBadgeOffset, kSkinBadgeSize);
   AddImage(badge, res, "UI/RoundedRect", kNavy);
   Fill(badge, 30, kWhite, "AD");
+  // The caption keeps clear of the badge over the button's right end.
+  if (ui::RectTransform* caption = ui::rectOf(progress.ButtonLabel->sceneObject()))
+    caption->setOffsetMax({-(kSkinBadgeSize.x / 2 - kSkinBadgeOffset.x + 6), 0});
 }
 
 // --- HUD -----------------------------------------------------------------------------------

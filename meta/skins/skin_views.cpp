@@ -32,9 +32,18 @@ ui::Image& ImageOn(ui::RectTransform& rt, math::Color color) {
   return UiBuild::Picture(rt, nullptr, color, /*sliced=*/false, /*raycast=*/false);
 }
 
-// Set in the label's top left corner.
-ui::Label& LabelOn(ui::RectTransform& rt, float size, math::Color color) {
-  return UiBuild::Text(rt, size, color, {}, {ui::HorizontalAlignment::Left, ui::VerticalAlignment::Top});
+// A caption centred over `parent`, `inset` in from its left and right edges, on one line that
+// shrinks (to half its size) where a language's text is longer.
+ui::Label& CaptionOn(engine::SceneObject& parent, const char* name, float inset, float size, math::Color color) {
+  ui::RectTransform& rt = UiBuild::Stretch(parent, name);
+  rt.setOffsetMin({inset, 0.f});
+  rt.setOffsetMax({-inset, 0.f});
+  ui::Label& label = UiBuild::Text(rt, size, color);
+  label.setAutoSize(true);
+  label.setFontSizeMax(size);
+  label.setFontSizeMin(size * 0.5f);
+  label.setWordWrap(false);
+  return label;
 }
 
 ui::Button& ButtonAt(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Color color,
@@ -43,9 +52,7 @@ ui::Button& ButtonAt(engine::SceneObject& parent, const char* name, math::Vec2 p
   auto& image = rt.sceneObject().addComponent<ui::Image>();
   image.setColor(color);
   auto& button = rt.sceneObject().addComponent<ui::Button>();
-  ui::RectTransform& text = ui::createUiObject(parent.scene(), "Label", &rt.sceneObject());
-  text.stretchToParent();
-  *label = &LabelOn(text, 40.f, math::Color::white());
+  *label = &CaptionOn(rt.sceneObject(), "Label", 16.f, 40.f, math::Color::white());
   return button;
 }
 
@@ -83,10 +90,9 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.Fill->setType(ui::Image::Type::Filled);
   view.Fill->setFillMethod(ui::Image::FillMethod::Horizontal);
   view.Fill->setFillAmount(0.f);
-  ui::RectTransform& text = ui::createUiObject(parent.scene(), "ProgressText", &frame.sceneObject());
-  text.stretchToParent();
-  view.ProgressTextCanvasGroup = &text.sceneObject().addComponent<ui::CanvasGroup>();
-  view.ProgressText = &LabelOn(text, 40.f, math::Color::white());
+  // Inset by a twentieth of the bar on each side: the unlocked label's punch to 1.1 stays on it.
+  view.ProgressText = &CaptionOn(frame.sceneObject(), "ProgressText", 26.f, 40.f, math::Color::white());
+  view.ProgressTextCanvasGroup = &view.ProgressText->sceneObject().addComponent<ui::CanvasGroup>();
 
   ui::RectTransform& choice = Child(root.sceneObject(), "ShowOnComplete", {0.f, -180.f}, {640.f, 120.f});
   view.ShowOnComplete = &choice.sceneObject().addComponent<ui::CanvasGroup>();

@@ -6,10 +6,12 @@
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "meta/skins/skin_views.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
@@ -207,6 +209,79 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
   std::string list;
   for (const std::string& f : faults) list += "\n  " + f;
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their boxes or are covered:" << list;
+}
+
+// The progress skin's bar and choice get their texts only when a level is won: the unlocked
+// and lost labels (the unlocked one punched up to 1.1) stay on the bar, the choice's captions
+// on their buttons, in every language. The unlocked label once sat in the bar's left corner
+// and lost its first letter to the punch.
+TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguage) {
+  ASSERT_FALSE(dir.empty());
+  options.offline = true;
+  options.seed = 7;
+  options.language = "English";
+  AppRun run(options);
+  Frames(run, 5);
+  AppContext& app = run.contexts().app();
+  engine::Engine& engine = run.engine();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", engine.scene());
+  ASSERT_NE(canvas, nullptr);
+  std::vector<std::string> faults;
+  for (const std::string language : {"English", "German", "French", "Spanish", "double-length"}) {
+    app.ReplaceLanguage(language);
+    Frames(run, 1);
+    ASSERT_TRUE(app.hasLocalization() && app.localization().value);
+    const Localization& texts = *app.localization().value;
+    engine::SceneObject* root =
+        engine.resources().instantiate("Twinspot LevelCompleteSkinPopup", engine.scene(), canvas);
+    ASSERT_NE(root, nullptr);
+    auto* view = root->getComponentInChildren<SkinProgressView>(true);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ProgressText, nullptr);
+    ASSERT_NE(view->Frame, nullptr);
+    ASSERT_NE(view->ButtonLabel, nullptr);
+    view->ShowOnComplete->sceneObject().setActive(true);
+    auto* lose = view->LoseSkinButton->sceneObject().getComponentInChildren<ui::Label>();
+    ASSERT_NE(lose, nullptr);
+    lose->setText(texts.SkinProgressLoseButton());
+    // The longest skin name a progress skin has in this language.
+    std::string longest;
+    for (const std::string& name : {texts.SkinProgressSkinHexBlock(), texts.SkinProgressSkinStarBlock()})
+      if (name.size() > longest.size()) longest = name;
+    view->ButtonLabel->setText(texts.SkinProgressGetSkinButton(longest));
+    ui::RectTransform& bar = *view->Frame->rectTransform();
+    ui::RectTransform& label = *view->ProgressText->rectTransform();
+    for (const std::string& text :
+         {texts.SkinProgressProgressLabel("100"), texts.SkinProgressUnlockedLabel(), texts.SkinProgressLostLabel()}) {
+      view->ProgressText->setText(text);
+      label.setLocalScale({1.1f, 1.1f, 1.f});
+      ui::runLayouts(*root);
+      const auto ink = InkOf(view->ProgressText->layout());
+      ASSERT_TRUE(ink.has_value()) << text;
+      const math::Rect onScreen = ToScreen(label, *ink), barOnScreen = ToScreen(bar, bar.rect());
+      if (!Inside(onScreen, barOnScreen))
+        faults.push_back(fmt::format("{}: \"{}\" at 1.1 {} leaves the bar {}", language, text, Describe(onScreen),
+                                     Describe(barOnScreen)));
+    }
+    for (ui::Label* caption : {view->ButtonLabel, lose}) {
+      const auto ink = InkOf(caption->layout());
+      ASSERT_TRUE(ink.has_value()) << caption->text();
+      const ui::RectTransform& button = *ui::rectOf(
+          caption->sceneObject().parent() != nullptr ? *caption->sceneObject().parent() : caption->sceneObject());
+      const math::Rect onScreen = ToScreen(*caption->rectTransform(), *ink);
+      if (!Inside(onScreen, ToScreen(button, button.rect())))
+        faults.push_back(fmt::format("{}: \"{}\" {} leaves its button", language, caption->text(), Describe(onScreen)));
+    }
+    std::vector<std::string> treeFaults;
+    CheckTree(*root, "Twinspot LevelCompleteSkinPopup", language, treeFaults);
+    faults.insert(faults.end(), treeFaults.begin(), treeFaults.end());
+    root->setActive(false);
+    engine.scene().destroy(root);
+    Frames(run, 1);
+  }
+  std::string list;
+  for (const std::string& f : faults) list += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their place:" << list;
 }
 
 }  // namespace
