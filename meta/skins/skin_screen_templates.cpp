@@ -38,6 +38,7 @@ using namespace SkinUiParts;
 constexpr math::Color kPanel{1.f, 1.f, 1.f, 1.f};
 constexpr math::Color kBackdrop{0.86f, 0.9f, 0.98f, 1.f};
 constexpr math::Color kBlue{0.27f, 0.55f, 0.96f, 1.f};
+constexpr float kUnderNotch = 1000.f;  // canvas units above the band: more than any top inset
 constexpr math::Color kPurple{0.6f, 0.42f, 0.93f, 1.f};
 constexpr math::Color kRed{0.93f, 0.26f, 0.3f, 1.f};
 constexpr math::Color kLockShade{0.12f, 0.14f, 0.24f, 0.55f};
@@ -243,6 +244,14 @@ void RegisterScreen(engine::Resources& resources) {
     band.setOffsetMin({0.f, -330.f});
     band.setOffsetMax({0.f, 0.f});
     Picture(band, "UI/White", kBlue);
+    // The band's colour reaches up under a notch (the canvas leaves the unsafe strip out of the
+    // screen's rectangle); on a screen without one it ends above the top edge.
+    ui::RectTransform& underNotch = ui::createUiObject(root.scene(), "UnderNotch", &band.sceneObject());
+    underNotch.setAnchors({0.f, 1.f}, {1.f, 1.f});
+    underNotch.setPivot({0.5f, 0.f});
+    underNotch.setAnchoredPosition({0.f, 0.f});
+    underNotch.setSizeDelta({0.f, kUnderNotch});
+    Picture(underNotch, "UI/White", kBlue);
     ui::RectTransform& title = Child(band.sceneObject(), "Title", {0.5f, 1.f}, {0.f, -150.f}, {700.f, 130.f});
     ui::Label& titleText = Text(title, 96.f, math::Color::white());
     ui::Label* closeLabel = nullptr;

@@ -69,6 +69,34 @@ TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {
   EXPECT_GT(backdrop[0], 190) << "pale page area";
 }
 
+// On a phone with a notch the header's blue reaches up under it, as the menu's backdrop does;
+// the strip above the band once showed the dimmed menu.
+TEST_F(MetaScreensRenderTest, TheSkinScreensHeaderReachesUnderTheNotch) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.screenshot = dir / "skin-screen-notch.png";
+  options.screen.width = 1080;
+  options.screen.height = 2400;
+  options.screen.safeTop = 120;
+  options.screen.safeBottom = 60;
+  {
+    AppRun run(options);
+    Frames(run, 30);
+    auto* button = run.engine().scene().findComponent<SkinButton>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->_button, nullptr);
+    button->_button->onClick().invoke("click");
+    Frames(run, 60);
+    ASSERT_NE(run.engine().scene().findComponent<SkinScreenView>(), nullptr);
+  }
+  render::Image image;
+  ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
+  ASSERT_EQ(image.height, 2400);
+  for (const int y : {2, 60, 118, 200}) {
+    const auto header = Pixel(image, 540, y);
+    EXPECT_GT(header[2], header[0] + 60) << "blue at y " << y << " from the top";
+  }
+}
+
 // The shipped puzzle keeps no coins: on its skin screen no control that can be pressed offers
 // coins or plays an advert for them, no balance shows, and the coin skins say they are not
 // sold here. A stray press on "Get coins" shows no advert.
