@@ -97,8 +97,9 @@ def main():
         print("window_driver: the window did not show", file=sys.stderr)
         return 90
     window = holder["w"]
-    # Let a few frames draw before the click.
-    wait_for(lambda: log_has(log, "Renderer: gl in a window"), 30)
+    # Click once the app has started (input that arrives while it starts up is not handled,
+    # and under load the start takes seconds after the first frame), then let a few frames draw.
+    wait_for(lambda: log_has(log, "Start-up gate open: GameReady"), 60)
     time.sleep(1.0)
     x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
     X.XTranslateCoordinates(display, window, root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))

@@ -17,6 +17,15 @@ set(ENTITYGEN_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/emit.py" "${CMAKE_CURRENT_LIST_DIR}/registry.py"
     CACHE INTERNAL "entitygen's sources")
 
+# A custom command of a library waits for every library it links, since a command may run
+# what they build. The generator needs none of them: a target of its own for the outputs lets
+# it run at the start of a build (a command shared by targets waits only for what all of them
+# wait for), so the units that include the generated headers need not wait for the libraries
+# below to compile.
+function(_entitygen_early target name)
+  add_custom_target(${target}_entitygen_${name} DEPENDS ${ARGN})
+endfunction()
+
 function(entitygen_context)
   cmake_parse_arguments(G "" "CONTEXT;TARGET;INCLUDE_PREFIX;PARTS" "CATALOGUES" ${ARGN})
   if(NOT G_CONTEXT OR NOT G_TARGET OR NOT G_CATALOGUES)
@@ -65,6 +74,7 @@ function(entitygen_context)
     DEPENDS ${gen_sources} ${catalogues}
     COMMENT "entitygen: ${G_CONTEXT} context"
     VERBATIM)
+  _entitygen_early(${G_TARGET} ${G_CONTEXT} ${stamp} ${headers} ${sources})
   target_sources(${G_TARGET} PRIVATE ${headers} ${sources})
   # No options of their own: the sanitizer build compiles unoptimised, where GCC tracks no
   # variable locations, so these sources join the target's unity batches like any other.
@@ -114,6 +124,7 @@ function(entitygen_registry)
     DEPENDS ${gen_sources} ${files}
     COMMENT "entitygen: entity-index registry"
     VERBATIM)
+  _entitygen_early(${G_TARGET} registry ${stamp} ${outputs})
   target_sources(${G_TARGET} PRIVATE ${outputs})
   target_include_directories(${G_TARGET} PUBLIC "${root}")
 endfunction()
