@@ -109,7 +109,11 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
                                   const std::optional<math::Rect>& clip, const QuadVertex& a, const QuadVertex& b,
                                   const QuadVertex& c) {
   // Sheet layers, glyphs and plain colour need no texture of the batch's own: they join any
-  // batch; a texture of its own joins a batch that binds none yet or binds the same.
+  // batch; a texture of its own joins a batch that binds none yet or binds the same. A batch's
+  // shader samples every source the batch uses for each of its pixels (a software rasteriser
+  // runs both sides of the test), so world quads, which cover large areas (the icon faces over
+  // the blocks), keep one source a batch; the UI's small mixed runs (a button's panel, fill and
+  // label) stay together and save draw calls.
   int key = texture;
   float source = kSourceBatchTexture;
   std::uint8_t uses = kUsesBatchTexture;
@@ -130,7 +134,8 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
   const bool own = key >= 0;
   QuadBatch* last = batches.empty() ? nullptr : &batches.back();
   const bool joins = last && last->clip == clip && last->firstVertex + last->vertexCount == vertices.size() &&
-                     (!own || last->texture < 0 || last->texture == key);
+                     (!own || last->texture < 0 || last->texture == key) &&
+                     (&batches != &out_->worldBatches || last->sources == uses);
   if (!joins) {
     QuadBatch batch;
     batch.texture = key;
@@ -290,6 +295,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   const int distance = engine::ShaderProperties::BoundsOcclusionDistance();
   const int bmin = engine::ShaderProperties::BoundsMin();
   const int bmax = engine::ShaderProperties::BoundsMax();
+  batchDepth_.clear();
   for (const Sorted& s : sorted_) {
     const MeshItem& m = meshes_[s.index];
     MeshBatch* batch = out.meshBatches.size() > pass.firstMeshBatch ? &out.meshBatches.back() : nullptr;
@@ -301,6 +307,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
       b.firstInstance = static_cast<std::uint32_t>(out.instances.size());
       out.meshBatches.push_back(b);
       batch = &out.meshBatches.back();
+      batchDepth_.push_back(s.key);  // an opaque batch's instances go nearest first
     }
     MeshInstance inst;
     inst.model = m.world;
@@ -312,11 +319,24 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
     if (m.block->HasProperty(cap)) {
       inst.occlusionMin = math::Vec4(math::Vec3(m.block->GetVector(bmin)), m.block->GetFloat(cap));
       inst.occlusionMax = math::Vec4(math::Vec3(m.block->GetVector(bmax)), m.block->GetFloat(distance, 1.f));
+      if (inst.occlusionMin.w > 0.f) batch->occluded = true;
     }
     out.instances.push_back(inst);
     ++batch->instanceCount;
   }
   pass.meshBatchCount = static_cast<std::uint32_t>(out.meshBatches.size()) - pass.firstMeshBatch;
+  // Opaque batches by their nearest instance, nearest first, so that what lies behind the
+  // others (the ground under the whole picture) comes last and the depth test turns its hidden
+  // pixels away before they are shaded. Transparent batches stay after them, far first.
+  std::size_t opaque = 0;
+  while (opaque < batchDepth_.size() && !out.meshBatches[pass.firstMeshBatch + opaque].material->transparent())
+    ++opaque;
+  order_.clear();
+  for (std::uint32_t i = 0; i < opaque; ++i) order_.push_back({batchDepth_[i], 0, i});
+  insertionSort(order_, [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+  reordered_.clear();
+  for (const Sorted& o : order_) reordered_.push_back(out.meshBatches[pass.firstMeshBatch + o.index]);
+  std::copy(reordered_.begin(), reordered_.end(), out.meshBatches.begin() + pass.firstMeshBatch);
 
   // Sprites, particles and world text: back to front, then by sorting order.
   pass.firstQuadBatch = static_cast<std::uint32_t>(out.worldBatches.size());

@@ -85,6 +85,9 @@ class SceneCollector {
   std::vector<ui::Canvas*> canvases_;
   std::vector<std::uint32_t> visible_;
   std::vector<Sorted> sorted_;
+  std::vector<float> batchDepth_;  // per mesh batch of the camera: its first instance's sort key
+  std::vector<Sorted> order_;
+  std::vector<MeshBatch> reordered_;
   std::vector<ui::DrawItem> drawItems_;
 };
 
