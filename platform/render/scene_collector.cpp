@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace render {
 
@@ -162,13 +163,33 @@ void SceneCollector::pushQuad(std::vector<QuadVertex>& vertices, std::vector<Qua
   pushTriangle(vertices, batches, texture, clip, v0, v2, v3);
 }
 
+SceneCollector::Drawn SceneCollector::drawnKindOf(const engine::Behaviour& b) {
+  // Keyed by the behaviour's type: a scene holds thousands of behaviours of a few dozen types,
+  // and most draw nothing, so the casts that would turn each of them down run once a type.
+  const std::type_info* type = &typeid(b);
+  if (auto it = drawnKinds_.find(type); it != drawnKinds_.end()) return it->second;
+  Drawn drawn = Drawn::Nothing;
+  if (dynamic_cast<const engine::RenderComponent*>(&b)) {
+    drawn = Drawn::RenderComponent;
+  } else if (dynamic_cast<const ui::Part*>(&b)) {
+    drawn = Drawn::UiPart;
+  } else if (dynamic_cast<const ui::WorldText*>(&b)) {
+    drawn = Drawn::WorldText;
+  }
+  drawnKinds_.emplace(type, drawn);
+  return drawn;
+}
+
 void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) {
   if (!object.activeSelf()) return;
   const glm::mat4 world = parent * object.localMatrix();
   for (std::size_t i = 0; i < object.behaviourCount(); ++i) {
     engine::Behaviour* b = object.behaviour(i);
     if (!b || !b->isActiveAndEnabled()) continue;
-    if (auto* rc = dynamic_cast<engine::RenderComponent*>(b)) {
+    const Drawn drawn = drawnKindOf(*b);
+    if (drawn == Drawn::Nothing) continue;
+    if (drawn == Drawn::RenderComponent) {
+      auto* rc = static_cast<engine::RenderComponent*>(b);
       switch (rc->renderKind()) {
         case engine::RenderComponent::Kind::Camera:
           cameras_.push_back(static_cast<engine::Camera*>(rc));
@@ -195,12 +216,14 @@ void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) 
           break;
         }
       }
-    } else if (auto* part = dynamic_cast<ui::Part*>(b)) {
+    } else if (drawn == Drawn::UiPart) {
+      auto* part = static_cast<ui::Part*>(b);
       if (part->partKind() == ui::PartKind::Canvas) {
         canvases_.push_back(static_cast<ui::Canvas*>(part));
         return;  // the UI below draws through the canvas's draw list
       }
-    } else if (auto* text = dynamic_cast<ui::WorldText*>(b)) {
+    } else {
+      auto* text = static_cast<ui::WorldText*>(b);
       if (!text->text().empty()) quads_.push_back({QuadKind::Text, text, world, object.layer(), 0});
     }
   }
