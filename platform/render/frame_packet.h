@@ -91,6 +91,8 @@ struct MeshBatch {
   std::uint32_t instanceCount = 0;
   // Its instances are mirrored (negative scale): their front faces wind the other way.
   bool mirrored = false;
+  // Some of its instances are darkened near a box (MeshInstance::occlusionMin.w > 0).
+  bool occluded = false;
 };
 
 struct CameraPass {

@@ -65,9 +65,12 @@ layout(location = 11) in vec3 iNormal1;
 layout(location = 12) in vec3 iNormal2;
 uniform mat4 uView;
 uniform mat4 uProjection;
+uniform vec3 uLightDirection;
+uniform vec3 uCameraPosition;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
+out vec3 vHalf;
+flat out vec4 vColor;  // one colour an instance
 out float vDepth;
 flat out vec4 vOcclusionMin;
 flat out vec4 vOcclusionMax;
@@ -77,6 +80,10 @@ void main() {
   vec4 view = uView * world;
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  // The highlight's half vector between the light and the eye: it turns slowly over a mesh
+  // (the eye is far compared with a block), so it is worked out here and only renormalised
+  // per pixel.
+  vHalf = normalize(normalize(uCameraPosition - world.xyz) - uLightDirection);
   vColor = iColor;
   vDepth = view.z;
   vOcclusionMin = iOcclusionMin;
@@ -88,14 +95,14 @@ void main() {
 const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
+in vec3 vHalf;
+flat in vec4 vColor;
 in float vDepth;
 flat in vec4 vOcclusionMin;
 flat in vec4 vOcclusionMax;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform vec3 uCameraPosition;
 uniform float uSmoothness;
 out vec4 fragColor;
 void main() {
@@ -107,8 +114,7 @@ void main() {
 #if LIGHTING == 2
   vec3 l = -uLightDirection;
   float diffuse = max(dot(n, l), 0.0);
-  vec3 v = normalize(uCameraPosition - vWorld);
-  vec3 h = normalize(l + v);
+  vec3 h = normalize(vHalf);
   float shininess = mix(8.0, 96.0, uSmoothness);
   // pow(x, shininess) as (1 - (1 - x) * shininess / 64)^64, six squarings: a software
   // rasteriser evaluates pow as exp2 and log2 polynomials per pixel. For every smoothness
@@ -124,12 +130,14 @@ void main() {
   color += albedo * uLightColor * diffuse + uLightColor * specular;
 #endif
 #endif
+#if OCCLUSION  // some instances of the batch are darkened near a box
   if (vOcclusionMin.w > 0.0) {
     vec3 nearest = clamp(vWorld, vOcclusionMin.xyz, vOcclusionMax.xyz);
     float reach = max(vOcclusionMax.w, 1e-4);
     float occlusion = vOcclusionMin.w * (1.0 - clamp(length(vWorld - nearest) / reach, 0.0, 1.0));
     color *= 1.0 - occlusion;
   }
+#endif
   fragColor = vec4(applyFog(color, vDepth), vColor.a);
 }
 )";
@@ -291,13 +299,15 @@ constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
-// The shader variants: a mesh one per fog mode and lighting (0 unlit, 1 ambient only, 2 with
-// the directional light), a quad one per fog mode and set of sources (kUses... bits).
-int meshVariant(int fogMode, int lighting) { return fogMode * 3 + lighting; }
+// The shader variants: a mesh one per fog mode, lighting (0 unlit, 1 ambient only, 2 with the
+// directional light) and whether the batch has darkened instances; a quad one per fog mode and
+// set of sources (kUses... bits).
+int meshVariant(int fogMode, int lighting, bool occluded) { return (fogMode * 3 + lighting) * 2 + (occluded ? 1 : 0); }
 int quadVariant(int fogMode, std::uint8_t sources) { return fogMode * 16 + (sources & kUsesEverySource); }
 
 std::string meshDefines(int variant) {
-  return "#define FOG_MODE " + std::to_string(variant / 3) + "\n#define LIGHTING " + std::to_string(variant % 3) + "\n";
+  return "#define FOG_MODE " + std::to_string(variant / 6) + "\n#define LIGHTING " + std::to_string(variant / 2 % 3) +
+         "\n#define OCCLUSION " + std::to_string(variant % 2) + "\n";
 }
 
 std::string quadDefines(int variant) {
@@ -811,7 +821,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   Impl& g = *r->impl_;
   g.stats = &r->stats_;
   // The variants a plain level draws with, made now so a context that cannot run them fails here.
-  if (!g.program(false, meshVariant(0, 2), error).id) return nullptr;
+  if (!g.program(false, meshVariant(0, 2, false), error).id) return nullptr;
   if (!g.program(true, quadVariant(0, kUsesEverySource), error).id) return nullptr;
   glGenBuffers(1, &g.instanceBuffer);
   glGenVertexArrays(1, &g.quadVao);
@@ -959,7 +969,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
         for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
           const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
           const int lighting = b.material->shader() == engine::ShaderKind::Lit ? (l.hasLight ? 2 : 1) : 0;
-          const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting));
+          const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting, b.occluded));
           if (!prog.id) continue;
           if (&prog != current) {
             current = &prog;

@@ -3,8 +3,10 @@
 #include "platform/engine/log.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <map>
 
 namespace engine {
 
@@ -83,48 +85,108 @@ std::shared_ptr<Mesh> Mesh::Box(math::Vec3 size) {
 
 std::shared_ptr<Mesh> Mesh::RoundedCube(math::Vec3 size, float radius, int segments) {
   segments = std::clamp(segments, 1, 16);
+  // Each rounded edge turns from one face to the next in 2 x `segments` steps: from each face
+  // `segments` steps to the diagonal, at the angles where the points cos(k / segments * 90
+  // degrees) of the way across the face's part of the band meet the curve (finer towards the
+  // diagonal, as the band's faces and edges have always been cut).
+  const int steps = 2 * segments;
+  std::vector<float> angle(static_cast<std::size_t>(steps) + 1);
+  for (int k = 0; k <= segments; ++k) {
+    const float a = std::atan(std::cos(static_cast<float>(segments - k) / static_cast<float>(segments) * 1.5707963f));
+    angle[static_cast<std::size_t>(k)] = a;
+    angle[static_cast<std::size_t>(steps - k)] = 1.5707963f - a;
+  }
   const math::Vec3 h = glm::max(size * 0.5f, math::Vec3(1e-4f));
   const float r = std::clamp(radius, 0.f, std::min({h.x, h.y, h.z}));
   const math::Vec3 inner = h - math::Vec3(r);
-  // Grid steps along one face axis from -1 to 1: the flat middle plus `segments` steps across
-  // each rounded band, spaced by angle so the curve is even.
-  auto steps = [&](float half, float innerHalf) {
-    std::vector<float> s;
-    for (int k = 0; k <= segments; ++k) {
-      const float a = static_cast<float>(k) / static_cast<float>(segments) * 1.5707963f;
-      s.push_back(-(innerHalf + (half - innerHalf) * std::cos(a)) / half);
-    }
-    for (int k = segments; k >= 0; --k) {
-      const float a = static_cast<float>(k) / static_cast<float>(segments) * 1.5707963f;
-      s.push_back((innerHalf + (half - innerHalf) * std::cos(a)) / half);
-    }
-    s.erase(std::unique(s.begin(), s.end(), [](float a, float b) { return std::abs(a - b) < 1e-6f; }), s.end());
-    return s;
-  };
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
-  for (const Face& f : kFaces) {
-    const math::Vec3 au = glm::abs(f.u), av = glm::abs(f.v);
-    const float hu = glm::dot(au, h), hv = glm::dot(av, h);
-    const std::vector<float> su = steps(hu, glm::dot(au, inner));
-    const std::vector<float> sv = steps(hv, glm::dot(av, inner));
-    const auto base = static_cast<std::uint32_t>(vertices.size());
-    for (float b : sv) {
-      for (float a : su) {
-        // The point on the box surface, pulled onto the rounded shell around the inner box.
-        const math::Vec3 p = f.normal * h + f.u * (a * hu) + f.v * (b * hv);
-        const math::Vec3 core = glm::clamp(p, -inner, inner);
-        math::Vec3 n = p - core;
-        const float len = glm::length(n);
-        n = len > 1e-6f ? n / len : f.normal;
-        vertices.push_back({core + n * r, n, {a * 0.5f + 0.5f, b * 0.5f + 0.5f}});
+  // Vertices are shared where the faces, edge bands and corner patches meet (same place and
+  // normal), so each is transformed once.
+  std::map<std::array<std::int32_t, 6>, std::uint32_t> known;
+  const auto vertex = [&](math::Vec3 core, math::Vec3 n) {
+    const math::Vec3 p = core + n * r;
+    std::array<std::int32_t, 6> key{};
+    for (int i = 0; i < 3; ++i) {
+      key[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::lround(p[i] * 1e5f));
+      key[static_cast<std::size_t>(i + 3)] = static_cast<std::int32_t>(std::lround(n[i] * 1e5f));
+    }
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    // Texture coordinates: the point seen along the axis its normal leans to most.
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::abs(n[i]) > std::abs(n[axis])) axis = i;
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    vertices.push_back({p, n, {p[a] / (2.f * h[a]) + 0.5f, p[b] / (2.f * h[b]) + 0.5f}});
+    known.emplace(key, static_cast<std::uint32_t>(vertices.size() - 1));
+    return static_cast<std::uint32_t>(vertices.size() - 1);
+  };
+  const float tiny = 1e-12f * std::max({h.x, h.y, h.z}) * std::max({h.x, h.y, h.z});
+  // Fronts wind clockwise seen from outside (the engine looks along +z, x right, y up): with glm's
+  // cross product, (b - a) x (c - a) points outwards.
+  const auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const math::Vec3 pa = vertices[a].position, pb = vertices[b].position, pc = vertices[c].position;
+    const math::Vec3 cross = glm::cross(pb - pa, pc - pa);
+    if (glm::length(cross) < tiny) return;  // no area (a side without a flat part)
+    const math::Vec3 out = vertices[a].normal + vertices[b].normal + vertices[c].normal;
+    if (glm::dot(cross, out) < 0.f) std::swap(b, c);
+    indices.insert(indices.end(), {a, b, c});
+  };
+  const auto quad = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    triangle(a, b, c);
+    triangle(a, c, d);
+  };
+  // A corner's point (i, j, k), i + j + k = steps, leans towards each axis by the sine of its
+  // step's angle, so the corner's boundary meets the edge bands' points exactly.
+  const auto lean = [&](int k) { return std::sin(angle[static_cast<std::size_t>(k)]); };
+  for (int axis = 0; axis < 3; ++axis) {
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    for (const float side : {-1.f, 1.f}) {
+      // The flat face.
+      std::uint32_t corner[4];
+      for (int c = 0; c < 4; ++c) {
+        math::Vec3 core(0.f), n(0.f);
+        n[axis] = side;
+        core[axis] = side * inner[axis];
+        core[a] = (c == 1 || c == 2 ? 1.f : -1.f) * inner[a];
+        core[b] = (c >= 2 ? 1.f : -1.f) * inner[b];
+        corner[c] = vertex(core, n);
+      }
+      quad(corner[0], corner[1], corner[2], corner[3]);
+    }
+    // The four edges along this axis: a band of `steps` strips from one face round to the next.
+    for (const float sa : {-1.f, 1.f}) {
+      for (const float sb : {-1.f, 1.f}) {
+        for (int k = 0; k < steps; ++k) {
+          std::uint32_t q[4];
+          for (int i = 0; i < 4; ++i) {
+            const int step = k + (i == 1 || i == 2 ? 1 : 0);
+            const float turn = angle[static_cast<std::size_t>(step)];
+            math::Vec3 core(0.f), n(0.f);
+            core[axis] = (i >= 2 ? 1.f : -1.f) * inner[axis];
+            core[a] = sa * inner[a];
+            core[b] = sb * inner[b];
+            n[a] = sa * std::cos(turn);
+            n[b] = sb * std::sin(turn);
+            q[i] = vertex(core, n);
+          }
+          quad(q[0], q[1], q[2], q[3]);
+        }
       }
     }
-    const auto cols = static_cast<std::uint32_t>(su.size());
-    for (std::uint32_t y = 0; y + 1 < sv.size(); ++y) {
-      for (std::uint32_t x = 0; x + 1 < cols; ++x) {
-        const std::uint32_t i0 = base + y * cols + x, i1 = i0 + 1, i2 = i0 + cols + 1, i3 = i0 + cols;
-        for (std::uint32_t k : {i0, i2, i1, i0, i3, i2}) indices.push_back(k);
+  }
+  // The eight corners: an eighth of a sphere each, cut in steps x steps triangles.
+  for (int c = 0; c < 8; ++c) {
+    const math::Vec3 sign(c & 1 ? 1.f : -1.f, c & 2 ? 1.f : -1.f, c & 4 ? 1.f : -1.f);
+    const math::Vec3 core = sign * inner;
+    const auto at = [&](int i, int j) {
+      const int k = steps - i - j;
+      return vertex(core, glm::normalize(sign * math::Vec3(lean(i), lean(j), lean(k))));
+    };
+    for (int i = 0; i < steps; ++i) {
+      for (int j = 0; i + j < steps; ++j) {
+        triangle(at(i, j), at(i + 1, j), at(i, j + 1));
+        if (i + j + 2 <= steps) triangle(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
       }
     }
   }

@@ -38,7 +38,8 @@ class Mesh {
   // A box of the given size centred on the origin, flat faces.
   static std::shared_ptr<Mesh> Box(math::Vec3 size = {1.f, 1.f, 1.f});
   // A box whose edges and corners are rounded with `radius` (clamped to half the smallest
-  // side), `segments` steps per rounded edge (1 to 16).
+  // side): flat faces, each edge a quarter circle in 2 x `segments` even steps (`segments` 1 to
+  // 16), each corner an eighth of a sphere cut to match; normals exact at every vertex.
   static std::shared_ptr<Mesh> RoundedCube(math::Vec3 size = {1.f, 1.f, 1.f}, float radius = 0.15f, int segments = 4);
   // A 1 x 1 square in the x-y plane facing -z (towards a camera that has no rotation).
   static std::shared_ptr<Mesh> Quad();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace render {
 
@@ -109,7 +110,11 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
                                   const std::optional<math::Rect>& clip, const QuadVertex& a, const QuadVertex& b,
                                   const QuadVertex& c) {
   // Sheet layers, glyphs and plain colour need no texture of the batch's own: they join any
-  // batch; a texture of its own joins a batch that binds none yet or binds the same.
+  // batch; a texture of its own joins a batch that binds none yet or binds the same. A batch's
+  // shader samples every source the batch uses for each of its pixels (a software rasteriser
+  // runs both sides of the test), so world quads, which cover large areas (the icon faces over
+  // the blocks), keep one source a batch; the UI's small mixed runs (a button's panel, fill and
+  // label) stay together and save draw calls.
   int key = texture;
   float source = kSourceBatchTexture;
   std::uint8_t uses = kUsesBatchTexture;
@@ -130,7 +135,8 @@ void SceneCollector::pushTriangle(std::vector<QuadVertex>& vertices, std::vector
   const bool own = key >= 0;
   QuadBatch* last = batches.empty() ? nullptr : &batches.back();
   const bool joins = last && last->clip == clip && last->firstVertex + last->vertexCount == vertices.size() &&
-                     (!own || last->texture < 0 || last->texture == key);
+                     (!own || last->texture < 0 || last->texture == key) &&
+                     (&batches != &out_->worldBatches || last->sources == uses);
   if (!joins) {
     QuadBatch batch;
     batch.texture = key;
@@ -157,13 +163,33 @@ void SceneCollector::pushQuad(std::vector<QuadVertex>& vertices, std::vector<Qua
   pushTriangle(vertices, batches, texture, clip, v0, v2, v3);
 }
 
+SceneCollector::Drawn SceneCollector::drawnKindOf(const engine::Behaviour& b) {
+  // Keyed by the behaviour's type: a scene holds thousands of behaviours of a few dozen types,
+  // and most draw nothing, so the casts that would turn each of them down run once a type.
+  const std::type_info* type = &typeid(b);
+  if (auto it = drawnKinds_.find(type); it != drawnKinds_.end()) return it->second;
+  Drawn drawn = Drawn::Nothing;
+  if (dynamic_cast<const engine::RenderComponent*>(&b)) {
+    drawn = Drawn::RenderComponent;
+  } else if (dynamic_cast<const ui::Part*>(&b)) {
+    drawn = Drawn::UiPart;
+  } else if (dynamic_cast<const ui::WorldText*>(&b)) {
+    drawn = Drawn::WorldText;
+  }
+  drawnKinds_.emplace(type, drawn);
+  return drawn;
+}
+
 void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) {
   if (!object.activeSelf()) return;
   const glm::mat4 world = parent * object.localMatrix();
   for (std::size_t i = 0; i < object.behaviourCount(); ++i) {
     engine::Behaviour* b = object.behaviour(i);
     if (!b || !b->isActiveAndEnabled()) continue;
-    if (auto* rc = dynamic_cast<engine::RenderComponent*>(b)) {
+    const Drawn drawn = drawnKindOf(*b);
+    if (drawn == Drawn::Nothing) continue;
+    if (drawn == Drawn::RenderComponent) {
+      auto* rc = static_cast<engine::RenderComponent*>(b);
       switch (rc->renderKind()) {
         case engine::RenderComponent::Kind::Camera:
           cameras_.push_back(static_cast<engine::Camera*>(rc));
@@ -190,12 +216,14 @@ void SceneCollector::walk(engine::SceneObject& object, const glm::mat4& parent) 
           break;
         }
       }
-    } else if (auto* part = dynamic_cast<ui::Part*>(b)) {
+    } else if (drawn == Drawn::UiPart) {
+      auto* part = static_cast<ui::Part*>(b);
       if (part->partKind() == ui::PartKind::Canvas) {
         canvases_.push_back(static_cast<ui::Canvas*>(part));
         return;  // the UI below draws through the canvas's draw list
       }
-    } else if (auto* text = dynamic_cast<ui::WorldText*>(b)) {
+    } else {
+      auto* text = static_cast<ui::WorldText*>(b);
       if (!text->text().empty()) quads_.push_back({QuadKind::Text, text, world, object.layer(), 0});
     }
   }
@@ -290,6 +318,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
   const int distance = engine::ShaderProperties::BoundsOcclusionDistance();
   const int bmin = engine::ShaderProperties::BoundsMin();
   const int bmax = engine::ShaderProperties::BoundsMax();
+  batchDepth_.clear();
   for (const Sorted& s : sorted_) {
     const MeshItem& m = meshes_[s.index];
     MeshBatch* batch = out.meshBatches.size() > pass.firstMeshBatch ? &out.meshBatches.back() : nullptr;
@@ -301,6 +330,7 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
       b.firstInstance = static_cast<std::uint32_t>(out.instances.size());
       out.meshBatches.push_back(b);
       batch = &out.meshBatches.back();
+      batchDepth_.push_back(s.key);  // an opaque batch's instances go nearest first
     }
     MeshInstance inst;
     inst.model = m.world;
@@ -312,11 +342,24 @@ void SceneCollector::buildCamera(const engine::Camera& camera, FramePacket& out)
     if (m.block->HasProperty(cap)) {
       inst.occlusionMin = math::Vec4(math::Vec3(m.block->GetVector(bmin)), m.block->GetFloat(cap));
       inst.occlusionMax = math::Vec4(math::Vec3(m.block->GetVector(bmax)), m.block->GetFloat(distance, 1.f));
+      if (inst.occlusionMin.w > 0.f) batch->occluded = true;
     }
     out.instances.push_back(inst);
     ++batch->instanceCount;
   }
   pass.meshBatchCount = static_cast<std::uint32_t>(out.meshBatches.size()) - pass.firstMeshBatch;
+  // Opaque batches by their nearest instance, nearest first, so that what lies behind the
+  // others (the ground under the whole picture) comes last and the depth test turns its hidden
+  // pixels away before they are shaded. Transparent batches stay after them, far first.
+  std::size_t opaque = 0;
+  while (opaque < batchDepth_.size() && !out.meshBatches[pass.firstMeshBatch + opaque].material->transparent())
+    ++opaque;
+  order_.clear();
+  for (std::uint32_t i = 0; i < opaque; ++i) order_.push_back({batchDepth_[i], 0, i});
+  insertionSort(order_, [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+  reordered_.clear();
+  for (const Sorted& o : order_) reordered_.push_back(out.meshBatches[pass.firstMeshBatch + o.index]);
+  std::copy(reordered_.begin(), reordered_.end(), out.meshBatches.begin() + pass.firstMeshBatch);
 
   // Sprites, particles and world text: back to front, then by sorting order.
   pass.firstQuadBatch = static_cast<std::uint32_t>(out.worldBatches.size());

@@ -9,9 +9,12 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
+class Behaviour;
 class Scene;
 class SceneObject;
 class Camera;
@@ -56,6 +59,9 @@ class SceneCollector {
     std::uint32_t index;
   };
 
+  // What a behaviour contributes to the picture, by its type.
+  enum class Drawn : std::uint8_t { Nothing, RenderComponent, UiPart, WorldText };
+  Drawn drawnKindOf(const engine::Behaviour& b);
   void walk(engine::SceneObject& object, const glm::mat4& parent);
   void buildCamera(const engine::Camera& camera, FramePacket& out);
   void addSprite(const QuadItem& item, FramePacket& out);
@@ -85,7 +91,11 @@ class SceneCollector {
   std::vector<ui::Canvas*> canvases_;
   std::vector<std::uint32_t> visible_;
   std::vector<Sorted> sorted_;
+  std::vector<float> batchDepth_;  // per mesh batch of the camera: its first instance's sort key
+  std::vector<Sorted> order_;
+  std::vector<MeshBatch> reordered_;
   std::vector<ui::DrawItem> drawItems_;
+  std::unordered_map<const std::type_info*, Drawn> drawnKinds_;  // the types seen so far
 };
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/world_text.h"
 #include "scene_support.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -95,6 +96,61 @@ TEST_F(CollectorTest, TransparentQuadsGoFarthestFirst) {
   // A 100-pixel sprite at 100 pixels per unit is one unit wide, centred on its object.
   EXPECT_FLOAT_EQ(p.worldVertices[0].position.x, -0.5f);
   EXPECT_FLOAT_EQ(p.worldVertices[1].position.x, 0.5f);
+}
+
+// A batch's shader samples every source its quads use for each pixel, so world quads (large:
+// the icon faces over the blocks) keep one source a batch, still farthest first.
+TEST_F(CollectorTest, WorldQuadsKeepOneSourceABatchInTheirDepthOrder) {
+  AddCamera({0, 0, -10});
+  auto sprite = rendertest::CircleSprite();
+  AddSprite(sprite, {0, 0, 8});
+  auto& label = scene().create("Label");
+  label.setLocalPosition({0, 0, 4});
+  auto& text = label.addComponent<ui::WorldText>();
+  text.setText("Hi");
+  text.setFontSize(0.5f);
+  text.setSize({2, 1});
+  AddSprite(sprite, {0, 0, 1});
+  AddSprite(sprite, {0.5f, 0, 0.5f});
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.worldBatches.size(), 3u);
+  const std::uint8_t sources[3] = {render::kUsesSheet, render::kUsesGlyphs, render::kUsesSheet};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.worldBatches[i].sources, sources[i]) << i;
+  EXPECT_EQ(p.worldBatches[0].vertexCount, 6u);
+  EXPECT_EQ(p.worldBatches[1].vertexCount, 12u) << "two glyphs";
+  EXPECT_EQ(p.worldBatches[2].vertexCount, 12u) << "the two near sprites together";
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(p.worldBatches[i].firstVertex, p.worldBatches[i - 1].firstVertex + p.worldBatches[i - 1].vertexCount);
+}
+
+// Opaque batches go nearest first by their nearest instance, so what lies behind everything
+// (a ground under the whole picture) is drawn last and its hidden pixels fail the depth test
+// before they are shaded; transparent batches follow, farthest first. Only the darkened
+// instances' batch asks for the darkening.
+TEST_F(CollectorTest, OpaqueBatchesGoNearestFirstAndTransparentOnesFollow) {
+  AddCamera({0, 0, -10});
+  auto ground = engine::Mesh::Box({60, 40, 10});
+  auto cube = engine::Mesh::RoundedCube();
+  auto glass = engine::Material::Lit({1, 1, 1, 0.5f});
+  glass->setTransparent(true);
+  AddMesh(ground, engine::Material::Lit({0.6f, 0.8f, 1, 1}), {0, 0, 12});
+  AddMesh(engine::Mesh::Quad(), glass, {0, 0, 0});
+  auto& near = AddMesh(cube, engine::Material::Lit({1, 0, 0, 1}), {1, 0, 1});
+  AddMesh(cube, near.material(), {-1, 0, 2});
+  AddMesh(engine::Mesh::Box(), engine::Material::Lit({0, 1, 0, 1}), {0, 2, 3});
+  engine::MaterialPropertyBlock darkened;
+  darkened.SetFloat(engine::ShaderProperties::BoundsOcclusionCap(), 0.5f);
+  near.SetPropertyBlock(darkened);
+  const render::FramePacket& p = Collect();
+  ASSERT_EQ(p.meshBatches.size(), 4u);
+  EXPECT_EQ(p.meshBatches[0].mesh, cube.get());
+  EXPECT_EQ(p.meshBatches[0].instanceCount, 2u);
+  EXPECT_TRUE(p.meshBatches[0].occluded);
+  EXPECT_EQ(p.meshBatches[1].mesh->name(), "Box");
+  EXPECT_EQ(p.meshBatches[1].instanceCount, 1u);
+  EXPECT_FALSE(p.meshBatches[1].occluded);
+  EXPECT_EQ(p.meshBatches[2].mesh, ground.get()) << "the ground behind everything last of the opaque ones";
+  EXPECT_EQ(p.meshBatches[3].mesh->name(), "Quad") << "transparent after every opaque batch";
 }
 
 // The turn that points local -z along `to`.

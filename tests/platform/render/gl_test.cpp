@@ -359,8 +359,9 @@ void ExpectColour(const std::uint8_t* pixel, const math::Color& c, const std::st
 }
 
 // Icons of many small textures (the sprite sheet's layers) and one too large for it, at
-// interleaved depths: one draw call, and each shows its own picture, band by band (a wrong
-// layer or an unscaled texture coordinate shows another texture's or another band's colour).
+// interleaved depths: the sheet's sprites on either side of the large one draw in one call each
+// (a world batch keeps one source), and each shows its own picture, band by band (a wrong layer
+// or an unscaled texture coordinate shows another texture's or another band's colour).
 TEST_F(GlRendererTest, SmallTexturesOfInterleavedSpritesDrawInOneCallWithTheirOwnPictures) {
   auto& camera = AddCamera({0, 0, -10}, true);
   camera.setOrthographicSize(4.f);
@@ -386,7 +387,7 @@ TEST_F(GlRendererTest, SmallTexturesOfInterleavedSpritesDrawInOneCallWithTheirOw
   const int w = 360, h = 240;
   camera.setAspect(static_cast<float>(w) / static_cast<float>(h));
   const render::Image image = RenderAndCapture(w, h);
-  EXPECT_EQ(renderer_->stats().drawCalls, 1);
+  EXPECT_EQ(renderer_->stats().drawCalls, 3) << "three sheet sprites, the large one, the last sheet sprite";
   const float unitsToPixels = static_cast<float>(h) / 8.f;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     for (std::size_t band = 0; band < 4; ++band) {
