@@ -5,6 +5,7 @@
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_transitions.h"
@@ -235,7 +236,6 @@ void RegisterScreen(engine::Resources& resources) {
     rect.setOffsetMax({0.f, 0.f});
     root.addComponent<UiElement>();
     auto& screen = root.addComponent<UiScreen>();
-    (void)screen;
     Picture(rect, "UI/White", kBackdrop).setRaycastTarget(true);
 
     // Header: the title over a coloured band, the money display, the pager.
@@ -258,6 +258,10 @@ void RegisterScreen(engine::Resources& resources) {
     ui::Button& close = PillButton(band.sceneObject(), "CloseButton", {0.f, 1.f}, {110.f, -150.f}, {130.f, 130.f}, kInk,
                                    &closeLabel, 64.f);
     closeLabel->setText("X");
+    // The screen's back button: a click, the back key and the back swipe all close the screen
+    // through the screen's own go-back, as on the other screens. It keeps the pill's colour.
+    close.sceneObject().addComponent<UiElement>();
+    screen.BackButton = &close.sceneObject().addComponent<UiImageButton>();
 
     ui::RectTransform& money = Child(band.sceneObject(), "MoneyPool", {1.f, 1.f}, {-190.f, -150.f}, {300.f, 100.f});
     Picture(money, "UI/Pill", {0.1f, 0.12f, 0.22f, 0.55f}, true);
@@ -345,7 +349,6 @@ void RegisterScreen(engine::Resources& resources) {
 
     auto& view = root.addComponent<SkinScreenView>();
     view.Title = &titleText;
-    view.CloseButton = &close;
     view.MoneyPool = &moneyGroup;
     view.BalanceText = &balanceText;
     view.Pager = &pager.sceneObject();

@@ -548,9 +548,6 @@ void SkinScreenView::AddListeners() {
   ListenTo(UnlockRandomMoneyButton, [this] { UnlockRandomSkin(SkinUnlockType::Money); });
   ListenTo(UnlockRandomRewardedButton, [this] { OnUnlockRandomRewarded(); });
   ListenTo(GetMoneyThroughAdsButton, [this] { OnGetMoneyThroughAds(); });
-  ListenTo(CloseButton, [this] {
-    if (linkedEntity_ && linkedEntity_->isEnabled() && !linkedEntity_->isDestroyed()) linkedEntity_->isDestroyed(true);
-  });
 }
 
 void SkinScreenView::RemoveListeners() {

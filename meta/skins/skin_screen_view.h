@@ -111,8 +111,7 @@ class SkinScreenView final : public ModalUiScreen,
   ui::Label* AdRewardText = nullptr;
   ui::Label* Title = nullptr;
   ui::CanvasGroup* MoneyPool = nullptr;
-  ui::Label* BalanceText = nullptr;   // the money display's amount
-  ui::Button* CloseButton = nullptr;  // closes the screen
+  ui::Label* BalanceText = nullptr;  // the money display's amount
   // Labels whose text is a text key, filled in at every link.
   std::vector<std::pair<ui::Label*, std::string>> TextLabels;
   ui::Button* NextPageButton = nullptr;

@@ -10,6 +10,7 @@
 #include "meta/skins/skin_screen_view.h"
 #include "meta/skins/skin_tiles.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
@@ -67,6 +68,37 @@ TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {
   EXPECT_GT(header[2], header[0] + 60) << "blue header";
   const auto backdrop = Pixel(image, 40, 1000);
   EXPECT_GT(backdrop[0], 190) << "pale page area";
+}
+
+// The skin screen closes as every other screen does: its close button, the back key (Escape
+// on the desktop) and the menu is back on top. The back key once did nothing there.
+TEST_F(MetaScreensRenderTest, TheCloseButtonAndTheBackKeyCloseTheSkinScreen) {
+  for (const bool backKey : {false, true}) {
+    SCOPED_TRACE(backKey ? "back key" : "close button");
+    AppRun run(options);
+    Frames(run, 30);
+    auto* button = run.engine().scene().findComponent<SkinButton>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->_button, nullptr);
+    button->_button->onClick().invoke("click");
+    Frames(run, 60);
+    auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+    ASSERT_NE(screen, nullptr);
+    if (backKey) {
+      run.engine().input().feedKeyPress(engine::kBackKey);
+    } else {
+      engine::SceneObject* close = screen->sceneObject()->findChild("Header/CloseButton");
+      ASSERT_NE(close, nullptr);
+      // Without a renderer nothing has laid the rectangles out yet.
+      for (ui::Canvas* canvas : ui::rootCanvases(run.engine().scene())) canvas->updateLayout();
+      run.engine().input().feedClick(ui::rectOf(*close)->screenRect().center());
+    }
+    Frames(run, 60);
+    EXPECT_EQ(run.engine().scene().findComponent<SkinScreenView>(), nullptr) << "the screen closed";
+    auto* menu = run.engine().scene().findComponent<MainMenuView>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->sceneObject()->activeInHierarchy()) << "the menu is back";
+  }
 }
 
 // On a phone with a notch the header's blue reaches up under it, as the menu's backdrop does;
