@@ -35,6 +35,17 @@ namespace {
 class MetaScreensRenderTest : public test_support::AppRunFixture {
  protected:
   ~MetaScreensRenderTest() override { KeepPictures({"skin-screen.png", "skin-screen-coins.png", "chests-popup.png"}); }
+  // Presses the menu's skin button and lets the skin screen come in; null when it did not open.
+  SkinScreenView* PressSkinButton(AppRun& run) {
+    auto* button = run.engine().scene().findComponent<SkinButton>();
+    if (button == nullptr || button->_button == nullptr) {
+      ADD_FAILURE() << "no skin button";
+      return nullptr;
+    }
+    button->_button->onClick().invoke("click");
+    Frames(run, 60);
+    return run.engine().scene().findComponent<SkinScreenView>();
+  }
   static std::array<int, 3> Pixel(const render::Image& image, int x, int yFromTop) {
     const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(image.width) +
                                            static_cast<std::size_t>(x)) *
@@ -54,9 +65,7 @@ TEST_F(MetaScreensRenderTest, TheSkinButtonOpensTheSkinScreen) {
     EXPECT_NE(button->sceneObject().getComponentInParent<MainMenuView>(), nullptr) << "the skin button is in the menu";
     ASSERT_NE(button->_button, nullptr);
     EXPECT_TRUE(button->Shown());
-    button->_button->onClick().invoke("click");
-    Frames(run, 60);
-    auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+    auto* screen = PressSkinButton(run);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->PageCount(), 1);
     EXPECT_NE(screen->Tile(0, "classic"), nullptr);
@@ -77,12 +86,7 @@ TEST_F(MetaScreensRenderTest, TheCloseButtonAndTheBackKeyCloseTheSkinScreen) {
     SCOPED_TRACE(backKey ? "back key" : "close button");
     AppRun run(options);
     Frames(run, 30);
-    auto* button = run.engine().scene().findComponent<SkinButton>();
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(button->_button, nullptr);
-    button->_button->onClick().invoke("click");
-    Frames(run, 60);
-    auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+    auto* screen = PressSkinButton(run);
     ASSERT_NE(screen, nullptr);
     if (backKey) {
       run.engine().input().feedKeyPress(engine::kBackKey);
@@ -113,12 +117,7 @@ TEST_F(MetaScreensRenderTest, TheSkinScreensHeaderReachesUnderTheNotch) {
   {
     AppRun run(options);
     Frames(run, 30);
-    auto* button = run.engine().scene().findComponent<SkinButton>();
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(button->_button, nullptr);
-    button->_button->onClick().invoke("click");
-    Frames(run, 60);
-    ASSERT_NE(run.engine().scene().findComponent<SkinScreenView>(), nullptr);
+    ASSERT_NE(PressSkinButton(run), nullptr);
   }
   render::Image image;
   ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
@@ -138,11 +137,7 @@ TEST_F(MetaScreensRenderTest, WithoutCoinsTheSkinScreenOffersNoCoins) {
   Frames(run, 30);
   GameContext& game = run.contexts().game();
   ASSERT_FALSE(game.hasCurrency()) << "the puzzle runs without the currency feature";
-  auto* button = run.engine().scene().findComponent<SkinButton>();
-  ASSERT_TRUE(button && button->_button);
-  button->_button->onClick().invoke("click");
-  Frames(run, 60);
-  auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+  auto* screen = PressSkinButton(run);
   ASSERT_NE(screen, nullptr);
 
   std::vector<ui::Button*> coinControls = {screen->GetMoneyThroughAdsButton, screen->UnlockRandomMoneyButton};
@@ -195,11 +190,7 @@ TEST_F(MetaScreensRenderTest, WithCoinsTheUnlockButtonsStandApartAndTheTilesAreS
     AppRun run(options);
     Frames(run, 30);
     run.contexts().game().ReplaceCurrency(600);
-    auto* button = run.engine().scene().findComponent<SkinButton>();
-    ASSERT_TRUE(button && button->_button);
-    button->_button->onClick().invoke("click");
-    Frames(run, 60);
-    auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+    auto* screen = PressSkinButton(run);
     ASSERT_NE(screen, nullptr);
     std::vector<math::Rect> places;
     for (ui::Button* b :

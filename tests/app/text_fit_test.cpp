@@ -163,13 +163,18 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
   }
 }
 
-class TextFitTest : public test_support::AppRunFixture {};
+// Offline, seeded, starting in English; each test steps through the languages itself.
+class TextFitTest : public test_support::AppRunFixture {
+ protected:
+  TextFitTest() {
+    options.offline = true;
+    options.seed = 7;
+    options.language = "English";
+  }
+};
 
 TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
   ASSERT_FALSE(dir.empty());
-  options.offline = true;
-  options.seed = 7;
-  options.language = "English";
   AppRun run(options);
   Frames(run, 5);
   AppContext& app = run.contexts().app();
@@ -217,9 +222,6 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
 // and lost its first letter to the punch.
 TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguage) {
   ASSERT_FALSE(dir.empty());
-  options.offline = true;
-  options.seed = 7;
-  options.language = "English";
   AppRun run(options);
   Frames(run, 5);
   AppContext& app = run.contexts().app();
