@@ -97,8 +97,8 @@ def main():
         print("window_driver: the window did not show", file=sys.stderr)
         return 90
     window = holder["w"]
-    # Click once the app has started (input that arrives while it starts up is not handled,
-    # and under load the start takes seconds after the first frame), then let a few frames draw.
+    # Click once the app has started, as a person would (under load the start takes seconds
+    # after the first frame), then let a few frames draw.
     wait_for(lambda: log_has(log, "Start-up gate open: GameReady"), 60)
     time.sleep(1.0)
     x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
