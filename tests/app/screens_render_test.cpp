@@ -20,6 +20,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "support/app_run_fixture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -154,28 +155,15 @@ void PrintTo(const ScreenShape& s, std::ostream* os) {
   *os << s.width << " x " << s.height << ", insets " << s.safeTop << "," << s.safeBottom;
 }
 
-class MenuLayoutTest : public ::testing::TestWithParam<ScreenShape> {
+class MenuLayoutTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
  protected:
   MenuLayoutTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-menu-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
     options.screen.width = GetParam().width;
     options.screen.height = GetParam().height;
     options.screen.safeTop = GetParam().safeTop;
     options.screen.safeBottom = GetParam().safeBottom;
   }
-  ~MenuLayoutTest() override {
-    tween::resetDefaultManager();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  std::filesystem::path dir;
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  AppOptions options;
 };
 
 // The layouts are authored for 1080 x 1920: a wider screen (a tablet) once pushed the icon row
@@ -185,15 +173,9 @@ TEST_P(MenuLayoutTest, EveryMenuButtonIsOnScreenClearOfTheBannerAndTakesItsTaps)
   const ScreenShape shape = GetParam();
   AppRun run(options);
   GameContext& game = run.contexts().game();
-  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) {
-    clock->advance(1.0 / 60);
-    run.engine().frame();
-  }
+  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
   ASSERT_TRUE(run.contexts().app().isGameReady());
-  for (int i = 0; i < 60; ++i) {  // the menu's entrance is over
-    clock->advance(1.0 / 60);
-    run.engine().frame();
-  }
+  Frames(run, 60);  // the menu's entrance is over
   MainMenuView* menu = nullptr;
   for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
     if (e->hasView()) menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
