@@ -558,8 +558,9 @@ struct GlRenderer::Impl {
     if (atlas.revision() == glyphRevision) return;
     bindTexture(glyphs);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, GlyphAtlas::kHeight, GL_RED, GL_UNSIGNED_BYTE,
-                    atlas.pixels().data());
+    if (atlas.rows() > 0)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, atlas.rows(), GL_RED, GL_UNSIGNED_BYTE,
+                      atlas.pixels().data());
     glyphRevision = atlas.revision();
   }
 

@@ -47,7 +47,10 @@ const ui::Font* orDefault(const ui::Font* font, std::shared_ptr<const ui::Font>&
 
 }  // namespace
 
-GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {}
+// The whole atlas is reserved at once (its address stays put) but only the rows glyphs have
+// reached are filled: the pages below them are never touched, so most of its 4 MB is never
+// resident.
+GlyphAtlas::GlyphAtlas() { pixels_.reserve(static_cast<size_t>(kWidth) * kHeight); }
 GlyphAtlas::~GlyphAtlas() = default;
 
 void GlyphAtlas::setFontDirectory(std::string dir) {
@@ -135,6 +138,9 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t codepoint) {
       if (!full_) engine::logWarning("The glyph atlas is full; further new characters are not drawn");
       full_ = true;
     } else {
+      // With the blank row under the glyph, which bilinear sampling at its lower edge reads.
+      const std::size_t reached = static_cast<std::size_t>(penY_ + h + 1) * kWidth;
+      if (pixels_.size() < reached) pixels_.resize(reached, 0);
       for (int y = 0; y < h; ++y) {
         std::memcpy(&pixels_[static_cast<size_t>(penY_ + y) * kWidth + static_cast<size_t>(penX_)],
                     sdf + static_cast<size_t>(y) * static_cast<size_t>(w), static_cast<size_t>(w));

@@ -45,7 +45,10 @@ class GlyphAtlas {
   static int faceIn(const FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold);
   const Glyph& glyph(int face, char32_t codepoint);
 
+  // The rows from the top that glyphs have reached (kWidth pixels each); the rows below are
+  // blank and not held.
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  int rows() const { return static_cast<int>(pixels_.size() / kWidth); }
   // Grows with every glyph added; a backend uploads again when it changed.
   unsigned revision() const { return revision_; }
 
