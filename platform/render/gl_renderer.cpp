@@ -350,6 +350,13 @@ struct GlRenderer::Impl {
   int width = 0, height = 0, samples = 0, bandHeight = 0;
   long sampleBudget = kDefaultSampleBudget;
   bool hasPicture = false;
+  // A picture handed out a band at a time (renderInBands): the plain target holds one band,
+  // each is given to `bandSink` from the top as it is drawn, and no picture is kept.
+  bool streamed = false;
+  const PictureBand* bandSink = nullptr;
+  int bandRowsHanded = 0;
+  bool bandSinkFailed = false;
+  std::vector<std::uint8_t> bandPixels;
 
   // State tracking, to count and skip repeated changes.
   RenderStats* stats = nullptr;
@@ -472,25 +479,29 @@ struct GlRenderer::Impl {
 
   // The multisampled target holds `bandHeight` rows of the picture: all of them, or, for a
   // picture above the sample budget, a band; the scene then draws band by band, each resolved
-  // into its rows of the plain target (the same picture for a fraction of the memory).
-  bool ensureTarget(int w, int h, int wantSamples) {
+  // into its rows of the plain target (the same picture for a fraction of the memory). A
+  // streamed picture's plain target is one band too, at one sample as well.
+  bool ensureTarget(int w, int h, int wantSamples, bool streamedPicture) {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int s = std::clamp(wantSamples, 1, std::max(1, maxSamples));
     int band = h;
-    if (s > 1) {
+    if (s > 1 || streamedPicture) {
       const long rowSamples = static_cast<long>(w) * s;
       const long budget = rowSamples * h <= sampleBudget ? sampleBudget : sampleBudget / 2;
       const long rows = std::max(1L, budget / rowSamples);
       const long bands = (h + rows - 1) / rows;
       band = static_cast<int>((h + bands - 1) / bands);
     }
-    if (w == width && h == height && s == samples && band == bandHeight && fbo) return true;
+    if (w == width && h == height && s == samples && band == bandHeight && streamedPicture == streamed && fbo) {
+      return true;
+    }
     releaseTarget();
-    width = w, height = h, samples = s, bandHeight = band;
+    width = w, height = h, samples = s, bandHeight = band, streamed = streamedPicture;
+    const int plainRows = streamedPicture ? band : h;
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, plainRows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -501,7 +512,7 @@ struct GlRenderer::Impl {
     if (s == 1) {  // multisampled, the scene draws into its own target; the plain one is only resolved into
       glGenRenderbuffers(1, &depth);
       glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, plainRows);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -523,8 +534,36 @@ struct GlRenderer::Impl {
       engine::logError("The renderer's framebuffer of {} x {} pixels cannot be made", w, h);
       releaseTarget();
       width = height = samples = bandHeight = 0;
+      streamed = false;
     }
     return ok;
+  }
+
+  // Rows [y, y + count) of the bound read framebuffer (GL rows, from the bottom) into `out`
+  // from the top, opaque.
+  static void readRows(int w, int y, int count, std::uint8_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, y, w, count, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    const std::size_t row = static_cast<size_t>(w) * 4;
+    for (int r = 0; r < count / 2; ++r)
+      std::swap_ranges(out + static_cast<size_t>(r) * row, out + static_cast<size_t>(r + 1) * row,
+                       out + static_cast<size_t>(count - 1 - r) * row);
+    const std::size_t bytes = row * static_cast<size_t>(count);
+    for (std::size_t i = 3; i < bytes; i += 4) out[i] = 255;
+  }
+
+  // The band just drawn into the plain target's first `rows` rows, to the sink; `first` is
+  // its first row from the top of the picture.
+  void handBand(int rows, int first) {
+    if (bandSinkFailed || !bandSink) return;
+    bandPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    readRows(width, 0, rows, bandPixels.data());
+    if ((*bandSink)(first, rows, bandPixels.data())) {
+      bandRowsHanded += rows;
+    } else {
+      bandSinkFailed = true;
+    }
   }
 
   GLuint uploadTexture(const ui::Texture& t, GLuint existing) {
@@ -914,7 +953,9 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   const bool scaled = std::abs(sceneScale - 1.f) > 1e-3f;
   const int w = width, h = height;
   [[maybe_unused]] const DriverAllocations driver;
-  if (!g.ensureTarget(w, h, scaled ? 1 : samples)) return;
+  // Only a picture drawn in one go at the render scale of 1 streams (the scaled scene is
+  // blitted into the whole picture); renderInBands hands the others out once drawn.
+  if (!g.ensureTarget(w, h, scaled ? 1 : samples, g.bandSink && !scaled)) return;
   const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * sceneScale + 0.5f));
   const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * sceneScale + 0.5f));
   if (!scaled) {
@@ -1056,10 +1097,13 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
     glViewport(0, 0, w, h);
     drawUi(glm::mat4(1.f), 0);
   } else {
-    const int bands = g.msFbo ? (h + g.bandHeight - 1) / g.bandHeight : 1;
-    for (int band = 0; band < bands; ++band) {
-      const int y0 = g.msFbo ? band * g.bandHeight : 0;
-      const int rows = g.msFbo ? std::min(g.bandHeight, h - y0) : h;
+    const int bands = g.msFbo || g.streamed ? (h + g.bandHeight - 1) / g.bandHeight : 1;
+    for (int i = 0; i < bands && !g.bandSinkFailed; ++i) {
+      // A streamed picture goes out from its top row, so its bands are drawn from the top.
+      const int band = g.streamed ? bands - 1 - i : i;
+      const int y0 = band * g.bandHeight;
+      const int rows = std::min(g.bandHeight, h - y0);
+      const int targetY = g.streamed ? 0 : y0;  // where the band's rows go in the plain target
       // Clip space of the whole picture to that of the band's rows.
       glm::mat4 toBand(1.f);
       toBand[1][1] = static_cast<float>(h) / static_cast<float>(rows);
@@ -1072,13 +1116,14 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
       if (g.msFbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
-        glBlitFramebuffer(0, 0, w, rows, 0, y0, w, y0 + rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, w, rows, 0, targetY, w, targetY + rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       }
+      if (g.streamed) g.handBand(rows, h - y0 - rows);
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
-  g.hasPicture = true;
+  g.hasPicture = !g.streamed;
   if (g.frame % 120 == 0) g.evict();
 }
 
@@ -1129,16 +1174,34 @@ bool GlRenderer::captureRows(int first, int count, std::uint8_t* out) {
   const Impl& g = *impl_;
   if (!g.hasPicture || first < 0 || count <= 0 || count > g.height - first) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // GL rows run from the bottom; pictures from the top.
-  glReadPixels(0, g.height - first - count, g.width, count, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  Impl::readRows(g.width, g.height - first - count, count, out);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  const std::size_t row = static_cast<size_t>(g.width) * 4;
-  for (int y = 0; y < count / 2; ++y)
-    std::swap_ranges(out + static_cast<size_t>(y) * row, out + static_cast<size_t>(y + 1) * row,
-                     out + static_cast<size_t>(count - 1 - y) * row);
-  const std::size_t bytes = row * static_cast<size_t>(count);
-  for (std::size_t i = 3; i < bytes; i += 4) out[i] = 255;
+  return true;
+}
+
+bool GlRenderer::renderInBands(engine::Scene& scene, int width, int height, const PictureBand& band) {
+  Impl& g = *impl_;
+  if (!band || width <= 0 || height <= 0) return false;
+  g.bandSink = &band;
+  g.bandRowsHanded = 0;
+  g.bandSinkFailed = false;
+  render(scene, width, height);
+  const bool streamedAll = g.streamed && g.bandRowsHanded == height;
+  const bool failed = g.bandSinkFailed || (g.streamed && !streamedAll);
+  g.bandSink = nullptr;
+  std::vector<std::uint8_t>().swap(g.bandPixels);
+  if (failed) return false;
+  if (streamedAll) return true;
+  // Drawn whole (a scaled scene): handed out from the picture, a band of its rows at a time.
+  int w = 0, h = 0;
+  if (!pictureSize(w, h) || w != width || h != height) return false;
+  constexpr int kRows = 64;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * kRows * 4);
+  for (int first = 0; first < h; first += kRows) {
+    const int count = std::min(kRows, h - first);
+    if (!captureRows(first, count, rows.data()) || !band(first, count, rows.data())) return false;
+  }
   return true;
 }
 

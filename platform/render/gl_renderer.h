@@ -14,6 +14,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_collector.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ class GlRenderer final : public Renderer {
   bool pictureSize(int& width, int& height) const override;
   bool captureRows(int first, int count, std::uint8_t* out) override;
   RenderStats stats() const override { return stats_; }
+
+  // Draws the scene as render() does and hands the picture to `band` from its top row, a band
+  // of rows at a time (RGBA, rows from the top, opaque; `first` is the band's first row): a
+  // picture drawn in bands is never held whole, only the band being drawn. No picture is kept
+  // for capture() after it. False when the picture cannot be drawn or `band` says false.
+  using PictureBand = std::function<bool(int first, int count, const std::uint8_t* rgba)>;
+  bool renderInBands(engine::Scene& scene, int width, int height, const PictureBand& band);
 
   // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight,
   // moved by (offsetX, offsetY) drawable pixels; the uncovered edge is black.

@@ -46,61 +46,150 @@ bool writeChunk(std::FILE* f, const char (&type)[5], const std::uint8_t* data, s
 // Rows asked for at a time: at 1080 pixels a row, 270 KB instead of the 8 MB picture.
 constexpr int kBandRows = 64;
 
-// The picture's rows, fetched a band at a time, filtered one row at a time and deflated into
-// IDAT chunks as the output buffer fills: the encoder holds one band, one row and one chunk.
-bool writeImageData(std::FILE* f, int width, int height, const PictureRows& rows) {
+}  // namespace
+
+// Each row is filtered on its own and deflated into IDAT chunks as the output buffer fills:
+// the writer holds one row and one chunk.
+struct PngWriter::Impl {
+  std::filesystem::path path, part;
+  std::unique_ptr<std::FILE, FileCloser> file;
   z_stream z{};
-  if (deflateInit(&z, kDeflateLevel) != Z_OK) return false;
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(std::min(height, kBandRows)));
-  std::vector<std::uint8_t> row(stride + 1);
-  std::vector<std::uint8_t> out(kChunkBytes);
-  bool ok = true;
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  int bandFirst = 0, bandCount = 0;
-  for (int y = 0; y <= height && ok; ++y) {
-    const bool last = y == height;
-    if (!last) {
-      if (y == bandFirst + bandCount) {
-        bandFirst = y;
-        bandCount = std::min(kBandRows, height - y);
-        if (!rows(bandFirst, bandCount, band.data())) {
-          engine::logError("The picture's rows {} to {} could not be read", bandFirst, bandFirst + bandCount - 1);
-          ok = false;
-          break;
-        }
-      }
-      const std::uint8_t* src = band.data() + static_cast<std::size_t>(y - bandFirst) * stride;
-      row[0] = kSubFilter;
-      std::memcpy(row.data() + 1, src, 4);
-      for (std::size_t i = 4; i < stride; ++i) row[i + 1] = static_cast<std::uint8_t>(src[i] - src[i - 4]);
-      z.next_in = row.data();
-      z.avail_in = static_cast<uInt>(row.size());
-    }
-    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+  bool deflating = false;
+  bool failed = false;
+  bool created = false;  // the partial file exists
+  int width = 0, height = 0, rowsAdded = 0;
+  std::vector<std::uint8_t> row, out;
+
+  ~Impl() {
+    if (deflating) deflateEnd(&z);
+  }
+
+  // Deflates what is in z.next_in (all of it, or to the end with Z_FINISH) into chunks.
+  bool pump(int flush) {
     for (;;) {
       const int r = deflate(&z, flush);
-      if (r == Z_STREAM_ERROR) {
-        ok = false;
-        break;
-      }
+      if (r == Z_STREAM_ERROR) return false;
       if (z.avail_out == 0) {
-        ok = writeChunk(f, "IDAT", out.data(), out.size());
+        if (!writeChunk(file.get(), "IDAT", out.data(), out.size())) return false;
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
-        if (!ok) break;
         continue;
       }
-      if (last ? r == Z_STREAM_END : z.avail_in == 0) break;
+      if (flush == Z_FINISH ? r == Z_STREAM_END : z.avail_in == 0) return true;
     }
   }
-  if (ok && z.avail_out < out.size()) ok = writeChunk(f, "IDAT", out.data(), out.size() - z.avail_out);
-  deflateEnd(&z);
-  return ok;
+
+  // Closes and removes the partial file (nothing once it has been renamed into place).
+  void abandon() {
+    file.reset();
+    if (deflating) deflateEnd(&z);
+    deflating = false;
+    std::error_code error;
+    if (created) std::filesystem::remove(part, error);
+    created = false;
+  }
+};
+
+PngWriter::PngWriter() = default;
+PngWriter::~PngWriter() {
+  if (impl_) impl_->abandon();
 }
 
-}  // namespace
+bool PngWriter::open(const std::filesystem::path& path, int width, int height) {
+  if (impl_) impl_->abandon();
+  impl_.reset();
+  if (width <= 0 || height <= 0) {
+    engine::logError("Cannot write '{}': the picture is empty", path.string());
+    return false;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  // Written beside the target and renamed over it when whole: a failed write leaves the
+  // file that was there (or nothing), never half a picture.
+  impl->part = path;
+  impl->part += ".part";
+  impl->width = width;
+  impl->height = height;
+  impl->file.reset(std::fopen(impl->part.string().c_str(), "wb"));
+  bool ok = impl->file != nullptr;
+  impl->created = ok;
+  if (ok) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::uint8_t header[13];
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header + 4, static_cast<std::uint32_t>(height));
+    header[8] = 8;  // bits per channel
+    header[9] = 6;  // RGBA
+    header[10] = header[11] = header[12] = 0;
+    ok = std::fwrite(kSignature, 1, 8, impl->file.get()) == 8 &&
+         writeChunk(impl->file.get(), "IHDR", header, sizeof header) && deflateInit(&impl->z, kDeflateLevel) == Z_OK;
+    impl->deflating = ok;
+  }
+  if (!ok) {
+    engine::logError("Cannot write the picture '{}'", path.string());
+    impl->abandon();
+    return false;
+  }
+  impl->row.resize(static_cast<std::size_t>(width) * 4 + 1);
+  impl->out.resize(kChunkBytes);
+  impl->z.next_out = impl->out.data();
+  impl->z.avail_out = static_cast<uInt>(impl->out.size());
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool PngWriter::addRows(const std::uint8_t* rgba, int count) {
+  if (!impl_ || impl_->failed) return false;
+  Impl& w = *impl_;
+  if (count < 0 || count > w.height - w.rowsAdded) {
+    engine::logError("Cannot write the picture '{}': rows past its {} rows", w.path.string(), w.height);
+    w.failed = true;
+    return false;
+  }
+  const std::size_t stride = static_cast<std::size_t>(w.width) * 4;
+  for (int y = 0; y < count; ++y) {
+    const std::uint8_t* src = rgba + static_cast<std::size_t>(y) * stride;
+    w.row[0] = kSubFilter;
+    std::memcpy(w.row.data() + 1, src, 4);
+    for (std::size_t i = 4; i < stride; ++i) w.row[i + 1] = static_cast<std::uint8_t>(src[i] - src[i - 4]);
+    w.z.next_in = w.row.data();
+    w.z.avail_in = static_cast<uInt>(w.row.size());
+    if (!w.pump(Z_NO_FLUSH)) {
+      engine::logError("Cannot write the picture '{}'", w.path.string());
+      w.failed = true;
+      return false;
+    }
+  }
+  w.rowsAdded += count;
+  return true;
+}
+
+bool PngWriter::finish() {
+  if (!impl_) return false;
+  Impl& w = *impl_;
+  bool ok = !w.failed;
+  if (ok && w.rowsAdded != w.height) {
+    engine::logError("Cannot write the picture '{}': {} of its {} rows came", w.path.string(), w.rowsAdded, w.height);
+    ok = false;
+  }
+  if (ok) {
+    ok = w.pump(Z_FINISH) &&
+         (w.z.avail_out == w.out.size() ||
+          writeChunk(w.file.get(), "IDAT", w.out.data(), w.out.size() - w.z.avail_out)) &&
+         writeChunk(w.file.get(), "IEND", nullptr, 0);
+    ok = std::fclose(w.file.release()) == 0 && ok;
+  }
+  std::error_code error;
+  if (ok) {
+    std::filesystem::rename(w.part, w.path, error);
+    ok = !error;
+    w.created = !ok;
+  }
+  if (!ok && !w.failed) engine::logError("Cannot write the picture '{}'", w.path.string());
+  w.abandon();
+  impl_.reset();
+  return ok;
+}
 
 bool writePng(const std::filesystem::path& path, const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
@@ -108,12 +197,9 @@ bool writePng(const std::filesystem::path& path, const Image& image) {
     engine::logError("Cannot write '{}': the picture is empty or malformed", path.string());
     return false;
   }
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-  return writePng(path, image.width, image.height, [&](int first, int count, std::uint8_t* out) {
-    std::memcpy(out, image.pixels.data() + static_cast<std::size_t>(first) * stride,
-                static_cast<std::size_t>(count) * stride);
-    return true;
-  });
+  PngWriter writer;
+  return writer.open(path, image.width, image.height) && writer.addRows(image.pixels.data(), image.height) &&
+         writer.finish();
 }
 
 bool writePng(const std::filesystem::path& path, int width, int height, const PictureRows& rows) {
@@ -121,38 +207,21 @@ bool writePng(const std::filesystem::path& path, int width, int height, const Pi
     engine::logError("Cannot write '{}': the picture is empty", path.string());
     return false;
   }
-  // Written beside the target and renamed over it when whole: a failed write leaves the
-  // file that was there (or nothing), never half a picture.
-  std::filesystem::path part = path;
-  part += ".part";
-  bool ok = false, opened = false;
-  {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(part.string().c_str(), "wb"));
-    opened = f != nullptr;
-    if (opened) {
-      static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-      std::uint8_t header[13];
-      putBigEndian(header, static_cast<std::uint32_t>(width));
-      putBigEndian(header + 4, static_cast<std::uint32_t>(height));
-      header[8] = 8;  // bits per channel
-      header[9] = 6;  // RGBA
-      header[10] = header[11] = header[12] = 0;
-      ok = std::fwrite(kSignature, 1, 8, f.get()) == 8 && writeChunk(f.get(), "IHDR", header, sizeof header) &&
-           writeImageData(f.get(), width, height, rows) && writeChunk(f.get(), "IEND", nullptr, 0);
-      ok = std::fclose(f.release()) == 0 && ok;
+  PngWriter writer;
+  if (!writer.open(path, width, height)) return false;
+  // The picture's rows, fetched a band at a time: the picture is never held whole.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(std::min(height, kBandRows)));
+  for (int first = 0; first < height; first += kBandRows) {
+    const int count = std::min(kBandRows, height - first);
+    if (!rows(first, count, band.data())) {
+      engine::logError("The picture's rows {} to {} could not be read", first, first + count - 1);
+      engine::logError("Cannot write the picture '{}'", path.string());
+      return false;  // the writer leaves the old file
     }
+    if (!writer.addRows(band.data(), count)) return false;
   }
-  std::error_code error;
-  if (ok) {
-    std::filesystem::rename(part, path, error);
-    ok = !error;
-  }
-  if (!ok) {
-    engine::logError("Cannot write the picture '{}'", path.string());
-    if (opened) std::filesystem::remove(part, error);
-    return false;
-  }
-  return true;
+  return writer.finish();
 }
 
 bool readPng(const std::filesystem::path& path, Image& image) {

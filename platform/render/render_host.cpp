@@ -145,6 +145,7 @@ long RenderHost::run(long maxFrames, const std::function<bool()>& keepRunning) {
 }
 
 bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
+  if (gl_ && !hasWindow() && !overlay_) return writeOffscreenScreenshot(path);
   QualityLimit limit;
   if (gl_ && gl_->qualityLimit() != QualityLimit{} && hasDrawn_) {
     // The window draws with less than the render pipeline asks for; the picture does not.
@@ -168,6 +169,31 @@ bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
     return false;
   }
   if (!written) return false;
+  engine::logInfo("Screenshot written to '{}' ({} x {})", path.string(), width, height);
+  return true;
+}
+
+// Offscreen the picture exists only for the file: it is drawn in bands, from the top, and
+// each band goes into the file as it is drawn; the picture is never held whole.
+bool RenderHost::writeOffscreenScreenshot(const std::filesystem::path& path) {
+  if (!hasDrawn_) {
+    engine::logError("No screenshot written to '{}': the {} renderer has drawn no picture", path.string(),
+                     renderer_->name());
+    return false;
+  }
+  undrawnFrame_ = false;
+  const engine::Screen& screen = engine_.screen();
+  const int width = screen.width(), height = screen.height();
+  PngWriter png;
+  if (!png.open(path, width, height)) return false;
+  const bool drawn =
+      gl_->renderInBands(engine_.scene(), width, height,
+                         [&png](int, int count, const std::uint8_t* rgba) { return png.addRows(rgba, count); });
+  if (!drawn) {
+    engine::logError("No screenshot written to '{}': the picture could not be drawn", path.string());
+    return false;  // the writer leaves the file that was there
+  }
+  if (!png.finish()) return false;
   engine::logInfo("Screenshot written to '{}' ({} x {})", path.string(), width, height);
   return true;
 }

@@ -87,6 +87,7 @@ class RenderHost {
   void followWindowSize();
   // The scene at the screen's size, then the overlay over it.
   void drawPicture();
+  bool writeOffscreenScreenshot(const std::filesystem::path& path);
 
   engine::Engine& engine_;
   std::unique_ptr<GlContext> context_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,27 @@ using PictureRows = std::function<bool(int first, int count, std::uint8_t* out)>
 // Writes a width x height picture as a PNG, asking `rows` for a band of rows at a time, so
 // the picture is never held whole; false (logged) when it cannot, a failing `rows` included.
 bool writePng(const std::filesystem::path& path, int width, int height, const PictureRows& rows);
+// A PNG written as its rows come, from the top: open, add every row (RGBA, width * 4 bytes
+// each) in as many calls as suit, finish. The file is written beside the target and renamed
+// over it by finish once whole: a write that fails, stops short or is dropped unfinished leaves
+// the file that was there. Each call is false (logged) when the picture cannot be written.
+class PngWriter {
+ public:
+  PngWriter();
+  ~PngWriter();  // unfinished: the partial file is removed
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  bool open(const std::filesystem::path& path, int width, int height);
+  bool addRows(const std::uint8_t* rgba, int count);
+  // False when fewer rows than the picture's height came, or the file cannot be completed.
+  bool finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Reads a PNG into RGBA; false (logged) when it cannot.
 bool readPng(const std::filesystem::path& path, Image& image);
 

@@ -173,6 +173,52 @@ TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
   EXPECT_LT(differing, w * h / 500) << "worst difference " << worst;
 }
 
+// A picture handed out band by band (a screenshot streamed into its file) is the picture drawn
+// whole under the same bands, row for row: a band drawn or handed out of order, flipped, or
+// resolved into the wrong rows of its target shows here. Only a band is held at a time, and
+// no picture is kept after it; the next frame draws whole again.
+TEST_F(GlRendererTest, APictureHandedOutInBandsFromTheTopIsThePictureDrawnWhole) {
+  BuildReferenceScene(*this);
+  const int w = 270, h = 480;
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  struct Case {
+    const char* name;
+    long budget;   // samples of the multisampled target
+    int bandRows;  // the rows of a band it gives
+  };
+  for (const Case& c : {Case{"one band", 540L * 960L * 4L, h}, Case{"five bands of 96 rows", w * 200L * 4L, 96},
+                        Case{"bands of 7 rows, the last short", w * 14L * 4L, 7}}) {
+    SCOPED_TRACE(c.name);
+    renderer_->setSampleBudget(c.budget);
+    const render::Image whole = RenderAndCapture(w, h);
+    std::vector<std::uint8_t> handed;
+    int next = 0, largest = 0;
+    ASSERT_TRUE(renderer_->renderInBands(scene(), w, h, [&](int first, int count, const std::uint8_t* rgba) {
+      EXPECT_EQ(first, next) << "bands from the top, each once";
+      next = first + count;
+      largest = std::max(largest, count);
+      handed.insert(handed.end(), rgba, rgba + static_cast<std::size_t>(count) * stride);
+      return true;
+    }));
+    EXPECT_EQ(next, h);
+    EXPECT_EQ(largest, c.bandRows);
+    EXPECT_TRUE(handed == whole.pixels) << "the same picture";
+    render::Image none;
+    EXPECT_FALSE(renderer_->capture(none)) << "a streamed picture is not kept";
+    EXPECT_EQ(RenderAndCapture(w, h).pixels, whole.pixels) << "the next frame draws whole again";
+  }
+}
+
+// A band the receiver refuses stops the picture: no more bands are drawn or handed out.
+TEST_F(GlRendererTest, ARefusedBandStopsThePicture) {
+  BuildReferenceScene(*this);
+  renderer_->setSampleBudget(270L * 200L * 4L);  // five bands of 96 rows
+  int calls = 0;
+  EXPECT_FALSE(renderer_->renderInBands(scene(), 270, 480, [&](int, int, const std::uint8_t*) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(renderer_->renderInBands(scene(), 0, 480, [](int, int, const std::uint8_t*) { return true; }));
+}
+
 // Rows read a band at a time are the picture's rows, from the top; rows outside it are refused.
 TEST_F(GlRendererTest, RowsOfThePictureReadInBandsAreItsRowsFromTheTop) {
   BuildReferenceScene(*this);

@@ -111,6 +111,63 @@ TEST_F(PngTest, RowsThatCannotBeReadLeaveTheOldPicture) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "kept.png.part"));
 }
 
+// Rows added as they come, in any grouping, read back as the picture.
+TEST_F(PngTest, RowsAddedInAnyGroupingReadBackAsThePicture) {
+  const render::Image image = MakeImage(41, 130, 0);
+  const std::size_t stride = 41 * 4;
+  for (const std::vector<int>& groups :
+       {std::vector<int>{130}, std::vector<int>(130, 1), std::vector<int>{7, 0, 64, 59}}) {
+    SCOPED_TRACE("first group " + std::to_string(groups.front()) + " of " + std::to_string(groups.size()));
+    const std::filesystem::path file = dir_ / "rows.png";
+    std::filesystem::remove(file);
+    render::PngWriter writer;
+    ASSERT_TRUE(writer.open(file, image.width, image.height));
+    int first = 0;
+    for (const int count : groups) {
+      ASSERT_TRUE(writer.addRows(image.pixels.data() + static_cast<std::size_t>(first) * stride, count));
+      first += count;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the file appears only when whole";
+    ASSERT_TRUE(writer.finish());
+    render::Image back;
+    ASSERT_TRUE(render::readPng(file, back));
+    EXPECT_TRUE(back.pixels == image.pixels);
+  }
+}
+
+// A picture whose rows stop short, run past its height or are dropped unfinished leaves the
+// file that was there and no partial file.
+TEST_F(PngTest, APictureLeftIncompleteLeavesTheOldOne) {
+  const std::filesystem::path file = dir_ / "kept.png";
+  const render::Image old = MakeImage(9, 9, 2);
+  const render::Image image = MakeImage(20, 30, 1);
+  enum class End { Short, PastTheEnd, Dropped };
+  for (const End end : {End::Short, End::PastTheEnd, End::Dropped}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    ASSERT_TRUE(render::writePng(file, old));
+    {
+      render::PngWriter writer;
+      ASSERT_TRUE(writer.open(file, image.width, image.height));
+      ASSERT_TRUE(writer.addRows(image.pixels.data(), 20));
+      if (end == End::Short) {
+        EXPECT_FALSE(writer.finish());
+      }
+      if (end == End::PastTheEnd) {
+        EXPECT_FALSE(writer.addRows(image.pixels.data(), 11));
+        EXPECT_FALSE(writer.finish());
+      }
+    }
+    render::Image back;
+    ASSERT_TRUE(render::readPng(file, back));
+    EXPECT_TRUE(back.pixels == old.pixels);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "kept.png.part"));
+  }
+  render::PngWriter empty;
+  EXPECT_FALSE(empty.open(file, 0, 4));
+  EXPECT_FALSE(empty.addRows(image.pixels.data(), 1)) << "not open";
+  EXPECT_FALSE(empty.finish());
+}
+
 TEST_F(PngTest, APictureThatCannotBeWrittenLeavesNothingBehind) {
   const render::Image good = MakeImage(8, 8, 1);
   render::Image malformed = good;
