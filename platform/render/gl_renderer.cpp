@@ -291,6 +291,7 @@ struct SheetLayer {
 };
 
 constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
+constexpr int kSheetGrowth = 8;  // layers the sprite sheet starts with and grows by
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
 // colour and depth). A larger picture draws in bands of at most half that: a 1080 x 1920
@@ -336,7 +337,8 @@ struct GlRenderer::Impl {
   GLuint white = 0;
   GLuint glyphs = 0;
   unsigned glyphRevision = 0;
-  GLuint sheet = 0;  // the sprite sheet: a texture array of kSheetLayers square layers
+  GLuint sheet = 0;       // the sprite sheet: a texture array of up to kSheetLayers square layers
+  int sheetCapacity = 0;  // the layers it has room for, grown as textures come
   std::vector<SheetLayer> sheetLayers = std::vector<SheetLayer>(kSheetLayers);
   std::vector<GLint> sheetLayerOf;         // per sheet slot of the frame, its layer
   std::vector<std::uint8_t> sheetScratch;  // one layer's pixels with its smaller levels
@@ -651,6 +653,28 @@ struct GlRenderer::Impl {
     glActiveTexture(GL_TEXTURE0);
   }
 
+  // Room for `layers` layers in the sheet (each level specified anew, so its contents go);
+  // the layers in use are filled again from their textures.
+  void resizeSheet(int layers) {
+    sheetCapacity = layers;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, sheet);
+    for (int l = 0; l < kSheetLevels; ++l) {
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA8, kSheetLayerSize >> l, kSheetLayerSize >> l, layers, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    for (int i = 0; i < layers; ++i) {
+      SheetLayer& layer = sheetLayers[static_cast<std::size_t>(i)];
+      if (const std::shared_ptr<const ui::Texture> t = layer.source.lock()) {
+        uploadSheetLayer(*t, i);
+        layer.revision = t->revision;
+      } else {
+        layer = SheetLayer{};
+      }
+    }
+  }
+
   void bindSheet() {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D_ARRAY, sheet);
@@ -658,24 +682,30 @@ struct GlRenderer::Impl {
   }
 
   // Gives each sheet slot of the frame a layer: the one already holding its texture, else a
-  // free one or the one unused longest (a frame has at most as many slots as there are layers).
+  // free one, else a new one while the sheet can grow, else the one unused longest (a frame
+  // has at most as many slots as kSheetLayers). The sheet starts small and grows by
+  // kSheetGrowth layers (a level's icons take about 20 of the 64, 2 of its 5.5 MB).
   void placeSheet(const FramePacket& packet) {
     sheetLayerOf.assign(packet.sheetTextures.size(), 0);
     for (std::size_t slot = 0; slot < packet.sheetTextures.size(); ++slot) {
       const std::shared_ptr<const ui::Texture>& t =
           packet.textures[static_cast<std::size_t>(packet.sheetTextures[slot])];
       int found = -1;
-      for (int i = 0; i < kSheetLayers && found < 0; ++i) {
+      for (int i = 0; i < sheetCapacity && found < 0; ++i) {
         const SheetLayer& l = sheetLayers[static_cast<std::size_t>(i)];
         if (l.key == t.get() && !l.source.expired() && l.source.lock() == t) found = i;
       }
       bool upload = found < 0;
       if (found < 0) {
         long oldest = frame;
-        for (int i = 0; i < kSheetLayers; ++i) {
+        for (int i = 0; i < sheetCapacity; ++i) {
           const SheetLayer& l = sheetLayers[static_cast<std::size_t>(i)];
           const long used = l.source.expired() ? -1 : l.lastFrame;
           if (used < oldest) oldest = used, found = i;
+        }
+        if (oldest >= 0 && sheetCapacity < kSheetLayers) {  // no free layer: room for more
+          found = sheetCapacity;
+          resizeSheet(std::min(kSheetLayers, sheetCapacity + kSheetGrowth));
         }
       }
       if (found < 0) continue;  // cannot happen: slots are capped at the layer count
@@ -898,11 +928,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glBindTexture(GL_TEXTURE_2D, 0);
   g.glyphRevision = ~0u;
   glGenTextures(1, &g.sheet);
+  g.resizeSheet(kSheetGrowth);
   glBindTexture(GL_TEXTURE_2D_ARRAY, g.sheet);
-  for (int l = 0; l < kSheetLevels; ++l) {
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA8, kSheetLayerSize >> l, kSheetLayerSize >> l, kSheetLayers, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
-  }
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, kSheetLevels - 1);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

@@ -445,6 +445,36 @@ TEST_F(GlRendererTest, SmallTexturesOfInterleavedSpritesDrawInOneCallWithTheirOw
   }
 }
 
+// Small textures that come a few at a time, frame after frame, each show their own picture
+// while the ones drawn before keep theirs (the sheet making room for the newcomers must not
+// lose or mix up the layers it holds).
+TEST_F(GlRendererTest, SmallTexturesComingFrameAfterFrameKeepTheirPictures) {
+  auto& camera = AddCamera({0, 0, -10}, true);
+  camera.setOrthographicSize(5.f);
+  camera.setBackgroundColor({0, 0, 0, 1});
+  const int w = 200, h = 200;
+  camera.setAspect(1.f);
+  const auto colourOf = [](int i) {
+    return math::Color(static_cast<float>(i % 3) / 2.f, static_cast<float>(i / 3 % 3) / 2.f,
+                       static_cast<float>(i / 9 % 3) / 2.f, 1.f);
+  };
+  std::vector<std::shared_ptr<ui::Sprite>> sprites;
+  for (const int count : {5, 11, 12, 26}) {  // a 10 x 3 grid, filled a row at a time and more
+    while (static_cast<int>(sprites.size()) < count) {
+      const int i = static_cast<int>(sprites.size());
+      sprites.push_back(BandSprite("Cell" + std::to_string(i), 16, {colourOf(i)}));
+      AddSprite(sprites.back(), {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 1.f, 1.f});
+    }
+    const render::Image image = RenderAndCapture(w, h);
+    for (int i = 0; i < count; ++i) {
+      const int px = (i % 10) * w / 10 + w / 20;
+      const int pyFromBottom = (i / 10 + 4) * h / 10;
+      ExpectColour(Pixel(image, px, h - 1 - pyFromBottom), colourOf(i),
+                   std::to_string(count) + " drawn, cell " + std::to_string(i));
+    }
+  }
+}
+
 // A texture of the sheet whose pixels change shows the new ones; more small textures in one
 // frame than the sheet has layers all still draw their own colour.
 TEST_F(GlRendererTest, TheSpriteSheetFollowsChangedPixelsAndOverflowsIntoOwnTextures) {
