@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +14,7 @@
 namespace render {
 
 struct GlyphAtlas::Face {
-  std::vector<unsigned char> data;
+  std::shared_ptr<const std::vector<unsigned char>> data;  // shared with the font's metrics
   stbtt_fontinfo info{};
   float scale = 0.f;  // font units -> atlas pixels
 };
@@ -61,11 +59,10 @@ void GlyphAtlas::setFontDirectory(std::string dir) {
 int GlyphAtlas::loadFace(const std::string& path) {
   if (auto it = faceByPath_.find(path); it != faceByPath_.end()) return it->second;
   int index = -1;
-  std::ifstream in(path, std::ios::binary);
   auto face = std::make_unique<Face>();
-  if (in) face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-  if (offset >= 0 && stbtt_InitFont(&face->info, face->data.data(), offset)) {
+  face->data = ui::readFontFile(path);
+  const int offset = face->data ? stbtt_GetFontOffsetForIndex(face->data->data(), 0) : -1;
+  if (offset >= 0 && stbtt_InitFont(&face->info, face->data->data(), offset)) {
     face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, kEmPixels);
     index = static_cast<int>(faces_.size());
     faces_.push_back(std::move(face));

@@ -12,8 +12,32 @@
 
 namespace ui {
 
+std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> held;
+  std::lock_guard lock(mutex);
+  if (auto it = held.find(path); it != held.end()) {
+    if (auto bytes = it->second.lock()) return bytes;
+  }
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    engine::logError("font file '{}' cannot be opened", path);
+    return nullptr;
+  }
+  // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
+  const std::streamoff size = in.tellg();
+  auto bytes = std::make_shared<std::vector<unsigned char>>(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.seekg(0);
+  if (size <= 0 || !in.read(reinterpret_cast<char*>(bytes->data()), size)) {
+    engine::logError("font file '{}' cannot be read", path);
+    return nullptr;
+  }
+  held[path] = bytes;
+  return bytes;
+}
+
 struct TrueTypeMetrics::Face {
-  std::vector<unsigned char> data;
+  std::shared_ptr<const std::vector<unsigned char>> data;
   stbtt_fontinfo info{};
   float emScale = 0.f;  // font units -> em
 };
@@ -21,24 +45,12 @@ struct TrueTypeMetrics::Face {
 namespace {
 
 std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    engine::logError("font file '{}' cannot be opened", path);
-    return nullptr;
-  }
   auto face = std::make_unique<TrueTypeMetrics::Face>();
-  // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    face->data.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(face->data.data()), size)) {
-      engine::logError("font file '{}' cannot be read", path);
-      return nullptr;
-    }
-  }
-  const int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+  face->data = readFontFile(path);
+  if (!face->data) return nullptr;
+  const unsigned char* data = face->data->data();
+  const int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) {
     engine::logError("font file '{}' is not a TrueType font", path);
     return nullptr;
   }

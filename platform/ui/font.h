@@ -37,6 +37,11 @@ class FixedMetrics final : public GlyphMetrics {
   float lineGap() const override { return 0.2f; }
 };
 
+// The bytes of a font file, read once while anyone holds them: text metrics and a renderer's
+// glyphs read the same files, and each file is in memory once (about 2 MB for the app's
+// faces). Null (logged) when the file cannot be read or is empty.
+std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path);
+
 // The files of one face: regular, and bold for bold runs (empty: bold runs use regular).
 struct FaceFiles {
   std::string regular, bold;

@@ -460,6 +460,33 @@ TEST(TrueType, MissingOrBrokenFileGivesNoMetrics) {
   std::filesystem::remove_all(dir);
 }
 
+// A font file read by the text metrics and again by a renderer is in memory once while both
+// hold it; once no one does, the next read sees the file as it is now.
+TEST(TrueType, AFontFileIsHeldOnceWhileInUseAndReadAnewAfter) {
+  const auto dir = std::filesystem::temp_directory_path() / ("twinspot-font-share-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "face.ttf").string();
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path,
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto sans = std::filesystem::file_size(path);
+  {
+    const auto metrics = ui::TrueTypeMetrics::load(path);
+    ASSERT_NE(metrics, nullptr);
+    const auto first = ui::readFontFile(path), second = ui::readFontFile(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second) << "one copy of the file";
+    EXPECT_EQ(first->size(), sans);
+  }
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", path,
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto now = ui::readFontFile(path);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->size(), std::filesystem::file_size(path)) << "the file as it is now";
+  EXPECT_NE(now->size(), sans);
+  EXPECT_EQ(ui::readFontFile((dir / "missing.ttf").string()), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 // DejaVu Sans Mono has no Hebrew; DejaVu Sans has.
 const ui::FaceFiles kMono{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"};
