@@ -294,9 +294,9 @@ constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
 constexpr int kSheetGrowth = 8;  // layers the sprite sheet starts with and grows by
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
-// colour and depth). A larger picture draws in bands of at most half that: a 1080 x 1920
-// screenshot in eight bands of 240 rows, 8.3 MB instead of 66 MB; a band is one more pass
-// over the frame's draw calls, the memory is the process's peak.
+// colour and depth). A larger picture, and every picture streamed into a file, draws in bands
+// of at most half that: a 1080 x 1920 screenshot in eight bands of 240 rows, 8.3 MB instead of
+// 66 MB; a band is one more pass over the frame's draw calls, the memory is the process's peak.
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
@@ -490,7 +490,8 @@ struct GlRenderer::Impl {
     int band = h;
     if (s > 1 || streamedPicture) {
       const long rowSamples = static_cast<long>(w) * s;
-      const long budget = rowSamples * h <= sampleBudget ? sampleBudget : sampleBudget / 2;
+      // A streamed picture (a screenshot) always: 540 x 960 in two bands, 8.3 MB, not 16.6.
+      const long budget = rowSamples * h <= sampleBudget && !streamedPicture ? sampleBudget : sampleBudget / 2;
       const long rows = std::max(1L, budget / rowSamples);
       const long bands = (h + rows - 1) / rows;
       band = static_cast<int>((h + bands - 1) / bands);
