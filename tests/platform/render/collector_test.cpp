@@ -339,6 +339,30 @@ TEST_F(UiCollectorTest, KitSpritesAndLabelsShareOneBatchAndLargeTexturesSplitIt)
   }
 }
 
+// The atlas holds the rows its glyphs reach and no more: every drawn glyph, with the blank
+// row under it that bilinear sampling reads, lies inside the rows it holds and uploads, and
+// a few hundred glyphs leave most of its height untouched.
+TEST_F(UiCollectorTest, TheGlyphAtlasHoldsTheRowsItsGlyphsReach) {
+  render::GlyphAtlas atlas;
+  EXPECT_EQ(atlas.rows(), 0);
+  const auto font = ui::Font::loadTrueType("Sans", {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}});
+  ASSERT_NE(font, nullptr);
+  int drawn = 0;
+  for (const bool bold : {false, true}) {
+    for (char32_t c = U'!'; c <= U'\u017F'; ++c) {  // Latin, Latin-1 and Latin Extended-A
+      const render::GlyphAtlas::Glyph& g = atlas.glyph(atlas.faceFor(font.get(), c, bold), c);
+      if (!g.drawn) continue;
+      ++drawn;
+      const int lastRow = static_cast<int>(std::lround(g.uv1.y * render::GlyphAtlas::kHeight));
+      ASSERT_LE(lastRow + 1, atlas.rows()) << "glyph " << static_cast<int>(c) << " lies past the rows held";
+      ASSERT_EQ(atlas.pixels().size(), static_cast<std::size_t>(atlas.rows()) * render::GlyphAtlas::kWidth);
+    }
+  }
+  EXPECT_GT(drawn, 500);
+  EXPECT_LT(atlas.rows(), render::GlyphAtlas::kHeight / 2);
+}
+
 TEST_F(UiCollectorTest, CharactersTheMainFaceLacksAreDrawnWithTheFallbackFace) {
   // DejaVu Sans Mono has no Hebrew; DejaVu Sans has.
   const ui::FaceFiles mono{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", ""};
