@@ -970,6 +970,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   Impl& g = *impl_;
   stats_ = {};
   ++g.frame;
+  // A frame that draws nothing leaves no picture: the last frame's is not this one's.
+  g.hasPicture = false;
   if (width <= 0 || height <= 0) return;
   collector_.collect(scene, width, height, packet_);
   const FramePacket& p = packet_;

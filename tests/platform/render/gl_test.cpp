@@ -254,6 +254,16 @@ double MeanDifference(const render::Image& a, const render::Image& b) {
 // A render scale below 1 draws the 3D scene smaller and scales it into a picture of the
 // screen's size, with the UI over it at full resolution; a renderer's quality limit caps the
 // render pipeline's scale and samples the same way.
+TEST_F(GlRendererTest, AFrameThatDrawsNothingLeavesNoPictureOfAnEarlierOne) {
+  AddCamera({0, 0, -10});
+  RenderAndCapture(32, 32);
+  renderer_->render(scene(), 0, 32);
+  render::Image image;
+  EXPECT_FALSE(renderer_->capture(image));
+  int w = 0, h = 0;
+  EXPECT_FALSE(renderer_->pictureSize(w, h));
+}
+
 TEST_F(GlRendererTest, ALowerRenderScaleKeepsThePictureSizeAndOnlySoftensTheScene) {
   BuildReferenceScene(*this);
   const int w = 270, h = 480;
