@@ -2,7 +2,10 @@
 // settings button through the UI's events, and the picture the renderer draws, in English and
 // German. The PNGs are copied to TWINSPOT_KEEP_PICTURES when that names a folder. And the main
 // menu on every screen shape: each of its buttons on screen, inside the safe area, clear of the
-// banner and the top of the UI where it lies.
+// banner and the top of the UI where it lies. And the first level on every window shape,
+// landscape too: the box fills the room between the HUD and the banner, and a tap lands on the
+// block it aims at.
+#include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/settings_screen_view.h"
 #include "app/wiring.h"
@@ -10,14 +13,18 @@
 #include "entity/game/contexts_extensions.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_labels.h"
+#include "game/puzzle/views/box_view.h"
 #include "meta/skins/skin_screen_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/sdk/ads_sandbox.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
@@ -25,6 +32,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -212,6 +220,103 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MenuLayoutTest,
                          ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
                                            ScreenShape{720, 1280, 0, 0}, ScreenShape{1080, 2400, 120, 60},
                                            ScreenShape{1536, 2048, 0, 0}, ScreenShape{2048, 1536, 0, 0}),
+                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
+                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
+                                              c.param.safeBottom);
+                         });
+
+class BoardLayoutTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
+ protected:
+  BoardLayoutTest() {
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+    options.offline = true;
+    options.seed = 7;
+    options.screen.width = GetParam().width;
+    options.screen.height = GetParam().height;
+    options.screen.safeTop = GetParam().safeTop;
+    options.screen.safeBottom = GetParam().safeBottom;
+  }
+
+  // The lowest edge of the level HUD's graphics in the upper half of the screen (origin
+  // bottom left).
+  static std::optional<float> HudBottom(GameContext& game, float height) {
+    std::optional<float> bottom;
+    for (GameEntity* e : game.GetGroup(GameMatcher::Asset()).GetEntities()) {
+      if (e->isDestroyed() || e->asset().Value.find(" GameUi") == std::string::npos || !e->hasView() ||
+          !e->view().Value || !e->view().Value->sceneObject())
+        continue;
+      for (ui::Graphic* g : e->view().Value->sceneObject()->getComponentsInChildren<ui::Graphic>()) {
+        if (!g->enabled() || g->alpha() <= 0.f || !g->rectTransform()) continue;
+        const math::Rect r = g->rectTransform()->screenRect();
+        if (r.width <= 0.f || r.height <= 0.f || r.center().y < height * 0.5f) continue;
+        bottom = bottom ? std::min(*bottom, r.yMin()) : r.yMin();
+      }
+    }
+    return bottom;
+  }
+};
+
+// The HUD is scaled by the height on a wide screen, but the camera once measured its bands by
+// the width: on a landscape window they met in the middle and the box shrank to a speck.
+TEST_P(BoardLayoutTest, TheBoxFillsTheRoomBetweenHudAndBannerAndATapPicksTheBlockAimedAt) {
+  ASSERT_FALSE(dir.empty());
+  const ScreenShape shape = GetParam();
+  const float w = static_cast<float>(shape.width), h = static_cast<float>(shape.height);
+  AppRun run(options);
+  GameContext& game = run.contexts().game();
+  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+  ASSERT_TRUE(run.contexts().app().isGameReady());
+  Frames(run, 60);  // the splash has lifted
+  bool tapped = false;
+  for (int i = 0; i < 300 && !tapped; ++i) {
+    if (const auto play = modal_buttons::FindButton(run.contexts(), {"play"}); play && play->responds) {
+      run.engine().input().feedClick(play->screenPoint);
+      tapped = true;
+    }
+    Frames(run, 1);
+  }
+  ASSERT_TRUE(tapped) << "the main menu's play button";
+  Frames(run, 240);  // the menu has gone and the box's doors are open
+  ASSERT_TRUE(game.hasCamera() && game.camera().Value);
+  const engine::Camera& camera = *game.camera().Value;
+
+  const auto hud = HudBottom(game, h);
+  ASSERT_TRUE(hud.has_value()) << "the HUD shows";
+  const float banner = std::max(static_cast<float>(shape.safeBottom), sdk::BannerState::heightFraction * h);
+  BoxView* box = run.engine().scene().findComponent<BoxView>();
+  ASSERT_TRUE(box && box->LeftWall && box->RightWall);
+  const math::Vec3 leftFace = box->LeftWall->sceneObject().position() - math::Vec3(0.5f, 0.f, 0.f);
+  const math::Vec3 rightFace = box->RightWall->sceneObject().position() + math::Vec3(0.5f, 0.f, 0.f);
+  const float left = camera.WorldToScreenPoint({leftFace.x, 0.f, BoxView::kWallTopZ}).x;
+  const float right = camera.WorldToScreenPoint({rightFace.x, 0.f, BoxView::kWallTopZ}).x;
+  const float top = camera.WorldToScreenPoint({-0.5f, BoxView::kBoxTopY, BoxView::kWallTopZ}).y;
+  const float bottom = camera.WorldToScreenPoint({-0.5f, BoxView::kBoardBottomY, BoxView::kBoardBottomZ}).y;
+  const std::string where = fmt::format("box x {:.0f}..{:.0f}, y {:.0f}..{:.0f}; HUD above {:.0f}, banner under {:.0f}",
+                                        left, right, bottom, top, *hud, banner);
+  EXPECT_GE(left, -1.f) << where;
+  EXPECT_LE(right, w + 1.f) << where;
+  EXPECT_LE(top, *hud + 1.f) << where << ": the box runs under the HUD";
+  EXPECT_GE(bottom, banner - 1.f) << where << ": the boost buttons run under the banner";
+  // As large as the screen lets it be: it fills the width or most of the height between.
+  EXPECT_TRUE(right - left >= 0.95f * w || top - bottom >= 0.8f * (*hud - banner)) << where << ": the box is small";
+
+  // A tap at a block's centre as the camera shows it picks that block.
+  std::vector<GameEntity*> blocks = BoardBlocks(game);
+  ASSERT_FALSE(blocks.empty());
+  GameEntity* aimed = blocks.back();
+  ASSERT_TRUE(aimed->hasView() && aimed->view().Value && aimed->view().Value->sceneObject());
+  const math::Vec3 at = camera.WorldToScreenPoint(aimed->view().Value->sceneObject()->position());
+  run.engine().input().feedClick({at.x, at.y});
+  Frames(run, 5);
+  EXPECT_TRUE(aimed->isPicked()) << "a tap at (" << at.x << ", " << at.y << ") missed the block there";
+  EXPECT_EQ(BoardBlocks(game).size(), blocks.size() - 1) << "and no other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BoardLayoutTest,
+                         ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{1080, 2400, 120, 60},
+                                           ScreenShape{1440, 3200, 0, 0}, ScreenShape{480, 800, 0, 0},
+                                           ScreenShape{1536, 2048, 0, 0}, ScreenShape{800, 600, 0, 0},
+                                           ScreenShape{1280, 720, 0, 0}, ScreenShape{1920, 1080, 0, 0}),
                          [](const ::testing::TestParamInfo<ScreenShape>& c) {
                            return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
                                               c.param.safeBottom);

@@ -10,6 +10,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
 #include "platform/render/camera.h"
+#include "platform/ui/geometry.h"
 
 #include <algorithm>
 #include <array>
@@ -46,13 +47,16 @@ ScreenBand UpdatePerspectiveCameraToBoundsSystem::BoardBand(Contexts& contexts) 
   if (!engine || engine->screen().width() <= 0 || engine->screen().height() <= 0) return {};
   const float w = static_cast<float>(engine->screen().width());
   const float h = static_cast<float>(engine->screen().height());
-  float referenceWidth = 1080.f;
+  math::Vec2 reference{1080.f, 1920.f};
   ConfigContext& config = contexts.config();
-  if (config.hasAppConfig() && config.appConfig().value && config.app()->ReferenceResolution().x > 0.f)
-    referenceWidth = config.app()->ReferenceResolution().x;
-  // The HUD is laid out in canvas units that follow the screen's width, inside the safe area
-  // the app measured (else the screen's own).
-  const float unit = w / referenceWidth;
+  if (config.hasAppConfig() && config.appConfig().value && config.app()->ReferenceResolution().x > 0.f &&
+      config.app()->ReferenceResolution().y > 0.f)
+    reference = config.app()->ReferenceResolution();
+  if (contexts.app().hasSafeAreaFactor()) reference = contexts.app().safeAreaFactor().RequiredCanvasSize;
+  // The HUD is laid out in canvas units, inside the safe area the app measured (else the
+  // screen's own). Its canvas keeps the whole reference on screen: it scales by the width on
+  // a phone and by the height on a wider screen (a tablet, a landscape window).
+  const float unit = ui::expandToScreen({w, h}, reference);
   const math::Rect safe = engine->screen().safeArea();
   float safeTop = h - safe.yMax(), safeBottom = safe.yMin();
   if (contexts.app().hasSafeArea()) {
