@@ -100,7 +100,10 @@ void BoxView::OnAnyStartNextLevel(GameEntity*, std::int32_t) {
   openSequence_.kill();
   if (LeftDoor) LeftDoor->setLocalPosition({-15.f, LeftDoor->localPosition().y, LeftDoor->localPosition().z});
   if (RightDoor) RightDoor->setLocalPosition({15.f, RightDoor->localPosition().y, RightDoor->localPosition().z});
-  if (DoorVisualParent) DoorVisualParent->setLocalPosition(math::Vec3(0.f));
+  if (DoorVisualParent) {
+    DoorVisualParent->setLocalPosition(math::Vec3(0.f));
+    DoorVisualParent->setActive(true);
+  }
   if (LeftDoorVisual) LeftDoorVisual->setLocalEulerAngles(math::Vec3(0.f));
   if (RightDoorVisual) RightDoorVisual->setLocalEulerAngles(math::Vec3(0.f));
   if (LeftDoor) SetWorldZ(*LeftDoor, 2.f - zAmount);
@@ -118,6 +121,12 @@ void BoxView::OnAnyStartNextLevel(GameEntity*, std::int32_t) {
   if (RightDoor) openSequence_.insert(0.5f, LocalX(RightDoor, 22.5f, duration));
   if (LeftDoorVisual) openSequence_.insert(0.5f, LocalTurn(LeftDoorVisual, -180.f, turn));
   if (RightDoorVisual) openSequence_.insert(0.5f, LocalTurn(RightDoorVisual, 180.f, turn));
+  // Turned open, the leaves lie beside the box: out of sight on a phone, but on a wider screen
+  // they would stay there through the level as two blank panels. They go until the next turn.
+  if (DoorVisualParent)
+    openSequence_.insertCallback(0.5f + turn, [this] {
+      if (DoorVisualParent) DoorVisualParent->setActive(false);
+    });
   if (Boosters) {
     engine::SceneObject* boosters = Boosters;
     openSequence_.insert(0.5f, tween::to<float>([boosters] { return boosters->localPosition().z; },

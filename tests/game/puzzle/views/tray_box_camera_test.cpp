@@ -172,9 +172,13 @@ TEST_F(BoxTest, DoorsOpenFromHalfASecondAndInputReturnsAtThreeSeconds) {
   EXPECT_FLOAT_EQ(view.RightDoor->localPosition().x, 15.f);
   EXPECT_NEAR(view.LeftDoor->position().z, 2.f - 10.f, 1e-4f);
   EXPECT_NEAR(view.Boosters->position().z, boostersZ - 10.f, 1e-4f);
+  EXPECT_TRUE(view.DoorVisualParent->activeInHierarchy());
   Advance(0.45f);
   EXPECT_FLOAT_EQ(view.LeftDoor->localPosition().x, -15.f) << "waits half a second";
-  Advance(2.1f);
+  Advance(1.f);
+  EXPECT_TRUE(view.DoorVisualParent->activeInHierarchy()) << "the leaves show while they turn";
+  Advance(1.1f);
+  EXPECT_FALSE(view.DoorVisualParent->activeInHierarchy()) << "turned open, the leaves go";
   EXPECT_NEAR(view.LeftDoor->localPosition().x, -22.5f, 1e-4f);
   EXPECT_NEAR(view.RightDoor->localPosition().x, 22.5f, 1e-4f);
   EXPECT_NEAR(view.Boosters->localPosition().z, boostersZ, 1e-4f);
@@ -182,6 +186,10 @@ TEST_F(BoxTest, DoorsOpenFromHalfASecondAndInputReturnsAtThreeSeconds) {
   Advance(0.5f);
   EXPECT_TRUE(contexts_.game().isInputAllowed());
   EXPECT_NEAR(std::abs(view.LeftDoorVisual->localEulerAngles().y), 180.f, 0.01f);
+  // The next level's transition shows them again, closed.
+  view.OnAnyStartNextLevel(nullptr, 2);
+  EXPECT_TRUE(view.DoorVisualParent->activeInHierarchy());
+  EXPECT_FLOAT_EQ(view.LeftDoorVisual->localEulerAngles().y, 0.f);
 }
 
 }  // namespace
