@@ -270,7 +270,13 @@ class Driver {
       s.clearSafeArea();
     run_->contexts().app().ReplaceSafeArea(screen.safeTop, screen.safeBottom, 0, 0);
     screen_ = screen;
-    Frames(2);  // the HUD lays itself out again, the camera refits
+    // The HUD lays itself out again and the camera refits; the game's time stands still, so
+    // the pile the routes go on with is the one that settled, whatever screens were checked.
+    engine::FrameTime& time = run_->engine().time();
+    const float scale = time.timeScale();
+    time.setTimeScale(0.f);
+    Frames(2);
+    time.setTimeScale(scale);
   }
 
   // Checks every block on the board on every screen; one line per fault in `faults`.
