@@ -250,6 +250,8 @@ void BuildBox(engine::SceneObject& root) {
   };
   view.LeftDoorVisual = &leaf("Left Leaf", -7.5f, 3.75f, -180.f);
   view.RightDoorVisual = &leaf("Right Leaf", 7.5f, -3.75f, 180.f);
+  // Open, they lie beside the box: they show only while a transition turns them.
+  leaves.setActive(false);
 
   engine::SceneObject& frame1 = Child(root, "Frame", math::Vec3(0.f));
   BuildFrame(frame1, {0.98f, 0.62f, 0.25f, 1.f}, {0.55f, 0.35f, 0.22f, 1.f});

@@ -153,6 +153,7 @@ TEST_F(BoxTest, WallsStandOutsideTheBoundsAndTheFirstLevelHasItsOwnFrame) {
   EXPECT_NEAR(view.RightWall->sceneObject().position().x, 4.75f, 1e-4f);
   EXPECT_TRUE(view.Frame2->activeSelf());
   EXPECT_FALSE(view.Frame1->activeSelf());
+  EXPECT_FALSE(view.DoorVisualParent->activeInHierarchy()) << "the open leaves show only while they turn";
   contexts_.game().ReplaceCurrentLevel(1);
   view.OnAnyStartNextLevel(nullptr, 1);
   EXPECT_TRUE(view.Frame1->activeSelf());
