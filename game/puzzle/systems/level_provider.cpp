@@ -269,6 +269,8 @@ void CustomLevelProvider::CreateLevel(int level) {
   ResetSameBoost();
   game.isInputAllowed(true);
   game.ReplaceMatchCount(0);
+  // The level bar starts empty: a retry of the same level would show the last try's share.
+  game.ReplaceLevelProgress(0.f);
   game.ReplaceRequiredMatch(static_cast<int>(data.MainIds.size()) / (tutorial ? 3 : 6));
   ecs::GetLogger("CustomLevelProvider")
       .Infof("Level {} built{}: {} blocks, {} triples to win", level + 1, tutorial ? " (tutorial)" : "",
@@ -287,6 +289,7 @@ void CustomLevelProvider::CreateNextLevel(int level) {
   SpawnObjects(data.ContinueIds, 0, std::trunc(config->SpawnArea().x), std::trunc(config->SpawnArea().y), kBoardHeight);
   ResetSameBoost();
   game.ReplaceMatchCount(0);
+  game.ReplaceLevelProgress(0.f);
   game.ReplaceRequiredMatch(static_cast<int>(data.MainIds.size()) / 6);
   ecs::GetLogger("CustomLevelProvider")
       .Infof("Level {} added to the board: {} blocks, {} triples to win", level + 1, data.ContinueIds.size(),

@@ -185,6 +185,16 @@ TEST_F(BoardTest, TheNextLevelAddsItsContinueIdsAndNeedsASixthOfItsMainIds) {
   EXPECT_EQ(game().GetGroup(GameMatcher::Tile()).count(), 10);
 }
 
+// A retry builds the same level again: its bar once kept the last try's share of triples.
+TEST_F(BoardTest, EveryLevelStartsWithAnEmptyProgressBar) {
+  game().ReplaceLevelProgress(0.75f);
+  provider_.CreateLevel(2);
+  EXPECT_FLOAT_EQ(game().levelProgress().Value, 0.f) << "a level built afresh";
+  game().ReplaceLevelProgress(0.5f);
+  provider_.CreateNextLevel(3);
+  EXPECT_FLOAT_EQ(game().levelProgress().Value, 0.f) << "a level added onto the board";
+}
+
 TEST_F(BoardTest, SpawningEndsWhenTheIdsRunOutOrNoBlockFitsALayer) {
   EXPECT_EQ(provider_.SpawnObjects({}, 0, 3.f, 3.f, -1.f), 0);
   EXPECT_EQ(provider_.SpawnObjects(Ids(6), 0, 0.f, 3.f, -1.f), 0);
