@@ -113,9 +113,13 @@ void UiBackground::UpdateState() {
 
 void UiBackground::OnAnySafeArea(AppEntity*, std::int32_t top, std::int32_t bottom, std::int32_t, std::int32_t) {
   ui::RectTransform& rect = ui::requireRect(sceneObject());
-  // Integer halving truncates toward zero before the conversion.
-  rect.setAnchoredPosition({0.f, static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight((top - bottom) / 2))});
-  rect.setSizeDelta({0.f, static_cast<float>(SafeAreaUtil::CalculatePhysicalHeight(top + bottom) + 1)});
+  // The insets in canvas units, unrounded: the canvas's own inset strips are truncated, so the
+  // background grown by the exact insets (and one unit) reaches both edges of the screen. Whole
+  // units lost to truncation once left the screen's top pixel row bare on a long phone.
+  const auto& f = Contexts::sharedInstance().app().safeAreaFactor();
+  const float perPixel = f.BorderScreenSize.y > 0.f ? f.BorderCanvasSize.y / f.BorderScreenSize.y : 1.f;
+  rect.setAnchoredPosition({0.f, perPixel * static_cast<float>(top - bottom) * 0.5f});
+  rect.setSizeDelta({0.f, perPixel * static_cast<float>(top + bottom) + 1.f});
 }
 
 void UiBackground::onEnable() {

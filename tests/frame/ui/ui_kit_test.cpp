@@ -360,6 +360,7 @@ TEST_F(UiInputFieldTest, OneFieldHasTheFocusAndAReadOnlyOrInactiveFieldHasNone) 
 
 // --- background, banner -----------------------------------------------------------------------
 
+// Grown by whole truncated units, the background once fell short of the screen's top row.
 TEST_F(UiKitTest, TheBackgroundGrowsByTheInsetsInCanvasUnitsPlusOne) {
   struct Case {
     int top, bottom;
@@ -367,9 +368,11 @@ TEST_F(UiKitTest, TheBackgroundGrowsByTheInsetsInCanvasUnitsPlusOne) {
     float y, height;
   };
   const Case cases[] = {
-      {91, 0, {0.f, 91.f}, {0.f, 182.f}, 90.f, 183.f},  // 91 / 2 = 45 before the conversion
+      {91, 0, {0.f, 91.f}, {0.f, 182.f}, 91.f, 183.f},  // half of 182, not 2 x (91 / 2)
       {0, 0, {0.f, 0.f}, {0.f, 0.f}, 0.f, 1.f},
-      {0, 40, {0.f, 40.f}, {0.f, 80.f}, -40.f, 81.f},  // -20 converted
+      {0, 40, {0.f, 40.f}, {0.f, 80.f}, -40.f, 81.f},
+      // A long phone's factor, 154.8 canvas units for 180 pixels: no unit is lost.
+      {120, 60, {0.f, 180.f}, {0.f, 154.8f}, 25.8f, 155.8f},
   };
   engine::SceneObject& object = kit.Element("Background");
   UiImage& image = kit.Image(object);
@@ -379,8 +382,10 @@ TEST_F(UiKitTest, TheBackgroundGrowsByTheInsetsInCanvasUnitsPlusOne) {
     kit.host.app().ReplaceSafeAreaFactor(c.borderScreen, c.borderCanvas, {1080.f, 1920.f});
     background.OnAnySafeArea(nullptr, c.top, c.bottom, 0, 0);
     const ui::RectTransform& rect = *ui::rectOf(object);
-    EXPECT_EQ(rect.anchoredPosition(), (math::Vec2{0.f, c.y})) << c.top << "," << c.bottom;
-    EXPECT_EQ(rect.sizeDelta(), (math::Vec2{0.f, c.height})) << c.top << "," << c.bottom;
+    EXPECT_NEAR(rect.anchoredPosition().y, c.y, 1e-3f) << c.top << "," << c.bottom;
+    EXPECT_NEAR(rect.sizeDelta().y, c.height, 1e-3f) << c.top << "," << c.bottom;
+    EXPECT_EQ(rect.anchoredPosition().x, 0.f);
+    EXPECT_EQ(rect.sizeDelta().x, 0.f);
   }
   background.UpdateState();
   EXPECT_EQ(image.Color(), kit.theme().Background().Color);
