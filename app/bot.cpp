@@ -37,7 +37,10 @@ constexpr long kEndRecordWait = 120;
 // lets it go (taking it plays an advert that may not be ready).
 const std::vector<std::string> kWonButtons = {"continue", "loseskin"};
 const std::vector<std::string> kLostButtons = {"retry"};
-const std::vector<std::string> kAnyButtons = {"play", "continue", "retry", "later"};
+// The consent popup of a first run in a region that asks for it is answered with its switches
+// as they stand ("start", once the age row is switched on; the privacy settings, if they open,
+// saved and confirmed): closed unanswered, it would hold the start-up for ever.
+const std::vector<std::string> kAnyButtons = {"play", "continue", "retry", "later", "start", "age", "save", "confirm"};
 
 // Frames between two looks over the board while the bot waits.
 constexpr long kLookInterval = 3;

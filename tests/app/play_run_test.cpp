@@ -214,6 +214,16 @@ TEST_F(PlayRunTest, TheBotQuitsAfterTheLevelEndIsRecordedAndNamesTheLevelPlayed)
   }
 }
 
+// On a first run where the law asks for consent, the bot answers the consent popup as the
+// switches stand (no consent to tracking) and goes on to play; closed unanswered, the popup
+// held the start-up and the run never reached a level.
+TEST_F(PlayRunTest, TheBotAnswersTheConsentPopupOfAFirstRunAndPlays) {
+  ASSERT_EQ(Run(std::string(kFixed) + " --seed 7 --country de --bot --levels 1 --frames 20000" + Data("consent")), 0)
+      << Output();
+  EXPECT_THAT(Output(), HasSubstr("Bot: pressing 'start'"));
+  EXPECT_THAT(Output(), HasSubstr("Bot level 1 (index 0): won"));
+}
+
 // A bot run's taps, written out as an input script with Play tapped by name, replay the
 // level on the same seed: the script taps Play on the main menu, wins the first level and
 // takes a screenshot.
