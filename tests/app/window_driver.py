@@ -37,6 +37,15 @@ XTST.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_in
 XTST.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
+# Windows come and go while the tree is walked (the app's start-up makes and drops some): a
+# request on one already gone fails with BadWindow, which Xlib's default handler answers by
+# ending this process. The failed call's result says so instead.
+XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+X.XSetErrorHandler.argtypes = [XErrorHandler]
+X.XSetErrorHandler.restype = ctypes.c_void_p
+IGNORE_X_ERRORS = XErrorHandler(lambda display, error: 0)
+
+
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", Window), ("message_type", ctypes.c_ulong),
@@ -84,6 +93,7 @@ def log_has(path, text):
 def main():
     log, command = sys.argv[1], sys.argv[2:]
     app = subprocess.Popen(command)
+    X.XSetErrorHandler(IGNORE_X_ERRORS)
     display = X.XOpenDisplay(None)
     if not display:
         app.kill()
