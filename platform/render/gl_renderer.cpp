@@ -50,7 +50,7 @@ vec3 applyFog(vec3 color, float d) { return color; }
 #endif
 )";
 
-const char* kMeshVertex = R"(#version 330 core
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec4 iModel0;
@@ -68,7 +68,15 @@ uniform mat4 uProjection;
 uniform vec3 uLightDirection;
 uniform vec3 uCameraPosition;
 out vec3 vWorld;
+#if ROUNDED  // a rounded box: the normal comes per pixel from the mesh's own position
+out vec3 vLocal;
+flat out vec3 vEyeLocal;  // the eye in the mesh's own space
+flat out vec3 vNormal0;   // the instance's normal matrix
+flat out vec3 vNormal1;
+flat out vec3 vNormal2;
+#else
 out vec3 vNormal;
+#endif
 out vec3 vHalf;
 flat out vec4 vColor;  // one colour an instance
 out float vDepth;
@@ -79,7 +87,16 @@ void main() {
   vec4 world = model * vec4(aPosition, 1.0);
   vec4 view = uView * world;
   vWorld = world.xyz;
+#if ROUNDED
+  vLocal = aPosition;
+  // The normal matrix is the inverse model's transpose: its transpose takes world offsets back.
+  vEyeLocal = transpose(mat3(iNormal0, iNormal1, iNormal2)) * (uCameraPosition - iModel3.xyz);
+  vNormal0 = iNormal0;
+  vNormal1 = iNormal1;
+  vNormal2 = iNormal2;
+#else
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+#endif
   // The highlight's half vector between the light and the eye: it turns slowly over a mesh
   // (the eye is far compared with a block), so it is worked out here and only renormalised
   // per pixel.
@@ -94,7 +111,16 @@ void main() {
 
 const char* kMeshFragment = R"(
 in vec3 vWorld;
+#if ROUNDED
+in vec3 vLocal;
+flat in vec3 vEyeLocal;
+flat in vec3 vNormal0;
+flat in vec3 vNormal1;
+flat in vec3 vNormal2;
+uniform vec4 uRoundedBox;  // xyz: the half extent of the box inside the rounding, w: the radius
+#else
 in vec3 vNormal;
+#endif
 in vec3 vHalf;
 flat in vec4 vColor;
 in float vDepth;
@@ -109,7 +135,20 @@ void main() {
   vec3 albedo = vColor.rgb;
   vec3 color = albedo;
 #if LIGHTING != 0  // 0 unlit, 1 lit by the ambient light alone, 2 and by the directional light
+#if ROUNDED
+  // The normal of a rounded box points from the nearest point of its inner box. The triangles
+  // cut the curve a little inside it: one Newton step along the view ray first goes out to the
+  // curved surface the eye sees there, so the light falls as on the true shape whatever the cut.
+  vec3 inner = uRoundedBox.xyz;
+  vec3 q = vLocal - clamp(vLocal, -inner, inner);
+  float len = max(length(q), 1e-6);
+  vec3 ray = normalize(vLocal - vEyeLocal);
+  float back = clamp((uRoundedBox.w - len) / min(dot(q, ray) / len, -0.05), -0.5 * uRoundedBox.w, 0.0);
+  vec3 p = vLocal + back * ray;
+  vec3 n = normalize(mat3(vNormal0, vNormal1, vNormal2) * (p - clamp(p, -inner, inner)));
+#else
   vec3 n = normalize(vNormal);
+#endif
   color = albedo * uAmbient;
 #if LIGHTING == 2
   vec3 l = -uLightDirection;
@@ -144,7 +183,7 @@ void main() {
 
 static_assert(kSheetLayers == 64, "the quad shader's uSheetLayer holds one entry a layer");
 
-const char* kQuadVertex = R"(#version 330 core
+const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -217,9 +256,9 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
   return s;
 }
 
-// `defines`: the variant's "#define NAME VALUE" lines, put before the fragment shader.
+// `defines`: the variant's "#define NAME VALUE" lines, put before both shaders.
 GLuint link(const char* vertex, const char* fragment, const std::string& defines, std::string& error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+  const GLuint vs = compile(GL_VERTEX_SHADER, std::string("#version 330 core\n") + defines + vertex, error);
   if (!vs) return 0;
   const GLuint fs =
       compile(GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + defines + kFogGlsl + fragment, error);
@@ -248,7 +287,7 @@ GLuint link(const char* vertex, const char* fragment, const std::string& defines
 struct Program {
   GLuint id = 0;
   GLint view = -1, projection = -1, fogParams = -1, fogColor = -1;
-  GLint lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1, smoothness = -1;
+  GLint lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1, smoothness = -1, roundedBox = -1;
   GLint texture = -1, glyphs = -1, sheet = -1, sheetLayer = -1;
 
   void locate() {
@@ -261,6 +300,7 @@ struct Program {
     ambient = glGetUniformLocation(id, "uAmbient");
     cameraPosition = glGetUniformLocation(id, "uCameraPosition");
     smoothness = glGetUniformLocation(id, "uSmoothness");
+    roundedBox = glGetUniformLocation(id, "uRoundedBox");
     texture = glGetUniformLocation(id, "uTexture");
     glyphs = glGetUniformLocation(id, "uGlyphs");
     sheet = glGetUniformLocation(id, "uSheet");
@@ -301,14 +341,17 @@ constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
 // The shader variants: a mesh one per fog mode, lighting (0 unlit, 1 ambient only, 2 with the
-// directional light) and whether the batch has darkened instances; a quad one per fog mode and
-// set of sources (kUses... bits).
-int meshVariant(int fogMode, int lighting, bool occluded) { return (fogMode * 3 + lighting) * 2 + (occluded ? 1 : 0); }
+// directional light), whether the batch has darkened instances and whether its mesh is a
+// rounded box lit from its shape; a quad one per fog mode and set of sources (kUses... bits).
+int meshVariant(int fogMode, int lighting, bool occluded, bool rounded) {
+  return ((fogMode * 3 + lighting) * 2 + (occluded ? 1 : 0)) * 2 + (rounded ? 1 : 0);
+}
 int quadVariant(int fogMode, std::uint8_t sources) { return fogMode * 16 + (sources & kUsesEverySource); }
 
 std::string meshDefines(int variant) {
-  return "#define FOG_MODE " + std::to_string(variant / 6) + "\n#define LIGHTING " + std::to_string(variant / 2 % 3) +
-         "\n#define OCCLUSION " + std::to_string(variant % 2) + "\n";
+  return "#define FOG_MODE " + std::to_string(variant / 12) + "\n#define LIGHTING " + std::to_string(variant / 4 % 3) +
+         "\n#define OCCLUSION " + std::to_string(variant / 2 % 2) + "\n#define ROUNDED " + std::to_string(variant % 2) +
+         "\n";
 }
 
 std::string quadDefines(int variant) {
@@ -319,6 +362,42 @@ std::string quadDefines(int variant) {
          "\n#define USE_TEXTURE " + std::to_string((sources & kUsesBatchTexture) != 0) + "\n#define USE_GLYPHS " +
          std::to_string((sources & kUsesGlyphs) != 0) + "\n#define USE_SHEET " +
          std::to_string((sources & kUsesSheet) != 0) + "\n";
+}
+
+// GPU copies of a mesh: its own (0) and its rounded box cut in 1 to kLodKeys - 1 steps.
+constexpr std::uint64_t kLodKeys = 64;
+// A rounded box's edges are cut finely enough that no chord lies more than this many pixels
+// inside the curve, in at most kMaxLodSteps steps (a box filling the screen).
+constexpr float kLodTolerancePixels = 0.5f;
+constexpr int kMaxLodSteps = 16;
+static_assert(kMaxLodSteps < static_cast<int>(kLodKeys));
+
+// Whether a batch's mesh draws as a rounded box (normals from its shape, its own level of
+// detail): one with a rounding wide enough for the normal to be worked out from the position.
+bool drawsRounded(const engine::Mesh& mesh) {
+  const auto& shape = mesh.roundedBox();
+  return shape && shape->radius > 1e-3f * std::max({shape->size.x, shape->size.y, shape->size.z});
+}
+
+// The steps across each rounded edge for a batch of a rounded box: enough for the largest of
+// its instances as drawn by `projection` after `view` into a picture of `pixels`.
+int roundedSteps(const FramePacket& p, const MeshBatch& b, const glm::mat4& view, const glm::mat4& projection,
+                 glm::vec2 pixels) {
+  const float radius = b.mesh->roundedBox()->radius;
+  // A length at clip depth w spans length * P[0][0] / w of the picture's half width (and P[1][1]
+  // of its half height); orthographic projections keep w at 1.
+  const float perUnit = 0.5f * std::max(std::abs(projection[0][0]) * pixels.x, std::abs(projection[1][1]) * pixels.y);
+  const glm::mat4 viewProjection = projection * view;
+  float widest = 0.f;
+  for (std::uint32_t i = 0; i < b.instanceCount; ++i) {
+    const glm::mat4& model = p.instances[b.firstInstance + i].model;
+    const float scale = std::max(
+        {glm::length(math::Vec3(model[0])), glm::length(math::Vec3(model[1])), glm::length(math::Vec3(model[2]))});
+    const float w = (viewProjection * model[3]).w;
+    if (w <= 0.f) continue;  // behind the eye: its visible part is nearer than its centre
+    widest = std::max(widest, radius * scale * perUnit / std::max(w, 1e-3f));
+  }
+  return std::min(engine::Mesh::RoundedStepsFor(widest, kLodTolerancePixels), kMaxLodSteps);
 }
 
 int fogModeOf(const Lighting& l, bool on) { return on && l.fog ? static_cast<int>(l.fogMode) : 0; }
@@ -736,15 +815,20 @@ struct GlRenderer::Impl {
     return g.id;
   }
 
-  GpuMesh& meshFor(const engine::Mesh& m) {
-    GpuMesh& g = meshes[m.id()];
+  // The GPU copy of a mesh, or with `steps` > 0 of its rounded box cut in that many steps
+  // across each edge (a level of detail; the mesh's own triangles stay as they are).
+  GpuMesh& meshFor(const engine::Mesh& mesh, int steps = 0) {
+    GpuMesh& g = meshes[mesh.id() * kLodKeys + static_cast<std::uint64_t>(steps)];
     g.lastFrame = frame;
-    if (g.vao && g.revision == m.revision()) return g;
+    if (g.vao && g.revision == mesh.revision()) return g;
     if (!g.vao) {
       glGenVertexArrays(1, &g.vao);
       glGenBuffers(1, &g.vbo);
       glGenBuffers(1, &g.ibo);
     }
+    std::shared_ptr<engine::Mesh> cut;
+    if (steps > 0 && mesh.roundedBox()) cut = engine::Mesh::RoundedCubeInSteps(*mesh.roundedBox(), steps);
+    const engine::Mesh& m = cut ? *cut : mesh;
     bindVao(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices().size() * sizeof(engine::Vertex)),
@@ -769,7 +853,7 @@ struct GlRenderer::Impl {
       glVertexAttribDivisor(3 + i, 1);
     }
     g.indexCount = static_cast<GLsizei>(m.indices().size());
-    g.revision = m.revision();
+    g.revision = mesh.revision();
     return g;
   }
 
@@ -892,7 +976,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   Impl& g = *r->impl_;
   g.stats = &r->stats_;
   // The variants a plain level draws with, made now so a context that cannot run them fails here.
-  if (!g.program(false, meshVariant(0, 2, false), error).id) return nullptr;
+  for (const bool rounded : {false, true})
+    if (!g.program(false, meshVariant(0, 2, false, rounded), error).id) return nullptr;
   if (!g.program(true, quadVariant(0, kUsesEverySource), error).id) return nullptr;
   glGenBuffers(1, &g.instanceBuffer);
   glGenVertexArrays(1, &g.quadVao);
@@ -1023,6 +1108,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
 
   // The cameras into the bound target, whose clip space is the picture's mapped by `toBand`
   // (the band of rows from y0 being drawn).
+  const glm::vec2 scenePixels(static_cast<float>(scaled ? sw : w), static_cast<float>(scaled ? sh : h));
   const auto drawCameras = [&](const glm::mat4& toBand, int y0) {
     for (const CameraPass& pass : p.cameras) {
       const glm::mat4 projection = toBand * pass.projection;
@@ -1041,7 +1127,8 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
         for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
           const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
           const int lighting = b.material->shader() == engine::ShaderKind::Lit ? (l.hasLight ? 2 : 1) : 0;
-          const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting, b.occluded));
+          const bool rounded = drawsRounded(*b.mesh);
+          const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting, b.occluded, rounded));
           if (!prog.id) continue;
           if (&prog != current) {
             current = &prog;
@@ -1062,7 +1149,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
           if (!transparent) g.setFrontFace(b.mirrored ? GL_CCW : GL_CW);
           g.toggle(GL_BLEND, g.blend, transparent);
           g.setDepthWrite(!transparent);
-          GpuMesh& m = g.meshFor(*b.mesh);
+          GpuMesh& m = g.meshFor(*b.mesh, rounded ? roundedSteps(p, b, pass.view, pass.projection, scenePixels) : 0);
           g.bindVao(m.vao);
           // Point the instance attributes at this batch's range.
           glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
@@ -1072,6 +1159,11 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
                                   reinterpret_cast<void*>(base + static_cast<std::size_t>(a) * sizeof(math::Vec4)));
           }
           glUniform1f(prog.smoothness, b.material->smoothness());
+          if (rounded) {
+            const engine::RoundedBoxShape& shape = *b.mesh->roundedBox();
+            const math::Vec3 inner = shape.inner();
+            glUniform4f(prog.roundedBox, inner.x, inner.y, inner.z, shape.radius);
+          }
           glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(b.instanceCount));
           ++stats_.drawCalls;

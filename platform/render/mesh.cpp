@@ -49,6 +49,7 @@ bool Mesh::setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> 
   }
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
+  roundedBox_.reset();
   computeBounds();
   ++revision_;
   return true;
@@ -98,6 +99,36 @@ std::shared_ptr<Mesh> Mesh::RoundedCube(math::Vec3 size, float radius, int segme
   }
   const math::Vec3 h = glm::max(size * 0.5f, math::Vec3(1e-4f));
   const float r = std::clamp(radius, 0.f, std::min({h.x, h.y, h.z}));
+  auto mesh = buildRoundedBox(h, r, angle);
+  mesh->roundedBox_ = RoundedBoxShape{h * 2.f, r};
+  return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::RoundedCubeInSteps(const RoundedBoxShape& shape, int steps) {
+  steps = std::clamp(steps, 1, 32);
+  std::vector<float> angle(static_cast<std::size_t>(steps) + 1);
+  for (int k = 0; k <= steps; ++k)
+    angle[static_cast<std::size_t>(k)] = 1.5707963f * static_cast<float>(k) / static_cast<float>(steps);
+  const math::Vec3 h = glm::max(shape.size * 0.5f, math::Vec3(1e-4f));
+  const float r = std::clamp(shape.radius, 0.f, std::min({h.x, h.y, h.z}));
+  auto mesh = buildRoundedBox(h, r, angle);
+  mesh->roundedBox_ = RoundedBoxShape{h * 2.f, r};
+  return mesh;
+}
+
+int Mesh::RoundedStepsFor(float radius, float tolerance) {
+  // A chord across an angle a of a circle of radius r lies at most r (1 - cos(a / 2)) inside it.
+  if (!(radius > 0.f) || !(tolerance > 0.f)) return radius > 0.f ? 32 : 1;
+  if (tolerance >= radius) return 1;
+  const float half = std::acos(1.f - tolerance / radius);  // the widest half angle allowed
+  const int steps = static_cast<int>(std::ceil(0.7853982f / half - 1e-4f));
+  return std::clamp(steps, 1, 32);
+}
+
+// A box of half extent `h` whose edges are rounded with radius `r`, each quarter circle cut at
+// `angle` (from 0 to 90 degrees, symmetric: angle[steps - k] = 90 degrees - angle[k]).
+std::shared_ptr<Mesh> Mesh::buildRoundedBox(math::Vec3 h, float r, const std::vector<float>& angle) {
+  const int steps = static_cast<int>(angle.size()) - 1;
   const math::Vec3 inner = h - math::Vec3(r);
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ struct Vertex {
   math::Vec2 uv{0.f};
 };
 
+// The shape a rounded cube was made as: a renderer can draw it in fewer or more triangles than
+// its own, with the normal worked out per pixel from the position (exact whatever the cut).
+struct RoundedBoxShape {
+  math::Vec3 size{1.f};  // the whole box
+  float radius = 0.f;    // of its rounded edges and corners, at most half the smallest side
+  math::Vec3 inner() const { return size * 0.5f - math::Vec3(radius); }
+};
+
 class Mesh {
  public:
   Mesh();
@@ -24,7 +33,8 @@ class Mesh {
   const std::string& name() const { return name_; }
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<std::uint32_t>& indices() const { return indices_; }
-  // Replaces the geometry; indices that point past the vertices are refused (logged).
+  // Replaces the geometry (and forgets the shape it was made as); indices that point past the
+  // vertices are refused (logged).
   bool setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices);
 
   // Local bounds: minimum and maximum corner.
@@ -34,6 +44,8 @@ class Mesh {
   // change of its geometry: a renderer keys its GPU copies by both.
   std::uint64_t id() const { return id_; }
   unsigned revision() const { return revision_; }
+  // Set for a mesh made by RoundedCube, until its geometry is replaced.
+  const std::optional<RoundedBoxShape>& roundedBox() const { return roundedBox_; }
 
   // A box of the given size centred on the origin, flat faces.
   static std::shared_ptr<Mesh> Box(math::Vec3 size = {1.f, 1.f, 1.f});
@@ -41,6 +53,12 @@ class Mesh {
   // side): flat faces, each edge a quarter circle in 2 x `segments` even steps (`segments` 1 to
   // 16), each corner an eighth of a sphere cut to match; normals exact at every vertex.
   static std::shared_ptr<Mesh> RoundedCube(math::Vec3 size = {1.f, 1.f, 1.f}, float radius = 0.15f, int segments = 4);
+  // The same box with each edge's quarter circle in `steps` equal angle steps (1 to 32): for a
+  // renderer's level of detail, the fewest triangles for a given closeness to the curve.
+  static std::shared_ptr<Mesh> RoundedCubeInSteps(const RoundedBoxShape& shape, int steps);
+  // The fewest equal steps across a rounded edge whose chords stay within `tolerance` of the
+  // quarter circle they cut, for a radius drawn `radius` long (both in pixels); 1 to 32.
+  static int RoundedStepsFor(float radius, float tolerance);
   // A 1 x 1 square in the x-y plane facing -z (towards a camera that has no rotation).
   static std::shared_ptr<Mesh> Quad();
   // A 10 x 10 square in the x-z plane facing +y.
@@ -48,6 +66,7 @@ class Mesh {
 
  private:
   void computeBounds();
+  static std::shared_ptr<Mesh> buildRoundedBox(math::Vec3 halfExtent, float radius, const std::vector<float>& angle);
 
   std::string name_;
   std::vector<Vertex> vertices_;
@@ -55,6 +74,7 @@ class Mesh {
   math::Vec3 min_{0.f}, max_{0.f};
   std::uint64_t id_;
   unsigned revision_ = 0;
+  std::optional<RoundedBoxShape> roundedBox_;
 };
 
 }  // namespace engine

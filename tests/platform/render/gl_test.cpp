@@ -317,6 +317,71 @@ TEST_F(GlRendererTest, AMirroredMeshShowsItsOutsideAsTheUnmirroredOneDoes) {
   EXPECT_GT(Pixel(mirrored, 48, 48)[0], 100);
 }
 
+// A rounded box draws in as few triangles as its size on screen needs, lit from its shape per
+// pixel: the same picture as the box cut very finely and lit from its vertex normals, turned,
+// stretched unevenly and mirrored alike (a normal taken in the wrong space, from the wrong
+// inner box, or off the coarse triangles instead of the curve shows on the faces and along
+// the edges' highlight), and more triangles the larger it is drawn.
+TEST_F(GlRendererTest, ARoundedBoxIsCutByItsSizeOnScreenAndLitAsTheTrueShape) {
+  AddCamera({0, 0, -8}).setBackgroundColor({0, 0, 0, 1});
+  AddLight({35, -40, 0});
+  const engine::RoundedBoxShape shape{{2.f, 2.f, 2.f}, 0.45f};
+  const auto rounded = engine::Mesh::RoundedCubeInSteps(shape, 3);
+  const auto fineCut = engine::Mesh::RoundedCubeInSteps(shape, 32);
+  const auto fine = std::make_shared<engine::Mesh>("Fine", fineCut->vertices(), fineCut->indices());
+  ASSERT_FALSE(fine->roundedBox());
+  auto material = engine::Material::Lit({0.85f, 0.45f, 0.3f, 1});
+  material->setSmoothness(0.8f);
+  auto& turned = AddMesh(rounded, material, {-1.5f, 0.6f, 0});
+  turned.sceneObject().setLocalEulerAngles({30, 40, 10});
+  turned.sceneObject().setLocalScale({1.f, 0.8f, 1.25f});
+  auto& mirrored = AddMesh(rounded, material, {1.5f, -0.8f, 0.5f});
+  mirrored.sceneObject().setLocalEulerAngles({-20, 25, 0});
+  mirrored.sceneObject().setLocalScale({-1.1f, 1.f, 1.f});
+  const int w = 160, h = 160;
+  const render::Image cut = RenderAndCapture(w, h);
+  const int cutTriangles = renderer_->stats().triangles;
+  RenderAndCapture(4 * w, 4 * h);
+  const int largeTriangles = renderer_->stats().triangles;
+  for (auto* r : {&turned, &mirrored}) r->sceneObject().getComponent<engine::MeshFilter>()->setMesh(fine);
+  const render::Image truth = RenderAndCapture(w, h);
+  const int fineTriangles = renderer_->stats().triangles;
+
+  EXPECT_LT(cutTriangles, fineTriangles / 8);
+  EXPECT_GT(largeTriangles, cutTriangles) << "drawn four times as large, its curve is cut finer";
+  // Inside the outline (a pixel of the boxes whose neighbours are all of the boxes too) the
+  // light is the same; on it, the coarser outline covers a pixel's samples a little differently.
+  const auto box = [&](int x, int y) {
+    const std::uint8_t* p = Pixel(truth, std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
+    return p[0] + p[1] + p[2] > 30;
+  };
+  int inside = 0, offInside = 0, outline = 0, offOutline = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(Pixel(cut, x, y)[c] - Pixel(truth, x, y)[c]));
+      bool all = true, any = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const bool b = box(x + dx, y + dy);
+          all = all && b;
+          any = any || b;
+        }
+      }
+      if (all) {
+        ++inside;
+        offInside += d > 8;
+      } else if (any) {
+        ++outline;
+        offOutline += d > 8;
+      }
+    }
+  }
+  ASSERT_GT(inside, w * h / 10);
+  EXPECT_LE(offInside, inside / 500) << offInside << " of " << inside << " pixels inside differ by more than 8";
+  EXPECT_LT(offOutline, outline / 3) << offOutline << " of " << outline << " outline pixels differ by more than 8";
+}
+
 TEST(WindowQuality, ASoftwareRasteriserWindowDrawsWithoutMultisamplingOrSupersampling) {
   struct Case {
     const char* renderer;

@@ -1,6 +1,7 @@
-// The rounded cube: closed (every edge between exactly two triangles, wound alike), every
-// vertex on the rounded shell with its exact outward normal, fronts wound as the renderer
-// culls, and within the triangle budget of a block body.
+// The rounded cube, as made and as a renderer cuts it in equal steps: closed (every edge
+// between exactly two triangles, wound alike), every vertex on the rounded shell with its
+// exact outward normal, fronts wound as the renderer culls, and within the triangle budget of
+// a block body; the shape it was made as stays with it until its geometry is replaced.
 #include "platform/render/mesh.h"
 
 #include <glm/geometric.hpp>
@@ -19,8 +20,9 @@ TEST(RoundedCube, IsClosedAndRoundWithItsFrontsOutside) {
     const char* what;
     math::Vec3 size;
     float radius;
-    int segments;
+    int segments;              // RoundedCube's, or with `equalSteps` the steps across an edge
     std::size_t maxTriangles;  // 0: no budget
+    bool equalSteps = false;
   };
   const Case cases[] = {
       {"a block body", {1, 1, 1}, 0.2f, 2, 240},
@@ -28,10 +30,18 @@ TEST(RoundedCube, IsClosedAndRoundWithItsFrontsOutside) {
       {"uneven sides, one step", {2, 1, 0.5f}, 0.1f, 1, 0},
       {"a sphere: the radius is half of every side", {1, 1, 1}, 0.5f, 4, 0},
       {"no rounding", {1, 2, 3}, 0.f, 2, 0},
+      {"a block body in two equal steps", {1, 1, 1}, 0.15f, 2, 92, true},
+      {"a block body in three equal steps (odd: no vertex on the diagonal)", {1, 1, 1}, 0.15f, 3, 156, true},
+      {"a chamfer: one step", {2, 1, 0.5f}, 0.1f, 1, 44, true},
+      {"a slot in five equal steps", {0.94f, 0.94f, 0.24f}, 0.12f, 5, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto mesh = engine::Mesh::RoundedCube(c.size, c.radius, c.segments);
+    const auto mesh = c.equalSteps ? engine::Mesh::RoundedCubeInSteps({c.size, c.radius}, c.segments)
+                                   : engine::Mesh::RoundedCube(c.size, c.radius, c.segments);
+    ASSERT_TRUE(mesh->roundedBox());
+    EXPECT_LT(glm::length(mesh->roundedBox()->size - c.size), 1e-5f);
+    EXPECT_FLOAT_EQ(mesh->roundedBox()->radius, c.radius);
     const auto& v = mesh->vertices();
     const auto& idx = mesh->indices();
     ASSERT_FALSE(idx.empty());
@@ -71,6 +81,31 @@ TEST(RoundedCube, IsClosedAndRoundWithItsFrontsOutside) {
     }
     EXPECT_EQ(open, 0);
   }
+  // New geometry is no longer the box it was made as.
+  auto mesh = engine::Mesh::RoundedCube();
+  ASSERT_TRUE(mesh->setGeometry(engine::Mesh::Quad()->vertices(), engine::Mesh::Quad()->indices()));
+  EXPECT_FALSE(mesh->roundedBox());
+  EXPECT_FALSE(engine::Mesh::Box()->roundedBox());
+}
+
+// The steps a renderer cuts a rounded edge in: every chord within the tolerance of the curve,
+// and one step fewer would not be.
+TEST(RoundedCube, StepsForADrawnRadiusAreTheFewestWithinTheTolerance) {
+  const auto sag = [](float radius, int steps) { return radius * (1.f - std::cos(0.7853982f / steps)); };
+  for (const float radius : {0.6f, 2.f, 6.5f, 9.f, 13.f, 40.f, 300.f}) {
+    for (const float tolerance : {0.25f, 0.5f, 1.f}) {
+      SCOPED_TRACE(testing::Message() << "radius " << radius << ", tolerance " << tolerance);
+      const int steps = engine::Mesh::RoundedStepsFor(radius, tolerance);
+      EXPECT_LE(sag(radius, steps), tolerance * 1.001f);
+      if (steps > 1) {
+        EXPECT_GT(sag(radius, steps - 1), tolerance);
+      }
+    }
+  }
+  EXPECT_EQ(engine::Mesh::RoundedStepsFor(0.f, 0.5f), 1) << "no radius: a box";
+  EXPECT_EQ(engine::Mesh::RoundedStepsFor(0.4f, 0.5f), 1) << "a radius under the tolerance: one chord";
+  EXPECT_EQ(engine::Mesh::RoundedStepsFor(1e6f, 0.5f), 32) << "at most 32 steps";
+  EXPECT_EQ(engine::Mesh::RoundedStepsFor(9.f, 0.f), 32) << "no tolerance: the finest";
 }
 
 }  // namespace
