@@ -366,6 +366,10 @@ std::string quadDefines(int variant) {
 
 // GPU copies of a mesh: its own (0) and its rounded box cut in 1 to kLodKeys - 1 steps.
 constexpr std::uint64_t kLodKeys = 64;
+// A frame on a software rasteriser is handed to its threads after the first opaque batch of at
+// least this many triangles (the blocks of a level), then at its end.
+constexpr int kEarlyFlushTriangles = 4096;
+
 // A rounded box's edges are cut finely enough that no chord lies more than this many pixels
 // inside the curve, in at most kMaxLodSteps steps (a box filling the screen).
 constexpr float kLodTolerancePixels = 0.5f;
@@ -438,6 +442,10 @@ struct GlRenderer::Impl {
   int bandRowsHanded = 0;
   bool bandSinkFailed = false;
   std::vector<std::uint8_t> bandPixels;
+  // On a software rasteriser the calling thread bins the whole frame before the rasteriser's
+  // threads start at the end of it; handing them the first large batch as soon as it is binned
+  // lets them fill it while the rest is binned.
+  bool flushEarly = false;
 
   // State tracking, to count and skip repeated changes.
   RenderStats* stats = nullptr;
@@ -978,6 +986,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   // The variants a plain level draws with, made now so a context that cannot run them fails here.
   for (const bool rounded : {false, true})
     if (!g.program(false, meshVariant(0, 2, false, rounded), error).id) return nullptr;
+  if (const auto* name = glGetString(GL_RENDERER))
+    g.flushEarly = isSoftwareRasteriser(reinterpret_cast<const char*>(name));
   if (!g.program(true, quadVariant(0, kUsesEverySource), error).id) return nullptr;
   glGenBuffers(1, &g.instanceBuffer);
   glGenVertexArrays(1, &g.quadVao);
@@ -1110,6 +1120,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
   // (the band of rows from y0 being drawn).
   const glm::vec2 scenePixels(static_cast<float>(scaled ? sw : w), static_cast<float>(scaled ? sh : h));
   const auto drawCameras = [&](const glm::mat4& toBand, int y0) {
+    bool flushed = !g.flushEarly;
     for (const CameraPass& pass : p.cameras) {
       const glm::mat4 projection = toBand * pass.projection;
       if (pass.clearFlags == engine::CameraClearFlags::SolidColor) {
@@ -1167,8 +1178,13 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
           glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(b.instanceCount));
           ++stats_.drawCalls;
-          stats_.triangles += m.indexCount / 3 * static_cast<int>(b.instanceCount);
+          const int triangles = m.indexCount / 3 * static_cast<int>(b.instanceCount);
+          stats_.triangles += triangles;
           stats_.instances += static_cast<int>(b.instanceCount);
+          if (!flushed && !transparent && triangles >= kEarlyFlushTriangles) {
+            glFlush();
+            flushed = true;
+          }
         }
       }
       g.toggle(GL_CULL_FACE, g.cull, false);  // sprites and text face either way
