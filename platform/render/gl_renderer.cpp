@@ -404,6 +404,13 @@ int roundedSteps(const FramePacket& p, const MeshBatch& b, const glm::mat4& view
   return std::min(engine::Mesh::RoundedStepsFor(widest, kLodTolerancePixels), kMaxLodSteps);
 }
 
+// Triangles of a rounded box cut in `steps` equal steps: two a flat face, 2 x steps a strip of
+// each of the 12 edges, steps^2 a corner.
+std::size_t cutTriangles(int steps) {
+  const auto n = static_cast<std::size_t>(steps);
+  return 12 + 24 * n + 8 * n * n;
+}
+
 int fogModeOf(const Lighting& l, bool on) { return on && l.fog ? static_cast<int>(l.fogMode) : 0; }
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
@@ -1138,7 +1145,9 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
         for (std::uint32_t i = 0; i < pass.meshBatchCount; ++i) {
           const MeshBatch& b = p.meshBatches[pass.firstMeshBatch + i];
           const int lighting = b.material->shader() == engine::ShaderKind::Lit ? (l.hasLight ? 2 : 1) : 0;
-          const bool rounded = drawsRounded(*b.mesh);
+          // A rounded box in fewer triangles than its own, when its size on screen allows.
+          const int steps = drawsRounded(*b.mesh) ? roundedSteps(p, b, pass.view, pass.projection, scenePixels) : 0;
+          const bool rounded = steps > 0 && cutTriangles(steps) < b.mesh->indices().size() / 3;
           const Program& prog = g.program(false, meshVariant(fogModeOf(l, true), lighting, b.occluded, rounded));
           if (!prog.id) continue;
           if (&prog != current) {
@@ -1160,7 +1169,7 @@ void GlRenderer::render(engine::Scene& scene, int width, int height) {
           if (!transparent) g.setFrontFace(b.mirrored ? GL_CCW : GL_CW);
           g.toggle(GL_BLEND, g.blend, transparent);
           g.setDepthWrite(!transparent);
-          GpuMesh& m = g.meshFor(*b.mesh, rounded ? roundedSteps(p, b, pass.view, pass.projection, scenePixels) : 0);
+          GpuMesh& m = g.meshFor(*b.mesh, rounded ? steps : 0);
           g.bindVao(m.vao);
           // Point the instance attributes at this batch's range.
           glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);

@@ -326,7 +326,7 @@ TEST_F(GlRendererTest, ARoundedBoxIsCutByItsSizeOnScreenAndLitAsTheTrueShape) {
   AddCamera({0, 0, -8}).setBackgroundColor({0, 0, 0, 1});
   AddLight({35, -40, 0});
   const engine::RoundedBoxShape shape{{2.f, 2.f, 2.f}, 0.45f};
-  const auto rounded = engine::Mesh::RoundedCubeInSteps(shape, 3);
+  const auto rounded = engine::Mesh::RoundedCube(shape.size, shape.radius, 8);
   const auto fineCut = engine::Mesh::RoundedCubeInSteps(shape, 32);
   const auto fine = std::make_shared<engine::Mesh>("Fine", fineCut->vertices(), fineCut->indices());
   ASSERT_FALSE(fine->roundedBox());
