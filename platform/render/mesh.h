@@ -53,8 +53,8 @@ class Mesh {
   // side): flat faces, each edge a quarter circle in 2 x `segments` even steps (`segments` 1 to
   // 16), each corner an eighth of a sphere cut to match; normals exact at every vertex.
   static std::shared_ptr<Mesh> RoundedCube(math::Vec3 size = {1.f, 1.f, 1.f}, float radius = 0.15f, int segments = 4);
-  // The same box with each edge's quarter circle in `steps` equal angle steps (1 to 32): for a
-  // renderer's level of detail, the fewest triangles for a given closeness to the curve.
+  // A rounded box of `shape` with each edge's quarter circle in `steps` equal angle steps (1 to
+  // 32): for a renderer's level of detail, the fewest triangles for a closeness to the curve.
   static std::shared_ptr<Mesh> RoundedCubeInSteps(const RoundedBoxShape& shape, int steps);
   // The fewest equal steps across a rounded edge whose chords stay within `tolerance` of the
   // quarter circle they cut, for a radius drawn `radius` long (both in pixels); 1 to 32.
