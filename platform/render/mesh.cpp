@@ -97,11 +97,7 @@ std::shared_ptr<Mesh> Mesh::RoundedCube(math::Vec3 size, float radius, int segme
     angle[static_cast<std::size_t>(k)] = a;
     angle[static_cast<std::size_t>(steps - k)] = 1.5707963f - a;
   }
-  const math::Vec3 h = glm::max(size * 0.5f, math::Vec3(1e-4f));
-  const float r = std::clamp(radius, 0.f, std::min({h.x, h.y, h.z}));
-  auto mesh = buildRoundedBox(h, r, angle);
-  mesh->roundedBox_ = RoundedBoxShape{h * 2.f, r};
-  return mesh;
+  return buildRoundedBox(size, radius, angle);
 }
 
 std::shared_ptr<Mesh> Mesh::RoundedCubeInSteps(const RoundedBoxShape& shape, int steps) {
@@ -109,11 +105,7 @@ std::shared_ptr<Mesh> Mesh::RoundedCubeInSteps(const RoundedBoxShape& shape, int
   std::vector<float> angle(static_cast<std::size_t>(steps) + 1);
   for (int k = 0; k <= steps; ++k)
     angle[static_cast<std::size_t>(k)] = 1.5707963f * static_cast<float>(k) / static_cast<float>(steps);
-  const math::Vec3 h = glm::max(shape.size * 0.5f, math::Vec3(1e-4f));
-  const float r = std::clamp(shape.radius, 0.f, std::min({h.x, h.y, h.z}));
-  auto mesh = buildRoundedBox(h, r, angle);
-  mesh->roundedBox_ = RoundedBoxShape{h * 2.f, r};
-  return mesh;
+  return buildRoundedBox(shape.size, shape.radius, angle);
 }
 
 int Mesh::RoundedStepsFor(float radius, float tolerance) {
@@ -125,9 +117,12 @@ int Mesh::RoundedStepsFor(float radius, float tolerance) {
   return std::clamp(steps, 1, 32);
 }
 
-// A box of half extent `h` whose edges are rounded with radius `r`, each quarter circle cut at
-// `angle` (from 0 to 90 degrees, symmetric: angle[steps - k] = 90 degrees - angle[k]).
-std::shared_ptr<Mesh> Mesh::buildRoundedBox(math::Vec3 h, float r, const std::vector<float>& angle) {
+// A box of `size` whose edges are rounded with `radius` (at most half its smallest side), each
+// quarter circle cut at `angle` (from 0 to 90 degrees, symmetric: angle[steps - k] = 90
+// degrees - angle[k]); the mesh remembers the shape it was made as.
+std::shared_ptr<Mesh> Mesh::buildRoundedBox(math::Vec3 size, float radius, const std::vector<float>& angle) {
+  const math::Vec3 h = glm::max(size * 0.5f, math::Vec3(1e-4f));
+  const float r = std::clamp(radius, 0.f, std::min({h.x, h.y, h.z}));
   const int steps = static_cast<int>(angle.size()) - 1;
   const math::Vec3 inner = h - math::Vec3(r);
   std::vector<Vertex> vertices;
@@ -221,7 +216,9 @@ std::shared_ptr<Mesh> Mesh::buildRoundedBox(math::Vec3 h, float r, const std::ve
       }
     }
   }
-  return std::make_shared<Mesh>("RoundedCube", std::move(vertices), std::move(indices));
+  auto mesh = std::make_shared<Mesh>("RoundedCube", std::move(vertices), std::move(indices));
+  mesh->roundedBox_ = RoundedBoxShape{h * 2.f, r};
+  return mesh;
 }
 
 std::shared_ptr<Mesh> Mesh::Quad() {

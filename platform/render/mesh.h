@@ -66,7 +66,7 @@ class Mesh {
 
  private:
   void computeBounds();
-  static std::shared_ptr<Mesh> buildRoundedBox(math::Vec3 halfExtent, float radius, const std::vector<float>& angle);
+  static std::shared_ptr<Mesh> buildRoundedBox(math::Vec3 size, float radius, const std::vector<float>& angle);
 
   std::string name_;
   std::vector<Vertex> vertices_;
