@@ -216,6 +216,7 @@ flat in int vSource;
 flat in float vLayer;
 uniform sampler2D uTexture;
 uniform sampler2D uGlyphs;
+uniform float uGlyphScale;  // the glyph texture holds the atlas's top rows: its height to theirs
 uniform sampler2DArray uSheet;
 out vec4 fragColor;
 void main() {
@@ -223,7 +224,7 @@ void main() {
   vec4 color = vColor;
 #if USE_GLYPHS
   if (SOURCE_COUNT == 1 || vSource == -2) {
-    float d = texture(uGlyphs, vUv).r;
+    float d = texture(uGlyphs, vec2(vUv.x, vUv.y * uGlyphScale)).r;
     float w = max(fwidth(d) * 0.75, 1e-4);
     color = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
   }
@@ -288,7 +289,7 @@ struct Program {
   GLuint id = 0;
   GLint view = -1, projection = -1, fogParams = -1, fogColor = -1;
   GLint lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1, smoothness = -1, roundedBox = -1;
-  GLint texture = -1, glyphs = -1, sheet = -1, sheetLayer = -1;
+  GLint texture = -1, glyphs = -1, glyphScale = -1, sheet = -1, sheetLayer = -1;
 
   void locate() {
     view = glGetUniformLocation(id, "uView");
@@ -303,6 +304,7 @@ struct Program {
     roundedBox = glGetUniformLocation(id, "uRoundedBox");
     texture = glGetUniformLocation(id, "uTexture");
     glyphs = glGetUniformLocation(id, "uGlyphs");
+    glyphScale = glGetUniformLocation(id, "uGlyphScale");
     sheet = glGetUniformLocation(id, "uSheet");
     sheetLayer = glGetUniformLocation(id, "uSheetLayer");
   }
@@ -330,8 +332,9 @@ struct SheetLayer {
   long lastFrame = -1;
 };
 
-constexpr int kSheetLevels = 8;  // 128, 64, ... 1 pixels
-constexpr int kSheetGrowth = 8;  // layers the sprite sheet starts with and grows by
+constexpr int kSheetLevels = 8;      // 128, 64, ... 1 pixels
+constexpr int kSheetGrowth = 8;      // layers the sprite sheet starts with and grows by
+constexpr int kFirstGlyphRows = 64;  // the glyph texture's first height; it doubles as the atlas fills
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
 // colour and depth). A larger picture, and every picture streamed into a file, draws in bands
@@ -426,6 +429,8 @@ struct GlRenderer::Impl {
   std::size_t quadCapacity = 0;
   GLuint white = 0;
   GLuint glyphs = 0;
+  int glyphRows = 0;       // the glyph texture's height: a power of two of the atlas's rows
+  float glyphScale = 1.f;  // the atlas's height over the texture's, exact as a power of two
   unsigned glyphRevision = 0;
   GLuint sheet = 0;       // the sprite sheet: a texture array of up to kSheetLayers square layers
   int sheetCapacity = 0;  // the layers it has room for, grown as textures come
@@ -690,9 +695,20 @@ struct GlRenderer::Impl {
     return id;
   }
 
+  // The glyph texture holds only the atlas's rows that glyphs have reached, and a blank row
+  // under them, in a power of two of rows: the shader scales the atlas's coordinates by the
+  // ratio of heights, which is then exact, so glyphs are sampled as from the whole atlas.
   void uploadGlyphs(GlyphAtlas& atlas) {
+    static_assert((GlyphAtlas::kHeight & (GlyphAtlas::kHeight - 1)) == 0 && GlyphAtlas::kHeight % kFirstGlyphRows == 0);
     if (atlas.revision() == glyphRevision) return;
     bindTexture(glyphs);
+    if (atlas.rows() >= glyphRows && glyphRows < GlyphAtlas::kHeight) {
+      int rows = std::max(glyphRows, kFirstGlyphRows);
+      while (rows <= atlas.rows() && rows < GlyphAtlas::kHeight) rows *= 2;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kWidth, rows, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+      glyphRows = rows;
+      glyphScale = static_cast<float>(GlyphAtlas::kHeight) / static_cast<float>(rows);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (atlas.rows() > 0)
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kWidth, atlas.rows(), GL_RED, GL_UNSIGNED_BYTE,
@@ -922,6 +938,7 @@ struct GlRenderer::Impl {
         glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
         setFog(p, packet.lighting);
+        if (p.glyphScale >= 0) glUniform1f(p.glyphScale, glyphScale);
         if (!sheetLayerOf.empty())
           glUniform1iv(p.sheetLayer, static_cast<GLsizei>(sheetLayerOf.size()), sheetLayerOf.data());
       }
@@ -1023,7 +1040,9 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenTextures(1, &g.glyphs);
   glBindTexture(GL_TEXTURE_2D, g.glyphs);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kWidth, GlyphAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  g.glyphRows = kFirstGlyphRows;
+  g.glyphScale = static_cast<float>(GlyphAtlas::kHeight) / static_cast<float>(g.glyphRows);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kWidth, g.glyphRows, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

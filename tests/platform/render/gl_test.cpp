@@ -154,6 +154,37 @@ TEST_F(GlRendererTest, FixedSceneMatchesTheReferencePicture) {
                                        "twinspot-scene-actual.png");
 }
 
+// Text that comes later fills the glyph atlas past what its texture held: the texture grows
+// and the text drawn before keeps its picture (rows lost in the growth, or glyphs sampled at
+// the old texture's scale, show as missing or smeared letters).
+TEST_F(GlRendererTest, TextKeepsItsPictureWhileTheGlyphAtlasGrows) {
+  BuildReferenceScene(*this);
+  const int w = 270, h = 480;
+  const render::Image before = RenderAndCapture(w, h);
+  std::string letters;
+  for (char32_t c = 0x21; c < 0x7f; ++c) letters += static_cast<char>(c);
+  for (char32_t c = 0xc0; c < 0x180; ++c) {  // accented Latin letters: two bytes of UTF-8 each
+    letters += static_cast<char>(0xc0 | (c >> 6));
+    letters += static_cast<char>(0x80 | (c & 0x3f));
+  }
+  auto& lettersObject = scene().create("Letters");
+  lettersObject.setPosition({0.f, -1.f, -1.6f});
+  auto& text = lettersObject.addComponent<ui::WorldText>();
+  text.setRichText(false);
+  text.setWordWrap(true);
+  text.setText(letters);
+  text.setFontSize(0.2f);
+  text.setSize({5.5f, 3.f});
+  const render::Image crowded = RenderAndCapture(w, h);
+  ASSERT_NE(crowded.pixels, before.pixels) << "the letters were drawn";
+  lettersObject.setActive(false);
+  const render::Image after = RenderAndCapture(w, h);
+  ASSERT_EQ(after.pixels.size(), before.pixels.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < before.pixels.size(); ++i) differing += after.pixels[i] != before.pixels[i];
+  EXPECT_EQ(differing, 0u);
+}
+
 // A picture above the sample budget draws in bands: the same picture as in one piece (a band
 // drawn at the wrong rows, a seam, or a UI clip off by a band shows as a run of wrong pixels).
 TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
