@@ -708,6 +708,7 @@ struct GlRenderer::Impl {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kWidth, rows, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
       glyphRows = rows;
       glyphScale = static_cast<float>(GlyphAtlas::kHeight) / static_cast<float>(rows);
+      engine::logDebug("Renderer: the glyph texture holds {} rows", rows);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (atlas.rows() > 0)
