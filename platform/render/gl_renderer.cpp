@@ -1372,16 +1372,6 @@ bool GlRenderer::renderInBands(engine::Scene& scene, int width, int height, cons
   return true;
 }
 
-void GlRenderer::compileShadersFor(engine::Scene& scene, int width, int height) {
-  Impl& g = *impl_;
-  // Every draw must reach the rasteriser (a variant is compiled when its first triangle
-  // does): the whole picture, small. A band of the picture's rows leaves out what is not in it.
-  constexpr int kShrink = 8;
-  render(scene, std::max(1, width / kShrink), std::max(1, height / kShrink));
-  g.releaseTarget();  // the picture makes its own
-  g.releaseSceneTarget();
-}
-
 bool GlRenderer::bindPicture(int& width, int& height) {
   Impl& g = *impl_;
   if (!g.hasPicture) return false;

@@ -59,11 +59,6 @@ class GlRenderer final : public Renderer {
   // for capture() after it. False when the picture cannot be drawn or `band` says false.
   using PictureBand = std::function<bool(int first, int count, const std::uint8_t* rgba)>;
   bool renderInBands(engine::Scene& scene, int width, int height, const PictureBand& band);
-  // Draws the scene once at an eighth of the size and drops that picture: every shader
-  // variant a picture of it uses is compiled (a software rasteriser compiles each when its
-  // first triangle comes) while no target of the picture's size exists yet, so the compiler's
-  // memory and the picture's targets need not be held at once. No picture is kept after it.
-  void compileShadersFor(engine::Scene& scene, int width, int height);
 
   // Shows the last picture in the default framebuffer of drawableWidth x drawableHeight,
   // moved by (offsetX, offsetY) drawable pixels; the uncovered edge is black.

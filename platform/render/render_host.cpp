@@ -24,7 +24,6 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
   } else {
     WindowOptions window = options.window;
     window.offscreen = options.mode == RenderHostOptions::Mode::Offscreen;
-    if (window.offscreen) host->releaseStartupPages("before the GL context starts");
     host->context_ = GlContext::create(window, error);
     if (!host->context_) return nullptr;
     std::unique_ptr<GlRenderer> gl = GlRenderer::create(error);
@@ -177,12 +176,11 @@ bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
   return true;
 }
 
-// An offscreen run draws one picture at its end. The pages of library code and tables read
-// once would stay counted in the process's resident set until then: the app's start-up, the
-// driver's (relocation, the shader compiler's set-up: about 70 MB with llvmpipe), the frames
-// before the picture, the picture's shader compiles. They are released before the GL context
-// starts, once the renderer has, before the picture's shaders are compiled and after, so each
-// step holds only its own.
+// An offscreen run draws one picture at its end. The pages of library code and tables that
+// starting the driver read once (relocation, the shader compiler's set-up: about 70 MB with
+// llvmpipe), and those the frames before the picture read, would stay counted in the
+// process's resident set until then; they are released when the renderer has started and
+// again before the picture is drawn, which reads back only what it uses.
 void RenderHost::releaseStartupPages(std::string_view when) {
   const ReleasedPages released = releaseCleanFilePages();
   engine::logDebug("Renderer: {} kB of clean file pages in {} mappings released {}", released.residentKb,
@@ -198,13 +196,9 @@ bool RenderHost::writeOffscreenScreenshot(const std::filesystem::path& path) {
     return false;
   }
   undrawnFrame_ = false;
+  releaseStartupPages("before the picture");
   const engine::Screen& screen = engine_.screen();
   const int width = screen.width(), height = screen.height();
-  // The shaders first, through the picture drawn small; the compiler's code is then not needed
-  // while the picture's targets are.
-  releaseStartupPages("before the picture's shaders");
-  gl_->compileShadersFor(engine_.scene(), width, height);
-  releaseStartupPages("before the picture");
   PngWriter png;
   if (!png.open(path, width, height)) return false;
   const bool drawn =

@@ -18,11 +18,11 @@ struct Mapping {
   unsigned long begin = 0, end = 0;
   bool fileBacked = false;  // a file (inode) behind it
   bool clean = false;       // private and not writable
-  bool special = false;     // a device's memory, raw page frames or huge pages (VmFlags "io", "pf", "ht")
+  bool device = false;      // memory of a device or of no page (VmFlags "io", "pf")
   long residentKb = -1;
   long anonymousKb = -1;
 
-  bool releasable() const { return fileBacked && clean && !special && residentKb > 0 && anonymousKb == 0; }
+  bool releasable() const { return fileBacked && clean && !device && residentKb > 0 && anonymousKb == 0; }
 };
 
 }  // namespace
@@ -65,7 +65,7 @@ ReleasedPages releaseCleanFilePages() {
     } else if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1) {
       current.anonymousKb = kb;
     } else if (std::strncmp(line, "VmFlags:", 8) == 0) {
-      current.special = std::strstr(line, " io") || std::strstr(line, " pf") || std::strstr(line, " ht");
+      current.device = std::strstr(line, " io") || std::strstr(line, " pf");
     }
   }
   decide(current);

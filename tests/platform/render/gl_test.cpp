@@ -185,33 +185,6 @@ TEST_F(GlRendererTest, TextKeepsItsPictureWhileTheGlyphAtlasGrows) {
   EXPECT_EQ(differing, 0u);
 }
 
-// Compiling a picture's shaders first (the scene drawn small) keeps no picture, and the
-// picture streamed after it is, byte for byte, the one a renderer streams without it: what
-// the small drawing leaves behind (meshes cut for its size, its targets, its layout) does not
-// reach the picture.
-TEST_F(GlRendererTest, CompilingAPicturesShadersFirstLeavesThePictureAsItWas) {
-  BuildReferenceScene(*this);
-  const int w = 270, h = 480;
-  const auto stream = [&](render::GlRenderer& renderer) {
-    std::vector<std::uint8_t> rows;
-    EXPECT_TRUE(renderer.renderInBands(scene(), w, h, [&](int, int count, const std::uint8_t* rgba) {
-      rows.insert(rows.end(), rgba, rgba + static_cast<std::size_t>(count) * w * 4);
-      return true;
-    }));
-    return rows;
-  };
-  const std::vector<std::uint8_t> plain = stream(*renderer_);
-  std::string error;
-  const std::unique_ptr<render::GlRenderer> compiled = render::GlRenderer::create(error);
-  ASSERT_NE(compiled, nullptr) << error;
-  compiled->compileShadersFor(scene(), w, h);
-  render::Image kept;
-  EXPECT_FALSE(compiled->capture(kept)) << "the small picture is not kept";
-  const std::vector<std::uint8_t> after = stream(*compiled);
-  ASSERT_EQ(after.size(), static_cast<std::size_t>(w) * h * 4);
-  EXPECT_TRUE(after == plain);
-}
-
 // A picture above the sample budget draws in bands: the same picture as in one piece (a band
 // drawn at the wrong rows, a seam, or a UI clip off by a band shows as a run of wrong pixels).
 TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
