@@ -3,7 +3,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/render/gl_renderer.h"
-#include "platform/render/resident_pages.h"
 #include "platform/render/textures.h"
 
 #include <SDL.h>
@@ -42,8 +41,6 @@ std::unique_ptr<RenderHost> RenderHost::create(engine::Engine& engine, const Ren
       }
       host->followWindowSize();
       SDL_StopTextInput();  // on only while a text field has the focus
-    } else {
-      host->releaseStartupPages("once the renderer has started");
     }
   }
   engine::logInfo("Renderer: {}{}", host->renderer_->name(),
@@ -176,17 +173,6 @@ bool RenderHost::writeScreenshot(const std::filesystem::path& path) {
   return true;
 }
 
-// An offscreen run draws one picture at its end. The pages of library code and tables that
-// starting the driver read once (relocation, the shader compiler's set-up: about 70 MB with
-// llvmpipe), and those the frames before the picture read, would stay counted in the
-// process's resident set until then; they are released when the renderer has started and
-// again before the picture is drawn, which reads back only what it uses.
-void RenderHost::releaseStartupPages(std::string_view when) {
-  const ReleasedPages released = releaseCleanFilePages();
-  engine::logDebug("Renderer: {} kB of clean file pages in {} mappings released {}", released.residentKb,
-                   released.mappings, when);
-}
-
 // Offscreen the picture exists only for the file: it is drawn in bands, from the top, and
 // each band goes into the file as it is drawn; the picture is never held whole.
 bool RenderHost::writeOffscreenScreenshot(const std::filesystem::path& path) {
@@ -196,7 +182,6 @@ bool RenderHost::writeOffscreenScreenshot(const std::filesystem::path& path) {
     return false;
   }
   undrawnFrame_ = false;
-  releaseStartupPages("before the picture");
   const engine::Screen& screen = engine_.screen();
   const int width = screen.width(), height = screen.height();
   PngWriter png;

@@ -88,8 +88,6 @@ class RenderHost {
   // The scene at the screen's size, then the overlay over it.
   void drawPicture();
   bool writeOffscreenScreenshot(const std::filesystem::path& path);
-  // Offscreen: gives back the clean file pages read so far (`when` goes into the log).
-  void releaseStartupPages(std::string_view when);
 
   engine::Engine& engine_;
   std::unique_ptr<GlContext> context_;
