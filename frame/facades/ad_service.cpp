@@ -143,6 +143,10 @@ void AdService::ShowInterstitial(const std::string& trigger, std::function<void(
     if (onComplete) onComplete();
     return;
   }
+  if (RefusedWhileAnotherShows("ShowInterstitial")) {
+    if (onComplete) onComplete();
+    return;
+  }
   AppContext& app = contexts_.app();
   const AdPacing pacing = ReadAdPacing(contexts_.config());
   const int skipped = app.hasSkippedInterstitial() ? app.skippedInterstitial().Value : 0;
@@ -165,7 +169,7 @@ void AdService::ShowInterstitial(const std::string& trigger, std::function<void(
 }
 
 void AdService::ForceShowInterstitial(const std::string& trigger, std::function<void()> onComplete) {
-  if (!ShouldShowInterstitial()) {
+  if (!ShouldShowInterstitial() || RefusedWhileAnotherShows("ForceShowInterstitial")) {
     if (onComplete) onComplete();
     return;
   }
@@ -205,6 +209,10 @@ void AdService::OnInterstitialAnswer(bool success, const std::function<void()>& 
 
 void AdService::ShowRewardedVideo(const std::string& trigger, std::function<void(bool)> onRewardedVideo,
                                   std::function<void()> onRewardedVideoFailed) {
+  if (RefusedWhileAnotherShows("ShowRewardedVideo")) {
+    if (onRewardedVideoFailed) onRewardedVideoFailed();
+    return;
+  }
   if (!adProvider_->IsRewardedVideoReady()) {
     AdServiceLog().Debug("ShowRewardedVideo - not ready");
     RequestNoAdsPopup();
@@ -256,7 +264,18 @@ void AdService::RequestNoAdsPopup() { ViewGameContextExtension::CreateGamePopup(
 
 // --- overlay ---------------------------------------------------------------------------------
 
+bool AdService::RefusedWhileAnotherShows(const char* request) {
+  // The back-end shows one advert at a time: asked again (two buttons in one frame), it would
+  // fail, and that failure would lift the overlay and ShowingAd of the advert on screen and
+  // offer the no-adverts popup over it. Once the player has cancelled the overlay, a new
+  // request is heard again.
+  if (!advertUnderWay_ || !contexts_.app().isAsyncLoading()) return false;
+  AdServiceLog().Debug(std::string(request) + " - refused: another advert is showing");
+  return true;
+}
+
 void AdService::BeginOverlay() {
+  advertUnderWay_ = true;
   AppContext& app = contexts_.app();
   app.isAsyncLoading(true);
   AppEntity* loading = app.asyncLoadingEntity();
@@ -271,6 +290,7 @@ void AdService::BeginOverlay() {
 }
 
 void AdService::EndOverlay() {
+  advertUnderWay_ = false;
   AppContext& app = contexts_.app();
   app.isAsyncLoading(false);
   if (AppEntity* holder = app.showingAdEntity()) holder->isDestroyed(true);

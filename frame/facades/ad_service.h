@@ -13,6 +13,9 @@
 //   and flagged ShowingAd; the back-end is called once the theme's fade-in has passed
 //   (unscaled time), and its answer is handled on the main thread.
 // - A rewarded video that is not ready or fails opens the game popup "NoAdsPopup".
+// - While an advert is under way and its overlay stands, a further request is refused without
+//   reaching the back-end: an interstitial completes at once, a rewarded video fails (with no
+//   popup), and the advert on screen keeps its overlay and ShowingAd.
 // - The banner shows while a game is active and adverts are not disabled.
 // Every line it logs is at debug level on the "AdService" logger.
 //
@@ -107,6 +110,8 @@ class AdService final : public IAnyAppInitializedListener,
   void OnRewardedVideoAnswer(bool earned, const std::function<void(bool)>& onRewardedVideo);
   void OnRewardedVideoFailedAnswer(const std::function<void()>& onRewardedVideoFailed);
 
+  // True (and logged) while an advert of this facade is under way under its overlay.
+  bool RefusedWhileAnotherShows(const char* request);
   void BeginOverlay();
   void EndOverlay();
   // Runs step once the theme's fade-in duration has passed in unscaled time; at once when
@@ -124,6 +129,8 @@ class AdService final : public IAnyAppInitializedListener,
   std::string advertisingId_;
   bool didSetAdvertisingId_ = false;
   bool didInitializeAdProvider_ = false;
+  // From BeginOverlay to EndOverlay.
+  bool advertUnderWay_ = false;
   AppEntity* appListener_ = nullptr;
   ConfigEntity* configListener_ = nullptr;
 };

@@ -389,6 +389,77 @@ TEST_F(AdServiceTest, ASecondAdvertInTheFrameTheFirstEndedKeepsItsFlag) {
   EXPECT_FALSE(app().isShowingAd());
 }
 
+// Two buttons pressed in one frame ask for two adverts; the back-end shows one at a time.
+TEST_F(AdServiceTest, ARequestWhileAnAdvertIsUnderWayIsRefusedAndTheFirstKeepsItsOverlay) {
+  struct Case {
+    const char* name;
+    bool firstRewarded;
+    int second;  // 0 rewarded video, 1 interstitial, 2 forced interstitial
+    std::string refusedLine;
+  };
+  const std::vector<Case> cases = {
+      {"rewarded, then rewarded", true, 0, "ShowRewardedVideo - refused: another advert is showing"},
+      {"rewarded, then interstitial", true, 1, "ShowInterstitial - refused: another advert is showing"},
+      {"interstitial, then rewarded", false, 0, "ShowRewardedVideo - refused: another advert is showing"},
+      {"interstitial, then forced", false, 2, "ForceShowInterstitial - refused: another advert is showing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(0, 0, 0, 0.25f);
+    AppInitialized(false);
+    app().ReplaceSkippedInterstitial(1);
+    std::vector<std::string> first, second;
+    if (c.firstRewarded)
+      service->ShowRewardedVideo(
+          "level_hint", [&](bool earned) { first.push_back(earned ? "reward" : "no reward"); },
+          [&] { first.push_back("failed"); });
+    else
+      service->ShowInterstitial("level_complete", [&] { first.push_back("done"); });
+    FacadeLog log;
+    if (c.second == 0)
+      service->ShowRewardedVideo(
+          "level_skip", [&](bool) { second.push_back("reward"); }, [&] { second.push_back("failed"); });
+    else if (c.second == 1)
+      service->ShowInterstitial("level_fail", [&] { second.push_back("done"); });
+    else
+      service->ForceShowInterstitial("cheat", [&] { second.push_back("done"); });
+    EXPECT_EQ(log.Of("AdService"), std::vector<std::string>{c.refusedLine});
+    EXPECT_EQ(second, std::vector<std::string>{c.second == 0 ? "failed" : "done"});
+    EXPECT_EQ(app().skippedInterstitial().Value, 1) << "a refused request is no skip";
+
+    Frame(0.3);  // the fade-in has passed: only the first advert reaches the back-end
+    ASSERT_EQ(provider->calls.size(), 1u);
+    EXPECT_EQ(provider->calls[0],
+              c.firstRewarded ? "ShowRewardedVideo(level_hint)" : "ShowInterstitial(level_complete)");
+    Frame();
+    EXPECT_TRUE(app().isAsyncLoading()) << "the advert on screen keeps its overlay";
+    EXPECT_TRUE(app().isShowingAd());
+    EXPECT_EQ(NoAdsPopups(), 0);
+    EXPECT_TRUE(first.empty());
+
+    if (c.firstRewarded)
+      provider->rewardedAnswer(true);
+    else
+      provider->interstitialAnswer(true);
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(second.size(), 1u) << "the refused request is not answered again";
+    Frame();
+    EXPECT_FALSE(app().isShowingAd());
+
+    // Once the first has ended, or its overlay was cancelled, a request is heard again.
+    provider->calls.clear();
+    service->ShowRewardedVideo("level_revive", {}, {});
+    app().isAsyncLoading(false);  // the player cancels the overlay
+    service->ShowRewardedVideo("level_hint", {}, {});
+    Frame(0.3);
+    EXPECT_EQ(provider->calls,
+              (std::vector<std::string>{"ShowRewardedVideo(level_revive)", "ShowRewardedVideo(level_hint)"}));
+    service.reset();
+    for (GameEntity* e : contexts.game().GetEntities()) e->Destroy();
+    Frame();
+  }
+}
+
 // --- rewarded videos ----------------------------------------------------------------------------
 
 TEST_F(AdServiceTest, RewardedVideoAnswers) {
