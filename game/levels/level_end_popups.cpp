@@ -136,6 +136,7 @@ void LevelEndPopupView::BuildEntrance(tween::Sequence& sequence) {
 void LevelEndPopupView::Show(Completion onComplete) {
   ModalUiPopup::Show(std::move(onComplete));
   continued_ = std::make_shared<bool>(false);
+  choiceClaimed_ = false;
   if (showTween_) showTween_.kill();
   showTween_ = tween::defaultManager().sequence();
   BuildEntrance(showTween_);
@@ -173,6 +174,12 @@ std::function<void()> LevelEndPopupView::Closer() {
   return [this, entity = linkedEntity_, alive = std::weak_ptr<int>(alive_)] {
     if (!alive.expired() && linkedEntity_ == entity && entity != nullptr) Close();
   };
+}
+
+bool LevelEndPopupView::ClaimChoice() {
+  if (choiceClaimed_) return false;
+  choiceClaimed_ = true;
+  return true;
 }
 
 // --- complete ------------------------------------------------------------------------------
@@ -224,6 +231,7 @@ bool LevelCompletePopupView::ShowsRating(Contexts& contexts, int completed) {
 }
 
 void LevelCompletePopupView::OnContinue() {
+  if (!ClaimChoice()) return;
   Contexts* contexts = contexts_ ? contexts_ : &Contexts::sharedInstance();
   auto close = Closer();
   if (ShowsRating(*contexts, LevelService::CompletedLevels())) {
@@ -241,6 +249,7 @@ void LevelCompletePopupView::OnContinue() {
 }
 
 void LevelCompleteCurrencyPopupView::OnContinue() {
+  if (!ClaimChoice()) return;
   // The button waits while the interstitial is pending.
   ui::Button* button = Continue;
   SetUsable(button, false);
@@ -311,6 +320,7 @@ void LevelFailPopupView::BuildEntrance(tween::Sequence& sequence) {
 }
 
 void LevelFailPopupView::OnContinue() {
+  if (!ClaimChoice()) return;
   auto close = Closer();
   AfterInterstitial("level_fail", continued_, [close] {
     LevelService::StartCurrentLevel();
@@ -341,17 +351,32 @@ void CustomLevelFailPopupView::RemoveListeners() {
 bool CustomLevelFailPopupView::ReviveUsable() const { return Revive != nullptr && Revive->interactable(); }
 
 void CustomLevelFailPopupView::OnRevive() {
+  // Revive and retry exclude each other: pressed together, the first one pressed counts, and
+  // the revive's advert is never watched for a level that restarts anyway.
+  if (!ClaimChoice()) return;
+  SetUsable(Revive, false);
   auto close = Closer();
-  auto revive = [close](bool success) {
-    if (!success) return;
+  // Without the reward nothing is revived and the popup stays, its buttons free again.
+  auto again = [this, entity = linkedEntity_, alive = std::weak_ptr<int>(alive_)] {
+    if (alive.expired() || linkedEntity_ != entity || entity == nullptr) return;
+    ReleaseChoice();
+    SetUsable(Revive, true);
+  };
+  auto revive = [close, again](bool success) {
+    if (!success) {
+      again();
+      return;
+    }
     GameContext& game = Contexts::sharedInstance().game();
     game.isLevelFailed(false);
     game.isReviveActivate(true);
     close();
   };
-  // Without an advert nothing is revived; the advertising facade then offers its no-adverts
-  // popup and this popup stays.
-  if (AdService::Instance) AdService::Instance->ShowRewardedVideo("level_revive", revive, nullptr);
+  // Without an advert the advertising facade offers its no-adverts popup and this popup stays.
+  if (AdService::Instance)
+    AdService::Instance->ShowRewardedVideo("level_revive", revive, again);
+  else
+    again();
 }
 
 // --- all levels ----------------------------------------------------------------------------
@@ -371,6 +396,7 @@ void AllLevelsCompletePopupView::BuildEntrance(tween::Sequence& sequence) {
 }
 
 void AllLevelsCompletePopupView::OnContinue() {
+  if (!ClaimChoice()) return;
   auto close = Closer();
   AfterInterstitial("level_all_complete", continued_, [close] {
     LevelService::StartNextLevel();

@@ -100,10 +100,16 @@ class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
 
   // Closes this popup later, unless it was closed meanwhile or the view is gone.
   std::function<void()> Closer();
+  // Takes this showing's one choice (continue, or the fail popup's revive) for the caller;
+  // false while another is under way, as when two of its buttons are pressed in one frame.
+  bool ClaimChoice();
+  // A choice that came to nothing (an advert not watched) lets the buttons choose again.
+  void ReleaseChoice() { choiceClaimed_ = false; }
 
   std::map<const PopupPart*, math::Vec2> _initialPositions;
   // Set once this showing has continued (see OnContinue).
   std::shared_ptr<bool> continued_ = std::make_shared<bool>(false);
+  bool choiceClaimed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   tween::Sequence showTween_;
   engine::CallbackId continueClick_ = 0;

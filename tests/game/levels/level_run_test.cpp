@@ -3,6 +3,7 @@
 // a lost level opens the fail popup, revive goes through the rewarded advert, continue
 // restarts the level on a fresh board; the HUD's pause button pauses and brings the menu back.
 // Each scene is also written as a screenshot.
+#include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/pause_button.h"
 #include "app/wiring.h"
@@ -325,6 +326,52 @@ TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
     popup = WaitForPopup<CustomLevelFailPopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 260);
+  }
+}
+
+// Two buttons of the fail popup pressed in one frame through the pointer path make one
+// choice, the first pressed: a revive watches one rewarded advert and the level goes on (no
+// no-adverts popup over it, no restart); a retry restarts the level and no advert is watched
+// for a revive that can no longer happen.
+TEST_F(LevelRunTest, TwoFailPopupButtonsPressedInOneFrameMakeOneChoice) {
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    const char* first;
+    const char* second;
+    bool revives;
+  };
+  const std::vector<Case> cases = {{"revive", "revive", true}, {"revive", "retry", true}, {"retry", "revive", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+    std::filesystem::remove_all(options.dataDir);
+    AppRun run(options);
+    StartPlaying(run);
+    GameContext& game = run.contexts().game();
+    AppContext& app = run.contexts().app();
+    game.isLevelFailed(true);
+    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    ASSERT_NE(popup, nullptr);
+    Frames(run, 300);
+    ASSERT_TRUE(popup->ReviveUsable());
+    ASSERT_TRUE(popup->ContinueUsable());
+    GameStateContext& state = run.contexts().gameState();
+    const int starts = state.totalLevelStarts().Value;
+    for (const char* name : {c.first, c.second}) {
+      const auto button = modal_buttons::FindButton(run.contexts(), {name});
+      ASSERT_TRUE(button.has_value()) << name;
+      run.engine().input().feedClick(button->screenPoint);
+    }
+    for (int i = 0; i < 1200 && (game.isLevelFailed() || app.isShowingAd() || PopupOpen(run)); ++i) Frames(run, 1);
+    Frames(run, 30);
+    EXPECT_FALSE(game.isLevelFailed());
+    EXPECT_FALSE(PopupOpen(run));
+    EXPECT_FALSE(app.isShowingAd());
+    EXPECT_EQ(app.hasTotalRewardedVideos() ? app.totalRewardedVideos().Value : 0, c.revives ? 1 : 0);
+    EXPECT_EQ(state.totalLevelStarts().Value, starts + (c.revives ? 0 : 1)) << "a retry starts the level again";
+    int noAdsPopups = 0;
+    for (GameEntity* e : game.GetEntities())
+      noAdsPopups += e->hasAsset() && e->asset().Value == "NoAdsPopup" && !e->isDestroyed();
+    EXPECT_EQ(noAdsPopups, 0);
   }
 }
 
