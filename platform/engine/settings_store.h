@@ -65,7 +65,9 @@ class MemorySettingsStore final : public SettingsStore {
 // takes its place. A file that cannot be opened for another reason (permissions, a full
 // disk, a lock held elsewhere) is left alone: the store then keeps its values in memory for
 // this run and says so in the log. Failed reads and writes are logged; a failed read gives
-// the default.
+// the default. A row written by something else that does not fit its own type tag (a text
+// tagged as a whole number, an unknown tag) is reported once per key and read as the
+// default; a whole number beyond an int's range is read as the nearest int, and reported.
 class SqliteSettingsStore final : public SettingsStore {
  public:
   explicit SqliteSettingsStore(std::filesystem::path file, IoLogSink log = stderrIoLogSink());

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -19,6 +21,37 @@ namespace {
 
 // The type tag stored beside every value.
 enum class Kind : int { Int = 1, Float = 2, String = 3 };
+
+bool knownKind(Kind kind) { return kind == Kind::Int || kind == Kind::Float || kind == Kind::String; }
+
+// What a value column holds, for the log.
+const char* columnText(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "a whole number";
+    case SQLITE_FLOAT:
+      return "a decimal number";
+    case SQLITE_TEXT:
+      return "a text";
+    case SQLITE_BLOB:
+      return "binary data";
+    default:
+      return "no value";
+  }
+}
+
+const char* kindText(Kind kind) {
+  switch (kind) {
+    case Kind::Int:
+      return "a whole number";
+    case Kind::Float:
+      return "a decimal number";
+    default:
+      return "a text";
+  }
+}
+
+constexpr const char* kDefaultUsed = "the default is used";
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings("
@@ -109,6 +142,18 @@ struct SqliteSettingsStore::Impl {
 
   void report(IoLogLevel level, const std::string& message) const {
     if (log) log(level, message);
+  }
+
+  // Keys whose stored row was found damaged, each reported once per store.
+  mutable std::set<std::string, std::less<>> damaged;
+
+  // A row whose value does not fit its own type tag (or whose tag is unknown) was written by
+  // something other than this store: it is reported, and the reader's default (or nearest
+  // value) stands in for it.
+  void reportDamaged(std::string_view key, const std::string& what, const std::string& outcome) const {
+    if (damaged.find(key) != damaged.end()) return;
+    damaged.emplace(key);
+    report(IoLogLevel::Error, "Stored setting \"" + logSafe(key) + "\" " + what + "; " + outcome);
   }
 
   std::string lastError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
@@ -292,6 +337,23 @@ struct SqliteSettingsStore::Impl {
     sqlite3_clear_bindings(select);
   }
 
+  // A getter reads only rows of its own kind; a row of another kind gives the default, as a
+  // key read with the wrong getter does. A damaged row is reported (once per key).
+  template <class Read>
+  void readRow(std::string_view key, Kind wanted, Read&& read) const {
+    lookup(key, [&](Kind kind, sqlite3_stmt* row) {
+      if (!knownKind(kind)) {
+        reportDamaged(key, "has the unknown type tag " + std::to_string(static_cast<int>(kind)), kDefaultUsed);
+        return;
+      }
+      if (kind != wanted) return;
+      const int type = sqlite3_column_type(row, 1);
+      if (!read(type, row))
+        reportDamaged(key, std::string("holds ") + columnText(type) + " where " + kindText(kind) + " belongs",
+                      kDefaultUsed);
+    });
+  }
+
   // Runs a prepared statement and readies it for the next use. The message ("Could not
   // <what> \"<key>\": ...", or without the key when it is null) is built only on failure, so
   // a steady write allocates nothing of its own.
@@ -327,28 +389,33 @@ SqliteSettingsStore::~SqliteSettingsStore() { impl_->close(); }
 
 int SqliteSettingsStore::getInt(std::string_view key, int defaultValue) const {
   int result = defaultValue;
-  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
-    if (kind != Kind::Int || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return;
+  impl_->readRow(key, Kind::Int, [&](int type, sqlite3_stmt* row) {
+    if (type != SQLITE_INTEGER) return false;
     const sqlite3_int64 value = sqlite3_column_int64(row, 1);
-    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-      result = static_cast<int>(value);
+    constexpr sqlite3_int64 kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    // Beyond an int's range: the nearest int, as counters stop at the largest whole number.
+    result = static_cast<int>(std::clamp(value, kMin, kMax));
+    if (value < kMin || value > kMax)
+      impl_->reportDamaged(key, "holds " + std::to_string(value) + ", beyond the range of a whole number",
+                           "it is read as " + std::to_string(result));
+    return true;
   });
   return result;
 }
 
 float SqliteSettingsStore::getFloat(std::string_view key, float defaultValue) const {
   float result = defaultValue;
-  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
-    if (kind != Kind::Float) return;
-    switch (sqlite3_column_type(row, 1)) {
+  impl_->readRow(key, Kind::Float, [&](int type, sqlite3_stmt* row) {
+    switch (type) {
       case SQLITE_FLOAT:
+      case SQLITE_INTEGER:  // a whole number written by hand is still the number
         result = static_cast<float>(sqlite3_column_double(row, 1));
-        break;
+        return true;
       case SQLITE_NULL:
         result = std::numeric_limits<float>::quiet_NaN();
-        break;  // SQLite keeps NaN as NULL
+        return true;  // SQLite keeps NaN as NULL
       default:
-        break;
+        return false;
     }
   });
   return result;
@@ -356,10 +423,11 @@ float SqliteSettingsStore::getFloat(std::string_view key, float defaultValue) co
 
 std::string SqliteSettingsStore::getString(std::string_view key, std::string_view defaultValue) const {
   std::string result(defaultValue);
-  impl_->lookup(key, [&](Kind kind, sqlite3_stmt* row) {
-    if (kind != Kind::String || sqlite3_column_type(row, 1) != SQLITE_TEXT) return;
+  impl_->readRow(key, Kind::String, [&](int type, sqlite3_stmt* row) {
+    if (type != SQLITE_TEXT) return false;
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
     result.assign(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(row, 1)));
+    return true;
   });
   return result;
 }

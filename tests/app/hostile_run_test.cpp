@@ -3,6 +3,7 @@
 // time at the end of the clock's range. Each run ends by itself (a hang shows as the time
 // limit's code), reports no sanitizer finding, and leaves the settings store intact.
 #include "app/run_support.h"
+#include "app/settings_dump.h"
 #include "platform/engine/settings_store.h"
 
 #include <gmock/gmock.h>
@@ -206,6 +207,64 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"NegativeProgress", "Twinspot.CompletedLevels", -5, 1,
                     "The stored Twinspot.CompletedLevels of -5 lies outside 0 to 2147483645; it is read as 0"},
         CounterCase{"SessionsAtTheIntMaximum", "Velmar.Session.TotalSessions", 2147483647, 2147483647, ""}),
+    [](const auto& testInfo) { return testInfo.param.name; });
+
+// A stored row that another program damaged: its value does not fit its type tag, its tag is
+// unknown, or its whole number lies beyond an int. The run says so by key, goes on with the
+// default (or the nearest int) and stores a sound value; the other settings stay.
+struct DamagedRowCase {
+  std::string name;
+  std::string key;
+  std::string kindAndValue;  // SQL for the row's kind and value columns
+  int after;                 // the stored value once the run is over
+  std::vector<std::string> logged;
+};
+
+void PrintTo(const DamagedRowCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedRowRunTest : public HostileRunTest, public ::testing::WithParamInterface<DamagedRowCase> {};
+
+TEST_P(DamagedRowRunTest, IsReportedByKeyAndReadAsTheDefaultOrTheNearestInt) {
+  const DamagedRowCase& c = GetParam();
+  SeedStore([](engine::SettingsStore& store) { store.setInt("Velmar.Gdpr.Consent.Age", 1); });
+  ASSERT_EQ(apptest::ExecSettingsSql(data / "settings.sqlite3",
+                                     "INSERT OR REPLACE INTO settings VALUES('" + c.key + "', " + c.kindAndValue + ")"),
+            "");
+  ASSERT_EQ(Run("--frames 120"), 0) << Output();
+  ExpectNoSanitizerReport();
+  const std::string log = ReadFile(data / "twinspot.log");
+  for (const std::string& line : c.logged) EXPECT_THAT(log, HasSubstr(line));
+  engine::SqliteSettingsStore store(data / "settings.sqlite3");
+  EXPECT_EQ(store.getInt(c.key, -1), c.after);
+  ExpectStoreIntact();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedRowRunTest,
+    ::testing::Values(
+        DamagedRowCase{"ProgressBeyondAnInt",
+                       "Twinspot.CompletedLevels",
+                       "1, 1099511627776",
+                       2147483645,
+                       {"Stored setting \"Twinspot.CompletedLevels\" holds 1099511627776, beyond the range of a whole "
+                        "number; it is read as 2147483647",
+                        "The stored Twinspot.CompletedLevels of 2147483647 lies outside 0 to 2147483645"}},
+        DamagedRowCase{"NegativeProgressBeyondAnInt",
+                       "Twinspot.CompletedLevels",
+                       "1, -1099511627776",
+                       0,
+                       {"holds -1099511627776, beyond the range of a whole number; it is read as -2147483648"}},
+        DamagedRowCase{"TextTaggedAsAWholeNumber",
+                       "Velmar.Session.TotalSessions",
+                       "1, 'many'",
+                       1,
+                       {"Stored setting \"Velmar.Session.TotalSessions\" holds a text where a whole number belongs; "
+                        "the default is used"}},
+        DamagedRowCase{"UnknownTypeTag",
+                       "Twinspot.HighestLevel",
+                       "7, 12",
+                       0,
+                       {"Stored setting \"Twinspot.HighestLevel\" has the unknown type tag 7; the default is used"}}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
 struct BrokenAssetCase {

@@ -1,5 +1,6 @@
 #pragma once
-// The settings a run stored, read back from its SQLite file for comparison.
+// The settings a run stored, read back from its SQLite file for comparison, and rows written
+// past the store, as another program would damage them.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -25,6 +26,21 @@ inline std::string DumpSettings(const std::filesystem::path& file) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   return out;
+}
+
+// Runs SQL on the settings file directly; the error message, empty when it ran.
+inline std::string ExecSettingsSql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    error = "cannot open " + file.string();
+  } else {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) error = message ? message : "failed";
+    sqlite3_free(message);
+  }
+  sqlite3_close(db);
+  return error;
 }
 
 }  // namespace apptest

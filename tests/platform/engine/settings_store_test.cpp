@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <cmath>
@@ -453,6 +454,56 @@ TEST(SqliteSettingsStore, FileThatCannotBeOpenedIsLeftAloneAndValuesLiveInMemory
 
   store.setString("Velmar.Locale.Region", "FR");
   EXPECT_EQ(store.getString("Velmar.Locale.Region"), "FR");
+}
+
+// Rows another program wrote past the store: each getter gives its default for a row that
+// does not fit its own type tag (or the nearest int for a whole number beyond an int), says so
+// once per key, and a row of another kind stays the silent default of the contract above.
+TEST(SqliteSettingsStore, DamagedRowsAreReportedOnceAndReadAsTheDefault) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  { SqliteSettingsStore seed(file); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO settings VALUES('int.text', 1, 'x'), ('int.big', 1, 5000000000), "
+                         "('int.blob', 1, x'01'), ('float.text', 2, 'x'), ('float.whole', 2, 3), "
+                         "('string.number', 3, 12), ('string.null', 3, NULL), ('tag', 9, 1), ('ok', 1, 4)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  RecordingLog log;
+  SqliteSettingsStore store(file, log.sink());
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(store.getInt("int.text", kIntDefault), kIntDefault);
+    EXPECT_EQ(store.getInt("int.big", kIntDefault), INT_MAX);
+    EXPECT_EQ(store.getInt("int.blob", kIntDefault), kIntDefault);
+    EXPECT_EQ(store.getFloat("float.text", kFloatDefault), kFloatDefault);
+    EXPECT_EQ(store.getFloat("float.whole", kFloatDefault), 3.f);
+    EXPECT_EQ(store.getString("string.number", kStringDefault), kStringDefault);
+    EXPECT_EQ(store.getString("string.null", kStringDefault), kStringDefault);
+    EXPECT_EQ(store.getInt("tag", kIntDefault), kIntDefault);
+    EXPECT_EQ(store.getString("int.text", kStringDefault), kStringDefault);  // another kind: silent
+    EXPECT_EQ(store.getInt("ok", kIntDefault), 4);
+  }
+  std::vector<std::string> lines;
+  for (const LogRecord& r : log.records) {
+    EXPECT_EQ(r.level, IoLogLevel::Error) << r.message;
+    lines.push_back(r.message);
+  }
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Stored setting \"int.text\" holds a text where a whole number belongs; the default is used",
+                "Stored setting \"int.big\" holds 5000000000, beyond the range of a whole number; it is read "
+                "as 2147483647",
+                "Stored setting \"int.blob\" holds binary data where a whole number belongs; the default is used",
+                "Stored setting \"float.text\" holds a text where a decimal number belongs; the default is used",
+                "Stored setting \"string.number\" holds a whole number where a text belongs; the default is used",
+                "Stored setting \"string.null\" holds no value where a text belongs; the default is used",
+                "Stored setting \"tag\" has the unknown type tag 9; the default is used"}));
+  store.setInt("int.text", 8);  // a write mends the row
+  EXPECT_EQ(store.getInt("int.text", kIntDefault), 8);
 }
 
 TEST(SqliteSettingsStore, CreatesMissingDataDirectory) {
