@@ -237,8 +237,15 @@ CurrentLevelMetaDataUserDataSystem::CurrentLevelMetaDataUserDataSystem(Contexts&
 
 void CurrentLevelMetaDataUserDataSystem::LoadMetaData() {
   Contexts& contexts = recorded_ ? *recorded_ : Contexts::sharedInstance();
-  auto parsed = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts, kMetaDataSuffix)));
-  if (!parsed) return;
+  const std::string key = LevelUserData::Key(contexts, kMetaDataSuffix);
+  const std::string stored = Store().getString(key);
+  auto parsed = LevelUserData::ReadMetaData(stored);
+  if (!parsed) {
+    if (!stored.empty())
+      ecs::GetLogger("LevelUserData")
+          .Errorf("The stored {} is not a level record; the running level's statistics start afresh", key);
+    return;
+  }
   contexts.game().ReplaceCurrentLevelMetaData(parsed->Level, kNormalType, parsed->Data);
 }
 

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,7 +217,7 @@ struct DamagedRowCase {
   std::string name;
   std::string key;
   std::string kindAndValue;  // SQL for the row's kind and value columns
-  int after;                 // the stored value once the run is over
+  std::optional<int> after;  // the stored whole number once the run is over (none: a text)
   std::vector<std::string> logged;
 };
 
@@ -235,7 +236,9 @@ TEST_P(DamagedRowRunTest, IsReportedByKeyAndReadAsTheDefaultOrTheNearestInt) {
   const std::string log = ReadFile(data / "twinspot.log");
   for (const std::string& line : c.logged) EXPECT_THAT(log, HasSubstr(line));
   engine::SqliteSettingsStore store(data / "settings.sqlite3");
-  EXPECT_EQ(store.getInt(c.key, -1), c.after);
+  if (c.after) {
+    EXPECT_EQ(store.getInt(c.key, -1), *c.after);
+  }
   ExpectStoreIntact();
 }
 
@@ -260,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                        1,
                        {"Stored setting \"Velmar.Session.TotalSessions\" holds a text where a whole number belongs; "
                         "the default is used"}},
+        DamagedRowCase{"LevelRecordThatIsNoRecord",
+                       "Twinspot.Level.Normal.MetaData",
+                       "3, 'abc'",
+                       std::nullopt,
+                       {"The stored Twinspot.Level.Normal.MetaData is not a level record; the running level's "
+                        "statistics start afresh"}},
         DamagedRowCase{"UnknownTypeTag",
                        "Twinspot.HighestLevel",
                        "7, 12",
