@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     if (!script) refused = "--input " + play.options.input->string() + ": " + why;
   }
   if (!refused.empty()) {
-    std::fprintf(stderr, "twinspot: %s\n", engine::logSafeLine(refused).c_str());
+    std::fprintf(stderr, "twinspot: %s\nRun with --help for more information.\n", engine::logSafeLine(refused).c_str());
     return 2;
   }
   if (script && script->hasScreenshots()) screen.options.offscreen = true;

@@ -64,6 +64,8 @@ TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
       {"--country Germany", "--country"},
       {"--region-host localhost:8080", "--region-host"},
       {"--reachability-host 'file:///etc/passwd'", "--reachability-host"},
+      {"--screen 0x0", "--screen"},
+      {"--safe-area 1000,1000", "--safe-area"},
       {"--frames ten", "--frames"},
       {"--log-level loud", "--log-level"},
       {"--no-such-option", "--no-such-option"},
@@ -71,6 +73,7 @@ TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
   for (const auto& [args, option] : cases) {
     EXPECT_EQ(Run("--headless " + args + Data("data")), 2) << args;
     EXPECT_THAT(Output(), HasSubstr(option)) << args;
+    EXPECT_THAT(Output(), HasSubstr("Run with --help for more information.")) << args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
 }
