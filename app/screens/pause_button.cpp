@@ -17,8 +17,13 @@ void PauseButton::onDisable() {
 
 void PauseButton::OnClick() {
   Contexts& contexts = Contexts::sharedInstance();
+  const std::string menu = MainMenuView::TemplateName(contexts.app());
+  // A second press while the menu the first one asked for is still coming (a quick double
+  // tap, before the menu covers the button) asks for no second menu over it.
+  for (GameEntity* e : contexts.game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+    if (e->hasAsset() && e->asset().Value == menu && !e->isDestroyed()) return;
   contexts.gameState().isPause(true);
-  ViewGameContextExtension::CreateGameScreen(contexts.game(), MainMenuView::TemplateName(contexts.app()), true);
+  ViewGameContextExtension::CreateGameScreen(contexts.game(), menu, true);
 }
 
 engine::SceneObject& AddPauseButton(engine::SceneObject& parent) {

@@ -419,6 +419,43 @@ TEST_F(LevelRunTest, ThePauseButtonInTheHudPausesAndPlayResumes) {
   }
 }
 
+// A quick double tap on the HUD's pause button, the second before the menu covers it (and two
+// in one frame), opens one menu, and Play there resumes the level.
+TEST_F(LevelRunTest, ADoubleTapOnPauseOpensOneMenu) {
+  ASSERT_FALSE(dir.empty());
+  AppRun run(options);
+  StartPlaying(run);
+  ASSERT_EQ(Menu(run), nullptr);
+  auto* pause = run.engine().scene().findComponent<PauseButton>();
+  ASSERT_NE(pause, nullptr);
+  ui::EventSystem* events = ui::EventSystem::find(run.engine().scene());
+  ASSERT_NE(events, nullptr);
+  math::Vec2 at;
+  auto top = [&] {
+    at = ui::rectOf(pause->sceneObject())->screenRect().center();
+    return events->raycast(at) ? events->raycast(at)->object : nullptr;
+  };
+  for (int i = 0; i < 600 && top() != &pause->sceneObject(); ++i) Frames(run, 1);
+  ASSERT_EQ(top(), &pause->sceneObject());
+  auto menus = [&] {
+    int n = 0;
+    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      n += e->hasView() && !e->isDestroyed() && dynamic_cast<MainMenuView*>(e->view().Value.get()) != nullptr;
+    return n;
+  };
+  run.engine().input().feedClick(at);
+  run.engine().input().feedClick(at);
+  Frames(run, 6);
+  run.engine().input().feedClick(at);
+  Frames(run, 60);
+  EXPECT_EQ(menus(), 1);
+  EXPECT_TRUE(run.contexts().gameState().isPause());
+  Menu(run)->OnPlayButton();
+  Frames(run, 60);
+  EXPECT_EQ(menus(), 0);
+  EXPECT_FALSE(run.contexts().gameState().isPause());
+}
+
 // The HUD's bottom bar in the app's own wiring, on level 4 with the tutorial done: on a first
 // attempt its hint and skip buttons are hidden and take no taps (there, a tap reaches no
 // button of the bar, so a tap on a boost above it never asks for a hint or skip advert); the
