@@ -114,6 +114,13 @@ void UiScreen::Suspend(Completion onComplete) {
 
 void UiScreen::Resume(Completion onComplete) {
   KillTweens();
+  // A screen opened under another in the same frame was suspended before it ever showed, so
+  // it has no entry yet: it takes one now, or the back key would pass it by.
+  if (CanGoBack())
+    if (std::vector<Action>* list = GoBackActions(); list != nullptr) {
+      const Action entry = GoBackAction();
+      if (std::find(list->begin(), list->end(), entry) == list->end()) list->push_back(entry);
+    }
   resumeTween_ = Slide(ShowAnchorMin(), ShowAnchorMax(), AnimationDuration(), AnimationEase());
   resumeTween_.onComplete(FinishShown<UiScreen>(this, std::move(onComplete)));
 }
@@ -166,13 +173,17 @@ tween::Sequence UiPopup::Fade(float alpha, math::Vec3 scale, float duration, std
   return sequence;
 }
 
-void UiPopup::Show(Completion onComplete) {
-  KillTweens();
+void UiPopup::PutBackEntry() {
   if (std::vector<Action>* list = GoBackActions()) {
     // Remembered, so the hide takes off exactly this entry whatever CanGoBack says by then.
     backEntry_ = CanGoBack() ? GoBackAction() : Action(this, "BlockGoBack", [this] { BlockGoBack(); });
     list->push_back(*backEntry_);
   }
+}
+
+void UiPopup::Show(Completion onComplete) {
+  KillTweens();
+  PutBackEntry();
   showTween_ = Fade(1.f, kShownScale, Animate ? Duration() : 0.f, Element().Theme().PopupAnimationEase());
   showTween_.onComplete(FinishShown<UiPopup>(this, std::move(onComplete)));
 }
@@ -201,6 +212,9 @@ void UiPopup::Suspend(Completion onComplete) {
 
 void UiPopup::Resume(Completion onComplete) {
   KillTweens();
+  // Opened under another in the same frame, it was suspended before it ever showed: without
+  // its entry the back key would act on what lies below it.
+  if (!backEntry_) PutBackEntry();
   resumeTween_ = Fade(1.f, kShownScale, Duration(), Element().Theme().PopupAnimationEase());
   resumeTween_.onComplete(FinishShown<UiPopup>(this, std::move(onComplete)));
 }

@@ -155,7 +155,11 @@ class UiPopup : public UiModalAnimator {
   float Duration();
 
   tween::Sequence showTween_, hideTween_, suspendTween_, resumeTween_;
-  // The back entry this popup put on GoBackActions at its show, taken off again at its hide.
+  // Puts this popup's back entry (its GoBack, or a block while its back button is inactive)
+  // on GoBackActions and remembers it.
+  void PutBackEntry();
+  // The back entry this popup put on GoBackActions at its show (or at the resume of a popup
+  // that never showed), taken off again at its hide.
   std::optional<Action> backEntry_;
 };
 

@@ -326,6 +326,44 @@ TEST_F(TransitionTest, ACoveredScreenLeavesToTheLeftKeepsItsEntryAndComesBackFro
   EXPECT_EQ(BackListeners(a), 1u);
 }
 
+// Two screens or two popups opened in one frame (a double tap): the first is suspended before
+// it ever showed. Once the second closes, the back key acts on the first, not on what lies
+// below it, and closes it.
+TEST_F(TransitionTest, TheFirstOfTwoOpenedInOneFrameTakesItsEntryWhenItComesBack) {
+  for (const char* name : {"Screen", "Popup"}) {
+    SCOPED_TRACE(name);
+    const bool popup = std::string(name) == "Popup";
+    auto open = [&] {
+      return popup ? VGE::CreateAppPopup(kit.host.game(), name, false)
+                   : VGE::CreateAppScreen(kit.host.game(), name, false);
+    };
+    GameEntity* below = VGE::CreateAppScreen(kit.host.game(), "Screen", false);
+    Frame(ScreenTime());
+    Frame(0.f);
+    GameEntity* first = open();
+    GameEntity* second = open();
+    Frame(ScreenTime());
+    Frame(0.f);
+    ASSERT_EQ(kit.GoBack().size(), 2u) << "the one below and the second";
+
+    kit.GoBack().back()();
+    EXPECT_TRUE(second->isDestroyed());
+    Frame(ScreenTime());
+    Frame(0.f);
+    ASSERT_EQ(kit.GoBack().size(), 2u) << "the first took its entry as it came back";
+    kit.GoBack().back()();
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_FALSE(below->isDestroyed()) << "the back key closes the first, not the one below";
+    Frame(ScreenTime());
+    Frame(0.f);
+    ASSERT_EQ(kit.GoBack().size(), 1u) << "no stale entry";
+    kit.GoBack().back()();
+    Frame(ScreenTime());
+    Frame(0.f);
+    EXPECT_TRUE(kit.GoBack().empty());
+  }
+}
+
 TEST_F(TransitionTest, AReplacedTransitionsCompletionNeverComes) {
   GameEntity* a = VGE::CreateAppScreen(kit.host.game(), "Screen", false);
   kit.host.Pass();
