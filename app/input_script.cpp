@@ -31,12 +31,12 @@ std::string ParseEvent(const json& line, InputEvent& event) {
   if (hasFrame) {
     const json& f = line["frame"];
     if (!f.is_number_integer() || f.get<long long>() < 1 || f.get<long long>() > 1'000'000'000)
-      return "\"frame\" takes a whole number from 1";
+      return "\"frame\" takes a whole number from 1 to 1000000000";
     event.frame = static_cast<long>(f.get<long long>());
   } else {
     const json& t = line["time"];
     if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0.0 || t.get<double>() > 1e9)
-      return "\"time\" takes seconds from 0";
+      return "\"time\" takes seconds from 0 to 1000000000";
     event.time = t.get<double>();
   }
   int actions = 0;
@@ -69,7 +69,7 @@ std::string ParseEvent(const json& line, InputEvent& event) {
     if (line.contains("frames")) {
       const json& n = line["frames"];
       if (!n.is_number_integer() || n.get<long long>() < 1 || n.get<long long>() > 100000)
-        return "\"frames\" takes a whole number from 1";
+        return "\"frames\" takes a whole number from 1 to 100000";
       event.frames = static_cast<int>(n.get<long long>());
     }
   } else if (line.contains("key")) {
