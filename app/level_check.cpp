@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       while (next <= last && static_cast<int>(running.size()) < jobs) running.push_back(Spawn(next++, tries, seed));
       // Whichever worker ends first makes room for the next level.
       const auto [ended, status] = WaitFor(-1);
-      auto it = std::find_if(running.begin(), running.end(), [ended](const Worker& w) { return w.pid == ended; });
+      auto it = std::find_if(running.begin(), running.end(), [pid = ended](const Worker& w) { return w.pid == pid; });
       if (it == running.end()) continue;
       Worker w = *it;
       running.erase(it);

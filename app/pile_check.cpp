@@ -605,7 +605,7 @@ int main(int argc, char** argv) {
         ++next;
       }
       const auto [ended, status] = WaitFor(-1);
-      auto it = std::find_if(running.begin(), running.end(), [ended](const Worker& w) { return w.pid == ended; });
+      auto it = std::find_if(running.begin(), running.end(), [pid = ended](const Worker& w) { return w.pid == pid; });
       if (it == running.end()) continue;
       Worker w = *it;
       running.erase(it);

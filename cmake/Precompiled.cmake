@@ -20,6 +20,11 @@ else()
   set(_twinspot_pch_default OFF)
 endif()
 option(TWINSPOT_PCH "Precompile the headers most units share" ${_twinspot_pch_default})
+if(TWINSPOT_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang stamps a precompiled header with its build time and rejects a header whose stamp
+  # differs; without the stamp ccache can cache the units that use it (its manual).
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 function(_twinspot_pch_anchor name kind)
   set(pch "${PROJECT_SOURCE_DIR}/cmake/pch")

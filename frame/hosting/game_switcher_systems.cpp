@@ -98,7 +98,7 @@ void SwitchGameSystem::Switch() {
 
   if (AppEntity* next = ContextsExtensions::GetEntityWithGame(app, name)) {
     next->isActiveGame(true);  // first, so that what the game makes while starting is tagged
-    Activate(next);
+    ActivateGame(next);
   } else if (!name.empty()) {
     Log().Warnf("No hosted game is named \"{}\"; no game is active", name);
   }
@@ -106,7 +106,7 @@ void SwitchGameSystem::Switch() {
   if (GameSwitcherService::Instance) GameSwitcherService::Instance->ClearParameters();
 }
 
-void SwitchGameSystem::Activate(AppEntity* gameEntity) {
+void SwitchGameSystem::ActivateGame(AppEntity* gameEntity) {
   const std::shared_ptr<IGame>& game = gameEntity->game().Game;
   if (!game) return;
   AppContext& app = contexts_.app();

@@ -57,7 +57,7 @@ class SwitchGameSystem final : public ecs::ReactiveSystem<AppEntity>, public ecs
  private:
   void Switch();
   void TearDown(AppEntity* gameEntity);
-  void Activate(AppEntity* gameEntity);
+  void ActivateGame(AppEntity* gameEntity);
 
   Contexts& contexts_;
   FramePass framePass_;

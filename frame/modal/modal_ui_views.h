@@ -30,7 +30,7 @@ class ModalUiView : public ModalEntityView {
  public:
   // The animator on this object; throws when there is none.
   Animator& Kit() {
-    if (animator_ == nullptr) animator_ = sceneObject()->getComponent<Animator>();
+    if (animator_ == nullptr) animator_ = sceneObject()->template getComponent<Animator>();
     if (animator_ == nullptr)
       throw std::logic_error("\"" + sceneObject()->name() + "\" is a modal view without its animator");
     return *animator_;

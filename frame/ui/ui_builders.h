@@ -19,7 +19,7 @@ namespace ui {
 class Image;
 class Label;
 class RectTransform;
-class Sprite;
+struct Sprite;
 }  // namespace ui
 
 namespace UiBuild {

@@ -84,6 +84,8 @@ class BoostAvailableUserDataSystem final : public ecs::ReactiveSystem<GameEntity
 class ActivateBoostSystem : public ecs::ReactiveSystem<GameEntity> {
  public:
   explicit ActivateBoostSystem(Contexts& contexts);
+  // The collector's activation stays callable beside the boost's own Activate(blocks).
+  using ecs::ReactiveSystem<GameEntity>::Activate;
   virtual BoostType Type() const = 0;
   // Stock above 0 and no shuffle running.
   virtual bool ValidateActivation(GameEntity* boostEntity);

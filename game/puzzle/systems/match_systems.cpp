@@ -91,7 +91,6 @@ void MatchCompletedSystem::ExecuteEntities(std::vector<GameEntity*>&) {
 
 MoveTileOccupierSystem::MoveTileOccupierSystem(Contexts& contexts)
     : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::TileOccupier().Removed())),
-      contexts_(contexts),
       tiles_(LiveTiles(contexts.game())) {}
 
 bool MoveTileOccupierSystem::Filter(GameEntity* entity) { return entity->isTile(); }

@@ -43,7 +43,6 @@ class MoveTileOccupierSystem final : public ecs::ReactiveSystem<GameEntity> {
   void ExecuteEntities(std::vector<GameEntity*>& entities) override;
 
  private:
-  Contexts& contexts_;
   ecs::Group<GameEntity>& tiles_;
   std::vector<GameEntity*> tray_;
 };

@@ -57,11 +57,12 @@ class StartupGatesTest : public ::testing::Test {
   void Build(const std::map<std::string, Stage>& holderRows) {
     AppSystemsRows rows = FrameRows();
     for (const auto& [row, stage] : holderRows) {
-      rows.Set(row, [this, row, stage](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
-        auto h = std::make_shared<HolderRow>(env.contexts.app(), stage);
-        holders[row] = h;
-        return h;
-      });
+      rows.Set(row,
+               [this, name = row, held = stage](const AppSystemsEnvironment& env) -> std::shared_ptr<ecs::ISystem> {
+                 auto h = std::make_shared<HolderRow>(env.contexts.app(), held);
+                 holders[name] = h;
+                 return h;
+               });
     }
     systems = std::make_unique<AppSystems>(contexts, std::this_thread::get_id(), engine, rows);
     gateLog = std::make_unique<StartupGateLog>(

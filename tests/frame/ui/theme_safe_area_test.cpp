@@ -175,7 +175,7 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   EXPECT_EQ(scaler.referenceResolution(), contexts.app().safeAreaFactor().RequiredCanvasSize);
   EXPECT_EQ(top.preferredHeight, 67.f);
   EXPECT_EQ(bottom.preferredHeight, 33.f);
-  EXPECT_EQ(canvas.CalculateSafeAreaRect(80, 40, 0, 0), math::Rect(0.f, 40.f, 1080.f, 2280.f));
+  EXPECT_EQ(canvas.CalculateSafeAreaRect(80, 40, 0, 0), (math::Rect{0.f, 40.f, 1080.f, 2280.f}));
   engine.scene().destroy(&root);
   engine.frame();
   EXPECT_EQ(contexts.app().GetGroup(AppMatcher::AnySafeAreaListener()).count(), 0);

@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace {
+// The game's names, unqualified, for this file only (not the other sources of its batch).
+namespace game_entry {
 
 using namespace Twinspot;
 
@@ -56,7 +58,7 @@ TEST(GameEntry, TheSystemListHasThirteenRowsInOrder) {
   Flatten<ecs::IInitializeSystem>(features.initializeSystems(), initialize);
   Flatten<ecs::IExecuteSystem>(features.executeSystems(), execute);
   // The skins' row is their own list; it stands between the level and lighting rows.
-  Twinspot::SkinFeature skins(contexts);
+  ::Twinspot::SkinFeature skins(contexts);
   std::vector<const std::type_info*> skinInitialize, skinExecute;
   Flatten<ecs::IInitializeSystem>(skins.initializeSystems(), skinInitialize);
   Flatten<ecs::IExecuteSystem>(skins.executeSystems(), skinExecute);
@@ -108,7 +110,7 @@ TEST(GameEntry, TheGameKeepsItsProviderAndRebuildsItsListAfterReset) {
   struct DropShared {
     ~DropShared() { Contexts::sharedInstance(nullptr); }
   } dropShared;
-  Twinspot::Twinspot game;
+  ::Twinspot::Twinspot game;
   EXPECT_EQ(game.Name(), "Twinspot");
   EXPECT_EQ(game.AfterEventsBarrierSystems(), nullptr);
   auto list = game.ViewBarrierSystems();
@@ -135,4 +137,5 @@ TEST(GameEntry, AssetNamesAreTheGamesOwn) {
   EXPECT_STREQ(GetUserInputSystem::kBonusTileTrigger, "bonus_tile");
 }
 
+}  // namespace game_entry
 }  // namespace
