@@ -87,15 +87,21 @@ class BoardRenderTest : public ::testing::Test, public viewstest::ViewsFixture {
       seed = seed * 1103515245u + 12345u;
       return static_cast<float>((seed >> 16) & 0x7fff) / 32767.f;
     };
+    // Each block draws its tilt, then its position's jitter: in that order, named, since the
+    // order a call's arguments are evaluated in is the compiler's choice.
     int type = 0;
     for (int row = 0; row < 8; ++row)
-      for (int col = 0; col < 9; ++col)
-        Block((type++ * 5) % 8, {-4.6f + col * 1.02f + next() * 0.1f, 3.6f - row * 1.15f, 1.5f},
-              {next() * 10 - 5, next() * 10 - 5, next() * 40 - 20});
+      for (int col = 0; col < 9; ++col) {
+        const math::Vec3 tilt{next() * 10 - 5, next() * 10 - 5, next() * 40 - 20};
+        const math::Vec3 at{-4.6f + col * 1.02f + next() * 0.1f, 3.6f - row * 1.15f, 1.5f};
+        Block((type++ * 5) % 8, at, tilt);
+      }
     for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 6; ++col)
-        Block((type++ * 7) % 8, {-3.9f + col * 1.35f + next() * 0.3f, 2.9f - row * 1.5f, 0.5f},
-              {next() * 30 - 15, next() * 30 - 15, next() * 60 - 30});
+      for (int col = 0; col < 6; ++col) {
+        const math::Vec3 tilt{next() * 30 - 15, next() * 30 - 15, next() * 60 - 30};
+        const math::Vec3 at{-3.9f + col * 1.35f + next() * 0.3f, 2.9f - row * 1.5f, 0.5f};
+        Block((type++ * 7) % 8, at, tilt);
+      }
     // The tray: a pair and a single, landed at 0.8 scale.
     for (int i : {0, 1, 2}) {
       BlockView& view = Block(i < 2 ? 3 : 6, {static_cast<float>(i - 4), -7.5f, 1.25f}, {0, 0, 0});
