@@ -9,6 +9,15 @@
 #include <string>
 #include <sys/wait.h>
 
+// GCC marks an AddressSanitizer build with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECKED_BUILD 1
+#endif
+#endif
+
 namespace {
 
 struct ChildRun {
@@ -30,7 +39,7 @@ ChildRun RunChild(const std::string& what) {
 }
 
 TEST(LeakCheckExitTest, ThreadLocalBlocksNeitherCrashTheCheckNorHideLeaks) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(LEAK_CHECKED_BUILD)
   GTEST_SKIP() << "the leak check runs in sanitizer builds";
 #endif
   struct Case {
