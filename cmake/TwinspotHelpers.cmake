@@ -25,7 +25,10 @@ function(twinspot_test)
     # Parameterised cases keep their generated names; CMake would otherwise append the
     # parameter's bytes (addresses among them) to every case that names itself.
     NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TWINSPOT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # One variable only: PROPERTIES takes name and value pairs, so a list of several would
+    # set the first and make property names of the rest. The sanitizers' options are built
+    # into the programs (cmake/sanitizer_defaults.cpp).
+    PROPERTIES ENVIRONMENT "TWINSPOT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # twinspot_bench(NAME name SOURCES ... LIBS ...)

@@ -13,3 +13,26 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
   return "intercept_tls_get_addr=0";
 }
+
+// Memory the graphics stack (Mesa's GL and EGL, the llvmpipe driver and its LLVM, X11, SDL and
+// the D-Bus client it uses in a window) keeps until the process ends; not memory of this
+// project. Built into every program, so a test program run by hand checks the same way as
+// under ctest.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa.so\n"
+         "leak:libEGL_mesa.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libLLVM\n"
+         "leak:libX11.so\n"
+         "leak:libSDL2\n"
+         "leak:libdbus-1.so\n"
+         "leak:libgallium\n"
+         "leak:libglapi.so\n"
+         // The sanitizer runtime's own records for those worker threads.
+         "leak:libubsan.so\n";
+}
+
+// A fault found by UndefinedBehaviorSanitizer prints where it happened.
+extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
+  return "print_stacktrace=1";
+}
