@@ -177,8 +177,10 @@ std::function<void()> LevelEndPopupView::Closer() {
 }
 
 bool LevelEndPopupView::ClaimChoice() {
+  if (choiceClaimed_ && choiceOnAdvert_ && !Contexts::sharedInstance().app().isAsyncLoading()) ReleaseChoice();
   if (choiceClaimed_) return false;
   choiceClaimed_ = true;
+  ++choice_;
   return true;
 }
 
@@ -354,16 +356,18 @@ void CustomLevelFailPopupView::OnRevive() {
   // Revive and retry exclude each other: pressed together, the first one pressed counts, and
   // the revive's advert is never watched for a level that restarts anyway.
   if (!ClaimChoice()) return;
-  SetUsable(Revive, false);
+  const int choice = Choice();
   auto close = Closer();
-  // Without the reward nothing is revived and the popup stays, its buttons free again.
-  auto again = [this, entity = linkedEntity_, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.expired() || linkedEntity_ != entity || entity == nullptr) return;
-    ReleaseChoice();
-    SetUsable(Revive, true);
+  auto held = [this, choice, entity = linkedEntity_, alive = std::weak_ptr<int>(alive_)] {
+    return !alive.expired() && entity != nullptr && linkedEntity_ == entity && Holds(choice);
   };
-  auto revive = [close, again](bool success) {
-    if (!success) {
+  // Without the reward nothing is revived and the popup stays, its buttons free again.
+  auto again = [this, held] {
+    if (held()) ReleaseChoice();
+  };
+  // A reward that comes after the player cancelled the advert and chose again revives nothing.
+  auto revive = [close, again, held](bool success) {
+    if (!success || !held()) {
       again();
       return;
     }
@@ -373,10 +377,12 @@ void CustomLevelFailPopupView::OnRevive() {
     close();
   };
   // Without an advert the advertising facade offers its no-adverts popup and this popup stays.
-  if (AdService::Instance)
+  if (AdService::Instance) {
     AdService::Instance->ShowRewardedVideo("level_revive", revive, again);
-  else
+    WaitOnAdvert(choice);
+  } else {
     again();
+  }
 }
 
 // --- all levels ----------------------------------------------------------------------------

@@ -102,14 +102,23 @@ class LevelEndPopupView : public ModalUiPopup, public IModalDelegate {
   std::function<void()> Closer();
   // Takes this showing's one choice (continue, or the fail popup's revive) for the caller;
   // false while another is under way, as when two of its buttons are pressed in one frame.
+  // A choice waiting on an advert lapses once the advert's overlay is gone without an answer
+  // (the player cancelled it), so the buttons choose again.
   bool ClaimChoice();
+  // The serial of the choice last claimed; a late answer checks it is still the one held.
+  int Choice() const { return choice_; }
+  bool Holds(int choice) const { return choiceClaimed_ && choice_ == choice; }
+  // The held choice waits on the advert now under its overlay.
+  void WaitOnAdvert(int choice) { choiceOnAdvert_ = Holds(choice); }
   // A choice that came to nothing (an advert not watched) lets the buttons choose again.
-  void ReleaseChoice() { choiceClaimed_ = false; }
+  void ReleaseChoice() { choiceClaimed_ = choiceOnAdvert_ = false; }
 
   std::map<const PopupPart*, math::Vec2> _initialPositions;
   // Set once this showing has continued (see OnContinue).
   std::shared_ptr<bool> continued_ = std::make_shared<bool>(false);
   bool choiceClaimed_ = false;
+  bool choiceOnAdvert_ = false;
+  int choice_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   tween::Sequence showTween_;
   engine::CallbackId continueClick_ = 0;

@@ -375,6 +375,42 @@ TEST_F(LevelRunTest, TwoFailPopupButtonsPressedInOneFrameMakeOneChoice) {
   }
 }
 
+// A revive whose advert never answers: the player cancels its overlay, and the fail popup's
+// buttons choose again (retry restarts the level) instead of waiting for ever on the advert.
+TEST_F(LevelRunTest, ARevivesAdvertCancelledUnansweredLeavesTheFailPopupsChoicesOpen) {
+  ASSERT_FALSE(dir.empty());
+  const auto script = dir / "never-shown.json";
+  std::filesystem::create_directories(dir);
+  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"answer": "never"}}}})";
+  options.sdk.scriptFile = script.string();
+  AppRun run(options);
+  StartPlaying(run);
+  GameContext& game = run.contexts().game();
+  AppContext& app = run.contexts().app();
+  game.isLevelFailed(true);
+  auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+  ASSERT_NE(popup, nullptr);
+  Frames(run, 300);
+  ASSERT_TRUE(popup->ContinueUsable());
+  const int starts = run.contexts().gameState().totalLevelStarts().Value;
+  auto press = [&](const char* name) {
+    const auto button = modal_buttons::FindButton(run.contexts(), {name});
+    ASSERT_TRUE(button.has_value()) << name;
+    run.engine().input().feedClick(button->screenPoint);
+    Frames(run, 1);
+  };
+  press("revive");
+  Frames(run, 120);
+  ASSERT_TRUE(app.isAsyncLoading()) << "the advert's overlay waits on an answer that never comes";
+  app.isAsyncLoading(false);  // as the overlay's cancel button does
+  Frames(run, 30);
+  press("retry");
+  for (int i = 0; i < 600 && game.isLevelFailed(); ++i) Frames(run, 1);
+  EXPECT_FALSE(game.isLevelFailed()) << "retry still restarts the level";
+  EXPECT_EQ(run.contexts().gameState().totalLevelStarts().Value, starts + 1);
+}
+
 // Presses on the menu's Play and the HUD's pause button, through the pointer path: the pause
 // button pauses the level and opens the game's menu over it; Play there resumes it.
 TEST_F(LevelRunTest, ThePauseButtonInTheHudPausesAndPlayResumes) {
