@@ -77,10 +77,11 @@ void SdkOverlay::Build() {
   scaler.setReferenceResolution({1080, 1920});
   scaler.setMatchWidthOrHeight(1.f);
 
-  // The banner: a strip at the top or the bottom, "Ad" in its middle.
+  // The banner: a strip at the top or the bottom, "Advertisement" in the advert's part.
   banner_ = &Part(*root_, "Banner", {0, 0}, {1, sdk::BannerState::heightFraction});
   bannerImage_ = &Fill(*banner_, kBannerFallback);
-  Text(Part(banner_->sceneObject(), "Label", {0, 0}, {1, 1}), 40, kSoftText, "Advertisement");
+  bannerLabel_ = &Part(banner_->sceneObject(), "Label", {0, 0}, {1, 1});
+  Text(*bannerLabel_, 40, kSoftText, "Advertisement");
   SetActive(&banner_->sceneObject(), false);
 
   // The advert: the whole screen, a card with the format and the network, the countdown in a
@@ -122,9 +123,16 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
   // Banner.
   SetActive(&banner_->sceneObject(), o.banner.visible);
   if (o.banner.visible) {
-    const float h = sdk::BannerState::heightFraction;
+    // The advert sits inside the safe area; its background reaches over the inset on its side.
+    const engine::Screen& screen = engine_.screen();
+    const math::Rect safe = screen.safeArea();
+    const float height = static_cast<float>(std::max(screen.height(), 1));
     const bool top = o.banner.position == sdk::AdViewPosition::TopCenter;
-    banner_->setAnchors({0, top ? 1.f - h : 0.f}, {1, top ? 1.f : h});
+    const float inset = std::clamp((top ? height - safe.yMax() : safe.yMin()) / height, 0.f, 0.5f);
+    const float reach = sdk::BannerState::ReachFraction(inset);
+    banner_->setAnchors({0, top ? 1.f - reach : 0.f}, {1, top ? 1.f : reach});
+    const float insetShare = inset / reach;
+    bannerLabel_->setAnchors({0, top ? 0.f : insetShare}, {1, top ? 1.f - insetShare : 1.f});
     const sdk::AdColor c = o.banner.color;
     bannerImage_->setColor(c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback);
   }
@@ -179,7 +187,9 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
 
 bool PressSdkOverlays(sdk::Sandboxes& sandboxes, const engine::Screen& screen, math::Vec2 position) {
   if (screen.width() <= 0 || screen.height() <= 0) return false;
+  const float height = static_cast<float>(screen.height());
   const float x = position.x / static_cast<float>(screen.width());
-  const float y = 1.f - position.y / static_cast<float>(screen.height());
-  return sandboxes.Press(x, y);
+  const float y = 1.f - position.y / height;
+  const math::Rect safe = screen.safeArea();
+  return sandboxes.Press(x, y, (height - safe.yMax()) / height, safe.yMin() / height);
 }

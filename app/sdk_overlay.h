@@ -56,6 +56,7 @@ class SdkOverlay {
   engine::SceneObject* root_ = nullptr;
   // The parts that change.
   ui::RectTransform* banner_ = nullptr;
+  ui::RectTransform* bannerLabel_ = nullptr;  // the advert's own part, inside the safe area
   ui::Image* bannerImage_ = nullptr;
   engine::SceneObject* ad_ = nullptr;
   ui::Label* adTitle_ = nullptr;

@@ -57,8 +57,12 @@ struct BannerState {
   std::string adUnitId;
   AdViewPosition position = AdViewPosition::BottomCenter;
   AdColor color{0, 0, 0, 0};
-  // Fractions of the screen height and width: the strip the banner fills.
+  // Fractions of the screen height and width: the strip the advert fills. As on a phone, it
+  // sits inside the safe area, next to the unsafe inset on its side (the home bar, the notch);
+  // its background reaches over that inset to the screen's edge.
   static constexpr float heightFraction = 0.07f;
+  // How far the banner reaches from its edge of the screen, over an inset of insetFraction.
+  static float ReachFraction(float insetFraction) { return insetFraction + heightFraction; }
 };
 
 class AdsSandbox final : public IAdMediationSdk {

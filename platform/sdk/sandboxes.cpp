@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -162,7 +163,7 @@ SdkOverlays Sandboxes::overlays() const {
   return SdkOverlays{ads_.overlay(), ads_.banner(), notifications_.toast(), native_.shake()};
 }
 
-bool Sandboxes::Press(float x, float y) {
+bool Sandboxes::Press(float x, float y, float topInset, float bottomInset) {
   const AdOverlay ad = ads_.overlay();
   if (ad.visible) {
     const auto& r = AdOverlay::closeButton;
@@ -174,7 +175,8 @@ bool Sandboxes::Press(float x, float y) {
   const BannerState banner = ads_.banner();
   if (banner.visible) {
     const bool top = banner.position == AdViewPosition::TopCenter;
-    const bool inside = top ? y <= BannerState::heightFraction : y >= 1.0f - BannerState::heightFraction;
+    const bool inside = top ? y <= BannerState::ReachFraction(std::max(topInset, 0.f))
+                            : y >= 1.0f - BannerState::ReachFraction(std::max(bottomInset, 0.f));
     if (inside) return ads_.PressBanner();
   }
   return false;

@@ -198,7 +198,8 @@ TEST_P(MenuLayoutTest, EveryMenuButtonIsOnScreenClearOfTheBannerAndTakesItsTaps)
       {"instagram", &menu->InstagramButton->sceneObject()},
       {"skin", &skin->_button->sceneObject()}};
   // Screen pixels, origin at the bottom left: the banner covers the foot of the screen.
-  const float floor = std::max(static_cast<float>(shape.safeBottom), sdk::BannerState::heightFraction * shape.height);
+  // The banner stands on the bottom inset.
+  const float floor = static_cast<float>(shape.safeBottom) + sdk::BannerState::heightFraction * shape.height;
   const float ceiling = static_cast<float>(shape.height - shape.safeTop);
   auto* events = ui::EventSystem::find(run.engine().scene());
   ASSERT_NE(events, nullptr);
@@ -282,7 +283,7 @@ TEST_P(BoardLayoutTest, TheBoxFillsTheRoomBetweenHudAndBannerAndATapPicksTheBloc
 
   const auto hud = HudBottom(game, h);
   ASSERT_TRUE(hud.has_value()) << "the HUD shows";
-  const float banner = std::max(static_cast<float>(shape.safeBottom), sdk::BannerState::heightFraction * h);
+  const float banner = static_cast<float>(shape.safeBottom) + sdk::BannerState::heightFraction * h;
   BoxView* box = run.engine().scene().findComponent<BoxView>();
   ASSERT_TRUE(box && box->LeftWall && box->RightWall);
   const math::Vec3 leftFace = box->LeftWall->sceneObject().position() - math::Vec3(0.5f, 0.f, 0.f);

@@ -64,7 +64,8 @@ ScreenBand UpdatePerspectiveCameraToBoundsSystem::BoardBand(Contexts& contexts) 
     safeBottom = static_cast<float>(contexts.app().safeArea().Bottom);
   }
   const float top = safeTop + LevelTemplates::kHudTopHeight * unit;
-  const float bottom = std::max(safeBottom + LevelTemplates::kHudBottomHeight * unit, h * kBannerShare);
+  // The banner stands on the bottom inset (above the home bar), as the HUD's bottom bar does.
+  const float bottom = safeBottom + std::max(LevelTemplates::kHudBottomHeight * unit, h * kBannerShare);
   return {std::clamp(bottom / h, 0.f, 0.5f), std::clamp(1.f - top / h, 0.5f, 1.f)};
 }
 

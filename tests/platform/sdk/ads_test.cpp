@@ -179,10 +179,14 @@ TEST_F(AdsTest, TheBannerIsStateToDrawAndItsClickIsReported) {
   Frames(3);  // the scripted click
   EXPECT_TRUE(sandboxes->Press(0.5f, 0.98f));
   EXPECT_FALSE(sandboxes->Press(0.5f, 0.5f)) << "above the banner";
+  // Over a home bar of 5 % of the height the advert stands on it, inside the safe area.
+  EXPECT_TRUE(sandboxes->Press(0.5f, 0.89f, 0.f, 0.05f)) << "the advert above the inset";
+  EXPECT_FALSE(sandboxes->Press(0.5f, 0.89f)) << "without an inset that is above the banner";
+  EXPECT_FALSE(sandboxes->Press(0.5f, 0.87f, 0.f, 0.05f)) << "above the banner";
   ads.HideBanner("bu");
   ads.DestroyBanner("bu");
   EXPECT_FALSE(sandboxes->overlays().banner.visible);
-  EXPECT_THAT(events, ElementsAre("initialized US", "banner clicked bu", "banner clicked bu"));
+  EXPECT_THAT(events, ElementsAre("initialized US", "banner clicked bu", "banner clicked bu", "banner clicked bu"));
 }
 
 TEST_F(AdsTest, TheSdkKeyIsRecordedOnlyAsPresent) {
