@@ -4,7 +4,8 @@
 // menu on every screen shape: each of its buttons on screen, inside the safe area, clear of the
 // banner and the top of the UI where it lies. And the first level on every window shape,
 // landscape too: the box fills the room between the HUD and the banner, and a tap lands on the
-// block it aims at.
+// block it aims at. And the back key in play: it pauses as the pause button does, and leaves
+// the screens shown over the level their own back key.
 #include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/screens/settings_screen_view.h"
@@ -16,6 +17,7 @@
 #include "game/puzzle/views/box_view.h"
 #include "meta/skins/skin_screen_view.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/settings_store.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
@@ -322,5 +324,76 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BoardLayoutTest,
                            return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
                                               c.param.safeBottom);
                          });
+
+class BackKeyTest : public test_support::AppRunFixture {
+ protected:
+  BackKeyTest() {
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+    options.offline = true;
+    options.seed = 7;
+  }
+  // The back key, then time for whatever it opened or closed to slide.
+  void Back(AppRun& run) {
+    run.engine().input().feedKeyPress(engine::kBackKey);
+    Frames(run, 90);
+  }
+  // Taps a button of the top modal by its script name once it takes taps.
+  void TapButton(AppRun& run, const char* name) {
+    for (int i = 0; i < 300; ++i) {
+      if (const auto found = modal_buttons::FindButton(run.contexts(), {name}); found && found->responds) {
+        run.engine().input().feedClick(found->screenPoint);
+        Frames(run, 90);
+        return;
+      }
+      Frames(run, 1);
+    }
+    ADD_FAILURE() << "no " << name << " button takes a tap";
+  }
+  // The templates of the open screens and popups, sorted.
+  static std::vector<std::string> OpenModals(GameContext& game) {
+    std::vector<std::string> out;
+    for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (!e->isDestroyed() && e->hasAsset()) out.push_back(e->asset().Value);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// The HUD once registered no back action: in play the back key did nothing, where a phone's
+// back button opens the pause menu.
+TEST_F(BackKeyTest, InPlayItPausesAsThePauseButtonDoesAndScreensOverTheLevelKeepItForThemselves) {
+  ASSERT_FALSE(dir.empty());
+  AppRun run(options);
+  GameContext& game = run.contexts().game();
+  GameStateContext& state = run.contexts().gameState();
+  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+  ASSERT_TRUE(run.contexts().app().isGameReady());
+  const std::vector<std::string> menu = {"Twinspot MainMenu"};
+  Back(run);
+  EXPECT_EQ(OpenModals(game), menu) << "on the first menu it does nothing";
+  EXPECT_FALSE(state.isPause());
+
+  TapButton(run, "play");
+  Frames(run, 120);
+  ASSERT_TRUE(OpenModals(game).empty()) << "in play";
+  Back(run);
+  EXPECT_TRUE(state.isPause()) << "the back key pauses the level";
+  EXPECT_EQ(OpenModals(game), menu) << "and brings the menu back";
+  Back(run);
+  EXPECT_EQ(OpenModals(game), menu) << "a second press opens no second menu";
+
+  TapButton(run, "settings");
+  ASSERT_EQ(OpenModals(game).size(), 2u) << "the settings over the menu";
+  Back(run);
+  EXPECT_EQ(OpenModals(game), menu) << "the back key closes the screen on top, not the level's entry";
+  EXPECT_TRUE(state.isPause());
+
+  TapButton(run, "play");
+  EXPECT_FALSE(state.isPause()) << "play resumes";
+  EXPECT_TRUE(OpenModals(game).empty());
+  Back(run);
+  EXPECT_TRUE(state.isPause()) << "and the back key pauses again";
+  EXPECT_EQ(OpenModals(game), menu);
+}
 
 }  // namespace
