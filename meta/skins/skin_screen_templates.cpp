@@ -57,6 +57,16 @@ engine::SceneObject& Padlock(engine::SceneObject& parent, math::Vec2 position, f
   return root.sceneObject();
 }
 
+// A caption on a tile's foot pill stays on one line, shrinking to fit it: a longer
+// translation ("No se vende aquí", "Hier nicht erhältlich") once wrapped out of the pill.
+ui::Label& OneLine(ui::Label& label, float size) {
+  label.setAutoSize(true);
+  label.setFontSizeMax(size);
+  label.setFontSizeMin(size * 0.5f);
+  label.setWordWrap(false);
+  return label;
+}
+
 // What every tile has: the panel, icon, outline, selected marker, lock and roulette border.
 template <class Tile>
 Tile& BuildTile(engine::SceneObject& root) {
@@ -92,7 +102,8 @@ Tile& BuildTile(engine::SceneObject& root) {
   ui::RectTransform& notForSale = Child(root, "NotForSale", {0.5f, 0.f}, {0.f, 34.f}, {250.f, 60.f});
   Picture(notForSale, "UI/Pill", {1.f, 1.f, 1.f, 0.92f}, true);
   ui::RectTransform& notForSaleCaption = Stretch(notForSale.sceneObject(), "Text", 4.f);
-  ui::Label& notForSaleText = Text(notForSaleCaption, 30.f, kInk);
+  // Its key until the tile shows (the tile puts the key's text in), as a template holds it.
+  ui::Label& notForSaleText = OneLine(Text(notForSaleCaption, 30.f, kInk, SkinSelectionBase::NotForSaleKey), 30.f);
   notForSale.sceneObject().setActive(false);
 
   // A new skin draws the eye: a glint sweeps the tile and a bubble hops at its corner.
@@ -127,20 +138,30 @@ ui::Label& FootLabel(engine::SceneObject& root, const char* name, math::Color pi
   ui::RectTransform& rt = Child(root, name, {0.5f, 0.f}, {0.f, 34.f}, {250.f, 60.f});
   Picture(rt, "UI/Pill", pill, true);
   ui::RectTransform& caption = Stretch(rt.sceneObject(), "Text", 4.f);
-  return Text(caption, 34.f, ink);
+  return OneLine(Text(caption, 34.f, ink), 34.f);
+}
+
+// A tile template whose "not sold here" notice draws over the foot parts it stands in for
+// (a level, a time, a buy button), which hide while it shows.
+template <class Build>
+void RegisterTile(engine::Resources& resources, const char* name, Build build) {
+  resources.registerTemplate(name, [build](engine::SceneObject& root) {
+    build(root);
+    if (engine::SceneObject* notice = root.findChild("NotForSale")) notice->setAsLastSibling();
+  });
 }
 
 void RegisterTiles(engine::Resources& resources) {
   for (const char* name : {"SkinSelectionMoney", "SkinSelectionChest", "SkinSelectionRewardedRandom"})
-    resources.registerTemplate(name, [](engine::SceneObject& root) { BuildTile<SkinSelectionBase>(root); });
-  resources.registerTemplate("SkinSelectionInstagram",
-                             [](engine::SceneObject& root) { BuildTile<SkinSelectionInstagramUnlockView>(root); });
-  resources.registerTemplate("SkinSelectionLevel", [](engine::SceneObject& root) {
+    RegisterTile(resources, name, [](engine::SceneObject& root) { BuildTile<SkinSelectionBase>(root); });
+  RegisterTile(resources, "SkinSelectionInstagram",
+               [](engine::SceneObject& root) { BuildTile<SkinSelectionInstagramUnlockView>(root); });
+  RegisterTile(resources, "SkinSelectionLevel", [](engine::SceneObject& root) {
     auto& tile = BuildTile<SkinSelectionLevelUnlockView>(root);
     ui::Label& text = FootLabel(root, "LevelText", {1.f, 1.f, 1.f, 0.92f}, kInk);
     tile._levelText = &text;
   });
-  resources.registerTemplate("SkinSelectionBuy", [](engine::SceneObject& root) {
+  RegisterTile(resources, "SkinSelectionBuy", [](engine::SceneObject& root) {
     auto& tile = BuildTile<SkinSelectionBuyUnlockView>(root);
     tile.RotatorImage = &Rotator(root);
     ui::Label* cost = nullptr;
@@ -153,16 +174,16 @@ void RegisterTiles(engine::Resources& resources) {
     tile.BuyButton = &PillButton(root, "BuyButton", {0.5f, 0.f}, {0.f, 34.f}, {230.f, 64.f}, kPurple, &caption, 34.f);
     caption->setText("AD");
   };
-  resources.registerTemplate("SkinSelectionProgress", [adTile](engine::SceneObject& root) {
+  RegisterTile(resources, "SkinSelectionProgress", [adTile](engine::SceneObject& root) {
     auto& tile = BuildTile<SkinSelectionProgressUnlockView>(root);
     adTile(tile, root);
     tile.ShowObjects.push_back(tile._view.Lock);
   });
-  resources.registerTemplate("SkinSelectionRewarded", [adTile](engine::SceneObject& root) {
+  RegisterTile(resources, "SkinSelectionRewarded", [adTile](engine::SceneObject& root) {
     auto& tile = BuildTile<SkinSelectionRewardedUnlockView>(root);
     adTile(tile, root);
   });
-  resources.registerTemplate("SkinSelectionTime", [](engine::SceneObject& root) {
+  RegisterTile(resources, "SkinSelectionTime", [](engine::SceneObject& root) {
     auto& tile = BuildTile<SkinSelectionTimeUnlockView>(root);
     tile._remainingTime = &FootLabel(root, "RemainingTime", {1.f, 1.f, 1.f, 0.92f}, kInk);
   });
