@@ -117,6 +117,7 @@ void Engine::resume() {
   if (!paused_ || hasQuit_) return;
   paused_ = false;
   input_.releaseAll();  // whatever was held when the app left is not held now
+  time_.skipGap();      // nor does the time away count as frame time
   scene_->sendApplicationPause(false);
   pauseListeners_.invoke("pause", false);
 }

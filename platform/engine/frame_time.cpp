@@ -18,7 +18,9 @@ void FrameTime::setMaximumDeltaTime(float seconds) {
 void FrameTime::beginFrame() {
   const double now = clock_->realtime();
   // The first frame has no previous frame: its delta is 0.
-  const double raw = frameCount_ == 0 ? 0.0 : std::max(0.0, now - lastRealtime_);
+  double raw = frameCount_ == 0 ? 0.0 : std::max(0.0, now - lastRealtime_);
+  if (skipGap_) raw = std::min(raw, static_cast<double>(unscaledDelta_));
+  skipGap_ = false;
   lastRealtime_ = now;
   ++frameCount_;
   unscaledDelta_ = static_cast<float>(raw);

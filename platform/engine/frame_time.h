@@ -31,6 +31,10 @@ class FrameTime {
 
   // Called by the frame driver at the start of a frame.
   void beginFrame();
+  // The app comes back from the background: the time it was away is no frame time, so the
+  // next frame lasts no longer than the last one before (a level's timer, the physics, the
+  // adverts' countdowns do not run on for the time away).
+  void skipGap() { skipGap_ = true; }
 
  private:
   const Clock* clock_;
@@ -42,6 +46,7 @@ class FrameTime {
   double time_ = 0.0;
   double unscaledTime_ = 0.0;
   std::uint64_t frameCount_ = 0;
+  bool skipGap_ = false;
 };
 
 }  // namespace engine

@@ -176,6 +176,27 @@ TEST_F(FrameTest, FrameDeltaFollowsTheClockScaleAndCap) {
   EXPECT_EQ(e.time().frameCount(), 5u);
 }
 
+// A window that lost the focus for a minute once came back with a frame of a third of a
+// second (the cap): the level's timer, the physics and the advert's countdown ran on for it.
+TEST_F(FrameTest, TheTimeAwayInTheBackgroundIsNoFrameTime) {
+  m.frame();
+  m.frame(0.02);
+  e.pause();
+  m.clock->advance(60.0);  // away
+  e.resume();
+  m.frame(0.02);
+  EXPECT_NEAR(e.time().unscaledDeltaTime(), 0.02f, 1e-6f) << "as long as the last frame before";
+  EXPECT_NEAR(e.time().deltaTime(), 0.02f, 1e-6f);
+  EXPECT_GE(e.time().realtimeSinceStartup(), 60.0) << "the clock itself went on";
+  m.frame(0.03);
+  EXPECT_NEAR(e.time().deltaTime(), 0.03f, 1e-6f) << "then frames follow the clock again";
+  // A fixed frame step (a headless run) keeps its step across a pause.
+  e.pause();
+  e.resume();
+  m.frame(0.03);
+  EXPECT_NEAR(e.time().deltaTime(), 0.03f, 1e-6f);
+}
+
 TEST(SystemClockTest, TheTickCountIsTimeSinceBoot) {
   double uptime = 0;
   std::ifstream("/proc/uptime") >> uptime;
