@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -416,8 +417,6 @@ std::size_t cutTriangles(int steps) {
 
 int fogModeOf(const Lighting& l, bool on) { return on && l.fog ? static_cast<int>(l.fogMode) : 0; }
 
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
-
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -673,18 +672,20 @@ struct GlRenderer::Impl {
     if (!id) glGenTextures(1, &id);
     bindTexture(id);
     t.ensurePixels();
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
-    const std::size_t n = std::min(t.pixels.size(), rgba.size() / 4);
-    for (std::size_t i = 0; i < n; ++i) {
-      const math::Color& c = t.pixels[i];
-      rgba[i * 4 + 0] = toByte(c.r);
-      rgba[i * 4 + 1] = toByte(c.g);
-      rgba[i * 4 + 2] = toByte(c.b);
-      rgba[i * 4 + 3] = toByte(c.a);
+    const std::size_t bytes =
+        static_cast<size_t>(std::max(1, t.width)) * static_cast<size_t>(std::max(1, t.height)) * 4;
+    // A texture whose pixels do not cover its size (none, or a size changed after) uploads
+    // what it has over transparent black.
+    std::vector<std::uint8_t> padded;
+    const std::uint8_t* rgba = t.rgba().data();
+    if (t.rgba().size() != bytes) {
+      padded.assign(bytes, 0);
+      std::copy_n(t.rgba().begin(), std::min(bytes, t.rgba().size()), padded.begin());
+      rgba = padded.data();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
+                 rgba);
     const GLint filter = t.bilinear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -722,6 +723,7 @@ struct GlRenderer::Impl {
   // level made on the CPU: a changed layer never redoes the others' levels.
   void uploadSheetLayer(const ui::Texture& t, int layer) {
     t.ensurePixels();
+    const std::span<const std::uint8_t> pixels = t.rgba();
     constexpr int size = kSheetLayerSize;
     std::size_t total = 0;
     for (int l = 0; l < kSheetLevels; ++l) total += static_cast<std::size_t>(size >> l) * (size >> l) * 4;
@@ -731,11 +733,14 @@ struct GlRenderer::Impl {
     for (int y = 0; y < size; ++y) {
       const int sy = std::min(y, h - 1);
       for (int x = 0; x < size; ++x) {
-        const std::size_t src = static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
-                                static_cast<std::size_t>(std::min(x, w - 1));
-        const math::Color c = src < t.pixels.size() ? t.pixels[src] : math::Color(0.f, 0.f, 0.f, 0.f);
+        const std::size_t src = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
+                                 static_cast<std::size_t>(std::min(x, w - 1))) *
+                                4;
         std::uint8_t* p = level + (static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)) * 4;
-        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
+        if (src + 4 <= pixels.size())
+          std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(src), 4, p);
+        else
+          std::fill_n(p, 4, std::uint8_t{0});
       }
     }
     glActiveTexture(GL_TEXTURE2);

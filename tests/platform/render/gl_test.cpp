@@ -492,8 +492,7 @@ TEST_F(GlRendererTest, CameraClearColourAndDrawCallsOfAFullBoard) {
 std::shared_ptr<ui::Sprite> BandSprite(const std::string& name, int pixels, const std::vector<math::Color>& bands) {
   auto texture = ui::Texture::make(name, pixels, pixels);
   for (int y = 0; y < pixels; ++y)
-    for (int x = 0; x < pixels; ++x)
-      texture->pixels[static_cast<size_t>(y * pixels + x)] = bands[static_cast<size_t>(x * bands.size() / pixels)];
+    for (int x = 0; x < pixels; ++x) texture->set(x, y, bands[static_cast<size_t>(x * bands.size() / pixels)]);
   ++texture->revision;
   auto sprite = std::make_shared<ui::Sprite>();
   sprite->name = name;
@@ -608,7 +607,8 @@ TEST_F(GlRendererTest, TheSpriteSheetFollowsChangedPixelsAndOverflowsIntoOwnText
   for (int i = 0; i < kCount; ++i) ExpectColour(cellPixel(image, i), colourOf(i), "cell " + std::to_string(i));
 
   auto* changed = const_cast<ui::Texture*>(sprites[3]->sourceTexture.get());
-  for (math::Color& c : changed->pixels) c = {1.f, 1.f, 0.f, 1.f};
+  for (int y = 0; y < changed->height; ++y)
+    for (int x = 0; x < changed->width; ++x) changed->set(x, y, {1.f, 1.f, 0.f, 1.f});
   ++changed->revision;
   image = RenderAndCapture(w, h);
   ExpectColour(cellPixel(image, 3), {1.f, 1.f, 0.f, 1.f}, "the changed cell");
