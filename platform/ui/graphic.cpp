@@ -49,8 +49,7 @@ std::shared_ptr<Texture> Texture::make(std::string name, int width, int height) 
 math::Color Texture::at(int x, int y) const {
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   if (x < 0 || y < 0 || x >= width || y >= height || i + 4 > rgba_.size()) return math::Color::clear();
-  constexpr float kLevel = 1.f / 255.f;
-  return {rgba_[i] * kLevel, rgba_[i + 1] * kLevel, rgba_[i + 2] * kLevel, rgba_[i + 3] * kLevel};
+  return {rgba_[i] / 255.f, rgba_[i + 1] / 255.f, rgba_[i + 2] / 255.f, rgba_[i + 3] / 255.f};
 }
 
 void Texture::set(int x, int y, const math::Color& c) {
