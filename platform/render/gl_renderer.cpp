@@ -338,9 +338,11 @@ constexpr int kSheetGrowth = 8;      // layers the sprite sheet starts with and 
 constexpr int kFirstGlyphRows = 64;  // the glyph texture's first height; it doubles as the atlas fills
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
-// colour and depth). A larger picture, and every picture streamed into a file, draws in bands
-// of at most half that: a 1080 x 1920 screenshot in eight bands of 240 rows, 8.3 MB instead of
-// 66 MB; a band is one more pass over the frame's draw calls, the memory is the process's peak.
+// colour and depth). A larger picture draws in bands of at most half that, and every picture
+// streamed into a file in bands of at most a quarter: a 1080 x 1920 screenshot in sixteen
+// bands of 120 rows, 4.1 MB instead of 66 MB. A band is one more pass over the frame's draw
+// calls (about 25 ms for level 62 at 1080 x 1920 on llvmpipe); a screenshot's target is the
+// largest allocation of a headless run.
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
@@ -588,8 +590,10 @@ struct GlRenderer::Impl {
     int band = h;
     if (s > 1 || streamedPicture) {
       const long rowSamples = static_cast<long>(w) * s;
-      // A streamed picture (a screenshot) always: 540 x 960 in two bands, 8.3 MB, not 16.6.
-      const long budget = rowSamples * h <= sampleBudget && !streamedPicture ? sampleBudget : sampleBudget / 2;
+      // A streamed picture (a screenshot) always, in smaller bands: 540 x 960 in four, 4.1 MB.
+      const long budget = streamedPicture                  ? sampleBudget / 4
+                          : rowSamples * h <= sampleBudget ? sampleBudget
+                                                           : sampleBudget / 2;
       const long rows = std::max(1L, budget / rowSamples);
       const long bands = (h + rows - 1) / rows;
       band = static_cast<int>((h + bands - 1) / bands);
