@@ -357,7 +357,7 @@ std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color
       const math::Color c(std::clamp(color.r * shade, 0.f, 1.f), std::clamp(color.g * shade, 0.f, 1.f),
                           std::clamp(color.b * shade, 0.f, 1.f),
                           color.a * static_cast<float>(covered) / (kSamples * kSamples));
-      texture->pixels[static_cast<std::size_t>(y * pixels + x)] = c;
+      texture->set(x, y, c);
     }
   }
   ++texture->revision;

@@ -251,8 +251,23 @@ bool childPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 }  // namespace
 
+namespace {
+
+// Bullet keeps contact manifolds and collision algorithms in pools made whole at start, and
+// takes more from the heap once a pool is used up, so their size changes memory, not the
+// simulation. Its default of 4096 each (4.4 MB) is three times what the largest level
+// needs: the settled piles of the shipped levels hold at most about 1300 of each.
+btDefaultCollisionConstructionInfo collisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1536;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1536;
+  return info;
+}
+
+}  // namespace
+
 BulletWorld::BulletWorld()
-    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>(collisionPools())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),

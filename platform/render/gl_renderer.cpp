@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -337,9 +338,11 @@ constexpr int kSheetGrowth = 8;      // layers the sprite sheet starts with and 
 constexpr int kFirstGlyphRows = 64;  // the glyph texture's first height; it doubles as the atlas fills
 
 // Samples of the multisampled target: a 540 x 960 picture at 4 samples in one piece (16 MB of
-// colour and depth). A larger picture, and every picture streamed into a file, draws in bands
-// of at most half that: a 1080 x 1920 screenshot in eight bands of 240 rows, 8.3 MB instead of
-// 66 MB; a band is one more pass over the frame's draw calls, the memory is the process's peak.
+// colour and depth). A larger picture draws in bands of at most half that, and every picture
+// streamed into a file in bands of at most a quarter: a 1080 x 1920 screenshot in sixteen
+// bands of 120 rows, 4.1 MB instead of 66 MB. A band is one more pass over the frame's draw
+// calls (about 25 ms for level 62 at 1080 x 1920 on llvmpipe); a screenshot's target is the
+// largest allocation of a headless run.
 constexpr long kDefaultSampleBudget = 540L * 960L * 4L;
 static_assert(kSheetLayerSize >> (kSheetLevels - 1) == 1);
 
@@ -415,8 +418,6 @@ std::size_t cutTriangles(int steps) {
 }
 
 int fogModeOf(const Lighting& l, bool on) { return on && l.fog ? static_cast<int>(l.fogMode) : 0; }
-
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 }  // namespace
 
@@ -589,8 +590,10 @@ struct GlRenderer::Impl {
     int band = h;
     if (s > 1 || streamedPicture) {
       const long rowSamples = static_cast<long>(w) * s;
-      // A streamed picture (a screenshot) always: 540 x 960 in two bands, 8.3 MB, not 16.6.
-      const long budget = rowSamples * h <= sampleBudget && !streamedPicture ? sampleBudget : sampleBudget / 2;
+      // A streamed picture (a screenshot) always, in smaller bands: 540 x 960 in four, 4.1 MB.
+      const long budget = streamedPicture                  ? sampleBudget / 4
+                          : rowSamples * h <= sampleBudget ? sampleBudget
+                                                           : sampleBudget / 2;
       const long rows = std::max(1L, budget / rowSamples);
       const long bands = (h + rows - 1) / rows;
       band = static_cast<int>((h + bands - 1) / bands);
@@ -673,18 +676,20 @@ struct GlRenderer::Impl {
     if (!id) glGenTextures(1, &id);
     bindTexture(id);
     t.ensurePixels();
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
-    const std::size_t n = std::min(t.pixels.size(), rgba.size() / 4);
-    for (std::size_t i = 0; i < n; ++i) {
-      const math::Color& c = t.pixels[i];
-      rgba[i * 4 + 0] = toByte(c.r);
-      rgba[i * 4 + 1] = toByte(c.g);
-      rgba[i * 4 + 2] = toByte(c.b);
-      rgba[i * 4 + 3] = toByte(c.a);
+    const std::size_t bytes =
+        static_cast<size_t>(std::max(1, t.width)) * static_cast<size_t>(std::max(1, t.height)) * 4;
+    // A texture whose pixels do not cover its size (none, or a size changed after) uploads
+    // what it has over transparent black.
+    std::vector<std::uint8_t> padded;
+    const std::uint8_t* rgba = t.rgba().data();
+    if (t.rgba().size() != bytes) {
+      padded.assign(bytes, 0);
+      std::copy_n(t.rgba().begin(), std::min(bytes, t.rgba().size()), padded.begin());
+      rgba = padded.data();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
+                 rgba);
     const GLint filter = t.bilinear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -722,6 +727,7 @@ struct GlRenderer::Impl {
   // level made on the CPU: a changed layer never redoes the others' levels.
   void uploadSheetLayer(const ui::Texture& t, int layer) {
     t.ensurePixels();
+    const std::span<const std::uint8_t> pixels = t.rgba();
     constexpr int size = kSheetLayerSize;
     std::size_t total = 0;
     for (int l = 0; l < kSheetLevels; ++l) total += static_cast<std::size_t>(size >> l) * (size >> l) * 4;
@@ -731,11 +737,14 @@ struct GlRenderer::Impl {
     for (int y = 0; y < size; ++y) {
       const int sy = std::min(y, h - 1);
       for (int x = 0; x < size; ++x) {
-        const std::size_t src = static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
-                                static_cast<std::size_t>(std::min(x, w - 1));
-        const math::Color c = src < t.pixels.size() ? t.pixels[src] : math::Color(0.f, 0.f, 0.f, 0.f);
+        const std::size_t src = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
+                                 static_cast<std::size_t>(std::min(x, w - 1))) *
+                                4;
         std::uint8_t* p = level + (static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)) * 4;
-        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
+        if (src + 4 <= pixels.size())
+          std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(src), 4, p);
+        else
+          std::fill_n(p, 4, std::uint8_t{0});
       }
     }
     glActiveTexture(GL_TEXTURE2);

@@ -70,8 +70,8 @@ class GlRenderer final : public Renderer {
   void unbindPicture();
 
   // The most samples the multisampled target may hold (pixels times samples); a larger
-  // picture, and every one renderInBands draws, is drawn in horizontal bands of at most half of
-  // it. Takes effect from the next frame.
+  // picture is drawn in horizontal bands of at most half of it, and every one renderInBands
+  // draws in bands of at most a quarter. Takes effect from the next frame.
   void setSampleBudget(long samples);
 
   // Caps the render pipeline's multisampling and 3D render scale (a window on a software

@@ -20,7 +20,7 @@ std::shared_ptr<ui::Texture> paint(const std::string& name, int w, int h, const 
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const float a = std::clamp(shape(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, w, h), 0.f, 1.f);
-      t->pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = {1.f, 1.f, 1.f, a};
+      t->set(x, y, {1.f, 1.f, 1.f, a});
     }
   }
   ++t->revision;
@@ -106,7 +106,7 @@ const std::shared_ptr<const ui::Texture>& TextureResolver::textureNamed(const st
   if (!t && resources && !name.empty() && engine::isValidResourceName(name)) {
     // A missing resource is reported by the loader itself.
     if (std::shared_ptr<const ui::Texture> loaded = resources->load<ui::Texture>(name)) {
-      if (!loaded->pixels.empty()) {
+      if (loaded->hasPixels()) {
         t = loaded;
       } else {
         engine::logWarning("Texture \"{}\" has no pixels to draw; drawn white", name);

@@ -42,15 +42,28 @@ std::shared_ptr<Texture> Texture::make(std::string name, int width, int height) 
   t->name = std::move(name);
   t->width = std::max(1, width);
   t->height = std::max(1, height);
-  t->pixels.assign(static_cast<size_t>(t->width) * static_cast<size_t>(t->height), math::Color::clear());
+  t->rgba_.assign(static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4, 0);
   return t;
+}
+
+math::Color Texture::at(int x, int y) const {
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  if (x < 0 || y < 0 || x >= width || y >= height || i + 4 > rgba_.size()) return math::Color::clear();
+  return {rgba_[i] / 255.f, rgba_[i + 1] / 255.f, rgba_[i + 2] / 255.f, rgba_[i + 3] / 255.f};
+}
+
+void Texture::set(int x, int y, const math::Color& c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  // A texture built field by field gets its pixels with the first one set.
+  if (rgba_.size() != count) rgba_.resize(count, 0);
+  std::uint8_t* p = rgba_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
 }
 
 void Texture::setPixel(int x, int y, const math::Color& c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-  if (i >= pixels.size()) pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height), math::Color::clear());
-  pixels[i] = c;
+  set(x, y, c);
   ++revision;
 }
 

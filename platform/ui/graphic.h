@@ -6,8 +6,11 @@
 #include "platform/math/math.h"
 #include "platform/ui/part.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,24 +43,42 @@ struct Texture {
   std::string name;
   int width = 0;
   int height = 0;
-  // Pixels of a texture made at run time, row by row from the bottom (width x height);
-  // empty for a texture a renderer loads by name. Bump `revision` after changing them.
-  std::vector<math::Color> pixels;
   unsigned revision = 0;
   bool bilinear = true;    // false: nearest pixel
   bool clampEdges = true;  // false: repeat
   // Pixels drawn only when someone reads them (a clip's frame, dear to draw and often seen
   // by no one): the owner sets `draw` and bumps `revision` when the picture changes; readers
-  // call ensurePixels() before reading `pixels`, which draws once per revision.
+  // call ensurePixels() before reading the pixels, which draws once per revision.
   std::function<void(Texture&)> draw;
   mutable unsigned drawnRevision = 0;
 
   // A texture of the given size with every pixel transparent black; sizes below 1 become 1.
   static std::shared_ptr<Texture> make(std::string name, int width, int height);
-  // Sets a pixel (outside the texture: nothing) and bumps the revision.
+  // A colour channel as a texture stores it: clamped to [0, 1] and rounded to the nearest of
+  // 256 levels; not a number stores 0.
+  static std::uint8_t toByte(float v) {
+    return v > 0.f ? static_cast<std::uint8_t>(std::min(v, 1.f) * 255.f + 0.5f) : std::uint8_t{0};
+  }
+
+  // Whether the texture holds pixels made at run time (a texture a renderer loads by name
+  // holds none).
+  bool hasPixels() const { return !rgba_.empty(); }
+  // The pixel as stored (every channel a multiple of 1/255); outside the texture or
+  // without pixels: transparent black.
+  math::Color at(int x, int y) const;
+  // Stores a pixel, each channel through toByte() (outside the texture: nothing); bump
+  // `revision` after the changes.
+  void set(int x, int y, const math::Color& c);
+  // set() and a revision bump (outside the texture: nothing).
   void setPixel(int x, int y, const math::Color& c);
-  // Brings `pixels` up to `revision` through `draw` (nothing without one).
+  // The stored pixels, RGBA bytes row by row from the bottom (width x height x 4), or none.
+  std::span<const std::uint8_t> rgba() const { return rgba_; }
+  std::span<std::uint8_t> rgba() { return rgba_; }
+  // Brings the pixels up to `revision` through `draw` (nothing without one).
   void ensurePixels() const;
+
+ private:
+  std::vector<std::uint8_t> rgba_;
 };
 
 enum class GraphicKind { Image, RawImage, Label, Other };

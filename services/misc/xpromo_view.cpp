@@ -37,9 +37,18 @@ math::Quat FromEuler(const math::Vec3& degrees) { return math::Quat(glm::radians
 using Point = math::Vec2;
 
 // Pixels of a texture, y up, with "over" blending and 4x4 coverage sampling for smooth edges.
+// The layers blend in full precision on the canvas; the picture goes into the texture when
+// the canvas is done, each pixel rounded once.
 class Canvas {
  public:
-  explicit Canvas(ui::Texture& texture) : t_(texture) {}
+  explicit Canvas(ui::Texture& texture)
+      : t_(texture), pixels_(static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height)) {}
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas() {
+    for (int y = 0; y < t_.height; ++y)
+      for (int x = 0; x < t_.width; ++x) t_.set(x, y, pixels_[Index(x, y)]);
+  }
   int width() const { return t_.width; }
   int height() const { return t_.height; }
 
@@ -48,7 +57,7 @@ class Canvas {
       const float f = t_.height > 1 ? static_cast<float>(y) / static_cast<float>(t_.height - 1) : 0.f;
       const math::Color c{bottom.r + (top.r - bottom.r) * f, bottom.g + (top.g - bottom.g) * f,
                           bottom.b + (top.b - bottom.b) * f, 1.f};
-      std::fill_n(t_.pixels.begin() + static_cast<std::ptrdiff_t>(y) * t_.width, t_.width, c);
+      std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, y)), t_.width, c);
     }
   }
 
@@ -87,8 +96,7 @@ class Canvas {
               ++hits;
         if (hits == 0) continue;
         const float a = color.a * static_cast<float>(hits) / 16.f;
-        math::Color& d =
-            t_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t_.width) + static_cast<std::size_t>(x)];
+        math::Color& d = pixels_[Index(x, y)];
         d = {d.r + (color.r - d.r) * a, d.g + (color.g - d.g) * a, d.b + (color.b - d.b) * a, 1.f};
       }
     }
@@ -107,7 +115,12 @@ class Canvas {
     return true;
   }
 
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(t_.width) + static_cast<std::size_t>(x);
+  }
+
   ui::Texture& t_;
+  std::vector<math::Color> pixels_;
 };
 
 math::Color Shade(const math::Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }

@@ -42,11 +42,7 @@ std::shared_ptr<engine::Material> Lit(const char* name, const math::Color& color
 using Shape = std::function<bool(float x, float y)>;
 std::shared_ptr<ui::Sprite> DrawShape(const std::string& name, int size, const math::Color& fill,
                                       const math::Color& rim, const Shape& shape, float rimWidth) {
-  auto texture = std::make_shared<ui::Texture>();
-  texture->name = name;
-  texture->width = size;
-  texture->height = size;
-  texture->pixels.resize(static_cast<std::size_t>(size * size));
+  auto texture = ui::Texture::make(name, size, size);
   constexpr int kSamples = 4;
   for (int py = 0; py < size; ++py)
     for (int px = 0; px < size; ++px) {
@@ -70,7 +66,7 @@ std::shared_ptr<ui::Sprite> DrawShape(const std::string& name, int size, const m
         c.g = (inner * fill.g + outer * rim.g) / alpha;
         c.b = (inner * fill.b + outer * rim.b) / alpha;
       }
-      texture->pixels[static_cast<std::size_t>(py * size + px)] = c;
+      texture->set(px, py, c);
     }
   auto sprite = std::make_shared<ui::Sprite>();
   sprite->name = name;

@@ -4,6 +4,7 @@
 #include "game/puzzle/views/puzzle_templates.h"
 #include "platform/ui/graphic.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -15,9 +16,7 @@ std::shared_ptr<ui::Sprite> SpriteFromArt(const std::string& name, const PuzzleI
   constexpr int kSize = PuzzleIconArt::kSize;
   auto texture = ui::Texture::make(name, kSize, kSize);
   const auto* bytes = reinterpret_cast<const unsigned char*>(art.rgba);
-  constexpr float kByte = 1.f / 255.f;
-  for (std::size_t i = 0; i < texture->pixels.size(); ++i, bytes += 4)
-    texture->pixels[i] = {bytes[0] * kByte, bytes[1] * kByte, bytes[2] * kByte, bytes[3] * kByte};
+  std::copy_n(bytes, texture->rgba().size(), texture->rgba().begin());
   ++texture->revision;
   auto sprite = std::make_shared<ui::Sprite>();
   sprite->name = name;

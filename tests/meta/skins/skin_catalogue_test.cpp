@@ -309,9 +309,9 @@ TEST(BlockSkinMeshesTest, IconsShowTheSilhouetteInTheirColour) {
   for (const auto& shape : BlockSkinMeshes::Shapes()) {
     auto icon = BlockSkinMeshes::Icon(shape, red, "Icon." + shape, 32);
     ASSERT_TRUE(icon && icon->sourceTexture) << shape;
-    const auto& pixels = icon->sourceTexture->pixels;
-    ASSERT_EQ(pixels.size(), 32u * 32u);
-    const math::Color centre = pixels[16 * 32 + 16], corner = pixels[0];
+    const ui::Texture& texture = *icon->sourceTexture;
+    ASSERT_EQ(texture.rgba().size(), 32u * 32u * 4u);
+    const math::Color centre = texture.at(16, 16), corner = texture.at(0, 0);
     EXPECT_GT(centre.a, 0.99f) << shape;
     EXPECT_GT(centre.r, 0.5f) << shape;
     EXPECT_EQ(centre.g, 0.f) << shape;

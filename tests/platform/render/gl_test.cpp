@@ -207,7 +207,9 @@ TEST_F(GlRendererTest, APictureDrawnInBandsIsTheSameAsInOnePiece) {
 // A picture handed out band by band (a screenshot streamed into its file) is the picture drawn
 // whole under the same bands, row for row: a band drawn or handed out of order, flipped, or
 // resolved into the wrong rows of its target shows here. Only a band is held at a time, and
-// no picture is kept after it; the next frame draws whole again.
+// no picture is kept after it; the next frame draws whole again. A streamed picture's bands
+// are half those of a picture drawn whole under the same budget, so it is streamed under
+// twice the budget.
 TEST_F(GlRendererTest, APictureHandedOutInBandsFromTheTopIsThePictureDrawnWhole) {
   BuildReferenceScene(*this);
   const int w = 270, h = 480;
@@ -222,6 +224,7 @@ TEST_F(GlRendererTest, APictureHandedOutInBandsFromTheTopIsThePictureDrawnWhole)
     SCOPED_TRACE(c.name);
     renderer_->setSampleBudget(c.budget);
     const render::Image whole = RenderAndCapture(w, h);
+    renderer_->setSampleBudget(2 * c.budget);
     std::vector<std::uint8_t> handed;
     int next = 0, largest = 0;
     ASSERT_TRUE(renderer_->renderInBands(scene(), w, h, [&](int first, int count, const std::uint8_t* rgba) {
@@ -236,6 +239,7 @@ TEST_F(GlRendererTest, APictureHandedOutInBandsFromTheTopIsThePictureDrawnWhole)
     EXPECT_TRUE(handed == whole.pixels) << "the same picture";
     render::Image none;
     EXPECT_FALSE(renderer_->capture(none)) << "a streamed picture is not kept";
+    renderer_->setSampleBudget(c.budget);
     EXPECT_EQ(RenderAndCapture(w, h).pixels, whole.pixels) << "the next frame draws whole again";
   }
 }
@@ -243,7 +247,7 @@ TEST_F(GlRendererTest, APictureHandedOutInBandsFromTheTopIsThePictureDrawnWhole)
 // A band the receiver refuses stops the picture: no more bands are drawn or handed out.
 TEST_F(GlRendererTest, ARefusedBandStopsThePicture) {
   BuildReferenceScene(*this);
-  renderer_->setSampleBudget(270L * 200L * 4L);  // five bands of 96 rows
+  renderer_->setSampleBudget(270L * 400L * 4L);  // streamed in five bands of 96 rows
   int calls = 0;
   EXPECT_FALSE(renderer_->renderInBands(scene(), 270, 480, [&](int, int, const std::uint8_t*) { return ++calls < 2; }));
   EXPECT_EQ(calls, 2);
@@ -492,8 +496,7 @@ TEST_F(GlRendererTest, CameraClearColourAndDrawCallsOfAFullBoard) {
 std::shared_ptr<ui::Sprite> BandSprite(const std::string& name, int pixels, const std::vector<math::Color>& bands) {
   auto texture = ui::Texture::make(name, pixels, pixels);
   for (int y = 0; y < pixels; ++y)
-    for (int x = 0; x < pixels; ++x)
-      texture->pixels[static_cast<size_t>(y * pixels + x)] = bands[static_cast<size_t>(x * bands.size() / pixels)];
+    for (int x = 0; x < pixels; ++x) texture->set(x, y, bands[static_cast<size_t>(x * bands.size() / pixels)]);
   ++texture->revision;
   auto sprite = std::make_shared<ui::Sprite>();
   sprite->name = name;
@@ -608,7 +611,8 @@ TEST_F(GlRendererTest, TheSpriteSheetFollowsChangedPixelsAndOverflowsIntoOwnText
   for (int i = 0; i < kCount; ++i) ExpectColour(cellPixel(image, i), colourOf(i), "cell " + std::to_string(i));
 
   auto* changed = const_cast<ui::Texture*>(sprites[3]->sourceTexture.get());
-  for (math::Color& c : changed->pixels) c = {1.f, 1.f, 0.f, 1.f};
+  for (int y = 0; y < changed->height; ++y)
+    for (int x = 0; x < changed->width; ++x) changed->set(x, y, {1.f, 1.f, 0.f, 1.f});
   ++changed->revision;
   image = RenderAndCapture(w, h);
   ExpectColour(cellPixel(image, 3), {1.f, 1.f, 0.f, 1.f}, "the changed cell");

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -210,13 +212,70 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Images, RuntimeTexturesHoldPixelsAndCountChanges) {
   auto t = ui::Texture::make("Gradient", 2, 1);
-  ASSERT_EQ(t->pixels.size(), 2u);
-  EXPECT_EQ(t->pixels[1], math::Color::clear());
+  ASSERT_EQ(t->rgba().size(), 8u);
+  EXPECT_EQ(t->at(1, 0), math::Color::clear());
   t->setPixel(1, 0, {1.f, 0.f, 0.f, 1.f});
   t->setPixel(5, 0, {1.f, 1.f, 1.f, 1.f});  // outside: ignored
-  EXPECT_EQ(t->pixels[1], math::Color(1.f, 0.f, 0.f, 1.f));
+  t->setPixel(0, -1, {1.f, 1.f, 1.f, 1.f});
+  EXPECT_EQ(t->at(1, 0), math::Color(1.f, 0.f, 0.f, 1.f));
+  EXPECT_EQ(t->at(0, 0), math::Color::clear());
+  EXPECT_EQ(t->at(2, 0), math::Color::clear()) << "outside reads transparent black";
   EXPECT_EQ(t->revision, 1u);
-  EXPECT_EQ(ui::Texture::make("Empty", 0, -3)->pixels.size(), 1u);
+  EXPECT_EQ(ui::Texture::make("Empty", 0, -3)->rgba().size(), 4u);
+
+  // A texture built field by field holds no pixels until the first is set.
+  ui::Texture built;
+  built.width = 3;
+  built.height = 2;
+  EXPECT_FALSE(built.hasPixels());
+  EXPECT_EQ(built.at(1, 1), math::Color::clear());
+  built.set(2, 1, {0.f, 0.f, 1.f, 1.f});
+  ASSERT_EQ(built.rgba().size(), 24u);
+  EXPECT_EQ(built.at(2, 1), math::Color(0.f, 0.f, 1.f, 1.f));
+  EXPECT_EQ(built.at(0, 0), math::Color::clear());
+}
+
+// Pixels are stored as the renderer uploads them: each channel clamped and rounded once to
+// 8 bits, so reading back gives the level that is drawn.
+TEST(Images, RuntimeTexturePixelsRoundTripThroughEightBits) {
+  struct Case {
+    float in;
+    std::uint8_t stored;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{0.f, 0},
+                        {-0.f, 0},
+                        {-0.25f, 0},
+                        {-inf, 0},
+                        {nan, 0},
+                        {0.49f / 255.f, 0},
+                        {0.51f / 255.f, 1},
+                        {0.5f, 128},
+                        {127.49f / 255.f, 127},
+                        {254.51f / 255.f, 255},
+                        {1.f, 255},
+                        {1.5f, 255},
+                        {inf, 255}};
+  auto t = ui::Texture::make("Levels", 1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.in);
+    EXPECT_EQ(ui::Texture::toByte(c.in), c.stored);
+    t->set(0, 0, {c.in, 1.f - c.in, c.in, c.in});
+    EXPECT_EQ(t->rgba()[0], c.stored);
+    EXPECT_EQ(t->rgba()[3], c.stored);
+    const math::Color back = t->at(0, 0);
+    EXPECT_EQ(back.r, static_cast<float>(c.stored) / 255.f);
+    // The level read back is stored again unchanged.
+    t->set(0, 0, back);
+    EXPECT_EQ(t->rgba()[0], c.stored);
+    EXPECT_EQ(t->rgba()[2], c.stored);
+  }
+  // Every level survives a read and a store.
+  for (int level = 0; level < 256; ++level) {
+    t->rgba()[1] = static_cast<std::uint8_t>(level);
+    t->set(0, 0, t->at(0, 0));
+    ASSERT_EQ(t->rgba()[1], level);
+  }
 }
 
 TEST(Labels, LinkUnderAScreenPointOnAScaledCanvas) {

@@ -126,14 +126,17 @@ TEST(XpromoClipsTest, TheShippedClipsDrawChangingPictures) {
     clip->draw(0, *first);
     clip->draw(clip->frameCount - 1, *later);
     int opaque = 0, changed = 0;
-    for (std::size_t i = 0; i < first->pixels.size(); ++i) {
-      opaque += first->pixels[i].a == 1.f;
-      const math::Color& a = first->pixels[i];
-      const math::Color& b = later->pixels[i];
-      changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05f;
+    for (int y = 0; y < first->height; ++y) {
+      for (int x = 0; x < first->width; ++x) {
+        const math::Color a = first->at(x, y);
+        const math::Color b = later->at(x, y);
+        opaque += a.a == 1.f;
+        changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05f;
+      }
     }
-    EXPECT_EQ(opaque, static_cast<int>(first->pixels.size())) << "every pixel is painted";
-    EXPECT_GT(changed, static_cast<int>(first->pixels.size()) / 20) << "the picture moves";
+    const int count = first->width * first->height;
+    EXPECT_EQ(opaque, count) << "every pixel is painted";
+    EXPECT_GT(changed, count / 20) << "the picture moves";
   }
 }
 

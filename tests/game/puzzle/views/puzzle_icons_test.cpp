@@ -27,7 +27,7 @@ std::vector<math::Vec3> Thumbnail(const ui::Sprite& sprite) {
   std::vector<int> count(kTray * kTray, 0);
   for (int y = 0; y < t.height; ++y) {
     for (int x = 0; x < t.width; ++x) {
-      const math::Color& c = t.pixels[static_cast<std::size_t>(y * t.width + x)];
+      const math::Color c = t.at(x, y);
       const std::size_t bin = static_cast<std::size_t>((y * kTray / t.height) * kTray + x * kTray / t.width);
       sum[bin] += math::Vec3(c.r, c.g, c.b) * c.a + math::Vec3(0.5f) * (1.f - c.a);
       ++count[bin];
