@@ -62,6 +62,11 @@ function(_twinspot_pch_links target wanted out)
     get_target_property(libs ${current} LINK_LIBRARIES)
     get_target_property(iface ${current} INTERFACE_LINK_LIBRARIES)
     foreach(lib IN LISTS libs iface)
+      # A target without links of one kind reads "<var>-NOTFOUND"; queued, that value would
+      # make the whole queue false and end the walk after the first level.
+      if(lib MATCHES "-NOTFOUND$")
+        continue()
+      endif()
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
       if(lib STREQUAL wanted)
         set(${out} TRUE PARENT_SCOPE)
