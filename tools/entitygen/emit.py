@@ -192,7 +192,9 @@ class Emitter:
     def lookup_cpp(self) -> str:
         m = self.m
         out = [self.header, self.inc(f"{self.ctx}ComponentsLookup.h"), "", "#include <typeinfo>", "",
-               self.inc(f"{self.ctx}Components.h"), "", "namespace {", "",
+               self.inc(f"{self.ctx}Components.h"), "",
+               "// Named for the context: the lookups of several contexts may share one unity batch.",
+               f"namespace {self.ctx}LookupRows {{", "namespace {", "",
                "template <class C>", "ecs::IComponent* MakeComponent() { return new C(); }",
                "template <class C, class Tag>",
                "ecs::IComponent* SharedFlag() { return &ecs::SharedInstance<C, Tag>(); }", "",
@@ -205,16 +207,18 @@ class Emitter:
                 out.append(f'    {{"{c.name}", "{c.cls}", &SharedFlag< ::{c.cls}, {self.E}>, true, &typeid(::{c.cls})}},')
             else:
                 out.append(f'    {{"{c.name}", "{c.cls}", &MakeComponent< ::{c.cls}>, false, &typeid(::{c.cls})}},')
-        out += ["};", "", "}  // namespace", "",
+        R = f"{self.ctx}LookupRows"
+        out += ["};", "", "}  // namespace", f"}}  // namespace {R}", "",
                 f"const std::vector<std::string>& {self.L}::componentNames() {{",
                 "  static const std::vector<std::string> names = [] {",
                 "    std::vector<std::string> v;",
-                "    for (const Row& row : kRows) v.emplace_back(row.name);",
+                f"    for (const {R}::Row& row : {R}::kRows) v.emplace_back(row.name);",
                 "    return v;", "  }();", "  return names;", "}", "",
                 f"const std::vector<ecs::ComponentType>& {self.L}::componentTypes() {{",
                 "  static const std::vector<ecs::ComponentType> types = [] {",
                 "    std::vector<ecs::ComponentType> v;",
-                "    for (const Row& row : kRows) v.push_back(ecs::ComponentType{row.className, row.create, row.shared, row.type});",
+                f"    for (const {R}::Row& row : {R}::kRows)",
+                "      v.push_back(ecs::ComponentType{row.className, row.create, row.shared, row.type});",
                 "    return v;", "  }();", "  return types;", "}", "",
                 f"bool {self.L}::isAppScoped(int index) noexcept {{"]
         scoped = [c for c in m.components if c.app_scoped]
