@@ -36,7 +36,7 @@ void Show(engine::SceneObject* object, bool shown) {
   if (object) object->setActive(shown);
 }
 
-const ISkinConfig* SkinConfig(Contexts* contexts) {
+const ISkinConfig* SkinTilesConfig(Contexts* contexts) {
   if (!contexts || !contexts->config().hasSkinConfig()) return nullptr;
   return contexts->config().skinConfig().value.get();
 }
@@ -164,7 +164,7 @@ void SkinSelectionBase::CompleteUnlockFlourish() {
 
 void SkinSelectionBase::RunUnlockFlourish(ui::CanvasGroup* rotator) {
   CompleteUnlockFlourish();
-  if (const ISkinConfig* config = SkinConfig(contexts_)) SetIconMaterial(config->SkinProgressUnlockedIcon());
+  if (const ISkinConfig* config = SkinTilesConfig(contexts_)) SetIconMaterial(config->SkinProgressUnlockedIcon());
   if (!rotator) return;
   rotator->sceneObject().setActive(true);
   auto* rect = ui::rectOf(rotator->sceneObject());
@@ -239,7 +239,7 @@ void SkinSelectionBuyUnlockView::UpdateCurrency() {
 
 void SkinSelectionBuyUnlockView::UpdateUnlocked() {
   SkinSelectionBase::UpdateUnlocked();
-  if (const ISkinConfig* config = SkinConfig(contexts_))
+  if (const ISkinConfig* config = SkinTilesConfig(contexts_))
     SetIconMaterial(IsUnlocked() ? config->SkinProgressUnlockedIcon() : config->SkinProgressUnlockableIcon());
 }
 
@@ -334,7 +334,7 @@ void SkinSelectionAdUnlockBase::UpdateUnlocked() {
 }
 
 void SkinSelectionAdUnlockBase::UpdateState() {
-  if (const ISkinConfig* config = SkinConfig(contexts_)) {
+  if (const ISkinConfig* config = SkinTilesConfig(contexts_)) {
     SetIconMaterial(IsUnlocked()     ? config->SkinProgressUnlockedIcon()
                     : IsUnlockable() ? config->SkinProgressUnlockableIcon()
                                      : config->SkinProgressLockedIcon());
