@@ -102,6 +102,14 @@ class LevelRunTest : public test_support::AppRunFixture {
     }
     return nullptr;
   }
+  // The level lost (as a full tray sets it) and its fail popup open, both its buttons usable
+  // (they wait out the popup's delays); null when no popup came.
+  CustomLevelFailPopupView* LoseAndWaitForChoices(AppRun& run) {
+    run.contexts().game().isLevelFailed(true);
+    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    if (popup != nullptr) Frames(run, 300);
+    return popup;
+  }
   static void Click(ui::Button* button) { button->onClick().invoke("click"); }
   bool PopupOpen(AppRun& run) {
     for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
@@ -348,10 +356,8 @@ TEST_F(LevelRunTest, TwoFailPopupButtonsPressedInOneFrameMakeOneChoice) {
     StartPlaying(run);
     GameContext& game = run.contexts().game();
     AppContext& app = run.contexts().app();
-    game.isLevelFailed(true);
-    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    auto* popup = LoseAndWaitForChoices(run);
     ASSERT_NE(popup, nullptr);
-    Frames(run, 300);
     ASSERT_TRUE(popup->ReviveUsable());
     ASSERT_TRUE(popup->ContinueUsable());
     GameStateContext& state = run.contexts().gameState();
@@ -388,10 +394,8 @@ TEST_F(LevelRunTest, ARevivesAdvertCancelledUnansweredLeavesTheFailPopupsChoices
   StartPlaying(run);
   GameContext& game = run.contexts().game();
   AppContext& app = run.contexts().app();
-  game.isLevelFailed(true);
-  auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+  auto* popup = LoseAndWaitForChoices(run);
   ASSERT_NE(popup, nullptr);
-  Frames(run, 300);
   ASSERT_TRUE(popup->ContinueUsable());
   const int starts = run.contexts().gameState().totalLevelStarts().Value;
   auto press = [&](const char* name) {
