@@ -41,8 +41,9 @@ using Point = math::Vec2;
 // the canvas is done, each pixel rounded once.
 class Canvas {
  public:
-  explicit Canvas(ui::Texture& texture)
-      : t_(texture), pixels_(static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height)) {}
+  explicit Canvas(ui::Texture& texture) : t_(texture), pixels_(Buffer()) {
+    pixels_.assign(static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height), math::Color{});
+  }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   ~Canvas() {
@@ -119,8 +120,14 @@ class Canvas {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(t_.width) + static_cast<std::size_t>(x);
   }
 
+  // One buffer for every canvas of the thread: a clip drawn frame after frame allocates once.
+  static std::vector<math::Color>& Buffer() {
+    static thread_local std::vector<math::Color> buffer;
+    return buffer;
+  }
+
   ui::Texture& t_;
-  std::vector<math::Color> pixels_;
+  std::vector<math::Color>& pixels_;
 };
 
 math::Color Shade(const math::Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }

@@ -16,7 +16,9 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
+#include "services/misc/xpromo_view.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,25 @@ TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
     const long before = countingnew::Count();
     frames(300);
     EXPECT_EQ(countingnew::Count() - before, 0) << "heap allocations in 300 steady frames (5 s)";
+
+    // The cross-promotion clips' pictures, drawn as a renderer draws them when they show:
+    // after the first drawing, the next frames of a clip allocate nothing either.
+    std::vector<const ui::Texture*> clips;
+    for (engine::SceneObject* root : run.engine().scene().roots())
+      for (VideoPlayer* player : root->getComponentsInChildren<VideoPlayer>(true))
+        if (player->Screen != nullptr && player->Screen->sprite() && player->Screen->sprite()->sourceTexture)
+          clips.push_back(player->Screen->sprite()->sourceTexture.get());
+    ASSERT_FALSE(clips.empty()) << "the menu holds no clip";
+    auto drawnFrames = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        frames(1);
+        for (const ui::Texture* clip : clips) clip->ensurePixels();
+      }
+    };
+    drawnFrames(30);
+    const long drawnBefore = countingnew::Count();
+    drawnFrames(120);
+    EXPECT_EQ(countingnew::Count() - drawnBefore, 0) << "heap allocations in 120 frames with the clips drawn";
   }
   tween::resetDefaultManager();
   std::error_code ec;
