@@ -78,7 +78,7 @@ void SdkOverlay::Build() {
   scaler.setMatchWidthOrHeight(1.f);
 
   // The banner: a strip at the top or the bottom, "Advertisement" in the advert's part.
-  banner_ = &Part(*root_, "Banner", {0, 0}, {1, sdk::BannerState::heightFraction});
+  banner_ = &Part(*root_, "Banner", {0, 0}, {1, sdk::BannerState::HeightFraction(1080, 1920)});
   bannerImage_ = &Fill(*banner_, kBannerFallback);
   bannerLabel_ = &Part(banner_->sceneObject(), "Label", {0, 0}, {1, 1});
   Text(*bannerLabel_, 40, kSoftText, "Advertisement");
@@ -129,7 +129,7 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
     const float height = static_cast<float>(std::max(screen.height(), 1));
     const bool top = o.banner.position == sdk::AdViewPosition::TopCenter;
     const float inset = std::clamp((top ? height - safe.yMax() : safe.yMin()) / height, 0.f, 0.5f);
-    const float reach = sdk::BannerState::ReachFraction(inset);
+    const float reach = sdk::BannerState::ReachFraction(inset, screen.width(), screen.height());
     banner_->setAnchors({0, top ? 1.f - reach : 0.f}, {1, top ? 1.f : reach});
     const float insetShare = inset / reach;
     bannerLabel_->setAnchors({0, top ? 0.f : insetShare}, {1, top ? 1.f - insetShare : 1.f});
@@ -191,5 +191,5 @@ bool PressSdkOverlays(sdk::Sandboxes& sandboxes, const engine::Screen& screen, m
   const float x = position.x / static_cast<float>(screen.width());
   const float y = 1.f - position.y / height;
   const math::Rect safe = screen.safeArea();
-  return sandboxes.Press(x, y, (height - safe.yMax()) / height, safe.yMin() / height);
+  return sandboxes.Press(x, y, (height - safe.yMax()) / height, safe.yMin() / height, screen.width(), screen.height());
 }

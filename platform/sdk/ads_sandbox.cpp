@@ -12,6 +12,13 @@ namespace sdk {
 
 std::string AdReward::ToString() const { return fmt::format("Reward: {} {}", amount, label); }
 
+float BannerState::HeightFraction(int screenWidth, int screenHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0) return 0.f;
+  const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+  const float pixelsPerDp = std::min(w / 360.f, h / 640.f);
+  return 50.f * pixelsPerDp / h;
+}
+
 std::string_view AdViewPositionName(AdViewPosition position) {
   return position == AdViewPosition::TopCenter ? "TopCenter" : "BottomCenter";
 }

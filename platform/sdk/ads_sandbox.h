@@ -57,12 +57,16 @@ struct BannerState {
   std::string adUnitId;
   AdViewPosition position = AdViewPosition::BottomCenter;
   AdColor color{0, 0, 0, 0};
-  // Fractions of the screen height and width: the strip the advert fills. As on a phone, it
-  // sits inside the safe area, next to the unsafe inset on its side (the home bar, the notch);
-  // its background reaches over that inset to the screen's edge.
-  static constexpr float heightFraction = 0.07f;
+  // The advert's strip, as a fraction of the screen height: a phone banner is 50 dp tall, and
+  // the sandbox takes the screen for a phone of 360 x 640 dp, scaled to fit (so 150 pixels on
+  // 1080 x 1920, the height apps lay their banner slot out for). As on a phone, it sits inside
+  // the safe area, next to the unsafe inset on its side (the home bar, the notch); its
+  // background reaches over that inset to the screen's edge.
+  static float HeightFraction(int screenWidth, int screenHeight);
   // How far the banner reaches from its edge of the screen, over an inset of insetFraction.
-  static float ReachFraction(float insetFraction) { return insetFraction + heightFraction; }
+  static float ReachFraction(float insetFraction, int screenWidth, int screenHeight) {
+    return insetFraction + HeightFraction(screenWidth, screenHeight);
+  }
 };
 
 class AdsSandbox final : public IAdMediationSdk {

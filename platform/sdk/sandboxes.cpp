@@ -163,7 +163,7 @@ SdkOverlays Sandboxes::overlays() const {
   return SdkOverlays{ads_.overlay(), ads_.banner(), notifications_.toast(), native_.shake()};
 }
 
-bool Sandboxes::Press(float x, float y, float topInset, float bottomInset) {
+bool Sandboxes::Press(float x, float y, float topInset, float bottomInset, int screenWidth, int screenHeight) {
   const AdOverlay ad = ads_.overlay();
   if (ad.visible) {
     const auto& r = AdOverlay::closeButton;
@@ -175,8 +175,9 @@ bool Sandboxes::Press(float x, float y, float topInset, float bottomInset) {
   const BannerState banner = ads_.banner();
   if (banner.visible) {
     const bool top = banner.position == AdViewPosition::TopCenter;
-    const bool inside = top ? y <= BannerState::ReachFraction(std::max(topInset, 0.f))
-                            : y >= 1.0f - BannerState::ReachFraction(std::max(bottomInset, 0.f));
+    const bool inside =
+        top ? y <= BannerState::ReachFraction(std::max(topInset, 0.f), screenWidth, screenHeight)
+            : y >= 1.0f - BannerState::ReachFraction(std::max(bottomInset, 0.f), screenWidth, screenHeight);
     if (inside) return ads_.PressBanner();
   }
   return false;

@@ -108,8 +108,10 @@ class Sandboxes {
   SdkOverlays overlays() const;
   // A press at a point given as fractions of the screen, origin top left: the advert's
   // close button, the advert, or the banner (over the unsafe insets at the top and the bottom,
-  // fractions of the height, see BannerState). True when an overlay took it.
-  bool Press(float x, float y, float topInset = 0.f, float bottomInset = 0.f);
+  // fractions of the height, see BannerState; the screen's size in pixels gives the banner's
+  // height). True when an overlay took it.
+  bool Press(float x, float y, float topInset = 0.f, float bottomInset = 0.f, int screenWidth = 1080,
+             int screenHeight = 1920);
 
   static std::filesystem::path RemoteConfigStoreFile(const std::filesystem::path& dataDirectory);
 

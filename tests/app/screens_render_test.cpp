@@ -23,8 +23,10 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/sdk/ads_sandbox.h"
+#include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
@@ -201,7 +203,8 @@ TEST_P(MenuLayoutTest, EveryMenuButtonIsOnScreenClearOfTheBannerAndTakesItsTaps)
       {"skin", &skin->_button->sceneObject()}};
   // Screen pixels, origin at the bottom left: the banner covers the foot of the screen.
   // The banner stands on the bottom inset.
-  const float floor = static_cast<float>(shape.safeBottom) + sdk::BannerState::heightFraction * shape.height;
+  const float floor = static_cast<float>(shape.safeBottom) +
+                      sdk::BannerState::HeightFraction(shape.width, shape.height) * static_cast<float>(shape.height);
   const float ceiling = static_cast<float>(shape.height - shape.safeTop);
   auto* events = ui::EventSystem::find(run.engine().scene());
   ASSERT_NE(events, nullptr);
@@ -223,6 +226,58 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MenuLayoutTest,
                          ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
                                            ScreenShape{720, 1280, 0, 0}, ScreenShape{1080, 2400, 120, 60},
                                            ScreenShape{1536, 2048, 0, 0}, ScreenShape{2048, 1536, 0, 0}),
+                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
+                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
+                                              c.param.safeBottom);
+                         });
+
+class BannerSlotTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
+ protected:
+  BannerSlotTest() {
+    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
+    options.offline = true;
+    options.screen.width = GetParam().width;
+    options.screen.height = GetParam().height;
+    options.screen.safeTop = GetParam().safeTop;
+    options.screen.safeBottom = GetParam().safeBottom;
+  }
+};
+
+// The skin screen keeps a slot at its foot for the banner advert. The advert once stood
+// 7 % of the screen tall whatever the slot's size: a strip of the page showed between the
+// two on some screens, and on tall ones the advert covered the foot of the bottom bar.
+TEST_P(BannerSlotTest, TheSkinScreensBannerSlotMeetsTheBannerAdvert) {
+  const ScreenShape shape = GetParam();
+  AppRun run(options);
+  for (int i = 0; i < 600 && !run.contexts().app().isGameReady(); ++i) Frames(run, 1);
+  ASSERT_TRUE(run.contexts().app().isGameReady());
+  Frames(run, 60);
+  auto* skinButton = run.engine().scene().findComponent<SkinButton>();
+  ASSERT_TRUE(skinButton && skinButton->_button);
+  skinButton->_button->onClick().invoke("click");
+  Frames(run, 60);
+  auto* screen = run.engine().scene().findComponent<SkinScreenView>();
+  ASSERT_NE(screen, nullptr);
+  for (ui::Canvas* canvas : ui::rootCanvases(run.engine().scene())) canvas->updateLayout();
+  engine::SceneObject* slot = screen->sceneObject()->findChild("Column/Banner");
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(slot->activeInHierarchy()) << "adverts are on: the slot shows";
+  const sdk::BannerState banner = run.sdks().ads().banner();
+  ASSERT_TRUE(banner.visible);
+  ASSERT_EQ(banner.position, sdk::AdViewPosition::BottomCenter);
+  const float h = static_cast<float>(shape.height);
+  // Screen pixels from the bottom edge.
+  const float advertTop =
+      h * sdk::BannerState::ReachFraction(static_cast<float>(shape.safeBottom) / h, shape.width, shape.height);
+  const math::Rect r = ui::rectOf(*slot)->screenRect();
+  EXPECT_NEAR(r.yMax(), advertTop, 1.5f) << "slot " << r.yMin() << ".." << r.yMax() << ", advert up to " << advertTop
+                                         << " on " << shape.width << " x " << shape.height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BannerSlotTest,
+                         ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
+                                           ScreenShape{720, 1280, 0, 0}, ScreenShape{1440, 3200, 0, 0},
+                                           ScreenShape{1280, 720, 0, 0}, ScreenShape{1536, 2048, 0, 0}),
                          [](const ::testing::TestParamInfo<ScreenShape>& c) {
                            return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
                                               c.param.safeBottom);
@@ -285,7 +340,8 @@ TEST_P(BoardLayoutTest, TheBoxFillsTheRoomBetweenHudAndBannerAndATapPicksTheBloc
 
   const auto hud = HudBottom(game, h);
   ASSERT_TRUE(hud.has_value()) << "the HUD shows";
-  const float banner = static_cast<float>(shape.safeBottom) + sdk::BannerState::heightFraction * h;
+  const float banner =
+      static_cast<float>(shape.safeBottom) + sdk::BannerState::HeightFraction(shape.width, shape.height) * h;
   BoxView* box = run.engine().scene().findComponent<BoxView>();
   ASSERT_TRUE(box && box->LeftWall && box->RightWall);
   const math::Vec3 leftFace = box->LeftWall->sceneObject().position() - math::Vec3(0.5f, 0.f, 0.f);
