@@ -188,7 +188,25 @@ CompletedLevelsUserDataSystem::CompletedLevelsUserDataSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void CompletedLevelsUserDataSystem::Initialize() {
-  contexts_.game().ReplaceCompletedLevels(StoredProgress(LevelUserData::Key(contexts_, ".CompletedLevels")));
+  const std::string key = LevelUserData::Key(contexts_, ".CompletedLevels");
+  // A row the store cannot read as a whole number (another program wrote a text or an unknown
+  // type there) reads as the default, and storing that back would send the player to the first
+  // level. The running level's record names the progress it belongs to: that is the last
+  // progress known, and it is taken instead.
+  const bool unreadable = Store().hasKey(key) && Store().getInt(key, -1) == -1 && Store().getInt(key, -2) == -2;
+  if (unreadable) {
+    const auto record = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts_, kMetaDataSuffix)));
+    if (record && record->Level >= 0 && record->Level <= LevelService::kMaxProgress) {
+      ecs::GetLogger("LevelUserData")
+          .Errorf("The stored {} cannot be read; the running level's record belongs to progress {}, which is taken",
+                  key, record->Level);
+      contexts_.game().ReplaceCompletedLevels(record->Level);
+      return;
+    }
+    ecs::GetLogger("LevelUserData")
+        .Errorf("The stored {} cannot be read and no level record names the progress; it starts at 0", key);
+  }
+  contexts_.game().ReplaceCompletedLevels(StoredProgress(key));
 }
 
 void CompletedLevelsUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {

@@ -219,6 +219,8 @@ struct DamagedRowCase {
   std::string kindAndValue;  // SQL for the row's kind and value columns
   std::optional<int> after;  // the stored whole number once the run is over (none: a text)
   std::vector<std::string> logged;
+  std::string besideKey = {};  // a sound row stored beside it, when not empty
+  std::string besideKindAndValue = {};
 };
 
 void PrintTo(const DamagedRowCase& c, std::ostream* os) { *os << c.name; }
@@ -231,6 +233,11 @@ TEST_P(DamagedRowRunTest, IsReportedByKeyAndReadAsTheDefaultOrTheNearestInt) {
   ASSERT_EQ(apptest::ExecSettingsSql(data / "settings.sqlite3",
                                      "INSERT OR REPLACE INTO settings VALUES('" + c.key + "', " + c.kindAndValue + ")"),
             "");
+  if (!c.besideKey.empty()) {
+    ASSERT_EQ(apptest::ExecSettingsSql(data / "settings.sqlite3", "INSERT OR REPLACE INTO settings VALUES('" +
+                                                                      c.besideKey + "', " + c.besideKindAndValue + ")"),
+              "");
+  }
   ASSERT_EQ(Run("--frames 120"), 0) << Output();
   ExpectNoSanitizerReport();
   const std::string log = ReadFile(data / "twinspot.log");
@@ -269,6 +276,24 @@ INSTANTIATE_TEST_SUITE_P(
                        std::nullopt,
                        {"The stored Twinspot.Level.Normal.MetaData is not a level record; the running level's "
                         "statistics start afresh"}},
+        // The progress row is damaged but the running level's record says where the player is:
+        // the progress is not lost (it once read 0 and was stored so, back to the first level).
+        DamagedRowCase{"UnreadableProgressBesideALevelRecord",
+                       "Twinspot.CompletedLevels",
+                       "1, 'x'",
+                       4,
+                       {"Stored setting \"Twinspot.CompletedLevels\" holds a text where a whole number belongs",
+                        "The stored Twinspot.CompletedLevels cannot be read; the running level's record belongs to "
+                        "progress 4, which is taken"},
+                       "Twinspot.Level.Normal.MetaData",
+                       "3, '{\"Level\":4,\"Type\":\"Normal\",\"Data\":{\"Fails\":1,\"Duration\":30.5,\"Retries\":0,"
+                       "\"Skipped\":false,\"Hint\":false}}'"},
+        DamagedRowCase{"UnreadableProgressWithoutARecord",
+                       "Twinspot.CompletedLevels",
+                       "7, 3",
+                       0,
+                       {"The stored Twinspot.CompletedLevels cannot be read and no level record names the progress; "
+                        "it starts at 0"}},
         DamagedRowCase{"UnknownTypeTag",
                        "Twinspot.HighestLevel",
                        "7, 12",
