@@ -381,7 +381,7 @@ void BuildHud(engine::SceneObject& root, engine::Resources& res) {
 
   // The bottom bar: hint and skip, shown on a replay, below the boost buttons (its buttons
   // are out of the way of the boosts' taps). Until the bar shows, its buttons take no taps.
-  auto& bottom = Place(root, "BottomUi", {0.5f, 0.f}, {0, 185}, {900, 110});
+  auto& bottom = Place(root, "BottomUi", {0.5f, 0.f}, {0, 207}, {900, 110});
   auto& group = bottom.sceneObject().addComponent<ui::CanvasGroup>();
   group.setAlpha(0.f);
   auto& bottomView = bottom.sceneObject().addComponent<BottomUiView>();

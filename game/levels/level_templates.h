@@ -34,7 +34,7 @@ std::shared_ptr<const ui::Sprite> EmojiSprite(Emoji emoji);
 // the bottom bar within kHudBottomHeight of its bottom edge. The game camera keeps the box
 // between the two and the tray and boost buttons above the lower one.
 inline constexpr float kHudTopHeight = 230.f;
-inline constexpr float kHudBottomHeight = 250.f;
+inline constexpr float kHudBottomHeight = 280.f;
 
 // Adds the pause button under the HUD's root; unset, the HUD has none.
 inline std::function<void(engine::SceneObject& hud)> PauseButtonMaker;

@@ -26,6 +26,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/render/camera.h"
+#include "platform/sdk/ads_sandbox.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -570,6 +571,14 @@ TEST_F(LevelRunTest, TheBottomBarTakesNoTapsOnAFirstAttemptAndShowsClearOfTheBoo
         }
       }
     EXPECT_EQ(boosts, 3);
+
+    // And above the banner advert at the foot of the screen (it once covered the buttons' feet).
+    const engine::Screen& screen = run.engine().screen();
+    const float bannerTop =
+        static_cast<float>(screen.safeArea().yMin()) +
+        sdk::BannerState::HeightFraction(screen.width(), screen.height()) * static_cast<float>(screen.height());
+    for (const math::Rect& r : parts)
+      EXPECT_GE(r.yMin(), bannerTop) << "a part of the bar (" << r.yMin() << ".." << r.yMax() << ") under the banner";
   }
 }
 
