@@ -44,6 +44,19 @@ int StoredProgress(const std::string& key) {
   return valid;
 }
 
+// A row that is there but cannot be read as a whole number (a text, an unknown type tag): the
+// store gives the caller's default for it, whichever default is asked for.
+bool Unreadable(const std::string& key) {
+  return Store().hasKey(key) && Store().getInt(key, -1) == -1 && Store().getInt(key, -2) == -2;
+}
+
+// The progress index the stored running-level record belongs to, when it is readable.
+std::optional<int> RecordedProgress(Contexts& contexts) {
+  const auto record = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts, kMetaDataSuffix)));
+  if (!record || record->Level < 0 || record->Level > LevelService::kMaxProgress) return std::nullopt;
+  return record->Level;
+}
+
 std::optional<int> ToInt32(const nlohmann::json& value) {
   if (!value.is_number_integer()) return std::nullopt;
   if (value.is_number_unsigned()) {
@@ -193,14 +206,12 @@ void CompletedLevelsUserDataSystem::Initialize() {
   // type there) reads as the default, and storing that back would send the player to the first
   // level. The running level's record names the progress it belongs to: that is the last
   // progress known, and it is taken instead.
-  const bool unreadable = Store().hasKey(key) && Store().getInt(key, -1) == -1 && Store().getInt(key, -2) == -2;
-  if (unreadable) {
-    const auto record = LevelUserData::ReadMetaData(Store().getString(LevelUserData::Key(contexts_, kMetaDataSuffix)));
-    if (record && record->Level >= 0 && record->Level <= LevelService::kMaxProgress) {
+  if (Unreadable(key)) {
+    if (const auto recorded = RecordedProgress(contexts_)) {
       ecs::GetLogger("LevelUserData")
           .Errorf("The stored {} cannot be read; the running level's record belongs to progress {}, which is taken",
-                  key, record->Level);
-      contexts_.game().ReplaceCompletedLevels(record->Level);
+                  key, *recorded);
+      contexts_.game().ReplaceCompletedLevels(*recorded);
       return;
     }
     ecs::GetLogger("LevelUserData")
@@ -226,7 +237,23 @@ HighestLevelUserDataSystem::HighestLevelUserDataSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void HighestLevelUserDataSystem::Initialize() {
-  contexts_.game().ReplaceHighestLevel(StoredProgress(LevelUserData::Key(contexts_, ".HighestLevel")));
+  const std::string key = LevelUserData::Key(contexts_, ".HighestLevel");
+  // The highest level picks the board a restart builds: read as 0 from a damaged row, a player
+  // far on would play the first boards again. It follows the progress (held at the last
+  // configured level, which the level bookkeeping applies at the next start), so the stored
+  // progress, or the running level's record, stands in for it.
+  if (Unreadable(key)) {
+    const std::string progressKey = LevelUserData::Key(contexts_, ".CompletedLevels");
+    std::optional<int> progress;
+    if (!Unreadable(progressKey)) progress = std::clamp(Store().getInt(progressKey), 0, LevelService::kMaxProgress);
+    if (!progress) progress = RecordedProgress(contexts_);
+    if (progress) {
+      ecs::GetLogger("LevelUserData").Errorf("The stored {} cannot be read; the progress {} is taken", key, *progress);
+      contexts_.game().ReplaceHighestLevel(*progress);
+      return;
+    }
+  }
+  contexts_.game().ReplaceHighestLevel(StoredProgress(key));
 }
 
 void HighestLevelUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {

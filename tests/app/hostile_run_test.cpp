@@ -294,6 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        {"The stored Twinspot.CompletedLevels cannot be read and no level record names the progress; "
                         "it starts at 0"}},
+        // A damaged highest level once read 0, and the player at progress 4 played the first
+        // board again under the label "Level 5".
+        DamagedRowCase{"UnreadableHighestLevelBesideTheProgress",
+                       "Twinspot.HighestLevel",
+                       "1, 'x'",
+                       4,
+                       {"The stored Twinspot.HighestLevel cannot be read; the progress 4 is taken"},
+                       "Twinspot.CompletedLevels",
+                       "1, 4"},
         DamagedRowCase{"UnknownTypeTag",
                        "Twinspot.HighestLevel",
                        "7, 12",
