@@ -199,12 +199,9 @@ void SkinTimeUnlockUserDataSystem::Initialize() {
     const std::string key = SkinKey(contexts_, KeyPattern + e->skinId().Value);
     const std::string text = Store().getString(key, std::to_string(DateTimeTicks::ToTicks(fallback)));
     const long long ticks = ParseTicks(text);
-    if (ticks == 0 && text != "0") {
-      SkinUserDataSystemsLog().Error("The stored unlock time of skin " + e->skinId().Value +
-                                     " is unreadable; its countdown starts again");
-      e->AddSkinUnlockTime(fallback);
-      continue;
-    }
+    if (ticks == 0 && text != "0")
+      SkinUserDataSystemsLog().Warn("The stored unlock time of skin " + e->skinId().Value +
+                                    " is unreadable; it unlocks now");
     e->AddSkinUnlockTime(DateTimeTicks::FromTicks(ticks));
   }
 }

@@ -89,8 +89,8 @@ class SkinUnlockableUserDataSystem final : public SkinFlagUserDataSystem {
 
 // The unlock moment of each Time skin, stored as decimal ticks. The first load stores now
 // plus the skin's unlock order in seconds, so the moment is fixed at the first start. Text
-// that is not a number, is negative or lies beyond the largest date is a damaged row: the
-// countdown starts again as on a first start (logged), so a damaged store grants no skin.
+// that is not a number, is negative or lies beyond the largest date reads as moment 0 (the
+// skin unlocks at once).
 class SkinTimeUnlockUserDataSystem final : public ecs::IInitializeSystem, public ecs::ReactiveSystem<GameEntity> {
  public:
   static constexpr const char* KeyPattern = ".Skin.UnlockTime.";
