@@ -14,7 +14,8 @@ std::vector<std::shared_ptr<const ui::Font>> Load(const FontFolders& folders) {
     main = ui::Font::loadTrueType("Default", {dejavu});
   }
   if (main) fonts.push_back(std::move(main));
-  if (auto sans = ui::Font::loadTrueType("DejaVuSans", {dejavu})) fonts.push_back(std::move(sans));
+  // Only some languages' themes pick it: its files are read when it is first shown.
+  if (auto sans = ui::Font::loadTrueTypeOnFirstUse("DejaVuSans", {dejavu})) fonts.push_back(std::move(sans));
   return fonts;
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
 
 namespace render {
 
@@ -60,28 +59,28 @@ int GlyphAtlas::loadFace(const std::string& path) {
   if (auto it = faceByPath_.find(path); it != faceByPath_.end()) return it->second;
   int index = -1;
   auto face = std::make_unique<Face>();
-  face->data = ui::readFontFile(path);
-  const int offset = face->data ? stbtt_GetFontOffsetForIndex(face->data->data(), 0) : -1;
-  if (offset >= 0 && stbtt_InitFont(&face->info, face->data->data(), offset)) {
+  face->data = ui::readFontFile(path, "its text is not drawn");  // the file is checked there
+  if (face->data) {
+    stbtt_InitFont(&face->info, face->data->data(), stbtt_GetFontOffsetForIndex(face->data->data(), 0));
     face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, kEmPixels);
     index = static_cast<int>(faces_.size());
     faces_.push_back(std::move(face));
-  } else {
-    engine::logError("Font file '{}' cannot be read; its text is not drawn", path);
   }
   faceByPath_.emplace(path, index);
   return index;
 }
 
-const GlyphAtlas::FaceLevels& GlyphAtlas::facesFor(const ui::Font* font) {
+GlyphAtlas::FaceLevels& GlyphAtlas::facesFor(const ui::Font* font) {
   std::shared_ptr<const ui::Font> held;
   font = orDefault(font, held);
   auto it = fonts_.find(font);
   if (it != fonts_.end() && it->second.name == font->name && it->second.files == font->faces) return it->second.levels;
 
-  std::vector<ui::FaceFiles> files = font->faces;
+  // A font whose metrics advance every character alike is drawn with the monospaced face,
+  // whatever files it names (they could not be read).
+  const bool fixed = !font->metrics || font->metrics->fixedAdvance();
+  std::vector<ui::FaceFiles> files = fixed ? std::vector<ui::FaceFiles>{} : font->faces;
   if (files.empty()) {
-    const bool fixed = !font->metrics || typeid(*font->metrics) == typeid(ui::FixedMetrics);
     files.push_back(fixed ? ui::FaceFiles{"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}
                           : ui::FaceFiles{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"});
   }
@@ -91,12 +90,9 @@ const GlyphAtlas::FaceLevels& GlyphAtlas::facesFor(const ui::Font* font) {
     dir = fontDirectory().path;
   }
   FontEntry entry{font->name, font->faces, {}};
-  for (const ui::FaceFiles& face : files) {
-    const int regular = loadFace(resolve(dir, face.regular));
-    int bold = face.bold.empty() ? regular : loadFace(resolve(dir, face.bold));
-    if (bold < 0) bold = regular;
-    entry.levels.emplace_back(regular, bold);
-  }
+  for (const ui::FaceFiles& face : files)
+    entry.levels.levels_.push_back(
+        {resolve(dir, face.regular), face.bold.empty() ? std::string{} : resolve(dir, face.bold)});
   return (fonts_[font] = std::move(entry)).levels;
 }
 
@@ -106,11 +102,18 @@ int GlyphAtlas::faceFor(const ui::Font* font, char32_t codepoint, bool bold) {
   return faceIn(facesFor(font), *font, codepoint, bold);
 }
 
-int GlyphAtlas::faceIn(const FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold) {
-  const int level = levels.size() > 1 && font.metrics ? font.metrics->faceIndex(codepoint) : 0;
+int GlyphAtlas::faceIn(FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold) {
+  const int index = levels.size() > 1 && font.metrics ? font.metrics->faceIndex(codepoint) : 0;
   const std::size_t at =
-      level >= 0 && static_cast<std::size_t>(level) < levels.size() ? static_cast<std::size_t>(level) : 0;
-  return bold ? levels[at].second : levels[at].first;
+      index >= 0 && static_cast<std::size_t>(index) < levels.size() ? static_cast<std::size_t>(index) : 0;
+  FaceLevels::Level& level = levels.levels_[at];
+  if (level.regular == FaceLevels::kUnread) level.regular = loadFace(level.regularPath);
+  if (!bold) return level.regular;
+  if (level.bold == FaceLevels::kUnread) {
+    level.bold = level.boldPath.empty() ? level.regular : loadFace(level.boldPath);
+    if (level.bold < 0) level.bold = level.regular;
+  }
+  return level.bold;
 }
 
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t codepoint) {

@@ -2,8 +2,9 @@
 // The glyph atlas: signed-distance-field glyphs rasterised on demand with stb_truetype into
 // one 8-bit texture, so text stays sharp at every size. A ui::Font is drawn with its own face
 // files, each character with the face its metrics measured it with; a font without files
-// with DejaVu Sans Mono when its metrics are fixed (the advance matches), else DejaVu Sans.
-// Bold runs use the bold face.
+// with DejaVu Sans Mono when its metrics are fixed (the advance matches; also a font whose
+// files could not be read), else DejaVu Sans. Bold runs use the bold face. A face file is
+// read when the first character is drawn with it.
 #include "platform/math/math.h"
 #include "platform/ui/font.h"
 
@@ -35,14 +36,26 @@ class GlyphAtlas {
   // Where font files named without a directory are; "/usr/share/fonts/truetype/dejavu" by default.
   static void setFontDirectory(std::string dir);
 
-  // Face indices for a font: per face of the font (as its metrics' faceIndex() counts), the
-  // regular and the bold one; -1 where a file cannot be read (logged once). Never empty.
-  using FaceLevels = std::vector<std::pair<int, int>>;
-  const FaceLevels& facesFor(const ui::Font* font);
-  // The face that draws `codepoint` in `font`.
+  // A font's faces: per face of the font (as its metrics' faceIndex() counts) the regular and
+  // the bold file, each read the first time a character is drawn with it. Never empty.
+  class FaceLevels {
+   public:
+    std::size_t size() const { return levels_.size(); }
+
+   private:
+    friend class GlyphAtlas;
+    struct Level {
+      std::string regularPath, boldPath;  // bold empty: the regular face
+      int regular = kUnread, bold = kUnread;
+    };
+    static constexpr int kUnread = -2;
+    std::vector<Level> levels_;
+  };
+  FaceLevels& facesFor(const ui::Font* font);
+  // The face that draws `codepoint` in `font`; -1 where its file cannot be read (logged once).
   int faceFor(const ui::Font* font, char32_t codepoint, bool bold);
   // The same from levels already looked up (what a text run uses for all its characters).
-  static int faceIn(const FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold);
+  int faceIn(FaceLevels& levels, const ui::Font& font, char32_t codepoint, bool bold);
   const Glyph& glyph(int face, char32_t codepoint);
 
   // The rows from the top that glyphs have reached (kWidth pixels each); the rows below are

@@ -442,10 +442,10 @@ void SceneCollector::addText(const ui::TextLayout& layout, const std::shared_ptr
   (void)out;
   const ui::Font* f = font ? font.get() : ui::Font::defaultFont().get();
   // Each character from the face its layout measured it with.
-  const GlyphAtlas::FaceLevels& faces = atlas_.facesFor(f);
+  GlyphAtlas::FaceLevels& faces = atlas_.facesFor(f);
   for (const ui::Glyph& g : layout.glyphs) {
     if (g.whitespace) continue;
-    const GlyphAtlas::Glyph& a = atlas_.glyph(GlyphAtlas::faceIn(faces, *f, g.character, g.bold), g.character);
+    const GlyphAtlas::Glyph& a = atlas_.glyph(atlas_.faceIn(faces, *f, g.character, g.bold), g.character);
     if (!a.drawn) continue;
     const float s = g.size;
     const float left = g.box.x + a.offset.x * s;

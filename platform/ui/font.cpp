@@ -4,37 +4,82 @@
 
 #include <stb_truetype.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace ui {
 
-std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path) {
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> held;
-  std::lock_guard lock(mutex);
-  if (auto it = held.find(path); it != held.end()) {
-    if (auto bytes = it->second.lock()) return bytes;
-  }
+namespace {
+
+std::atomic<std::size_t> fileReads{0};
+
+// Null with the reason when the file is not a usable font.
+std::shared_ptr<const std::vector<unsigned char>> readAndCheck(const std::string& path, const char*& why) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    engine::logError("font file '{}' cannot be opened", path);
+    why = "cannot be opened";
     return nullptr;
   }
   // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
   const std::streamoff size = in.tellg();
-  auto bytes = std::make_shared<std::vector<unsigned char>>(size > 0 ? static_cast<std::size_t>(size) : 0);
-  in.seekg(0);
-  if (size <= 0 || !in.read(reinterpret_cast<char*>(bytes->data()), size)) {
-    engine::logError("font file '{}' cannot be read", path);
+  if (size <= 0) {
+    why = "is empty";
     return nullptr;
   }
+  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(size));
+  in.seekg(0);
+  fileReads.fetch_add(1, std::memory_order_relaxed);
+  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) {
+    why = "cannot be read";
+    return nullptr;
+  }
+  // The checks every reader of the bytes relies on: a font at index 0 with a usable em.
+  stbtt_fontinfo info{};
+  const int offset = stbtt_GetFontOffsetForIndex(bytes->data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&info, bytes->data(), offset)) {
+    why = "is not a TrueType font";
+    return nullptr;
+  }
+  if (!(stbtt_ScaleForMappingEmToPixels(&info, 1.f) > 0.f)) {
+    why = "has no usable units-per-em";
+    return nullptr;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path,
+                                                               const std::string& consequence) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> held;
+  static std::set<std::string> failed;  // logged once each
+  std::lock_guard lock(mutex);
+  if (auto it = held.find(path); it != held.end()) {
+    if (auto bytes = it->second.lock()) return bytes;
+  }
+  const char* why = "";
+  auto bytes = readAndCheck(path, why);
+  if (!bytes) {
+    if (failed.insert(path).second) {
+      if (consequence.empty())
+        engine::logError("Font file '{}' {}", path, why);
+      else
+        engine::logError("Font file '{}' {}; {}", path, why, consequence);
+    }
+    return nullptr;
+  }
+  failed.erase(path);
   held[path] = bytes;
   return bytes;
 }
+
+std::size_t fontFileReads() { return fileReads.load(std::memory_order_relaxed); }
 
 struct TrueTypeMetrics::Face {
   std::shared_ptr<const std::vector<unsigned char>> data;
@@ -44,33 +89,79 @@ struct TrueTypeMetrics::Face {
 
 namespace {
 
-std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path) {
+std::unique_ptr<TrueTypeMetrics::Face> loadFace(const std::string& path, const std::string& consequence) {
   auto face = std::make_unique<TrueTypeMetrics::Face>();
-  face->data = readFontFile(path);
+  face->data = readFontFile(path, consequence);
   if (!face->data) return nullptr;
+  engine::logDebug("Font file '{}' is in use", path);
   const unsigned char* data = face->data->data();
-  const int offset = stbtt_GetFontOffsetForIndex(data, 0);
-  if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) {
-    engine::logError("font file '{}' is not a TrueType font", path);
-    return nullptr;
-  }
+  stbtt_InitFont(&face->info, data, stbtt_GetFontOffsetForIndex(data, 0));  // checked by the read
   // Scale that maps one em to one unit, i.e. 1 / unitsPerEm.
   face->emScale = stbtt_ScaleForMappingEmToPixels(&face->info, 1.f);
-  if (!(face->emScale > 0.f)) {
-    engine::logError("font file '{}' has no usable units-per-em", path);
-    return nullptr;
-  }
   return face;
 }
 
 }  // namespace
 
-struct TrueTypeMetrics::Pair {
-  std::unique_ptr<Face> regular, bold;
-  const Face& of(bool wantBold) const { return wantBold && bold ? *bold : *regular; }
+// Work done the first time it is asked for, once, by whichever thread asks first; later
+// asks cost one load.
+class TrueTypeMetrics::Once {
+ public:
+  template <typename F>
+  void run(F&& work) const {
+    if (done_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(mutex_);
+    if (done_.load(std::memory_order_relaxed)) return;
+    work();
+    done_.store(true, std::memory_order_release);
+  }
+  bool done() const { return done_.load(std::memory_order_acquire); }
+
+ private:
+  mutable std::atomic<bool> done_{false};
+  mutable std::mutex mutex_;
 };
 
-TrueTypeMetrics::TrueTypeMetrics() = default;
+// A face file read the first time it is asked for (null for good when it cannot be).
+class TrueTypeMetrics::LazyFace {
+ public:
+  const TrueTypeMetrics::Face* get(const std::string& path, const std::string& consequence) const {
+    once_.run([&] {
+      if (!path.empty()) face_ = loadFace(path, consequence);
+    });
+    return face_.get();
+  }
+  bool done() const { return once_.done(); }
+  bool read() const { return once_.done() && face_ != nullptr; }
+
+ private:
+  Once once_;
+  mutable std::unique_ptr<TrueTypeMetrics::Face> face_;
+};
+
+struct TrueTypeMetrics::Pair {
+  FaceFiles files;
+  std::string consequence;  // logged with the regular face's failure
+  LazyFace regular, bold;
+
+  const Face* regularFace() const { return regular.get(files.regular, consequence); }
+  const Face* boldFace() const { return bold.get(files.bold, "its bold text uses the regular face"); }
+  // The face of a weight; bold falls back to regular.
+  const Face& of(bool wantBold) const {
+    if (wantBold) {
+      if (const Face* b = boldFace()) return *b;
+    }
+    return *regularFace();
+  }
+};
+
+struct TrueTypeMetrics::Main {
+  Once once;
+  bool read = false;
+  float ascent = 0.f, descent = 0.f, lineGap = 0.f;
+};
+
+TrueTypeMetrics::TrueTypeMetrics() : main_(std::make_unique<Main>()) {}
 TrueTypeMetrics::~TrueTypeMetrics() = default;
 
 std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::load(const std::string& regularPath, const std::string& boldPath) {
@@ -78,53 +169,98 @@ std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::load(const std::string& regula
 }
 
 std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::load(const std::vector<FaceFiles>& faces) {
+  auto m = chain(faces, "");                 // the caller says what a font without its main face does
+  if (m && !m->main().read) return nullptr;  // the main face is required now
+  return m;
+}
+
+std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::loadOnFirstUse(const std::vector<FaceFiles>& faces) {
+  return chain(faces, "its font's text is measured with fixed advances");
+}
+
+std::shared_ptr<TrueTypeMetrics> TrueTypeMetrics::chain(const std::vector<FaceFiles>& faces,
+                                                        const std::string& withoutMain) {
   if (faces.empty()) {
     engine::logError("a TrueType font needs at least one face");
     return nullptr;
   }
   std::shared_ptr<TrueTypeMetrics> m(new TrueTypeMetrics());
   for (const FaceFiles& files : faces) {
-    Pair pair{loadFace(files.regular), nullptr};
-    if (!pair.regular) {
-      if (m->pairs_.empty()) return nullptr;  // the main face is required
-      continue;
-    }
-    FaceFiles kept{files.regular, {}};
-    if (!files.bold.empty()) {
-      pair.bold = loadFace(files.bold);
-      if (pair.bold) kept.bold = files.bold;
-    }
+    auto pair = std::make_unique<Pair>();
+    pair->files = files;
+    pair->consequence =
+        m->pairs_.empty() ? withoutMain : "the characters only it has are measured and drawn with the main face";
     m->pairs_.push_back(std::move(pair));
-    m->files_.push_back(std::move(kept));
   }
-  const Face& main = *m->pairs_.front().regular;
-  int ascent = 0, descent = 0, gap = 0;
-  stbtt_GetFontVMetrics(&main.info, &ascent, &descent, &gap);
-  m->ascent_ = static_cast<float>(ascent) * main.emScale;
-  m->descent_ = static_cast<float>(-descent) * main.emScale;
-  m->lineGap_ = static_cast<float>(gap) * main.emScale;
+  m->files_ = faces;
   return m;
 }
 
+const TrueTypeMetrics::Main& TrueTypeMetrics::main() const {
+  main_->once.run([this] {
+    const Face* face = pairs_.front()->regularFace();
+    if (!face) return;
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
+    main_->ascent = static_cast<float>(ascent) * face->emScale;
+    main_->descent = static_cast<float>(-descent) * face->emScale;
+    main_->lineGap = static_cast<float>(gap) * face->emScale;
+    main_->read = true;
+  });
+  return *main_;
+}
+
+// Without its main face a font measures as FixedMetrics does.
+float TrueTypeMetrics::ascent() const {
+  const Main& m = main();
+  return m.read ? m.ascent : 0.8f;
+}
+float TrueTypeMetrics::descent() const {
+  const Main& m = main();
+  return m.read ? m.descent : 0.2f;
+}
+float TrueTypeMetrics::lineGap() const {
+  const Main& m = main();
+  return m.read ? m.lineGap : 0.2f;
+}
+bool TrueTypeMetrics::fixedAdvance() const { return !main().read; }
+
+int TrueTypeMetrics::facesRead() const {
+  int n = 0;
+  for (const auto& pair : pairs_) n += static_cast<int>(pair->regular.read()) + static_cast<int>(pair->bold.read());
+  return n;
+}
+
+bool TrueTypeMetrics::faceRead(std::size_t face) const { return face < pairs_.size() && pairs_[face]->regular.read(); }
+
 int TrueTypeMetrics::faceIndex(char32_t cp) const {
   // The regular face decides for both weights, so a bold run falls back exactly where its
-  // regular text does.
-  for (std::size_t i = 0; i < pairs_.size(); ++i)
-    if (stbtt_FindGlyphIndex(&pairs_[i].regular->info, static_cast<int>(cp)) != 0) return static_cast<int>(i);
+  // regular text does. A fallback is read only when the faces before it lack the character.
+  if (!main().read) return 0;
+  for (std::size_t i = 0; i < pairs_.size(); ++i) {
+    const Pair& pair = *pairs_[i];
+    if (!pair.regular.done() && pair.regularFace())
+      engine::logDebug("Font file '{}' read for U+{:04X}, which the faces before it lack", pair.files.regular,
+                       static_cast<unsigned>(cp));
+    const Face* face = pair.regularFace();
+    if (face && stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp)) != 0) return static_cast<int>(i);
+  }
   return 0;
 }
 
 float TrueTypeMetrics::advance(char32_t cp, bool bold) const {
-  const Face& f = pairs_[static_cast<std::size_t>(faceIndex(cp))].of(bold);
+  if (!main().read) return 0.6f;
+  const Face& f = pairs_[static_cast<std::size_t>(faceIndex(cp))]->of(bold);
   int adv = 0, lsb = 0;
   stbtt_GetCodepointHMetrics(&f.info, static_cast<int>(cp), &adv, &lsb);
   return static_cast<float>(adv) * f.emScale;
 }
 
 float TrueTypeMetrics::kerning(char32_t a, char32_t b) const {
+  if (!main().read) return 0.f;
   const int face = faceIndex(a);
   if (face != faceIndex(b)) return 0.f;
-  const Face& f = *pairs_[static_cast<std::size_t>(face)].regular;
+  const Face& f = *pairs_[static_cast<std::size_t>(face)]->regularFace();
   return static_cast<float>(stbtt_GetCodepointKernAdvance(&f.info, static_cast<int>(a), static_cast<int>(b))) *
          f.emScale;
 }
@@ -177,6 +313,13 @@ std::shared_ptr<const Font> Font::loadTrueType(std::string name, const std::vect
     engine::logError("font '{}' cannot be loaded; its main face is unreadable", name);
     return nullptr;
   }
+  std::vector<FaceFiles> files = metrics->faces();
+  return make(std::move(name), std::move(metrics), std::move(files));
+}
+
+std::shared_ptr<const Font> Font::loadTrueTypeOnFirstUse(std::string name, const std::vector<FaceFiles>& faces) {
+  auto metrics = TrueTypeMetrics::loadOnFirstUse(faces);
+  if (!metrics) return nullptr;
   std::vector<FaceFiles> files = metrics->faces();
   return make(std::move(name), std::move(metrics), std::move(files));
 }

@@ -25,6 +25,9 @@ class GlyphMetrics {
   // Which of the font's faces (Font::faces) draws a character: 0 the main face, higher a
   // fallback for characters the main face lacks.
   virtual int faceIndex(char32_t) const { return 0; }
+  // True when every character advances the same fixed amount (FixedMetrics, or a font whose
+  // faces could not be read): a renderer then draws with a monospaced face.
+  virtual bool fixedAdvance() const { return false; }
 };
 
 // Every character advances the same amount: 0.6 em (bold does not widen); ascent 0.8,
@@ -35,12 +38,18 @@ class FixedMetrics final : public GlyphMetrics {
   float ascent() const override { return 0.8f; }
   float descent() const override { return 0.2f; }
   float lineGap() const override { return 0.2f; }
+  bool fixedAdvance() const override { return true; }
 };
 
 // The bytes of a font file, read once while anyone holds them: text metrics and a renderer's
 // glyphs read the same files, and each file is in memory once (about 2 MB for the app's
-// faces). Null (logged) when the file cannot be read or is empty.
-std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path);
+// faces). Null when the file cannot be read, is empty or holds no usable TrueType font. The
+// first failure of a path is logged as one error, with `consequence` (what its text does
+// instead) when given; later failures of the same path are not logged again.
+std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path,
+                                                               const std::string& consequence = {});
+// How many times a font file's bytes have been read from disk in this process.
+std::size_t fontFileReads();
 
 // The files of one face: regular, and bold for bold runs (empty: bold runs use regular).
 struct FaceFiles {
@@ -51,34 +60,51 @@ struct FaceFiles {
 // Metrics of TrueType files: a main face and fallback faces in order. A character is
 // measured with the first face that has it (the main face when none has), so a font with
 // a Latin face and a wide-coverage fallback lays out every script the fallback covers.
+//
+// A file is read when it is first needed: a fallback face when a character the faces before
+// it lack is first measured, a bold face at the first bold character it measures. A face
+// that cannot be read then is logged once and never has a character: a fallback is passed
+// over, a bold face gives way to its regular one.
 class TrueTypeMetrics final : public GlyphMetrics {
  public:
-  // Loads the files; returns nullptr (and logs) when the regular face cannot be read.
+  // Reads the main regular face now; returns nullptr (and logs) when it cannot be read.
   static std::shared_ptr<TrueTypeMetrics> load(const std::string& regularPath, const std::string& boldPath = {});
-  // Loads a face chain; nullptr (logged) when the main regular face cannot be read. A
-  // fallback that cannot be read is logged and left out, so faceIndex() counts only those
-  // read: use the loaded faces() to draw.
+  // A face chain; nullptr (logged) when the main regular face cannot be read now.
   static std::shared_ptr<TrueTypeMetrics> load(const std::vector<FaceFiles>& faces);
+  // A face chain that reads nothing until it is first used (nullptr only for no faces). When
+  // its main regular face cannot be read then, the error is logged once and the font measures
+  // as FixedMetrics do (fixedAdvance()), as a font name without a loaded font does.
+  static std::shared_ptr<TrueTypeMetrics> loadOnFirstUse(const std::vector<FaceFiles>& faces);
   ~TrueTypeMetrics() override;
 
   float advance(char32_t cp, bool bold) const override;
   // Between two characters of the same face only.
   float kerning(char32_t a, char32_t b) const override;
-  float ascent() const override { return ascent_; }
-  float descent() const override { return descent_; }
-  float lineGap() const override { return lineGap_; }
+  float ascent() const override;
+  float descent() const override;
+  float lineGap() const override;
   int faceIndex(char32_t cp) const override;
-  // The files of the faces that were read, main face first.
+  bool fixedAdvance() const override;
+  // The faces as given, main face first: faceIndex() counts them (a face that cannot be read
+  // is never its answer), so a renderer draws with these.
   const std::vector<FaceFiles>& faces() const { return files_; }
+  // How many face files (regular and bold) have been read so far; whether a face's regular one has.
+  int facesRead() const;
+  bool faceRead(std::size_t face) const;
 
   struct Face;
 
  private:
+  class Once;
+  class LazyFace;
   struct Pair;
+  struct Main;
   TrueTypeMetrics();
-  std::vector<Pair> pairs_;
+  static std::shared_ptr<TrueTypeMetrics> chain(const std::vector<FaceFiles>& faces, const std::string& withoutMain);
+  const Main& main() const;
+  std::vector<std::unique_ptr<Pair>> pairs_;
   std::vector<FaceFiles> files_;
-  float ascent_ = 0.f, descent_ = 0.f, lineGap_ = 0.f;
+  std::unique_ptr<Main> main_;
 };
 
 // A font asset as labels and themes refer to it: a name, the metrics layout uses and the
@@ -98,6 +124,9 @@ struct Font {
   // A font drawn and measured with TrueType faces (main face first, then fallbacks); nullptr
   // (logged) when the main face cannot be read.
   static std::shared_ptr<const Font> loadTrueType(std::string name, const std::vector<FaceFiles>& faces);
+  // The same font reading its files only when it is first measured or drawn (for a font few
+  // runs show); nullptr (logged) only for no faces.
+  static std::shared_ptr<const Font> loadTrueTypeOnFirstUse(std::string name, const std::vector<FaceFiles>& faces);
 };
 
 // Registers fonts by name for as long as it lives (themes and unstyled labels then use

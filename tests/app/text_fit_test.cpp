@@ -12,6 +12,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/font.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
@@ -172,6 +173,38 @@ class TextFitTest : public test_support::AppRunFixture {
     options.language = "English";
   }
 };
+
+// The app's fonts read their files when text first needs them: the main menu drawn in English
+// does not read the themes' "DejaVuSans" font, in Russian it does; the default font's fallback
+// is read for the one character of the menu Quicksand lacks, the rate button's star.
+TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.width = 90;
+  options.screen.height = 160;
+  struct Case {
+    const char* language;
+    bool sansRead;
+  };
+  for (const Case c : {Case{"English", false}, Case{"Russian", true}}) {
+    SCOPED_TRACE(c.language);
+    options.language = c.language;
+    options.screen.screenshot = dir / (std::string(c.language) + ".png");
+    std::shared_ptr<const ui::TrueTypeMetrics> main, sans;
+    {
+      AppRun run(options);
+      Frames(run, 30);  // the main menu shows from frame 10
+      main = std::dynamic_pointer_cast<const ui::TrueTypeMetrics>(ui::Font::named("Default")->metrics);
+      sans = std::dynamic_pointer_cast<const ui::TrueTypeMetrics>(ui::Font::named("DejaVuSans")->metrics);
+      ASSERT_TRUE(main && sans) << "the app's fonts are registered";
+    }  // the picture is drawn as the run finishes
+    ASSERT_TRUE(std::filesystem::exists(*options.screen.screenshot));
+    ASSERT_EQ(main->faces().size(), 2u);
+    EXPECT_TRUE(main->faceRead(0));
+    EXPECT_TRUE(main->faceRead(1)) << "the star";
+    EXPECT_FALSE(main->faceIndex(U'\u2605') == 0);
+    EXPECT_EQ(sans->facesRead() > 0, c.sansRead);
+  }
+}
 
 TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
   ASSERT_FALSE(dir.empty());

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -393,6 +396,45 @@ TEST_F(UiCollectorTest, CharactersTheMainFaceLacksAreDrawnWithTheFallbackFace) {
   }
   EXPECT_EQ(latinUv[0], latinUv[1]) << "the Latin letter comes from the main face both times";
   EXPECT_NE(hebrewUv[0], hebrewUv[1]) << "with the fallback the letter is its glyph, not the main face's blank box";
+}
+
+// The layout and the atlas share a font's files: a fallback is read once, when the first text
+// that needs it is laid out, and its glyph is drawn; a font whose main face is missing when it
+// is first used draws as the fixed-advance font it measures as.
+TEST_F(UiCollectorTest, AFallbackFaceIsReadOnceWhenTheFirstTextNeedsIt) {
+  const auto dir = std::filesystem::temp_directory_path() / ("twinspot-atlas-lazy-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto copy = [&](const char* name) {
+    const auto to = dir / name;
+    std::filesystem::copy_file(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name, to,
+                               std::filesystem::copy_options::overwrite_existing);
+    return to.string();
+  };
+  const ui::FaceFiles mono{copy("DejaVuSansMono.ttf"), ""}, sans{copy("DejaVuSans.ttf"), ""};
+  render::GlyphAtlas& atlas = collector_.glyphs();
+  {
+    const auto font = ui::Font::loadTrueType("Copies", {mono, sans});
+    ASSERT_NE(font, nullptr);
+    const std::size_t made = ui::fontFileReads();
+    auto& rt = Child({600, 100});
+    auto& label = rt.sceneObject().addComponent<ui::Label>();
+    label.setFont(font);
+    label.setText("ab");
+    ASSERT_EQ(Collect().uiVertices.size(), 2u * 6u);
+    EXPECT_EQ(ui::fontFileReads(), made) << "the main face was read when the font was made";
+    label.setText("a\u05D0");
+    const render::FramePacket& p = Collect();
+    ASSERT_EQ(p.uiVertices.size(), 2u * 6u) << "the fallback's letter is drawn";
+    EXPECT_EQ(ui::fontFileReads(), made + 1) << "the fallback read once, for the layout and the atlas";
+    EXPECT_NE(atlas.faceFor(font.get(), U'\u05D0', false), atlas.faceFor(font.get(), U'a', false));
+    scene().destroyImmediate(&rt.sceneObject());
+  }
+  const auto missing = ui::Font::loadTrueTypeOnFirstUse("Missing", {{(dir / "gone.ttf").string(), ""}});
+  const auto fixed = ui::Font::make("Fixed", std::make_shared<ui::FixedMetrics>());
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(atlas.faceFor(missing.get(), U'a', false), atlas.faceFor(fixed.get(), U'a', false));
+  EXPECT_GE(atlas.faceFor(fixed.get(), U'a', false), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text_layout.h"
+#include "support/scoped_log_listener.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -514,11 +515,130 @@ TEST(TrueType, CharactersTheMainFaceLacksAreMeasuredWithTheFallback) {
   EXPECT_FLOAT_EQ(chain->ascent(), mono->ascent()) << "the main face sets the line";
   EXPECT_FLOAT_EQ(chain->lineHeight(), mono->lineHeight());
 
-  // An unreadable fallback is left out; the faces left are what a renderer draws.
-  const auto partial = ui::TrueTypeMetrics::load({kMono, {"/nonexistent/fallback.ttf", ""}, kSans});
+  // An unreadable fallback is passed over; the faces are counted as given, which a renderer draws.
+  const ui::FaceFiles missing{"/nonexistent/fallback.ttf", ""};
+  const auto partial = ui::TrueTypeMetrics::load({kMono, missing, kSans});
   ASSERT_NE(partial, nullptr);
-  EXPECT_EQ(partial->faces(), (std::vector<ui::FaceFiles>{kMono, kSans}));
-  EXPECT_EQ(partial->faceIndex(U'\u05D0'), 1);
+  EXPECT_EQ(partial->faces(), (std::vector<ui::FaceFiles>{kMono, missing, kSans}));
+  EXPECT_EQ(partial->faceIndex(U'\u05D0'), 2);
+  EXPECT_FLOAT_EQ(partial->advance(U'\u05D0', false), sans->advance(U'\u05D0', false));
+}
+
+// Copies of the DejaVu faces under paths of this test's own, so every read of them is this test's.
+class FaceFilesOnFirstUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("twinspot-font-lazy-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    mono_ = {Copy(kMono.regular), Copy(kMono.bold)};
+    sans_ = {Copy(kSans.regular), Copy(kSans.bold)};
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Copy(const std::string& from) {
+    const auto to = dir_ / std::filesystem::path(from).filename();
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    return to.string();
+  }
+  std::size_t errorsAbout(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& [level, line] : lines_)
+      n += level == engine::LogLevel::Error && line.find(path) != std::string::npos;
+    return n;
+  }
+
+  std::filesystem::path dir_;
+  ui::FaceFiles mono_, sans_;
+  std::vector<std::pair<engine::LogLevel, std::string>> lines_;
+  test_support::ScopedLogListener listener_{
+      [this](engine::LogLevel level, std::string_view line) { lines_.emplace_back(level, std::string(line)); }};
+};
+
+// A chain reads its main face when made and each other face at the first character that needs
+// it, once; what it measures is what a chain with every face read measures.
+TEST_F(FaceFilesOnFirstUse, AFallbackIsReadAtTheFirstCharacterTheMainFaceLacks) {
+  const ui::RichText mixed = ui::parseRichText("Wi <b>Wo</b> \u05D0\u05E9 <b>\u05D0</b> x");
+  ui::TextSettings s;
+  s.fontSize = 30.f;
+  s.font = ui::Font::make("Warm", ui::TrueTypeMetrics::load({kMono, kSans}));
+  const ui::TextLayout warm = ui::layoutText(mixed, s, kBox);
+
+  const std::size_t before = ui::fontFileReads();
+  const auto chain = ui::TrueTypeMetrics::load({mono_, sans_});
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->facesRead(), 1) << "the main regular face only";
+  s.font = ui::Font::make("Lazy", chain);
+  ui::layoutText(ui::parseRichText("Wi x"), s, kBox);
+  EXPECT_EQ(chain->facesRead(), 1) << "the main face has every character";
+  EXPECT_EQ(ui::fontFileReads() - before, 1u);
+
+  const ui::TextLayout lazy = ui::layoutText(mixed, s, kBox);
+  EXPECT_EQ(chain->facesRead(), 4) << "the main bold, the fallback and its bold";
+  EXPECT_EQ(ui::fontFileReads() - before, 4u);
+  ui::layoutText(mixed, s, kBox);
+  EXPECT_EQ(ui::fontFileReads() - before, 4u) << "each file read once";
+
+  ASSERT_EQ(lazy.glyphs.size(), warm.glyphs.size());
+  for (std::size_t i = 0; i < warm.glyphs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lazy.glyphs[i].box.x, warm.glyphs[i].box.x);
+    EXPECT_EQ(lazy.glyphs[i].box.width, warm.glyphs[i].box.width);
+    EXPECT_EQ(lazy.glyphs[i].baseline, warm.glyphs[i].baseline);
+  }
+  EXPECT_EQ(lazy.lines.size(), warm.lines.size());
+  EXPECT_EQ(lazy.lines[0].width, warm.lines[0].width);
+}
+
+// A fallback missing when it is first needed: one error naming the file, the character measured
+// with the main face, and the font goes on.
+TEST_F(FaceFilesOnFirstUse, AFallbackMissingAtFirstUseIsLoggedOnceAndLeftOut) {
+  const std::string gone = (dir_ / "gone.ttf").string();
+  const auto chain = ui::TrueTypeMetrics::load({mono_, {gone, ""}});
+  ASSERT_NE(chain, nullptr);
+  const auto mono = ui::TrueTypeMetrics::load(kMono.regular, kMono.bold);
+  EXPECT_FLOAT_EQ(chain->advance(U'a', false), mono->advance(U'a', false));
+  EXPECT_EQ(errorsAbout(gone), 0u) << "not needed yet";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(chain->faceIndex(U'\u05D0'), 0);
+    EXPECT_FLOAT_EQ(chain->advance(U'\u05D0', i == 1), mono->advance(U'\u05D0', i == 1));
+  }
+  EXPECT_EQ(errorsAbout(gone), 1u);
+  EXPECT_EQ(chain->facesRead(), 2) << "the main face's two weights";
+}
+
+// A font read on first use reads nothing when made; when its main face is missing then, it
+// measures as a fixed-advance font, with one error.
+TEST_F(FaceFilesOnFirstUse, AFontReadOnFirstUseWaitsForItsFirstMeasure) {
+  const std::size_t before = ui::fontFileReads();
+  const auto font = ui::Font::loadTrueTypeOnFirstUse("Later", {sans_});
+  ASSERT_NE(font, nullptr);
+  const auto& metrics = dynamic_cast<const ui::TrueTypeMetrics&>(*font->metrics);
+  EXPECT_EQ(metrics.facesRead(), 0);
+  EXPECT_EQ(ui::fontFileReads(), before);
+  EXPECT_EQ(font->faces, (std::vector<ui::FaceFiles>{sans_}));
+  const auto sans = ui::TrueTypeMetrics::load(kSans.regular, kSans.bold);
+  EXPECT_FLOAT_EQ(metrics.ascent(), sans->ascent());
+  EXPECT_FLOAT_EQ(metrics.advance(U'W', true), sans->advance(U'W', true));
+  EXPECT_FALSE(metrics.fixedAdvance());
+  EXPECT_EQ(metrics.facesRead(), 2);
+
+  const std::string gone = (dir_ / "gone-main.ttf").string();
+  const auto missing = ui::Font::loadTrueTypeOnFirstUse("Missing", {{gone, ""}, sans_});
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(errorsAbout(gone), 0u);
+  const ui::FixedMetrics fixed;
+  ui::TextSettings s;
+  s.fontSize = 10.f;
+  s.font = missing;
+  const auto layout = ui::layoutText(ui::parseRichText("iW\u05D0"), s, kBox);
+  s.font = ui::Font::make("Fixed", std::make_shared<ui::FixedMetrics>());
+  const auto expected = ui::layoutText(ui::parseRichText("iW\u05D0"), s, kBox);
+  EXPECT_TRUE(missing->metrics->fixedAdvance());
+  EXPECT_EQ(missing->metrics->faceIndex(U'\u05D0'), 0);
+  EXPECT_FLOAT_EQ(missing->metrics->lineHeight(), fixed.lineHeight());
+  ASSERT_EQ(layout.glyphs.size(), expected.glyphs.size());
+  for (std::size_t i = 0; i < layout.glyphs.size(); ++i) EXPECT_EQ(layout.glyphs[i].box.x, expected.glyphs[i].box.x);
+  EXPECT_EQ(errorsAbout(gone), 1u);
+  EXPECT_EQ(ui::TrueTypeMetrics::loadOnFirstUse({}), nullptr);
 }
 
 TEST(Fonts, RegisteredFontsServeTheirNamesUntilTheRegistrationEnds) {
