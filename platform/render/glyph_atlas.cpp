@@ -13,7 +13,7 @@
 namespace render {
 
 struct GlyphAtlas::Face {
-  std::shared_ptr<const std::vector<unsigned char>> data;  // shared with the font's metrics
+  std::shared_ptr<const ui::FontFile> data;  // shared with the font's metrics
   stbtt_fontinfo info{};
   float scale = 0.f;  // font units -> atlas pixels
 };

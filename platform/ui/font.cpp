@@ -5,11 +5,16 @@
 #include <stb_truetype.h>
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ui {
@@ -18,54 +23,96 @@ namespace {
 
 std::atomic<std::size_t> fileReads{0};
 
-// Null with the reason when the file is not a usable font.
-std::shared_ptr<const std::vector<unsigned char>> readAndCheck(const std::string& path, const char*& why) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    why = "cannot be opened";
-    return nullptr;
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The checks every user of the bytes relies on: a font at index 0 whose table directory and
+// tables lie inside the file, with a usable em. Null, or the reason.
+const char* checkFont(const unsigned char* data, std::size_t size) {
+  if (size < 12) return "is not a TrueType font";
+  const int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || static_cast<std::size_t>(offset) + 12 > size) return "is not a TrueType font";
+  const unsigned char* dir = data + offset;
+  const std::size_t tables = (std::size_t{dir[4]} << 8) | dir[5];
+  if (static_cast<std::size_t>(offset) + 12 + 16 * tables > size) return "is cut short";
+  for (std::size_t i = 0; i < tables; ++i) {
+    const unsigned char* entry = dir + 12 + 16 * i;
+    const std::uint64_t at = bigEndian32(entry + 8), length = bigEndian32(entry + 12);
+    if (at + length > size) return "is cut short";
   }
-  // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
-  const std::streamoff size = in.tellg();
-  if (size <= 0) {
-    why = "is empty";
-    return nullptr;
-  }
-  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(size));
-  in.seekg(0);
-  fileReads.fetch_add(1, std::memory_order_relaxed);
-  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) {
-    why = "cannot be read";
-    return nullptr;
-  }
-  // The checks every reader of the bytes relies on: a font at index 0 with a usable em.
   stbtt_fontinfo info{};
-  const int offset = stbtt_GetFontOffsetForIndex(bytes->data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&info, bytes->data(), offset)) {
-    why = "is not a TrueType font";
-    return nullptr;
-  }
-  if (!(stbtt_ScaleForMappingEmToPixels(&info, 1.f) > 0.f)) {
-    why = "has no usable units-per-em";
-    return nullptr;
-  }
-  return bytes;
+  if (!stbtt_InitFont(&info, data, offset)) return "is not a TrueType font";
+  if (!(stbtt_ScaleForMappingEmToPixels(&info, 1.f) > 0.f)) return "has no usable units-per-em";
+  return nullptr;
 }
 
 }  // namespace
 
-std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path,
-                                                               const std::string& consequence) {
+struct FontFileOpener {
+  // Null with the reason when the file is not a usable font.
+  static std::shared_ptr<const FontFile> open(const std::string& path, const char*& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why = "cannot be opened";
+      return nullptr;
+    }
+    std::shared_ptr<FontFile> file(new FontFile());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      why = "cannot be read";
+      return nullptr;
+    }
+    if (st.st_size <= 0) {
+      ::close(fd);
+      why = "is empty";
+      return nullptr;
+    }
+    file->size_ = static_cast<std::size_t>(st.st_size);
+    fileReads.fetch_add(1, std::memory_order_relaxed);
+    void* map = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      file->data_ = static_cast<const unsigned char*>(map);
+      file->mapped_ = true;
+    } else {
+      // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
+      file->read_.resize(file->size_);
+      std::size_t done = 0;
+      while (done < file->size_) {
+        const ssize_t n = ::read(fd, file->read_.data() + done, file->size_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      if (done < file->size_) {
+        ::close(fd);
+        why = "cannot be read";
+        return nullptr;
+      }
+      file->data_ = file->read_.data();
+    }
+    ::close(fd);
+    if ((why = checkFont(file->data_, file->size_)) != nullptr) return nullptr;
+    return file;
+  }
+};
+
+FontFile::~FontFile() {
+  if (mapped_) ::munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+std::shared_ptr<const FontFile> readFontFile(const std::string& path, const std::string& consequence) {
   static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> held;
+  static std::map<std::string, std::weak_ptr<const FontFile>> held;
   static std::set<std::string> failed;  // logged once each
   std::lock_guard lock(mutex);
   if (auto it = held.find(path); it != held.end()) {
-    if (auto bytes = it->second.lock()) return bytes;
+    if (auto file = it->second.lock()) return file;
   }
-  const char* why = "";
-  auto bytes = readAndCheck(path, why);
-  if (!bytes) {
+  const char* why = nullptr;
+  auto file = FontFileOpener::open(path, why);
+  if (!file) {
     if (failed.insert(path).second) {
       if (consequence.empty())
         engine::logError("Font file '{}' {}", path, why);
@@ -75,14 +122,14 @@ std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string
     return nullptr;
   }
   failed.erase(path);
-  held[path] = bytes;
-  return bytes;
+  held[path] = file;
+  return file;
 }
 
 std::size_t fontFileReads() { return fileReads.load(std::memory_order_relaxed); }
 
 struct TrueTypeMetrics::Face {
-  std::shared_ptr<const std::vector<unsigned char>> data;
+  std::shared_ptr<const FontFile> data;
   stbtt_fontinfo info{};
   float emScale = 0.f;  // font units -> em
 };

@@ -41,14 +41,33 @@ class FixedMetrics final : public GlyphMetrics {
   bool fixedAdvance() const override { return true; }
 };
 
-// The bytes of a font file, read once while anyone holds them: text metrics and a renderer's
-// glyphs read the same files, and each file is in memory once (about 2 MB for the app's
-// faces). Null when the file cannot be read, is empty or holds no usable TrueType font. The
+// The bytes of a font file, mapped read-only: only the pages that lookups touch (the tables,
+// the glyphs drawn) are ever loaded, so a 1.5 MB face of which a few characters show costs a
+// few pages. Read whole into memory where the file cannot be mapped.
+class FontFile {
+ public:
+  ~FontFile();
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend struct FontFileOpener;
+  FontFile() = default;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+  std::vector<unsigned char> read_;  // when not mapped
+};
+
+// A font file, opened once while anyone holds it: text metrics and a renderer's glyphs use the
+// same files, and each file is in memory once. Null when the file cannot be opened or read, is
+// empty or holds no usable TrueType font (its table directory must lie inside the file). The
 // first failure of a path is logged as one error, with `consequence` (what its text does
 // instead) when given; later failures of the same path are not logged again.
-std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path,
-                                                               const std::string& consequence = {});
-// How many times a font file's bytes have been read from disk in this process.
+std::shared_ptr<const FontFile> readFontFile(const std::string& path, const std::string& consequence = {});
+// How many times a font file has been opened anew in this process.
 std::size_t fontFileReads();
 
 // The files of one face: regular, and bold for bold runs (empty: bold runs use regular).

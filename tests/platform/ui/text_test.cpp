@@ -453,8 +453,17 @@ TEST(TrueType, MissingOrBrokenFileGivesNoMetrics) {
   const auto dir = std::filesystem::temp_directory_path() / ("twinspot-font-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "empty.ttf").close();
+  {
+    // The start of a real font: its table directory names tables past the end of the file.
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string head(4096, '\0'), tiny(5, '\0');
+    ASSERT_TRUE(in.read(head.data(), static_cast<std::streamsize>(head.size())));
+    std::ofstream(dir / "cut.ttf", std::ios::binary) << head;
+    std::ofstream(dir / "tiny.ttf", std::ios::binary) << head.substr(0, 5);
+  }
   for (const std::string& path :
-       std::vector<std::string>{"/nonexistent/font.ttf", "/etc/hostname", (dir / "empty.ttf").string()})
+       std::vector<std::string>{"/nonexistent/font.ttf", "/etc/hostname", (dir / "empty.ttf").string(),
+                                (dir / "cut.ttf").string(), (dir / "tiny.ttf").string(), dir.string()})
     EXPECT_EQ(ui::TrueTypeMetrics::load(path), nullptr) << path;
   EXPECT_EQ(ui::TrueTypeMetrics::load(std::vector<ui::FaceFiles>{}), nullptr);
   EXPECT_EQ(ui::Font::loadTrueType("Broken", {{"/nonexistent/font.ttf", ""}}), nullptr);
