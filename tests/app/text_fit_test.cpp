@@ -3,6 +3,7 @@
 // each registered template under the app's canvas, and the laid-out glyphs of each label (and
 // each text of the 3D scene) must lie inside the label's rectangle, and no other graphic of a
 // button may be drawn over its text (the advert badge beside a caption).
+#include "app/fonts.h"
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/world_text.h"
 #include "support/app_run_fixture.h"
+#include "support/scoped_log_listener.h"
 
 #include <fmt/format.h>
 #include <glm/vec4.hpp>
@@ -204,6 +206,33 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
     EXPECT_FALSE(main->faceIndex(U'\u2605') == 0);
     EXPECT_EQ(sans->facesRead() > 0, c.sansRead);
   }
+}
+
+// The app's fonts with the DejaVu Sans folder missing: nothing is logged while no text needs
+// it; the first character Quicksand lacks logs the fallback's file once and is measured with
+// Quicksand, and "DejaVuSans" logs its file once and measures as a fixed-advance font.
+TEST(AppFonts, AMissingFallbackFolderIsLoggedWhenItsTextFirstShows) {
+  const std::string missing = "/nonexistent/twinspot-dejavu";
+  std::vector<std::string> errors;
+  test_support::ScopedLogListener listener([&](engine::LogLevel level, std::string_view line) {
+    if (level == engine::LogLevel::Error) errors.emplace_back(line);
+  });
+  const auto fonts = app_fonts::Load({.dejavu = missing});
+  ASSERT_EQ(fonts.size(), 2u);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const ui::GlyphMetrics& main = *fonts[0]->metrics;
+  const ui::GlyphMetrics& sans = *fonts[1]->metrics;
+  EXPECT_EQ(fonts[0]->name, "Default");
+  EXPECT_EQ(fonts[1]->name, "DejaVuSans");
+  const float star = main.advance(U'\u2605', false);
+  EXPECT_EQ(main.faceIndex(U'\u2605'), 0);
+  EXPECT_FLOAT_EQ(main.advance(U'\u2605', false), star);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(missing + "/DejaVuSans.ttf"), std::string::npos) << errors[0];
+  EXPECT_FALSE(main.fixedAdvance()) << "Latin text keeps Quicksand";
+  EXPECT_TRUE(sans.fixedAdvance());
+  EXPECT_FLOAT_EQ(sans.advance(U'W', false), ui::FixedMetrics().advance(U'W', false));
+  EXPECT_EQ(errors.size(), 1u) << "the same file, logged once";
 }
 
 TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
