@@ -44,10 +44,9 @@ const ui::Font* orDefault(const ui::Font* font, std::shared_ptr<const ui::Font>&
 
 }  // namespace
 
-// The whole atlas is reserved at once (its address stays put) but only the rows glyphs have
-// reached are filled: the pages below them are never touched, so most of its 4 MB is never
-// resident.
-GlyphAtlas::GlyphAtlas() { pixels_.reserve(static_cast<size_t>(kWidth) * kHeight); }
+// Only the rows glyphs have reached are held; they grow as glyphs come (a level's text
+// reaches under 64 of the 2048 rows).
+GlyphAtlas::GlyphAtlas() = default;
 GlyphAtlas::~GlyphAtlas() = default;
 
 void GlyphAtlas::setFontDirectory(std::string dir) {
