@@ -43,7 +43,9 @@ class FixedMetrics final : public GlyphMetrics {
 
 // The bytes of a font file, mapped read-only: only the pages that lookups touch (the tables,
 // the glyphs drawn) are ever loaded, so a 1.5 MB face of which a few characters show costs a
-// few pages. Read whole into memory where the file cannot be mapped.
+// few pages. Read whole into memory where the file cannot be mapped. Packages replace font
+// files by renaming a new file over the old, which leaves a mapping whole; a file cut short
+// in place while mapped would fault on its lost pages, as with any mapped font.
 class FontFile {
  public:
   ~FontFile();
