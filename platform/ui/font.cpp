@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,36 +70,29 @@ struct FontFileOpener {
     }
     file->size_ = static_cast<std::size_t>(st.st_size);
     fileReads.fetch_add(1, std::memory_order_relaxed);
-    void* map = ::mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      file->data_ = static_cast<const unsigned char*>(map);
-      file->mapped_ = true;
-    } else {
-      // One read of the whole file (a byte-wise copy cost tens of millions of instructions at start-up).
-      file->read_.resize(file->size_);
-      std::size_t done = 0;
-      while (done < file->size_) {
-        const ssize_t n = ::read(fd, file->read_.data() + done, file->size_ - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      if (done < file->size_) {
-        ::close(fd);
-        why = "cannot be read";
-        return nullptr;
-      }
-      file->data_ = file->read_.data();
+    // One read of the whole file (a byte-wise copy cost tens of millions of instructions at
+    // start-up). Read, not mapped: a mapped file cut short while the app runs would end it.
+    file->bytes_.resize(file->size_);
+    std::size_t done = 0;
+    while (done < file->size_) {
+      const ssize_t n = ::read(fd, file->bytes_.data() + done, file->size_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
     }
+    if (done < file->size_) {
+      ::close(fd);
+      why = "cannot be read";
+      return nullptr;
+    }
+    file->data_ = file->bytes_.data();
     ::close(fd);
     if ((why = checkFont(file->data_, file->size_)) != nullptr) return nullptr;
     return file;
   }
 };
 
-FontFile::~FontFile() {
-  if (mapped_) ::munmap(const_cast<unsigned char*>(data_), size_);
-}
+FontFile::~FontFile() = default;
 
 std::shared_ptr<const FontFile> readFontFile(const std::string& path, const std::string& consequence) {
   static std::mutex mutex;

@@ -41,11 +41,8 @@ class FixedMetrics final : public GlyphMetrics {
   bool fixedAdvance() const override { return true; }
 };
 
-// The bytes of a font file, mapped read-only: only the pages that lookups touch (the tables,
-// the glyphs drawn) are ever loaded, so a 1.5 MB face of which a few characters show costs a
-// few pages. Read whole into memory where the file cannot be mapped. Packages replace font
-// files by renaming a new file over the old, which leaves a mapping whole; a file cut short
-// in place while mapped would fault on its lost pages, as with any mapped font.
+// The bytes of a font file, read whole once and shared while anyone holds them. Read rather
+// than mapped: a mapped file cut short in place while the app runs would end the process.
 class FontFile {
  public:
   ~FontFile();
@@ -59,8 +56,7 @@ class FontFile {
   FontFile() = default;
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false;
-  std::vector<unsigned char> read_;  // when not mapped
+  std::vector<unsigned char> bytes_;
 };
 
 // A font file, opened once while anyone holds it: text metrics and a renderer's glyphs use the
