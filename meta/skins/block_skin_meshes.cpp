@@ -318,21 +318,23 @@ std::shared_ptr<engine::Mesh> Mesh(std::string_view shape) {
   return mesh;
 }
 
-std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color, const std::string& name, int pixels) {
-  const ShapeInfo* info = Find(shape);
-  if (!info || pixels < 4) return nullptr;
+namespace {
+
+// Draws an icon's pixels: the silhouette sampled 3 x 3 per pixel, shaded from the bottom up (a
+// sphere from its highlight), a darker rim outside the body's share of the outline.
+void DrawIcon(ui::Texture& texture, const ShapeInfo& info, math::Color color) {
   constexpr int kSamples = 3;          // per axis and pixel, for smooth edges
   constexpr float kMargin = 0.9f;      // the silhouette's share of the icon
   constexpr float kBodyShare = 0.84f;  // inside this share of the outline: body, outside: rim
-  auto texture = ui::Texture::make(name, pixels, pixels);
+  const int pixels = texture.width;
   const float size = static_cast<float>(pixels);
   constexpr float kBody = kMargin * kBodyShare;
   std::array<RowCrossings, kSamples> silhouette, inner;  // per sample row of the pixel row
   for (int y = 0; y < pixels; ++y) {
     for (int sy = 0; sy < kSamples; ++sy) {
       const float py = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / size - 0.5f;
-      silhouette[static_cast<std::size_t>(sy)].Cut(info->outline, py / kMargin);
-      inner[static_cast<std::size_t>(sy)].Cut(info->outline, py / kBody);
+      silhouette[static_cast<std::size_t>(sy)].Cut(info.outline, py / kMargin);
+      inner[static_cast<std::size_t>(sy)].Cut(info.outline, py / kBody);
     }
     for (int x = 0; x < pixels; ++x) {
       int covered = 0, body = 0;
@@ -348,7 +350,7 @@ std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color
       const float v = (static_cast<float>(y) + 0.5f) / size;  // 0 bottom, 1 top
       const float u = (static_cast<float>(x) + 0.5f) / size;
       float light = 0.8f + 0.35f * v;
-      if (info->body == Body::Sphere) {
+      if (info.body == Body::Sphere) {
         const float d = glm::length(math::Vec2(u - 0.38f, v - 0.64f));
         light = 1.25f - 0.9f * d;
       }
@@ -357,9 +359,21 @@ std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color
       const math::Color c(std::clamp(color.r * shade, 0.f, 1.f), std::clamp(color.g * shade, 0.f, 1.f),
                           std::clamp(color.b * shade, 0.f, 1.f),
                           color.a * static_cast<float>(covered) / (kSamples * kSamples));
-      texture->set(x, y, c);
+      texture.set(x, y, c);
     }
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const ui::Sprite> Icon(std::string_view shape, math::Color color, const std::string& name, int pixels) {
+  const ShapeInfo* info = Find(shape);
+  if (!info || pixels < 4) return nullptr;
+  const float size = static_cast<float>(pixels);
+  auto texture = ui::Texture::make(name, pixels, pixels);
+  // Drawn when a renderer first reads it: a run makes every skin's icons at start, and most
+  // are seen only if the skin screen opens.
+  texture->draw = [info, color](ui::Texture& t) { DrawIcon(t, *info, color); };
   ++texture->revision;
   auto sprite = std::make_shared<ui::Sprite>();
   sprite->name = name;

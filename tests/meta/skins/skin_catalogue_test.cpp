@@ -311,6 +311,9 @@ TEST(BlockSkinMeshesTest, IconsShowTheSilhouetteInTheirColour) {
     ASSERT_TRUE(icon && icon->sourceTexture) << shape;
     const ui::Texture& texture = *icon->sourceTexture;
     ASSERT_EQ(texture.rgba().size(), 32u * 32u * 4u);
+    // Drawn when first read, as a renderer reads it: nothing before.
+    EXPECT_EQ(texture.at(16, 16).a, 0.f) << shape;
+    texture.ensurePixels();
     const math::Color centre = texture.at(16, 16), corner = texture.at(0, 0);
     EXPECT_GT(centre.a, 0.99f) << shape;
     EXPECT_GT(centre.r, 0.5f) << shape;
