@@ -6,7 +6,7 @@
 #include "meta/skins/skin_feature.h"
 #include "platform/engine/log.h"
 #include "platform/sdk/firebase.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/ads/ads_feature.h"
 #include "services/firebase/firebase_feature.h"
 #include "services/misc/sdk_startup.h"

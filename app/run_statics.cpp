@@ -13,7 +13,7 @@
 #include "game/levels/level_user_data_systems.h"
 #include "meta/currency/currency_feature.h"
 #include "meta/skins/skin_service.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "platform/tween/tween.h"
 #include "services/firebase/firebase_feature.h"
 #include "services/misc/app_store.h"

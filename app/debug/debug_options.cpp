@@ -15,7 +15,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/firebase/firebase_feature.h"
 #include "services/notifications/notifications.h"
 #include "services/privacy/gdpr.h"

@@ -10,6 +10,7 @@
 // The window draws overlays() on top of everything and passes presses to Press().
 #include "platform/sdk/ads_sandbox.h"
 #include "platform/sdk/firebase_sandbox.h"
+#include "platform/sdk/sdks.h"
 #include "platform/sdk/services_sandbox.h"
 
 #include <chrono>
@@ -51,25 +52,6 @@ struct SdkOverlays {
   BannerState banner;
   NotificationToast toast;
   ScreenShake shake;
-};
-
-// The interfaces of a run's SDKs, for the app's code.
-struct Sdks {
-  IAdMediationSdk* ads = nullptr;
-  IFirebaseApp* firebaseApp = nullptr;
-  IFirebaseAnalytics* firebaseAnalytics = nullptr;
-  IFirebaseRemoteConfig* remoteConfig = nullptr;
-  ICrashReporting* crashReporting = nullptr;
-  IMessaging* messaging = nullptr;
-  IDynamicLinks* dynamicLinks = nullptr;
-  ISocialSdk* social = nullptr;
-  IAttributionSdk* attribution = nullptr;
-  IEngineAnalytics* engineAnalytics = nullptr;
-  ILocalNotifications* notifications = nullptr;
-
-  // The set in use; tests and the run install theirs and take it away with Use(nullptr).
-  static const Sdks* Current();
-  static void Use(const Sdks* sdks);
 };
 
 class Sandboxes {

@@ -6,7 +6,7 @@
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/ads/max_ad_provider.h"
 
 namespace {

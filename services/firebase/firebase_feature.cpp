@@ -10,7 +10,7 @@
 #include "platform/engine/json_reader.h"
 #include "platform/engine/resources.h"
 #include "platform/sdk/firebase.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "platform/ecs/dispatcher.h"
 #include "platform/ecs/logging.h"
 #include "platform/sdk/firebase.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/firebase/firebase_feature.h"
 
 #include <memory>

@@ -14,7 +14,7 @@
 #include "platform/engine/settings_store.h"
 #include "platform/sdk/attribution.h"
 #include "platform/sdk/engine_analytics.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "platform/sdk/social.h"
 #include "services/misc/app_store.h"
 

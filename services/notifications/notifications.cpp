@@ -7,7 +7,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 
 namespace {
 const ecs::Logger& Log() { return ecs::GetLogger("NotificationService"); }

@@ -7,7 +7,7 @@
 #include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/tracking/tracker_support.h"
 
 #include <chrono>

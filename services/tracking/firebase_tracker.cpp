@@ -9,7 +9,7 @@
 #include "frame/util/invariant_number.h"
 #include "game/levels/level_meta_data.h"
 #include "meta/skins/skin_data.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "services/tracking/tracker_support.h"
 #include "services/tracking/tracking_events.h"
 

@@ -4,7 +4,7 @@
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
 #include "game/levels/level_meta_data.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 
 #include <stdexcept>
 
