@@ -6,11 +6,16 @@ function(twinspot_program target)
   endif()
 endfunction()
 
-# twinspot_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest program; each test case becomes a CTest test.
+# twinspot_test(NAME name [BATCH n] SOURCES ... LIBS ...)
+# One GoogleTest program; each test case becomes a CTest test. BATCH sets how many of its
+# sources a unity batch takes (the build's default otherwise), for programs whose sources are
+# each heavy enough that one batch of them would be a long step.
 function(twinspot_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;BATCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_BATCH)
+    set_property(TARGET ${T_NAME} PROPERTY UNITY_BUILD_BATCH_SIZE ${T_BATCH})
+  endif()
   twinspot_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock test_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
