@@ -7,8 +7,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <fstream>
 

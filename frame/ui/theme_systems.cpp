@@ -12,8 +12,6 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings_store.h"
 
-#include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 void InitThemesSystem::Initialize() {

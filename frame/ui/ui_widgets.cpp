@@ -8,10 +8,7 @@
 #include "frame/ui/ui_sound.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
-
-#include <nlohmann/json.hpp>
-// Declares the sprites' JSON form, so this file loads sprites the way every other one does.
-#include "platform/ui/assets.h"
+#include "platform/ui/assets.h"  // the sprites' JSON form, for load<ui::Sprite>
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"

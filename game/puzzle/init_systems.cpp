@@ -15,8 +15,6 @@
 #include "platform/physics/world.h"
 #include "platform/render/render_settings.h"
 
-#include <nlohmann/json.hpp>
-
 namespace Twinspot {
 
 namespace {

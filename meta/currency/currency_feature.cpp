@@ -12,8 +12,6 @@
 #include "platform/engine/scene.h"
 #include "platform/render/camera.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 namespace {

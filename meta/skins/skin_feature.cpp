@@ -12,8 +12,6 @@
 #include "meta/skins/skins_config.h"
 #include "platform/ecs/logging.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 ecs::Logger& SkinFeatureLog() {

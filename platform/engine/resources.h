@@ -19,8 +19,10 @@
 // File assets stay loaded while anyone holds them; unloadUnused drops those only the
 // registry still holds. Assets registered in code stay until unregistered.
 //
-// The header declares the JSON library ahead only. A file that loads a JSON data asset
-// includes <nlohmann/json.hpp> (the conversion does not compile without it).
+// The header declares the JSON library ahead only, and so may a file that loads a JSON data
+// asset: the file is parsed out of line and the asset filled by its type's own from_json,
+// defined out of line where the type is. A file that reads the loaded nlohmann::json itself
+// includes <nlohmann/json.hpp>.
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 
@@ -69,13 +71,6 @@ concept JsonLoadable = std::is_default_constructible_v<T> && requires(const nloh
   from_json(j, value);
 };
 
-// The conversion of a loaded file; Json stays a template parameter so that the whole JSON
-// library is needed only where a load is instantiated.
-template <class T, class Json>
-T convertJsonAsset(const Json& json) {
-  return json.template get<T>();
-}
-
 class Resources {
  public:
   explicit Resources(std::filesystem::path assetsRoot = "assets");
@@ -118,7 +113,11 @@ class Resources {
     } else if constexpr (JsonLoadable<T>) {
       if (auto json = loadJsonFile(name)) {
         try {
-          loaded = std::make_shared<T>(convertJsonAsset<T>(*json));
+          // What nlohmann's get<T>() does for such a type (a value-initialised T filled by
+          // from_json), called here directly so that a load needs no more than the declarations.
+          auto value = std::make_shared<T>();
+          from_json(*json, *value);
+          loaded = std::move(value);
         } catch (const std::exception& e) {
           logError("Resource \"{}\" is not a valid {}: {}", name, type, e.what());
           return nullptr;

@@ -18,8 +18,6 @@
 #include "services/privacy/gdpr_delete_data.h"
 #include "services/privacy/gdpr_popups.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 using math::Vec2;

@@ -28,7 +28,6 @@
 #include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdlib>

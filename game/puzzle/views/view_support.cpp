@@ -14,8 +14,6 @@
 #include "platform/ui/assets.h"  // the sprites' JSON form: every load<ui::Sprite> is the same function
 #include "platform/ui/graphic.h"
 
-#include <nlohmann/json.hpp>
-
 const ITwinspotConfig* TwinspotConfigOf(Contexts& contexts) {
   ConfigContext& config = contexts.config();
   return config.hasTwinspotConfig() ? config.twinspotConfig().value.get() : nullptr;

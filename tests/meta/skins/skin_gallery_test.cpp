@@ -7,7 +7,6 @@
 #include "platform/render/gl_renderer.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
