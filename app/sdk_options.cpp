@@ -71,3 +71,5 @@ SdkSandboxRun::~SdkSandboxRun() {
   engine_.removeHook(hook_);
   sdk::Sdks::Use(nullptr);
 }
+
+bool SdkSandboxRun::AdvertShowing() const { return sandboxes_->ads().overlay().visible; }

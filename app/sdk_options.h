@@ -41,6 +41,8 @@ class SdkSandboxRun {
   SdkSandboxRun& operator=(const SdkSandboxRun&) = delete;
 
   sdk::Sandboxes& sandboxes() { return *sandboxes_; }
+  // Whether the sandboxes' advert covers the screen.
+  bool AdvertShowing() const;
 
  private:
   engine::Engine& engine_;

@@ -34,7 +34,7 @@
 #include "platform/engine/web.h"
 #include "platform/render/render_host.h"
 #include "platform/sdk/firebase.h"
-#include "platform/sdk/sandboxes.h"
+#include "platform/sdk/sdks.h"
 #include "platform/tween/tween.h"
 #include "services/misc/sdk_startup.h"
 #include "services/reachability/reachability.h"
@@ -224,7 +224,7 @@ AppRun::~AppRun() {
 
 Contexts& AppRun::contexts() { return *controller_->contexts(); }
 
-bool AppRun::AdvertShowing() { return sdks_ && sdks_->sandboxes().ads().overlay().visible; }
+bool AppRun::AdvertShowing() { return sdks_ && sdks_->AdvertShowing(); }
 
 void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
   // The step comes first, so what acts before a frame reads the time that frame starts at.
