@@ -135,8 +135,7 @@ void ApplyLightingConfigSystem::ExecuteEntities(std::vector<ConfigEntity*>& enti
 }
 
 ApplyPhysicsConfigSystem::ApplyPhysicsConfigSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<ConfigEntity>(contexts.config().CreateCollector(ConfigMatcher::PhysicsConfig().Added())),
-      contexts_(contexts) {}
+    : ecs::ReactiveSystem<ConfigEntity>(contexts.config().CreateCollector(ConfigMatcher::PhysicsConfig().Added())) {}
 
 bool ApplyPhysicsConfigSystem::Filter(ConfigEntity* entity) { return entity->hasPhysicsConfig(); }
 

@@ -91,9 +91,6 @@ class ApplyPhysicsConfigSystem final : public ecs::ReactiveSystem<ConfigEntity> 
   explicit ApplyPhysicsConfigSystem(Contexts& contexts);
   bool Filter(ConfigEntity* entity) override;
   void ExecuteEntities(std::vector<ConfigEntity*>& entities) override;
-
- private:
-  Contexts& contexts_;
 };
 
 // One boost entity (BoostType, BoostData) per configured boost, in order; then the canvas
