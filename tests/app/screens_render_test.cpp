@@ -166,10 +166,14 @@ struct ScreenShape {
 void PrintTo(const ScreenShape& s, std::ostream* os) {
   *os << s.width << " x " << s.height << ", insets " << s.safeTop << "," << s.safeBottom;
 }
+std::string ShapeName(const ::testing::TestParamInfo<ScreenShape>& c) {
+  return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop, c.param.safeBottom);
+}
 
-class MenuLayoutTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
+// The app on the screen shape of the case, with no network.
+class ShapedRunTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
  protected:
-  MenuLayoutTest() {
+  ShapedRunTest() {
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
     options.screen.width = GetParam().width;
     options.screen.height = GetParam().height;
@@ -177,6 +181,8 @@ class MenuLayoutTest : public test_support::AppRunFixture, public ::testing::Wit
     options.screen.safeBottom = GetParam().safeBottom;
   }
 };
+
+class MenuLayoutTest : public ShapedRunTest {};
 
 // The layouts are authored for 1080 x 1920: a wider screen (a tablet) once pushed the icon row
 // off the bottom, under the banner, where no tap reached it.
@@ -226,21 +232,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MenuLayoutTest,
                          ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
                                            ScreenShape{720, 1280, 0, 0}, ScreenShape{1080, 2400, 120, 60},
                                            ScreenShape{1536, 2048, 0, 0}, ScreenShape{2048, 1536, 0, 0}),
-                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
-                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
-                                              c.param.safeBottom);
-                         });
+                         ShapeName);
 
-class BannerSlotTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
+class BannerSlotTest : public ShapedRunTest {
  protected:
-  BannerSlotTest() {
-    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
-    options.offline = true;
-    options.screen.width = GetParam().width;
-    options.screen.height = GetParam().height;
-    options.screen.safeTop = GetParam().safeTop;
-    options.screen.safeBottom = GetParam().safeBottom;
-  }
+  BannerSlotTest() { options.offline = true; }
 };
 
 // The skin screen keeps a slot at its foot for the banner advert. The advert once stood
@@ -278,21 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BannerSlotTest,
                          ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
                                            ScreenShape{720, 1280, 0, 0}, ScreenShape{1440, 3200, 0, 0},
                                            ScreenShape{1280, 720, 0, 0}, ScreenShape{1536, 2048, 0, 0}),
-                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
-                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
-                                              c.param.safeBottom);
-                         });
+                         ShapeName);
 
-class BoardLayoutTest : public test_support::AppRunFixture, public ::testing::WithParamInterface<ScreenShape> {
+class BoardLayoutTest : public ShapedRunTest {
  protected:
   BoardLayoutTest() {
-    options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
     options.offline = true;
     options.seed = 7;
-    options.screen.width = GetParam().width;
-    options.screen.height = GetParam().height;
-    options.screen.safeTop = GetParam().safeTop;
-    options.screen.safeBottom = GetParam().safeBottom;
   }
 
   // The lowest edge of the level HUD's graphics in the upper half of the screen (origin
@@ -376,10 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BoardLayoutTest,
                                            ScreenShape{1440, 3200, 0, 0}, ScreenShape{480, 800, 0, 0},
                                            ScreenShape{1536, 2048, 0, 0}, ScreenShape{800, 600, 0, 0},
                                            ScreenShape{1280, 720, 0, 0}, ScreenShape{1920, 1080, 0, 0}),
-                         [](const ::testing::TestParamInfo<ScreenShape>& c) {
-                           return fmt::format("w{}h{}t{}b{}", c.param.width, c.param.height, c.param.safeTop,
-                                              c.param.safeBottom);
-                         });
+                         ShapeName);
 
 class BackKeyTest : public test_support::AppRunFixture {
  protected:
