@@ -10,6 +10,7 @@
 // Levels are numbered from 1; the default is every level with 10 tries, on as many processes
 // as the machine has cores (at most 8).
 #include "app/bot.h"
+#include "app/command_line.h"
 #include "app/level_workers.h"
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
@@ -157,11 +158,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", seed, "Seed of every level's run");
   cli.add_option("--jobs", jobs, "Levels played at once, each in a process of its own")->check(CLI::Range(1, 64));
   cli.add_option("--table", table, "Also write the table to this file (Markdown)");
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return cli.exit(e) == 0 ? 0 : 2;
-  }
+  if (const std::optional<int> exit = ParseCommandLine(cli, argc, argv)) return *exit;
   LogRouting::SetThreshold("warn");
   const auto started = std::chrono::steady_clock::now();
 

@@ -1,6 +1,7 @@
 // The twinspot executable: reads the command line and runs the app (app/wiring.h) until
 // quit or until the requested number of frames has run.
 #include "app/bot.h"
+#include "app/command_line.h"
 #include "app/data_dir.h"
 #include "app/frame_count.h"
 #include "app/input_script.h"
@@ -40,46 +41,61 @@ void RequestStop(int) { gStopRequested.store(true); }
 
 int main(int argc, char** argv) {
   CLI::App cli{"Twinspot: a 3D tile-matching puzzle"};
+  cli.get_formatter()->column_width(40);  // every option's name and value on the line of its meaning
+  cli.footer(
+      "Exit status: 0 when the run ends, 1 when it cannot go on (the log says why), 2 for a refused command "
+      "line, 75 when another twinspot uses the data directory. README.md describes input scripts, the SDK "
+      "script and the files of the data directory.");
   bool headless = false;
   std::string framesText;
   std::string dataDir;
   std::string logLevel = "info";
   cli.add_flag("--headless", headless, "Run without a window or sound device");
-  cli.add_option("--frames", framesText, "Stop after this many frames (default: run until quit)")
+  cli.add_option("--frames", framesText, "Stop after N frames, a decimal number (default: run until quit)")
+      ->type_name("N")
       ->check(CLI::Validator(
           [](std::string& text) {
             std::string error;
             return ParseFrameCount(text, &error) ? std::string() : error;
           },
-          "N"));
+          ""));
   cli.add_option("--data-dir", dataDir,
                  "Directory for settings, logs and analytics output "
                  "(default: $XDG_DATA_HOME/twinspot or ~/.local/share/twinspot); one instance "
-                 "at a time: a second exits with code 75");
-  cli.add_option("--log-level", logLevel, "Least severity that is logged")
-      ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+                 "at a time: a second exits with code 75")
+      ->type_name("DIR");
+  cli.add_option("--log-level", logLevel,
+                 "Least severity that is logged: trace, debug, info, warn or error (default: info)")
+      ->type_name("LEVEL")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            for (const char* level : {"trace", "debug", "info", "warn", "error"})
+              if (text == level) return std::string();
+            return "--log-level takes trace, debug, info, warn or error, not '" + text + "'";
+          },
+          ""));
   SdkOptions sdkOptions;
   AddSdkOptions(cli, sdkOptions);
   ScreenOptionsText screenText;
   AddScreenOptions(cli, screenText);
   std::string assetsDir;
-  cli.add_option("--assets", assetsDir, "Folder of the shipped data (default: the build's assets folder)")
-      ->check(CLI::ExistingDirectory);
+  cli.add_option("--assets", assetsDir,
+                 "Folder of the shipped data (default: the build's assets folder); a run whose themes or UI "
+                 "sprites cannot be loaded exits with code 1")
+      ->type_name("DIR")
+      ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   std::string regionLookupUrl;
   cli.add_option("--region-host", regionLookupUrl,
-                 "Scheme and host of the region-lookup service (replaces the app configuration's)");
+                 "Scheme and host of the region-lookup service (replaces the app configuration's)")
+      ->type_name("URL");
   std::string reachabilityUrl;
   cli.add_option("--reachability-host", reachabilityUrl,
-                 "URL of the connectivity probe (replaces the app configuration's reachability host)");
+                 "URL the connectivity probe asks, replacing the app configuration's reachabilityHost; turns "
+                 "the probe on")
+      ->type_name("URL");
   PlayOptionsText playText;
   AddPlayOptions(cli, playText);
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // --help and --version end well; any refused value ends with code 2.
-    const int code = cli.exit(e);
-    return code == 0 ? 0 : 2;
-  }
+  if (const std::optional<int> exit = ParseCommandLine(cli, argc, argv)) return *exit;
   const long frames = framesText.empty() ? -1 : ParseFrameCount(framesText).value_or(-1);
   ScreenOptionsResult screen = CheckScreenOptions(screenText, headless ? 1920 : 960);
   const PlayOptionsResult play = CheckPlayOptions(playText);
@@ -92,10 +108,7 @@ int main(int argc, char** argv) {
     script = InputScript::Load(*play.options.input, &why);
     if (!script) refused = "--input " + play.options.input->string() + ": " + why;
   }
-  if (!refused.empty()) {
-    std::fprintf(stderr, "twinspot: %s\nRun with --help for more information.\n", engine::logSafeLine(refused).c_str());
-    return 2;
-  }
+  if (!refused.empty()) return RefuseCommandLine("twinspot", refused);
   if (script && script->hasScreenshots()) screen.options.offscreen = true;
 
   LogRouting::SetThreshold(logLevel);

@@ -11,6 +11,7 @@
 // level, screen, route and the first block outside.
 //
 //   twinspot_pile_check [--first N] [--count N] [--jobs N] [--screen NAME] [--verbose]
+#include "app/command_line.h"
 #include "app/level_workers.h"
 #include "app/modal_buttons.h"
 #include "app/wiring.h"
@@ -572,11 +573,7 @@ int main(int argc, char** argv) {
   cli.add_option("--jobs", jobs, "Runs at once, each in a process of its own")->check(CLI::Range(1, 64));
   cli.add_option("--screen", screenName, "Only this screen (1080x1920, 540x960, 1080x2400+120,100, 1536x2048)");
   cli.add_flag("--verbose", verbose, "Print every check's block count and play area");
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return cli.exit(e) == 0 ? 0 : 2;
-  }
+  if (const std::optional<int> exit = ParseCommandLine(cli, argc, argv)) return *exit;
   LogRouting::SetThreshold("error");
   const auto started = std::chrono::steady_clock::now();
   std::vector<Screen> screens;

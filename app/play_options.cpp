@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -75,17 +76,29 @@ int Field(std::string_view text, std::size_t at, std::size_t length) {
 }  // namespace
 
 void AddPlayOptions(CLI::App& cli, PlayOptionsText& text) {
-  cli.add_option("--seed", text.seed, "Seed every random stream of the run from this whole number");
+  cli.add_option("--seed", text.seed,
+                 "Seed every random stream of the run from this whole number (default: from the system's tick "
+                 "count)")
+      ->type_name("N");
   cli.add_option("--fixed-dt", text.fixedDt,
-                 "Every frame advances the game, real and UTC clocks by this many seconds (0 < SECONDS <= 1)");
-  cli.add_option(
-      "--start-time", text.startTime,
-      "UTC time the run's clock starts at, ISO 8601, 1970 to 2261 (e.g. 2026-12-18T09:30:00Z; default: now)");
-  cli.add_option("--input", text.input, "JSON lines of input events (taps, drags, keys, pause, screenshots, quit)");
+                 "Every frame advances the game, real and UTC clocks by this many seconds (0 < SECONDS <= 1; "
+                 "local time is then UTC); headless runs then go as fast as they can")
+      ->type_name("SECONDS");
+  cli.add_option("--start-time", text.startTime,
+                 "UTC time the run's clock starts at, ISO 8601, 1970 to 2261 (e.g. 2026-12-18T09:30:00Z; default: now)")
+      ->type_name("ISO8601");
+  cli.add_option("--input", text.input, "JSON lines of input events (taps, drags, keys, pause, screenshots, quit)")
+      ->type_name("FILE");
   cli.add_flag("--bot", text.bot, "Play the levels with the auto-player; one line per finished level");
-  cli.add_option("--levels", text.levels, "With --bot: stop after this many finished levels");
-  cli.add_option("--language", text.language, "The device's system language by name (English, German, ...)");
-  cli.add_option("--country", text.country, "The device's two-letter country code (the region lookup's fallback)");
+  cli.add_option("--levels", text.levels, "With --bot: quit after N finished levels")->type_name("N");
+  cli.add_option("--language", text.language,
+                 "The device's system language by name (English, German, ChineseSimplified, ...; any case; "
+                 "default: the desktop's)")
+      ->type_name("NAME");
+  cli.add_option("--country", text.country,
+                 "The device's two-letter country code, which the region lookup falls back to (default: the "
+                 "desktop's)")
+      ->type_name("CODE");
   cli.add_flag("--offline", text.offline, "No network: every web request fails at once");
 }
 
@@ -112,6 +125,15 @@ PlayOptionsResult CheckPlayOptions(const PlayOptionsText& text) {
     if (!out.startTime) return fail("--start-time takes an ISO 8601 UTC time such as 2026-12-18T09:30:00Z: " + why);
   }
   if (!text.input.empty()) {
+    // A file or a pipe (a shell's <(...)); a folder reads as empty and a device such as
+    // /dev/zero never ends its first line.
+    std::error_code ec;
+    const auto status = std::filesystem::status(text.input, ec);
+    if (std::filesystem::is_directory(status))
+      return fail("--input takes a file of input events, not the folder '" + text.input + "'");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_fifo(status))
+      return fail("--input takes a file of input events, not the device '" + text.input + "'");
     std::ifstream probe(text.input);
     if (!probe) return fail("--input: cannot read the file '" + text.input + "'");
     out.input = std::filesystem::path(text.input);

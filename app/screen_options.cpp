@@ -22,10 +22,14 @@ std::optional<int> WholeNumber(std::string_view text, int min, int max) {
 
 void AddScreenOptions(CLI::App& cli, ScreenOptionsText& text) {
   cli.add_option("--screenshot", text.screenshot,
-                 "After the last frame, write the picture to this PNG file (drawn offscreen with --headless)");
+                 "After the last frame, write the picture to this PNG file (drawn offscreen with --headless)")
+      ->type_name("FILE");
   cli.add_option("--screen", text.screen,
-                 "Screen size in pixels, WIDTHxHEIGHT (default: 1080x1920 headless, 540x960 in a window)");
-  cli.add_option("--safe-area", text.safeArea, "Unsafe strips of the screen in pixels, TOP,BOTTOM (default: 0,0)");
+                 "Screen size in pixels, WIDTHxHEIGHT (default: 1080x1920 headless, 540x960 in a window)")
+      ->type_name("WxH");
+  cli.add_option("--safe-area", text.safeArea,
+                 "Unsafe strips at the top and bottom of the screen in pixels (default: 0,0)")
+      ->type_name("TOP,BOTTOM");
 }
 
 ScreenOptionsResult CheckScreenOptions(const ScreenOptionsText& text, int defaultHeight) {

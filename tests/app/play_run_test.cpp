@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,16 +49,21 @@ std::vector<std::string> LogLines(const std::filesystem::path& data) {
   return out;
 }
 
+// Every refusal is one line naming the option (or the argument) and what it takes, then the
+// usage hint; nothing of the run starts.
 TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
   Write("bad.jsonl", "{\"frame\": 1, \"tap\": [1, 2]}\n{\"frame\": \"soon\", \"quit\": true}\n");
+  std::filesystem::create_directory(dir / "folder");
   const std::pair<std::string, std::string> cases[] = {
-      {"--seed twelve", "--seed"},
+      {"--seed twelve", "--seed takes a whole number"},
       {"--fixed-dt 0", "--fixed-dt"},
       {"--start-time 2026-02-30T00:00:00Z", "--start-time"},
       {"--fixed-dt 0.0166667 --start-time 2262-04-11T23:47:17Z", "--start-time"},
       {"--start-time 9999-12-31T23:59:59Z", "--start-time"},
       {"--input '" + (dir / "missing.jsonl").string() + "'", "--input"},
       {"--input '" + (dir / "bad.jsonl").string() + "'", "line 2"},
+      {"--input '" + (dir / "folder").string() + "'", "--input takes a file of input events, not the folder"},
+      {"--input /dev/zero", "--input takes a file of input events, not the device '/dev/zero'"},
       {"--levels 3", "--levels"},
       {"--bot --levels -1", "--levels"},
       {"--language Elvish", "--language"},
@@ -66,16 +72,80 @@ TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
       {"--reachability-host 'file:///etc/passwd'", "--reachability-host"},
       {"--screen 0x0", "--screen"},
       {"--safe-area 1000,1000", "--safe-area"},
-      {"--frames ten", "--frames"},
-      {"--log-level loud", "--log-level"},
-      {"--no-such-option", "--no-such-option"},
+      {"--frames ten", "twinspot: --frames takes a decimal whole number"},
+      {"--log-level loud", "--log-level takes trace, debug, info, warn or error, not 'loud'"},
+      {"--no-such-option", "unknown option '--no-such-option'"},
+      {"-x", "unknown option '-x'"},
+      {"stray", "unexpected argument 'stray'"},
+      {"--deep-link twinspot://open?level=2 stray", "unexpected argument 'stray'"},
+      {"-- --bot", "unexpected argument '--bot' after '--'"},
+      // A missing value, also where the next argument is an option.
+      {"--frames", "--frames needs a value: N"},
+      {"--screen", "--screen needs a value: WxH"},
+      // An empty value was taken for no option at all; --data-dir '' wrote to the home folder.
+      {"--seed ''", "--seed takes N, not an empty value"},
+      {"--data-dir ''", "--data-dir takes DIR, not an empty value"},
+      {"--input=", "--input takes FILE, not an empty value"},
+      {"--region-host ''", "--region-host takes URL, not an empty value"},
+      // A switch's value was read as true or false ("--bot=no" ran without the bot).
+      {"--bot=no", "--bot is a switch and takes no value, not '--bot=no'"},
+      {"--seed 1 --seed 2", "--seed is given more than once; give it once"},
   };
-  for (const auto& [args, option] : cases) {
+  for (const auto& [args, reason] : cases) {
     EXPECT_EQ(Run("--headless " + args + Data("data")), 2) << args;
-    EXPECT_THAT(Output(), HasSubstr(option)) << args;
-    EXPECT_THAT(Output(), HasSubstr("Run with --help for more information.")) << args;
+    const std::string out = Output();
+    EXPECT_THAT(out, HasSubstr(reason)) << args;
+    EXPECT_EQ(out.rfind("twinspot: ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.find('\n') + 1), "Run with --help for more information.\n") << args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a refused command line touches nothing";
+  // Repeatable options and values that look like options' signs still pass.
+  EXPECT_EQ(Run("--headless --frames 1 --offline --seed -5 --deep-link twinspot://open?level=1 --deep-link "
+                "2:twinspot://open?level=2" +
+                Data("data")),
+            0)
+      << Output();
+}
+
+// The option lines of `twinspot --help` and of the README's table, as "--name VALUE".
+std::set<std::string> HelpOptions(const std::string& help) {
+  std::set<std::string> out;
+  std::istringstream in(help);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != 2 || line[start] != '-') continue;
+    std::string head = line.substr(start, line.find("  ", start) - start);
+    head = std::regex_replace(head, std::regex(R"(^-h,|:\{.*\}$| \.\.\.$)"), "");
+    out.insert(head);
+  }
+  return out;
+}
+
+std::set<std::string> ReadmeOptions() {
+  std::set<std::string> out;
+  std::istringstream readme(ReadFile(std::filesystem::path(TWINSPOT_SOURCE_DIR) / "README.md"));
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| option | meaning |", 0) == 0) inTable = true;
+    if (!inTable) continue;
+    if (line.rfind("|", 0) != 0) break;
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex(R"(^\| `(--[^`]+)` \|)"))) out.insert(m[1]);
+  }
+  return out;
+}
+
+TEST_F(PlayRunTest, HelpListsTheReadmesOptionsWithTheirValues) {
+  ASSERT_EQ(Run("--help"), 0) << Output();
+  const std::set<std::string> help = HelpOptions(Output());
+  EXPECT_THAT(Output(), HasSubstr("2 for a refused command line, 75 when another twinspot uses the data directory"));
+  const std::set<std::string> readme = ReadmeOptions();
+  ASSERT_TRUE(readme.count("--frames N")) << "the README's table is read";
+  ASSERT_TRUE(help.count("--log-level LEVEL")) << Output();
+  EXPECT_EQ(help, readme);
+  // --help wins over a line that would be refused.
+  EXPECT_EQ(Run("--frames ten --help"), 0);
+  EXPECT_THAT(Output(), HasSubstr("--offline"));
 }
 
 // Two runs with one seed, one fixed frame time, one start time and one input script store
