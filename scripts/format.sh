@@ -3,7 +3,10 @@
 # differ (exit status 1 when any does) and changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=$(command -v clang-format-14 || command -v clang-format)
+if ! format=$(command -v clang-format-14 || command -v clang-format); then
+  echo "format.sh: clang-format is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
 mapfile -t files < <(git ls-files '*.h' '*.cpp')
 if [[ "${1:-}" == "--check" ]]; then
   # One formatter a file, as many at once as there are cores; the files that differ, sorted.
@@ -12,6 +15,7 @@ if [[ "${1:-}" == "--check" ]]; then
     sort)
   [[ -z "$differ" ]] && exit 0
   echo "$differ"
+  echo "format.sh: these files differ from the formatter's output; scripts/format.sh rewrites them" >&2
   exit 1
 fi
 "$format" -i "${files[@]}"

@@ -4,6 +4,8 @@
 # arguments go to twinspot_level_check (for example: --table tools/levels/difficulty.md,
 # --first 10 --count 5, or --jobs 4).
 set -euo pipefail
+# A step that fails stops the script, naming the step.
+trap 'status=$?; echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed (exit status $status)" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 export CCACHE_BASEDIR="$root"

@@ -2,6 +2,8 @@
 # Installs what is missing, builds the optimised app and starts it.
 # Arguments go to the app (see: scripts/run.sh --help).
 set -euo pipefail
+# A step that fails stops the script, naming the step.
+trap 'status=$?; echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed (exit status $status)" >&2' ERR
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # Let clones in other folders share the compiler cache.

@@ -2,6 +2,8 @@
 # Installs every Debian package the project needs. Safe to run again: it only
 # touches apt when something is missing.
 set -euo pipefail
+# A step that fails stops the script, naming the step.
+trap 'status=$?; echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed (exit status $status)" >&2' ERR
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 
@@ -18,7 +20,13 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo > /dev/null; then
+    echo "setup: missing packages: ${missing[*]}; install them as root (apt-get install ...) or install sudo" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
