@@ -286,8 +286,6 @@ const std::vector<std::string>& Shapes() {
   return names;
 }
 
-bool IsShape(std::string_view shape) { return Find(shape) != nullptr; }
-
 std::vector<math::Vec2> Outline(std::string_view shape) {
   const ShapeInfo* info = Find(shape);
   return info ? info->outline : std::vector<math::Vec2>{};

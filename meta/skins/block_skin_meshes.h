@@ -24,7 +24,6 @@ namespace BlockSkinMeshes {
 
 // The shape names, in no particular order.
 const std::vector<std::string>& Shapes();
-bool IsShape(std::string_view shape);
 
 // The shared body mesh of a shape; null for an unknown shape.
 std::shared_ptr<engine::Mesh> Mesh(std::string_view shape);

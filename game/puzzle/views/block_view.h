@@ -89,7 +89,6 @@ class BlockView : public EntityView,
   void ResetBody();
   void SetCollidersEnabled(bool enabled);
   void PushNeighbours();
-  void StopStepListener();
   void Haptic(ImpactFeedback strength);
   void KillAll();
 
