@@ -3,6 +3,11 @@
 # differ (exit status 1 when any does) and changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ $# -gt 1 || ( $# -eq 1 && "$1" != "--check" ) ]]; then
+  echo "usage: scripts/format.sh [--check]  (formats every tracked C++ source; --check lists those that differ)"
+  [[ "$1" == "-h" || "$1" == "--help" ]] && exit 0
+  exit 2
+fi
 if ! format=$(command -v clang-format-14 || command -v clang-format); then
   echo "format.sh: clang-format is not installed (scripts/setup.sh installs it)" >&2
   exit 1

@@ -5,6 +5,11 @@ set -euo pipefail
 # A step that fails stops the script, naming the step.
 trap 'status=$?; echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed (exit status $status)" >&2' ERR
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [[ $# -gt 0 ]]; then
+  echo "usage: scripts/setup.sh  (installs what scripts/packages.txt lists and is missing; takes no arguments)"
+  [[ "$1" == "-h" || "$1" == "--help" ]] && exit 0
+  exit 2
+fi
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 
 missing=()
