@@ -83,7 +83,7 @@ std::string CheckCommandLineShape(const CLI::App& cli, int argc, const char* con
     } else {
       return name + " needs a value: " + Takes(*option);
     }
-    if (value.empty()) return name + " takes " + Takes(*option) + ", not an empty value";
+    if (value.empty()) return name + " takes a value (" + Takes(*option) + "), not an empty text";
     if (++given[name] > 1 && option->get_expected_max() <= 1) return name + " is given more than once; give it once";
   }
   return {};

@@ -130,10 +130,10 @@ PlayOptionsResult CheckPlayOptions(const PlayOptionsText& text) {
     std::error_code ec;
     const auto status = std::filesystem::status(text.input, ec);
     if (std::filesystem::is_directory(status))
-      return fail("--input takes a file of input events, not the folder '" + text.input + "'");
+      return fail("--input: '" + text.input + "' is a directory, not a file of input events");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_fifo(status))
-      return fail("--input takes a file of input events, not the device '" + text.input + "'");
+      return fail("--input: '" + text.input + "' is a device, not a file of input events");
     std::ifstream probe(text.input);
     if (!probe) return fail("--input: cannot read the file '" + text.input + "'");
     out.input = std::filesystem::path(text.input);
