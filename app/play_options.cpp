@@ -125,17 +125,15 @@ PlayOptionsResult CheckPlayOptions(const PlayOptionsText& text) {
     if (!out.startTime) return fail("--start-time takes an ISO 8601 UTC time such as 2026-12-18T09:30:00Z: " + why);
   }
   if (!text.input.empty()) {
-    // A file or a pipe (a shell's <(...)); a folder reads as empty and a device such as
-    // /dev/zero never ends its first line.
     std::error_code ec;
-    const auto status = std::filesystem::status(text.input, ec);
-    if (std::filesystem::is_directory(status))
-      return fail("--input: '" + text.input + "' is a directory, not a file of input events");
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-        !std::filesystem::is_fifo(status))
-      return fail("--input: '" + text.input + "' is a device, not a file of input events");
+    if (std::filesystem::is_directory(text.input, ec))
+      return fail("--input: '" + text.input + "' is a directory, not a script");
     std::ifstream probe(text.input);
     if (!probe) return fail("--input: cannot read the file '" + text.input + "'");
+    // A device such as /dev/zero never ends its first line; a pipe (a shell's <(...)) is read.
+    const std::filesystem::file_status status = std::filesystem::status(text.input, ec);
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_fifo(status))
+      return fail("--input: '" + text.input + "' is a device, not a script");
     out.input = std::filesystem::path(text.input);
   }
   out.bot = text.bot;

@@ -65,7 +65,7 @@ TEST_F(PlayRunTest, BadValuesAreRefusedWithCode2NamingTheOption) {
       {"--levels 3", "--levels"},
       {"--bot --levels -1", "--levels"},
       {"--language Elvish", "--language"},
-      {"--input '" + (dir / "folder").string() + "'", "is a directory, not a file of input events"},
+      {"--input '" + (dir / "folder").string() + "'", "--input: '" + (dir / "folder").string() + "' is a directory"},
       {"--input /dev/zero", "--input: '/dev/zero' is a device"},
       {"--country Germany", "--country"},
       {"--region-host localhost:8080", "--region-host"},
