@@ -1,7 +1,6 @@
 #include "frame/config/app_config_asset.h"
 
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
+#include "frame/config/remote_config.h"
 #include "platform/engine/log.h"
 
 #include <nlohmann/json.hpp>
@@ -14,14 +13,7 @@ using NullableText = AppConfigAsset::NullableText;
 using TextList = AppConfigAsset::TextList;
 
 // One remote read: true when `value` could be stored into `field`.
-bool ReadRemote(const nlohmann::json& value, std::int32_t& field) {
-  if (!value.is_number_integer()) return false;
-  // Any 64-bit integer is taken; only its low 32 bits are kept.
-  const auto wide = value.is_number_unsigned() ? static_cast<std::uint64_t>(value.get<std::uint64_t>())
-                                               : static_cast<std::uint64_t>(value.get<std::int64_t>());
-  field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
-  return true;
-}
+bool ReadRemote(const nlohmann::json& value, std::int32_t& field) { return ReadRemoteInt32(value, field); }
 bool ReadRemote(const nlohmann::json& value, bool& field) {
   if (!value.is_boolean()) return false;
   field = value.get<bool>();
@@ -93,27 +85,18 @@ void ReadAsset(const nlohmann::json& j, const char* key, Field& field) {
 
 }  // namespace
 
-std::string AppConfigAsset::RemoteError(const std::string& field) {
-  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
-}
+std::string AppConfigAsset::RemoteError(const std::string& field) { return RemoteConfigError(field); }
 
-void AppConfigAsset::Update() {
-  auto& config = Contexts::sharedInstance().config();
-  RemoteConfigValues values;
-  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
-  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
-}
+void AppConfigAsset::Update() { UpdateFrom(FetchedRemoteConfig().get()); }
 
 void AppConfigAsset::UpdateFrom(const nlohmann::json* remote) {
   const auto refresh = [remote](const char* key, const char* fieldName, auto& field) {
     if (key == nullptr) return;  // not remotely set
     bool ok = false;
-    if (remote) {
-      if (auto it = remote->find(key); it != remote->end())
-        ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*it, field) : ReadRemote(*it, field);
-      else
-        ok = IsSecretKey(key);
-    }
+    if (const nlohmann::json* value = RemoteValue(remote, key))
+      ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*value, field) : ReadRemote(*value, field);
+    else
+      ok = remote && IsSecretKey(key);
     if (!ok) engine::logError("{}", RemoteError(fieldName));
   };
 #define APP_CONFIG_REFRESH(Type, Property, field, remote) refresh(remote, #field, field##_);

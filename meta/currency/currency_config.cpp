@@ -1,8 +1,6 @@
 #include "meta/currency/currency_config.h"
 
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
-#include "meta/skins/remote_int.h"
+#include "frame/config/remote_config.h"
 #include "platform/ecs/logging.h"
 
 #include <nlohmann/json.hpp>
@@ -30,24 +28,14 @@ void ReadNumber(const nlohmann::json& j, const char* key, T& field) {
 
 }  // namespace
 
-std::string CurrencyConfigTemplate::RemoteError(const std::string& field) {
-  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
-}
+std::string CurrencyConfigTemplate::RemoteError(const std::string& field) { return RemoteConfigError(field); }
 
-void CurrencyConfigTemplate::Update() {
-  auto& config = Contexts::sharedInstance().config();
-  RemoteConfigValues values;
-  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
-  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
-}
+void CurrencyConfigTemplate::Update() { UpdateFrom(FetchedRemoteConfig().get()); }
 
 void CurrencyConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
   const auto refresh = [remote](const char* key, const char* fieldName, std::int32_t& field) {
-    bool ok = false;
-    if (remote) {
-      if (auto it = remote->find(key); it != remote->end()) ok = ReadRemoteInt32(*it, field);
-    }
-    if (!ok) CurrencyConfigLog().Error(RemoteError(fieldName));
+    const nlohmann::json* value = RemoteValue(remote, key);
+    if (!value || !ReadRemoteInt32(*value, field)) CurrencyConfigLog().Error(RemoteError(fieldName));
   };
   refresh("Currency.CurrencyMultiplier", "currencyMultiplier", _currencyMultiplier);
   refresh("Currency.CurrencyMultiplierLevelStart", "currencyMultiplierLevelStart", _currencyMultiplierLevelStart);

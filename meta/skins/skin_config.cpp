@@ -1,8 +1,6 @@
 #include "meta/skins/skin_config.h"
 
-#include "entity/app/generated/Config.h"
-#include "entity/game/contexts.h"
-#include "meta/skins/remote_int.h"
+#include "frame/config/remote_config.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/ecs/logging.h"
@@ -52,9 +50,7 @@ void ReadInt(const nlohmann::json& j, const char* key, std::int32_t& field) {
 
 }  // namespace
 
-std::string SkinConfigTemplate::RemoteError(const std::string& field) {
-  return field + " could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?";
-}
+std::string SkinConfigTemplate::RemoteError(const std::string& field) { return RemoteConfigError(field); }
 
 std::shared_ptr<audio::AudioClip> SkinConfigTemplate::SkinFull() const {
   if (!skinFullClip_ && !skinFull_.empty()) {
@@ -70,20 +66,12 @@ std::string SkinConfigTemplate::SelectionTemplate(SkinUnlockType type) const {
   return {};
 }
 
-void SkinConfigTemplate::Update() {
-  auto& config = Contexts::sharedInstance().config();
-  RemoteConfigValues values;
-  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
-  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
-}
+void SkinConfigTemplate::Update() { UpdateFrom(FetchedRemoteConfig().get()); }
 
 void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
   const auto refresh = [remote](const char* key, const char* fieldName, auto& field, auto read) {
-    bool ok = false;
-    if (remote) {
-      if (auto it = remote->find(key); it != remote->end()) ok = read(*it, field);
-    }
-    if (!ok) SkinConfigLog().Error(RemoteError(fieldName));
+    const nlohmann::json* value = RemoteValue(remote, key);
+    if (!value || !read(*value, field)) SkinConfigLog().Error(RemoteError(fieldName));
   };
 #define SKIN_CONFIG_REFRESH(Property, field, remote) refresh(remote, #field, field##_, ReadRemoteInt32);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_REFRESH)

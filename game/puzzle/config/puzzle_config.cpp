@@ -1,7 +1,7 @@
 #include "game/puzzle/config/puzzle_config.h"
 
-#include "entity/game/contexts.h"
 #include "entity/game/generated.h"
+#include "frame/config/remote_config.h"
 #include "platform/engine/log.h"
 #include "platform/ui/rich_text.h"
 
@@ -172,27 +172,13 @@ void from_json(const nlohmann::json& j, TwinspotConfigAsset& asset) {
   asset.Validate();
 }
 
-void LevelConfigTemplate::Update() {
-  ConfigContext& config = Contexts::sharedInstance().config();
-  RemoteConfigValues values;
-  if (config.hasRemoteConfig()) values = config.remoteConfig().Value;
-  UpdateFrom(values && values->is_object() ? values.get() : nullptr);
-}
+void LevelConfigTemplate::Update() { UpdateFrom(FetchedRemoteConfig().get()); }
 
 void LevelConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
   // A whole number (held as a 64-bit integer) gives its low 32 bits; anything else is refused.
   const auto refresh = [remote](const char* key, const char* fieldName, std::int32_t& field) {
-    const nlohmann::json* value = nullptr;
-    if (remote)
-      if (auto it = remote->find(key); it != remote->end()) value = &*it;
-    if (!value || !value->is_number_integer()) {
-      engine::logError("{} could not be loaded from Firebase. Did you update RemoteConfig in the Firebase dashboard?",
-                       fieldName);
-      return;
-    }
-    const auto wide = value->is_number_unsigned() ? value->get<std::uint64_t>()
-                                                  : static_cast<std::uint64_t>(value->get<std::int64_t>());
-    field = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
+    const nlohmann::json* value = RemoteValue(remote, key);
+    if (!value || !ReadRemoteInt32(*value, field)) engine::logError("{}", RemoteConfigError(fieldName));
   };
   refresh("Level.RatePopupLevelStart", "ratePopupLevelStart", _ratePopupLevelStart);
   refresh("Level.RatePopupLevelInterval", "ratePopupLevelInterval", _ratePopupLevelInterval);
