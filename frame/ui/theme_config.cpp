@@ -3,6 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/font.h"
+#include "platform/ui/rich_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,23 +21,11 @@ const json& Field(const json& j, const char* key) {
   return *it;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void Read(const json& v, math::Color& out) {
   const std::string text = v.get<std::string>();
-  if ((text.size() != 7 && text.size() != 9) || text[0] != '#') Fail("\"" + text + "\" is no colour #RRGGBB[AA]");
-  float channels[4] = {0, 0, 0, 1};
-  for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-    const int hi = HexDigit(text[1 + i * 2]), lo = HexDigit(text[2 + i * 2]);
-    if (hi < 0 || lo < 0) Fail("\"" + text + "\" is no colour #RRGGBB[AA]");
-    channels[i] = static_cast<float>(hi * 16 + lo) / 255.f;
-  }
-  out = {channels[0], channels[1], channels[2], channels[3]};
+  const auto color = ui::parseHexColor(text);
+  if (!color) Fail("\"" + text + "\" is no colour #RRGGBB[AA]");
+  out = *color;
 }
 void Read(const json& v, float& out) { out = v.get<float>(); }
 void Read(const json& v, std::string& out) { out = v.get<std::string>(); }
