@@ -32,17 +32,9 @@ class RectTransform : public Part {
   void setParams(const RectParams& params) { change(params); }
 
   math::Vec2 anchorMin() const { return params_.anchorMin; }
-  void setAnchorMin(math::Vec2 v) {
-    RectParams p = params_;
-    p.anchorMin = v;
-    change(p);
-  }
+  void setAnchorMin(math::Vec2 v) { setField(&RectParams::anchorMin, v); }
   math::Vec2 anchorMax() const { return params_.anchorMax; }
-  void setAnchorMax(math::Vec2 v) {
-    RectParams p = params_;
-    p.anchorMax = v;
-    change(p);
-  }
+  void setAnchorMax(math::Vec2 v) { setField(&RectParams::anchorMax, v); }
   void setAnchors(math::Vec2 min, math::Vec2 max) {
     RectParams p = params_;
     p.anchorMin = min;
@@ -50,35 +42,15 @@ class RectTransform : public Part {
     change(p);
   }
   math::Vec2 pivot() const { return params_.pivot; }
-  void setPivot(math::Vec2 v) {
-    RectParams p = params_;
-    p.pivot = v;
-    change(p);
-  }
+  void setPivot(math::Vec2 v) { setField(&RectParams::pivot, v); }
   math::Vec2 anchoredPosition() const { return params_.anchoredPosition; }
-  void setAnchoredPosition(math::Vec2 v) {
-    RectParams p = params_;
-    p.anchoredPosition = v;
-    change(p);
-  }
+  void setAnchoredPosition(math::Vec2 v) { setField(&RectParams::anchoredPosition, v); }
   math::Vec2 sizeDelta() const { return params_.sizeDelta; }
-  void setSizeDelta(math::Vec2 v) {
-    RectParams p = params_;
-    p.sizeDelta = v;
-    change(p);
-  }
+  void setSizeDelta(math::Vec2 v) { setField(&RectParams::sizeDelta, v); }
   math::Vec2 offsetMin() const { return offsetMinOf(params_); }
-  void setOffsetMin(math::Vec2 v) {
-    RectParams p = params_;
-    ui::setOffsetMin(p, v);
-    change(p);
-  }
+  void setOffsetMin(math::Vec2 v) { setBy(ui::setOffsetMin, v); }
   math::Vec2 offsetMax() const { return offsetMaxOf(params_); }
-  void setOffsetMax(math::Vec2 v) {
-    RectParams p = params_;
-    ui::setOffsetMax(p, v);
-    change(p);
-  }
+  void setOffsetMax(math::Vec2 v) { setBy(ui::setOffsetMax, v); }
   // Fills the parent: anchors (0, 0) and (1, 1), no offsets.
   void stretchToParent();
   // Sets the size delta so that the rectangle has this size with the current anchors.
@@ -115,6 +87,18 @@ class RectTransform : public Part {
   bool containsScreenPoint(math::Vec2 screen) const;
 
  private:
+  // Takes the settings with one of their vectors set to `v`.
+  void setField(math::Vec2 RectParams::*field, math::Vec2 v) {
+    RectParams p = params_;
+    p.*field = v;
+    change(p);
+  }
+  // Takes the settings as `apply(settings, v)` leaves them.
+  void setBy(void (*apply)(RectParams&, math::Vec2), math::Vec2 v) {
+    RectParams p = params_;
+    apply(p, v);
+    change(p);
+  }
   // Takes new settings; a change is counted (hitSettingsEpoch), so the event system's kept hit
   // list sees it.
   void change(const RectParams& p) {
