@@ -99,6 +99,17 @@ void GdprModalView<Base>::ListenChange(UiInputField* field, std::function<void()
 }
 
 template <class Base>
+void GdprModalView<Base>::ListenFlip(UiButtonBase* button, UiSwitch*& toggle) {
+  Listen(button, [&toggle] { Flip(toggle); });
+}
+
+template <class Base>
+void GdprModalView<Base>::ListenOpen(UiButtonBase* button, const char* popupName) {
+  GameContext* game = &Ctx().game();
+  Listen(button, [game, popupName] { ViewGameContextExtension::CreateAppPopup(*game, popupName, false); });
+}
+
+template <class Base>
 void GdprModalView<Base>::Close() {
   if (this->linkedEntity_ != nullptr && this->linkedEntity_->isEnabled()) this->linkedEntity_->isDestroyed(true);
 }
@@ -124,19 +135,15 @@ void GdprPopup::UpdateStartButton() { Enable(StartButton, StartEnabled()); }
 
 void GdprPopup::AddListeners() {
   RemoveListeners();
-  Listen(AdvertisingButton, [this] { Flip(AdvertisingSwitch); });
-  Listen(AnalyticsButton, [this] { Flip(AnalyticsSwitch); });
-  Listen(AgeButton, [this] { Flip(AgeSwitch); });
+  ListenFlip(AdvertisingButton, AdvertisingSwitch);
+  ListenFlip(AnalyticsButton, AnalyticsSwitch);
+  ListenFlip(AgeButton, AgeSwitch);
   for (UiSwitch* toggle : {AdvertisingSwitch, AnalyticsSwitch, AgeSwitch})
     ListenToggle(toggle, [this] { UpdateStartButton(); });
-  GameContext* game = &Ctx().game();
-  auto open = [game](const char* name) {
-    return [game, name] { ViewGameContextExtension::CreateAppPopup(*game, name, false); };
-  };
-  Listen(AdvertisingDetailsButton, open(GdprAdvertisingPartnersPopup::Name));
-  Listen(AnalyticsDetailsButton, open(GdprAnalyticsPartnersPopup::Name));
-  Listen(AgeDetailsButton, open(GdprPrivacyPolicyPopup::Name));
-  Listen(DetailsButton, open(GdprDetailsPoppup::Name));
+  ListenOpen(AdvertisingDetailsButton, GdprAdvertisingPartnersPopup::Name);
+  ListenOpen(AnalyticsDetailsButton, GdprAnalyticsPartnersPopup::Name);
+  ListenOpen(AgeDetailsButton, GdprPrivacyPolicyPopup::Name);
+  ListenOpen(DetailsButton, GdprDetailsPoppup::Name);
   Listen(StartButton, [this] { OnStart(); });
 }
 
@@ -172,16 +179,12 @@ void GdprOptOutPopup::OnShown() { FillPolicy(Ctx(), AppPrivacyPolicyPart1, AppPr
 
 void GdprOptOutPopup::AddListeners() {
   RemoveListeners();
-  Listen(AdvertisingButton, [this] { Flip(AdvertisingSwitch); });
-  Listen(AnalyticsButton, [this] { Flip(AnalyticsSwitch); });
-  GameContext* game = &Ctx().game();
-  auto open = [game](const char* name) {
-    return [game, name] { ViewGameContextExtension::CreateAppPopup(*game, name, false); };
-  };
-  Listen(AdvertisingDetailsButton, open(GdprAdvertisingPartnersPopup::Name));
-  Listen(AnalyticsDetailsButton, open(GdprAnalyticsPartnersPopup::Name));
-  Listen(AccessDataButton, open(GdprAccessDataPopup::Name));
-  Listen(DeleteDataButton, open("GdprDeleteDataPopup"));
+  ListenFlip(AdvertisingButton, AdvertisingSwitch);
+  ListenFlip(AnalyticsButton, AnalyticsSwitch);
+  ListenOpen(AdvertisingDetailsButton, GdprAdvertisingPartnersPopup::Name);
+  ListenOpen(AnalyticsDetailsButton, GdprAnalyticsPartnersPopup::Name);
+  ListenOpen(AccessDataButton, GdprAccessDataPopup::Name);
+  ListenOpen(DeleteDataButton, "GdprDeleteDataPopup");
   Listen(SaveButton, [this] { OnSave(); });
 }
 

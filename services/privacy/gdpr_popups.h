@@ -64,6 +64,10 @@ class GdprModalView : public Base {
   void Listen(UiButtonBase* button, std::function<void()> onClick);
   void ListenToggle(UiSwitch* toggle, std::function<void()> onToggle);
   void ListenChange(UiInputField* field, std::function<void()> onChange);
+  // A click on a switch's row flips the switch (the member `toggle`, as it stands then).
+  void ListenFlip(UiButtonBase* button, UiSwitch*& toggle);
+  // A click opens the app popup `popupName` over this view.
+  void ListenOpen(UiButtonBase* button, const char* popupName);
   void Close();
   Contexts& Ctx() { return *this->contexts_; }
 
