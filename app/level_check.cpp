@@ -138,12 +138,7 @@ Worker Spawn(int level, int tries, int seed) {
 }
 
 // The outcome of a worker that has ended with `status` (waitpid's).
-Outcome Collect(Worker& w, int status) {
-  level_workers::ReadReport(w);
-  Outcome outcome = Parse(w.text);
-  if (outcome.error.empty()) outcome.error = level_workers::AbnormalEnd(status);
-  return outcome;
-}
+Outcome Collect(Worker& w, int status) { return level_workers::Collect(w, status, Parse); }
 
 }  // namespace
 
@@ -165,22 +160,13 @@ int main(int argc, char** argv) {
   try {
     // The workers are forked before this process runs any of the app, so each starts clean.
     Worker probe = Spawn(0, tries, seed);
-    const Outcome levels = Collect(probe, WaitFor(probe.pid).second);
-    if (!levels.error.empty() || levels.levelCount < 0)
-      throw std::runtime_error("the level set could not be loaded: " + levels.error);
-    const int last = count < 0 ? levels.levelCount : std::min(levels.levelCount, first - 1 + count);
+    const int last = level_workers::LastLevel(Collect(probe, WaitFor(probe.pid).second), first, count);
 
     std::map<int, Outcome> outcomes;
-    std::vector<Worker> running;
-    int next = first;
-    while (next <= last || !running.empty()) {
-      while (next <= last && static_cast<int>(running.size()) < jobs) running.push_back(Spawn(next++, tries, seed));
-      // Whichever worker ends first makes room for the next level.
-      const auto [ended, status] = WaitFor(-1);
-      auto it = std::find_if(running.begin(), running.end(), [pid = ended](const Worker& w) { return w.pid == pid; });
-      if (it == running.end()) continue;
-      Worker w = *it;
-      running.erase(it);
+    std::vector<int> work;
+    for (int level = first; level <= last; ++level) work.push_back(level);
+    const auto spawn = [&](int level) { return Spawn(level, tries, seed); };
+    level_workers::RunAll(work, jobs, spawn, [&](Worker& w, int status) {
       Outcome outcome = Collect(w, status);
       for (const Try& t : outcome.tries)
         std::fprintf(stderr, "Bot level %d: %s, %d taps, %.2f s of game time\n", w.level, t.won ? "won" : "lost",
@@ -188,7 +174,7 @@ int main(int argc, char** argv) {
       if (!outcome.error.empty())
         std::fprintf(stderr, "level %d: the run failed: %s\n", w.level, outcome.error.c_str());
       outcomes[w.level] = std::move(outcome);
-    }
+    });
 
     std::string text = fmt::format("| level | tries | taps | game time (s) |\n|---:|---:|---:|---:|\n");
     std::vector<int> notWon;

@@ -3,6 +3,7 @@
 // writes a small text report back through a pipe when it is done.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace level_workers {
 
@@ -84,6 +86,43 @@ inline std::pair<pid_t, int> WaitFor(pid_t pid) {
   }
   if (ended < 0) throw std::runtime_error(fmt::format("waitpid: {}", std::strerror(errno)));
   return {ended, status};
+}
+
+// The outcome of a worker that has ended with `status` (waitpid's): its report as `parse`
+// reads it, with the abnormal end as the error where the report names none.
+template <class Outcome>
+Outcome Collect(Worker& w, int status, Outcome (*parse)(const std::string&)) {
+  ReadReport(w);
+  Outcome outcome = parse(w.text);
+  if (outcome.error.empty()) outcome.error = AbnormalEnd(status);
+  return outcome;
+}
+
+// The last level to run, from the probe's outcome (its level count): `count` levels from
+// `first`, or to the last level for a negative `count`. Throws when the probe failed.
+template <class Outcome>
+int LastLevel(const Outcome& probe, int first, int count) {
+  if (!probe.error.empty() || probe.levelCount < 0)
+    throw std::runtime_error("the level set could not be loaded: " + probe.error);
+  return count < 0 ? probe.levelCount : std::min(probe.levelCount, first - 1 + count);
+}
+
+// Runs a worker for each of `levels`, in their order, at most `jobs` at once: `spawn` starts
+// one, and `ended` hears each as it ends, with its waitpid status.
+inline void RunAll(const std::vector<int>& levels, int jobs, const std::function<Worker(int)>& spawn,
+                   const std::function<void(Worker&, int)>& ended) {
+  std::vector<Worker> running;
+  std::size_t next = 0;
+  while (next < levels.size() || !running.empty()) {
+    while (next < levels.size() && static_cast<int>(running.size()) < jobs) running.push_back(spawn(levels[next++]));
+    // Whichever worker ends first makes room for the next level.
+    const auto [pid, status] = WaitFor(-1);
+    auto it = std::find_if(running.begin(), running.end(), [pid = pid](const Worker& w) { return w.pid == pid; });
+    if (it == running.end()) continue;
+    Worker w = *it;
+    running.erase(it);
+    ended(w, status);
+  }
 }
 
 }  // namespace level_workers

@@ -552,12 +552,7 @@ Worker Spawn(int level, const std::vector<Screen>& screens, int seed, bool verbo
 }
 
 // The outcome of a worker that has ended with `status` (waitpid's).
-Outcome Collect(Worker& w, int status) {
-  level_workers::ReadReport(w);
-  Outcome outcome = Parse(w.text);
-  if (outcome.error.empty()) outcome.error = level_workers::AbnormalEnd(status);
-  return outcome;
-}
+Outcome Collect(Worker& w, int status) { return level_workers::Collect(w, status, Parse); }
 
 }  // namespace
 
@@ -586,26 +581,13 @@ int main(int argc, char** argv) {
 
   try {
     Worker probe = Spawn(0, screens, seed, false);
-    const Outcome levels = Collect(probe, WaitFor(probe.pid).second);
-    if (!levels.error.empty() || levels.levelCount < 0)
-      throw std::runtime_error("the level set could not be loaded: " + levels.error);
-    const int last = count < 0 ? levels.levelCount : std::min(levels.levelCount, first - 1 + count);
+    const int last = level_workers::LastLevel(Collect(probe, WaitFor(probe.pid).second), first, count);
 
     std::vector<int> work;  // the big levels first
     for (int level = last; level >= first; --level) work.push_back(level);
     std::vector<std::string> faults;
-    std::vector<Worker> running;
-    std::size_t next = 0;
-    while (next < work.size() || !running.empty()) {
-      while (next < work.size() && static_cast<int>(running.size()) < jobs) {
-        running.push_back(Spawn(work[next], screens, seed, verbose));
-        ++next;
-      }
-      const auto [ended, status] = WaitFor(-1);
-      auto it = std::find_if(running.begin(), running.end(), [pid = ended](const Worker& w) { return w.pid == pid; });
-      if (it == running.end()) continue;
-      Worker w = *it;
-      running.erase(it);
+    const auto spawn = [&](int level) { return Spawn(level, screens, seed, verbose); };
+    level_workers::RunAll(work, jobs, spawn, [&](Worker& w, int status) {
       const Outcome outcome = Collect(w, status);
       for (const std::string& n : outcome.notes) std::fprintf(stderr, "%s\n", n.c_str());
       for (const std::string& f : outcome.faults) {
@@ -617,7 +599,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", f.c_str());
         faults.push_back(f);
       }
-    }
+    });
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "twinspot_pile_check: %d levels on %zu screens in %.1f s on %d processes\n", last - first + 1,
                  screens.size(), elapsed, jobs);
