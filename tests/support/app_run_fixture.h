@@ -52,6 +52,24 @@ class AppRunFixture : public ::testing::Test {
     return out;
   }
 
+  // The first open (not destroyed) screen or popup whose view is a `View`, or null.
+  template <class View>
+  static View* OpenModal(AppRun& run) {
+    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
+      if (e->hasView() && !e->isDestroyed())
+        if (auto* view = dynamic_cast<View*>(e->view().Value.get())) return view;
+    return nullptr;
+  }
+  // The same, waiting for it a frame at a time for at most `frames` frames; null when it never opened.
+  template <class View>
+  View* WaitForModal(AppRun& run, int frames = 600) {
+    for (int i = 0; i < frames; ++i) {
+      if (View* view = OpenModal<View>(run)) return view;
+      Frames(run, 1);
+    }
+    return nullptr;
+  }
+
   // Copies pictures the test wrote into its folder to $TWINSPOT_KEEP_PICTURES, when set, so
   // they can be looked at (or taken into the README) after the folder is gone.
   void KeepPictures(std::initializer_list<const char*> names) const {

@@ -58,12 +58,7 @@ class LevelRunTest : public test_support::AppRunFixture {
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
   }
   // The open main menu's view, or null.
-  MainMenuView* Menu(AppRun& run) {
-    for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
-      if (e->hasView() && !e->isDestroyed())
-        if (auto* view = dynamic_cast<MainMenuView*>(e->view().Value.get())) return view;
-    return nullptr;
-  }
+  static MainMenuView* Menu(AppRun& run) { return OpenModal<MainMenuView>(run); }
   // Runs until the level is built and the menu is up (the splash lifts then), then presses
   // Play and lets the menu go.
   void StartPlaying(AppRun& run) {
@@ -92,22 +87,11 @@ class LevelRunTest : public test_support::AppRunFixture {
       Frames(run, 90);
     }
   }
-  // The open level-end popup's view (bounded wait), or null.
-  template <class View>
-  View* WaitForPopup(AppRun& run, int frames = 600) {
-    for (int i = 0; i < frames; ++i) {
-      for (GameEntity* e : run.contexts().game().GetGroup(GameMatcher::ModalCategory()).GetEntities())
-        if (e->hasView() && !e->isDestroyed())
-          if (auto* view = dynamic_cast<View*>(e->view().Value.get())) return view;
-      Frames(run, 1);
-    }
-    return nullptr;
-  }
   // The level lost (as a full tray sets it) and its fail popup open, both its buttons usable
   // (they wait out the popup's delays); null when no popup came.
   CustomLevelFailPopupView* LoseAndWaitForChoices(AppRun& run) {
     run.contexts().game().isLevelFailed(true);
-    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    auto* popup = WaitForModal<CustomLevelFailPopupView>(run);
     if (popup != nullptr) Frames(run, 300);
     return popup;
   }
@@ -149,7 +133,7 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     run.contexts().config().ReplaceCurrencyConfig(ShippedCurrency());
     WinByTaps(run);
     ASSERT_TRUE(game.isLevelComplete());
-    auto* popup = WaitForPopup<LevelCompletePopupView>(run);
+    auto* popup = WaitForModal<LevelCompletePopupView>(run);
     ASSERT_NE(popup, nullptr);
     // While a progress skin is locked the popup is the skin variant, whose continue follows
     // the skin's part; either way it is held back for the first half second.
@@ -172,7 +156,7 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     const std::size_t left = BoardBlocks(game).size();
     ASSERT_GT(left, 0u);
     game.isLevelComplete(true);
-    popup = WaitForPopup<LevelCompletePopupView>(run);
+    popup = WaitForModal<LevelCompletePopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 180);
     Click(popup->Continue);
@@ -184,7 +168,7 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
 
     // Won once more: the popup stays for the screenshot.
     game.isLevelComplete(true);
-    popup = WaitForPopup<LevelCompletePopupView>(run);
+    popup = WaitForModal<LevelCompletePopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 150);
     ASSERT_NE(popup->CurrencyReward, nullptr);
@@ -204,7 +188,7 @@ class ProgressSkinRunTest : public LevelRunTest {
     GameContext& game = run.contexts().game();
     WinByTaps(run);
     EXPECT_TRUE(game.isLevelComplete());
-    auto* popup = WaitForPopup<LevelCompleteSkinPopupView>(run);
+    auto* popup = WaitForModal<LevelCompleteSkinPopupView>(run);
     if (popup == nullptr || popup->Progress == nullptr) return nullptr;
     Frames(run, 2);  // the stored state is written by the next pass of its systems
     EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 100) << "the gain is stored before it shows";
@@ -286,7 +270,7 @@ TEST_F(ProgressSkinRunTest, AFullBarLostLeavesTheSkinUnlockableAndTheNextFillIsF
     for (int i = 0; i < 600 && game.currentLevel().Value != 1; ++i) Frames(run, 1);
     ASSERT_EQ(game.currentLevel().Value, 1);
     game.isLevelComplete(true);
-    ASSERT_NE(WaitForPopup<LevelCompleteSkinPopupView>(run), nullptr);
+    ASSERT_NE(WaitForModal<LevelCompleteSkinPopupView>(run), nullptr);
     Frames(run, 2);
     EXPECT_TRUE(game.hasSkinProgressCurrentSkin() && game.skinProgressCurrentSkin().Value == "star");
     EXPECT_GT(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 0);
@@ -302,7 +286,7 @@ TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
     StartPlaying(run);
     GameContext& game = run.contexts().game();
     game.isLevelFailed(true);  // as a full tray sets it
-    auto* popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    auto* popup = WaitForModal<CustomLevelFailPopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 60);
     EXPECT_FALSE(popup->ReviveUsable());
@@ -319,7 +303,7 @@ TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
 
     // Lost again: continue restarts the level on a fresh board.
     game.isLevelFailed(true);
-    popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    popup = WaitForModal<CustomLevelFailPopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 240);
     ASSERT_TRUE(popup->ContinueUsable());
@@ -332,7 +316,7 @@ TEST_F(LevelRunTest, ALossOpensTheFailPopupReviveGoesOnAndContinueRetries) {
     EXPECT_EQ(game.currentLevelMetaData().Data->Fails, 2);
 
     game.isLevelFailed(true);
-    popup = WaitForPopup<CustomLevelFailPopupView>(run);
+    popup = WaitForModal<CustomLevelFailPopupView>(run);
     ASSERT_NE(popup, nullptr);
     Frames(run, 260);
   }

@@ -49,13 +49,7 @@ class BoostRunTest : public test_support::AppRunFixture {
     EXPECT_TRUE(game.hasCurrentLevel());
     EXPECT_TRUE(game.isTutorialComplete());
     // Play on the main menu, as a player starts: the menu closes and the splash has lifted.
-    MainMenuView* menu = nullptr;
-    for (int i = 0; i < 600 && menu == nullptr; ++i) {
-      for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
-        if (e->hasView() && !e->isDestroyed() && menu == nullptr)
-          menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
-      if (menu == nullptr) Frames(run, 1);
-    }
+    MainMenuView* menu = WaitForModal<MainMenuView>(run);
     EXPECT_NE(menu, nullptr);
     if (menu != nullptr) menu->OnPlayButton();
     Frames(run, 60);

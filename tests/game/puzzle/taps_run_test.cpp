@@ -43,13 +43,7 @@ class TapsRunTest : public test_support::AppRunFixture {
     std::filesystem::create_directories(options.dataDir);
     for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) Frames(run, 1);
     GameContext& game = run.contexts().game();
-    MainMenuView* menu = nullptr;
-    for (int i = 0; i < 600 && menu == nullptr; ++i) {
-      for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
-        if (e->hasView() && !e->isDestroyed() && menu == nullptr)
-          menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
-      if (menu == nullptr) Frames(run, 1);
-    }
+    MainMenuView* menu = WaitForModal<MainMenuView>(run);
     EXPECT_NE(menu, nullptr);
     if (menu != nullptr) menu->OnPlayButton();
     Frames(run, 60);
