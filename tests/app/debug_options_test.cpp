@@ -19,6 +19,7 @@
 #include "platform/sdk/record.h"
 #include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +34,8 @@
 namespace {
 
 // Every warning and error logged while it lives.
-class LogCapture {
- public:
-  explicit LogCapture(engine::LogLevel least = engine::LogLevel::Warning) {
-    id_ = engine::Log::addListener([this, least](engine::LogLevel level, std::string_view message) {
-      if (level >= least) lines.emplace_back(message);
-    });
-  }
-  ~LogCapture() { engine::Log::removeListener(id_); }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
-
- private:
-  engine::Log::ListenerId id_ = 0;
+struct LogCapture : test_support::LogLines {
+  explicit LogCapture(engine::LogLevel least = engine::LogLevel::Warning) : LogLines(least) {}
 };
 
 // --- the registry -----------------------------------------------------------------------------

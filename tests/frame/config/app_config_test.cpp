@@ -7,6 +7,7 @@
 #include "frame/config/service_config_asset.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,19 +23,8 @@ namespace {
 using nlohmann::json;
 
 // Collects the engine's error lines while alive.
-class ErrorLog {
- public:
-  ErrorLog() {
-    id_ = engine::Log::addListener([this](engine::LogLevel level, std::string_view m) {
-      if (level == engine::LogLevel::Error) lines.emplace_back(m);
-    });
-  }
-  ~ErrorLog() { engine::Log::removeListener(id_); }
-  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-  std::vector<std::string> lines;
-
- private:
-  engine::Log::ListenerId id_;
+struct ErrorLog : test_support::LogLines {
+  ErrorLog() : LogLines(engine::LogLevel::Error) {}
 };
 
 const char* const kRemoteFields[] = {"firstAdFreeSeconds",

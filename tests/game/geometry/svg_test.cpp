@@ -2,6 +2,7 @@
 #include "game/geometry/svg_bspline.h"
 #include "game/geometry/svg_parser.h"
 #include "platform/engine/log.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,6 @@ TEST(SvgPath, MalformedDataIsAnError) {
   }
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = engine::Log::addListener([this](engine::LogLevel level, std::string_view m) {
-      if (level == engine::LogLevel::Warning) warnings.emplace_back(m);
-    });
-  }
-  ~LogCapture() { engine::Log::removeListener(id_); }
-  std::vector<std::string> warnings;
-
- private:
-  engine::Log::ListenerId id_;
-};
-
 TEST(SvgColor, ReadsEveryForm) {
   struct Case {
     const char* text;
@@ -112,12 +99,12 @@ TEST(SvgColor, ReadsEveryForm) {
 TEST(SvgColor, UnreadableTextWarnsAndGivesBlack) {
   for (const char* bad : {"#12345", "rgb(1,2)", "rgba(300,0,0,1)", "chartreuse-ish"}) {
     SCOPED_TRACE(bad);
-    LogCapture log;
+    test_support::LogLines warnings(engine::LogLevel::Warning, engine::LogLevel::Warning);
     math::Color color = math::Color::white();
     EXPECT_FALSE(SvgParser::tryParseColor(bad, color));
     EXPECT_EQ(color, math::Color::black());
-    ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0], std::string("Color string: '") + bad + "' could not be parsed. Returning black.");
+    ASSERT_EQ(warnings.lines.size(), 1u);
+    EXPECT_EQ(warnings.lines[0], std::string("Color string: '") + bad + "' could not be parsed. Returning black.");
   }
 }
 

@@ -3,6 +3,7 @@
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "support/scoped_log_listener.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,18 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-class ErrorLog {
- public:
-  ErrorLog() {
-    id_ = engine::Log::addListener([this](engine::LogLevel level, std::string_view m) {
-      if (level == engine::LogLevel::Error) lines.emplace_back(m);
-    });
-  }
-  ~ErrorLog() { engine::Log::removeListener(id_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::Log::ListenerId id_;
+// Collects the engine's error lines while alive.
+struct ErrorLog : test_support::LogLines {
+  ErrorLog() : LogLines(engine::LogLevel::Error) {}
 };
 
 // The tests run in the source tree: "assets" is the shipped folder.
