@@ -5,7 +5,6 @@
 #include "app/modal_buttons.h"
 #include "app/screens/main_menu_view.h"
 #include "app/wiring.h"
-#include "counting_new.h"
 #include "entity/game/contexts.h"
 #include "entity/game/view.h"
 #include "game/levels/level_service.h"
@@ -19,6 +18,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
 #include "services/misc/xpromo_view.h"
+#include "support/app_run_fixture.h"
+#include "support/counting_new.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +32,14 @@
 
 namespace {
 
-TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-alloc-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+// The app in-process on a manual clock, in a fresh data folder.
+class SteadyFrame : public test_support::AppRunFixture {};
+
+TEST_F(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
+  ASSERT_FALSE(dir.empty());
   {
-    auto clock = std::make_shared<engine::ManualClock>();
-    AppOptions options;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     AppRun run(options);
-    auto frames = [&](int count) {
-      for (int i = 0; i < count; ++i) {
-        clock->advance(1.0 / 60);
-        run.engine().frame();
-      }
-    };
+    auto frames = [&](int count) { Frames(run, count); };
     frames(630);  // start-up gates, first frames, buffers and pools warm
     // Five seconds of frames: the session length is written to the settings database once a
     // second, so the window holds five of those writes.
@@ -73,40 +66,20 @@ TEST(SteadyFrame, AnIdleHeadlessFrameOfTheAppAllocatesNothing) {
     drawnFrames(120);
     EXPECT_EQ(countingnew::Count() - drawnBefore, 0) << "heap allocations in 120 frames with the clips drawn";
   }
-  tween::resetDefaultManager();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // A level being played, started as a player starts it (the menu's Play, then a level of 60
 // blocks): the pile has fallen and settled, the HUD is up, the mouse rests over the board.
 // Its frames and the UI's hit tests between them (at the HUD's buttons, on the board's
 // blocks and in a grid over the screen) allocate nothing.
-TEST(SteadyFrame, APlayedLevelsFramesAndUiHitTestsAllocateNothing) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-alloc-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+TEST_F(SteadyFrame, APlayedLevelsFramesAndUiHitTestsAllocateNothing) {
+  ASSERT_FALSE(dir.empty());
   {
-    auto clock = std::make_shared<engine::ManualClock>();
-    AppOptions options;
-    options.dataDir = dir / "data";
-    options.clock = clock;
     options.regionLookupUrl = "http://127.0.0.1:9/";  // a closed local port: no network
     AppRun run(options);
-    auto frames = [&](int count) {
-      for (int i = 0; i < count; ++i) {
-        clock->advance(1.0 / 60);
-        run.engine().frame();
-      }
-    };
+    auto frames = [&](int count) { Frames(run, count); };
     GameContext& game = run.contexts().game();
-    MainMenuView* menu = nullptr;
-    for (int i = 0; i < 900 && menu == nullptr; ++i) {
-      for (GameEntity* e : game.GetGroup(GameMatcher::ModalCategory()).GetEntities())
-        if (e->hasView() && !e->isDestroyed() && menu == nullptr)
-          menu = dynamic_cast<MainMenuView*>(e->view().Value.get());
-      if (menu == nullptr) frames(1);
-    }
+    MainMenuView* menu = WaitForModal<MainMenuView>(run, 900);
     ASSERT_NE(menu, nullptr) << "the main menu never showed";
     game.isTutorialComplete(true);
     menu->OnPlayButton();
@@ -207,9 +180,6 @@ TEST(SteadyFrame, APlayedLevelsFramesAndUiHitTestsAllocateNothing) {
     EXPECT_EQ(destroyedTree(), 0) << "heap allocations destroying a tree of objects and the frame after";
     EXPECT_EQ(killedTweens(), 0) << "heap allocations killing tweens and the frame that releases them";
   }
-  tween::resetDefaultManager();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

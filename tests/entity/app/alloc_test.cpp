@@ -3,30 +3,9 @@
 
 #include "entity/app/generated/App.h"
 #include "entity/app/listener_context_extension.h"
+#include "support/counting_new.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-
-[[gnu::noinline]] void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void Free(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 namespace {
 
@@ -55,9 +34,9 @@ TEST(Allocations, SteadyStateFramesAllocateNothing) {
   };
   for (int i = 0; i < 4; ++i) frame(i % 2 ? "de" : "en");  // warm pools and buffers
   const int callsBefore = counter.calls;
-  const long before = g_allocations.load();
+  const long before = countingnew::Count();
   for (int i = 0; i < 10; ++i) frame(i % 2 ? "de" : "en");
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(countingnew::Count() - before, 0);
   EXPECT_EQ(counter.calls - callsBefore, 15);  // 10 languages, 5 pauses
   ListenerContextExtension::DestroyListenerEntity(listeners, &owner);
 }
