@@ -62,32 +62,11 @@ struct Outcome {
   std::string error;  // set when the worker failed
 };
 
-AppOptions RunOptions(const std::filesystem::path& dir, int seed) {
-  AppOptions options;
-  options.dataDir = dir;
-  options.assetsRoot = TWINSPOT_ASSETS_DIR;
-  options.seed = seed;
-  options.fixedDt = 1.0 / 60.0;
-  options.startTime = engine::ManualClock::defaultStart();
-  options.offline = true;
-  return options;
-}
-
 // Runs the app in a fresh data directory; `level` 0 only reports the level count, else the bot
 // plays that level (from 1). The result goes to `out` as text lines.
 void Work(int level, int tries, int seed, std::ostream& out) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-levels-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-  const std::filesystem::path dir = pattern;
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } removeDir{dir};
-
-  AppRun run(RunOptions(dir, seed));
+  const level_workers::TempDir dir("twinspot-levels");
+  AppRun run(level_workers::WorkerRunOptions(dir.path(), seed));
   // The configuration is loaded in the first frames.
   for (int i = 0; i < 600 && !run.contexts().game().hasCurrentLevel(); ++i) run.Run(1);
   ConfigContext& config = run.contexts().config();

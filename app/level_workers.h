@@ -1,12 +1,16 @@
 #pragma once
 // The worker processes of the level tools: each level runs in a process of its own, which
 // writes a small text report back through a pipe when it is done.
+#include "app/wiring.h"
+#include "platform/engine/clock.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -19,6 +23,40 @@
 #include <vector>
 
 namespace level_workers {
+
+// A worker's fresh temporary directory, named from `prefix` ("twinspot-levels"); it is removed,
+// with what is in it, when this goes. Throws when none can be made.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The app's options for a worker's run: its data in `dir`, the shipped assets, `seed`, frames
+// of 1/60 s from the clock's default start, and no network.
+inline AppOptions WorkerRunOptions(const std::filesystem::path& dir, int seed) {
+  AppOptions options;
+  options.dataDir = dir;
+  options.assetsRoot = TWINSPOT_ASSETS_DIR;
+  options.seed = seed;
+  options.fixedDt = 1.0 / 60.0;
+  options.startTime = engine::ManualClock::defaultStart();
+  options.offline = true;
+  return options;
+}
 
 struct Worker {
   pid_t pid = -1;

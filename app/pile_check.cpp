@@ -81,13 +81,7 @@ constexpr long kSettleFrames = 1500;  // 25 s: a pile that has not settled by th
 constexpr long kStepFrames = 3000;    // the most frames a route's step may wait for the app
 
 AppOptions RunOptions(const std::filesystem::path& dir, const Screen& screen, int seed) {
-  AppOptions options;
-  options.dataDir = dir;
-  options.assetsRoot = TWINSPOT_ASSETS_DIR;
-  options.seed = seed;
-  options.fixedDt = 1.0 / 60.0;
-  options.startTime = engine::ManualClock::defaultStart();
-  options.offline = true;
+  AppOptions options = level_workers::WorkerRunOptions(dir, seed);
   options.screen.width = screen.width;
   options.screen.height = screen.height;
   options.screen.safeTop = screen.safeTop;
@@ -435,19 +429,10 @@ class Driver {
 // One level on one screen, every route; faults and notes go to `out` as lines.
 void Work(int level, const std::vector<Screen>& screens, int seed, bool verbose, std::ostream& out) {
   const Screen& screen = screens.front();
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinspot-pile-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-  const std::filesystem::path dir = pattern;
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } removeDir{dir};
+  const level_workers::TempDir dir("twinspot-pile");
 
   std::vector<std::string> faults;
-  Driver d(dir, screens, seed, verbose, out);
+  Driver d(dir.path(), screens, seed, verbose, out);
   const auto step = [&](bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(fmt::format("level {} on {}: {} did not happen", level, screen.name, what));
   };
