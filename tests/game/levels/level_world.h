@@ -23,6 +23,7 @@
 #include "game/puzzle/config/puzzle_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings_store.h"
+#include "support/manual_time.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -33,15 +34,7 @@
 
 namespace levels_test {
 
-class ManualTime final : public ITimeProvider {
- public:
-  float delta = 1.f / 60.f;
-  DateTime Now() override { return DateTime(std::chrono::seconds(1'800'000'000)); }
-  DateTime UtcNow() override { return Now(); }
-  float DeltaTime() override { return delta; }
-  float TimeScale() override { return 1.f; }
-  void TimeScale(float) override {}
-};
+using test_support::ManualTime;
 
 // Records the calls as "Create 3", "Next 4", "Start 3", "CleanUp", "Complete 3", "Failed 3".
 class RecordingProvider final : public ILevelProvider {
@@ -91,7 +84,7 @@ class LevelWorld {
     Contexts::sharedInstance(std::make_unique<Contexts>());
     contexts = &Contexts::sharedInstance();
     UserSettings::Use(store ? store : &ownStore);
-    time = std::make_shared<ManualTime>();
+    time = std::make_shared<ManualTime>(DateTime(std::chrono::seconds(1'800'000'000)), 1.f / 60.f);
     TimeService::Instance = std::make_shared<TimeService>(time);
     TrackingService::Instance = std::make_shared<TrackingService>(
         *contexts,

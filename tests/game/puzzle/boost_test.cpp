@@ -18,6 +18,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/settings_store.h"
 #include "platform/tween/tween.h"
+#include "support/manual_time.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,7 @@ namespace {
 
 using Twinspot::Tray;
 
-class ManualTime final : public ITimeProvider {
- public:
-  DateTime Now() override { return {}; }
-  DateTime UtcNow() override { return {}; }
-  float DeltaTime() override { return delta; }
-  float TimeScale() override { return 1.f; }
-  void TimeScale(float) override {}
-  float delta = 0.f;
-};
+using test_support::ManualTime;
 
 std::shared_ptr<BoostData> Boost(BoostType type, int unlockLevel) {
   auto data = std::make_shared<BoostData>();

@@ -11,6 +11,7 @@
 #include "game/puzzle/systems/input_systems.h"
 #include "game/puzzle/systems/match_systems.h"
 #include "platform/tween/tween.h"
+#include "support/manual_time.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ namespace {
 
 using Twinspot::Tray;
 
-class TrayTime final : public ITimeProvider {
- public:
-  DateTime Now() override { return {}; }
-  DateTime UtcNow() override { return {}; }
-  float DeltaTime() override { return delta; }
-  float TimeScale() override { return 1.f; }
-  void TimeScale(float) override {}
-  float delta = 0.f;
-};
+using test_support::ManualTime;
 
 class TrayTest : public ::testing::Test {
  protected:
@@ -47,7 +40,7 @@ class TrayTest : public ::testing::Test {
       if (i == 7) slot->isBonusTile(true);
       slot->AddPosition3({static_cast<float>(i - 4), -7.5f, 1.25f});
     }
-    time_ = std::make_shared<TrayTime>();
+    time_ = std::make_shared<ManualTime>();
     TimeService::Instance = std::make_shared<TimeService>(time_);
     // The game's order of these rows: block, match, tile, revive.
     systems_.Add(std::make_shared<Twinspot::BlockMoveSystem>(contexts_));
@@ -117,7 +110,7 @@ class TrayTest : public ::testing::Test {
 
   Contexts contexts_;
   Feature systems_;
-  std::shared_ptr<TrayTime> time_;
+  std::shared_ptr<ManualTime> time_;
 };
 
 // --- Placement ---------------------------------------------------------------------------------

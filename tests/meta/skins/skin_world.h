@@ -15,6 +15,7 @@
 #include "meta/skins/skins_config.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/settings_store.h"
+#include "support/manual_time.h"
 
 #include <chrono>
 #include <memory>
@@ -23,15 +24,7 @@
 
 namespace skins_test {
 
-class ManualTime final : public ITimeProvider {
- public:
-  DateTime utc = DateTime(std::chrono::seconds(1'800'000'000));
-  DateTime Now() override { return utc; }
-  DateTime UtcNow() override { return utc; }
-  float DeltaTime() override { return 1.f / 60.f; }
-  float TimeScale() override { return 1.f; }
-  void TimeScale(float) override {}
-};
+using test_support::ManualTime;
 
 // A skin of another type, to show that rules run per skin type.
 class TileSkinData final : public SkinData {
@@ -66,7 +59,7 @@ class SkinWorld {
     Contexts::sharedInstance(std::make_unique<Contexts>());
     contexts = &Contexts::sharedInstance();
     UserSettings::Use(store ? store : &ownStore);
-    time = std::make_shared<ManualTime>();
+    time = std::make_shared<ManualTime>(DateTime(std::chrono::seconds(1'800'000'000)), 1.f / 60.f);
     TimeService::Instance = std::make_shared<TimeService>(time);
     SkinService::ResetCaches();
     config = std::make_shared<SkinConfigTemplate>();

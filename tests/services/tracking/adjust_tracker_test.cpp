@@ -5,6 +5,7 @@
 
 #include "frame/config/service_config_asset.h"
 #include "frame/core/time_service.h"
+#include "support/manual_time.h"
 #include "tracker_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -131,26 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AdjustSessionValuesTest : public TrackerFixture {
  protected:
-  class FixedTime final : public ITimeProvider {
-   public:
-    explicit FixedTime(DateTime now) : now_(now) {}
-    DateTime Now() override { return now_; }
-    DateTime UtcNow() override { return now_; }
-    float DeltaTime() override { return 0.f; }
-    float TimeScale() override { return 1.f; }
-    void TimeScale(float) override {}
-
-   private:
-    DateTime now_;
-  };
   ~AdjustSessionValuesTest() override { TimeService::Instance.reset(); }
   std::vector<std::string> Sent() const { return Lines(sdk::streams::kAttribution); }
 };
 
 TEST_F(AdjustSessionValuesTest, LevelCompleteAddsTheSessionValuesThatArePresent) {
   const DateTime start = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1};
-  TimeService::Instance =
-      std::make_shared<TimeService>(std::make_shared<FixedTime>(start + std::chrono::milliseconds(95900)));
+  TimeService::Instance = std::make_shared<TimeService>(
+      std::make_shared<test_support::ManualTime>(start + std::chrono::milliseconds(95900)));
   app().ReplaceSessionStart(start);
   app().ReplaceTotalSessions(3);
   app().ReplaceTotalRewardedVideos(2);
