@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -68,6 +69,17 @@ class AppRunFixture : public ::testing::Test {
       Frames(run, 1);
     }
     return nullptr;
+  }
+
+  // The first board block of the type with the most blocks left on the board (the first such
+  // type by id on a tie), so that tapping these fills the tray with triples; null on an empty board.
+  static GameEntity* FirstOfMostCommonType(GameContext& game) {
+    std::map<int, std::vector<GameEntity*>> byType;
+    for (GameEntity* b : BoardBlocks(game)) byType[b->blockTypeId().Value].push_back(b);
+    if (byType.empty()) return nullptr;
+    auto most = std::max_element(byType.begin(), byType.end(),
+                                 [](auto& a, auto& b) { return a.second.size() < b.second.size(); });
+    return most->second.front();
   }
 
   // Copies pictures the test wrote into its folder to $TWINSPOT_KEEP_PICTURES, when set, so

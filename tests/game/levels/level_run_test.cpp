@@ -44,7 +44,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -72,17 +71,12 @@ class LevelRunTest : public test_support::AppRunFixture {
     GameContext& game = run.contexts().game();
     engine::Camera& camera = *game.camera().Value;
     for (int taps = 0; taps < 40 && !game.isLevelComplete(); ++taps) {
-      auto blocks = BoardBlocks(game);
-      if (blocks.empty()) {
+      GameEntity* target = FirstOfMostCommonType(game);
+      if (target == nullptr) {
         for (int i = 0; i < 600 && !game.isLevelComplete(); ++i) Frames(run, 1);
         break;
       }
-      std::map<int, std::vector<GameEntity*>> byType;
-      for (GameEntity* b : blocks) byType[b->blockTypeId().Value].push_back(b);
-      auto most = std::max_element(byType.begin(), byType.end(),
-                                   [](auto& a, auto& b) { return a.second.size() < b.second.size(); });
-      const math::Vec3 screen =
-          camera.WorldToScreenPoint(most->second.front()->view().Value->sceneObject()->position());
+      const math::Vec3 screen = camera.WorldToScreenPoint(target->view().Value->sceneObject()->position());
       run.engine().input().feedClick({screen.x, screen.y});
       Frames(run, 90);
     }

@@ -31,9 +31,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -101,18 +99,13 @@ TEST_F(TwinspotRunTest, TheFirstLevelIsBuiltPlayedThroughTheRayAndWon) {
   engine::Camera& camera = *game.camera().Value;
   int taps = 0;
   while (!game.isLevelComplete() && taps < 40) {
-    blocks = BoardBlocks(game);
-    if (blocks.empty()) {
+    // The type with most blocks left on the board, so the tray fills with triples.
+    GameEntity* target = FirstOfMostCommonType(game);
+    if (target == nullptr) {
       // Every block is in the tray: the last flights land and merge (bounded wait).
       for (int i = 0; i < 600 && !game.isLevelComplete(); ++i) Frames(run, 1);
       break;
     }
-    // The type with most blocks left on the board, so the tray fills with triples.
-    std::map<int, std::vector<GameEntity*>> byType;
-    for (GameEntity* b : blocks) byType[b->blockTypeId().Value].push_back(b);
-    auto most = std::max_element(byType.begin(), byType.end(),
-                                 [](auto& a, auto& b) { return a.second.size() < b.second.size(); });
-    GameEntity* target = most->second.front();
     const math::Vec3 screen = camera.WorldToScreenPoint(target->view().Value->sceneObject()->position());
     run.engine().input().feedClick({screen.x, screen.y});
     Frames(run, 1);
