@@ -73,6 +73,46 @@ class ModalUiPopup : public ModalUiView<UiPopup> {
   UiPopup& Popup() { return Kit(); }
 };
 
+// A screen or popup (Base: ModalUiScreen or ModalUiPopup) whose own listeners are set only
+// while it is fully shown: AddListeners once a show or resume has finished (OnShown before it
+// on a show, OnResumed after it on a resume), RemoveListeners as a hide or suspend starts.
+template <class Base>
+class ListeningModalView : public Base {
+ public:
+  using Completion = ModalEntityView::Completion;
+
+  void Show(Completion onComplete) override {
+    Base::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
+      OnShown();
+      AddListeners();
+      if (onComplete) onComplete(view);
+    });
+  }
+  void Resume(Completion onComplete) override {
+    Base::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
+      AddListeners();
+      OnResumed();
+      if (onComplete) onComplete(view);
+    });
+  }
+  void Hide(Completion onComplete) override {
+    RemoveListeners();
+    Base::Hide(std::move(onComplete));
+  }
+  void Suspend(Completion onComplete) override {
+    RemoveListeners();
+    Base::Suspend(std::move(onComplete));
+  }
+
+  virtual void AddListeners() {}
+  virtual void RemoveListeners() {}
+  using ModalEntityView::RemoveListeners;
+
+ protected:
+  virtual void OnShown() {}
+  virtual void OnResumed() {}
+};
+
 class BackAreaView : public engine::Behaviour,
                      public ui::IBeginDragHandler,
                      public ui::IDragHandler,

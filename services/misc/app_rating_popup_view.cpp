@@ -13,30 +13,6 @@
 
 #include <utility>
 
-void AppRatingPopupView::Show(Completion onComplete) {
-  ModalUiPopup::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void AppRatingPopupView::Resume(Completion onComplete) {
-  ModalUiPopup::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void AppRatingPopupView::Hide(Completion onComplete) {
-  RemoveListeners();
-  ModalUiPopup::Hide(std::move(onComplete));
-}
-
-void AppRatingPopupView::Suspend(Completion onComplete) {
-  RemoveListeners();
-  ModalUiPopup::Suspend(std::move(onComplete));
-}
-
 void AppRatingPopupView::AddListeners() {
   RemoveListeners();
   const std::pair<UiButtonBase*, AppRatingPopup::Choice> buttons[] = {{RateButton, AppRatingPopup::Choice::Rate},

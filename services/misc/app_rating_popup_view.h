@@ -10,18 +10,14 @@ namespace engine {
 class Resources;
 }
 
-class AppRatingPopupView : public ModalUiPopup {
+class AppRatingPopupView : public ListeningModalView<ModalUiPopup> {
  public:
   UiButtonBase* RateButton = nullptr;
   UiButtonBase* LaterButton = nullptr;
   UiButtonBase* DeclineButton = nullptr;
 
-  void Show(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
-  void AddListeners();
-  void RemoveListeners();
+  void AddListeners() override;
+  void RemoveListeners() override;
   using ModalEntityView::RemoveListeners;
   bool listening() const { return listening_; }
 

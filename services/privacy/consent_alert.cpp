@@ -113,30 +113,6 @@ void ConsentAlertPrePopupView::Link(Contexts& contexts, GameEntity* entity) {
     GameName->SetText(app.localization().value->ConsentAlertPopup1Header(product));
 }
 
-void ConsentAlertPrePopupView::Show(Completion onComplete) {
-  ModalUiScreen::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void ConsentAlertPrePopupView::Resume(Completion onComplete) {
-  ModalUiScreen::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-    AddListeners();
-    if (onComplete) onComplete(view);
-  });
-}
-
-void ConsentAlertPrePopupView::Hide(Completion onComplete) {
-  RemoveListeners();
-  ModalUiScreen::Hide(std::move(onComplete));
-}
-
-void ConsentAlertPrePopupView::Suspend(Completion onComplete) {
-  RemoveListeners();
-  ModalUiScreen::Suspend(std::move(onComplete));
-}
-
 void ConsentAlertPrePopupView::AddListeners() {
   RemoveListeners();
   const std::pair<UiButtonBase*, ConsentAlertPrePopupResult> buttons[] = {

@@ -83,7 +83,7 @@ class PreAttUserDataSystem final : public ecs::IInitializeSystem {
 
 // The app's pre-popup before the system alert: each button tracks its answer, closes the
 // popup and hands the answer to the entity's ConsentAlertPrePopup.
-class ConsentAlertPrePopupView : public ModalUiScreen {
+class ConsentAlertPrePopupView : public ListeningModalView<ModalUiScreen> {
  public:
   UiButtonBase* AllowButton = nullptr;
   UiButtonBase* DenyButton = nullptr;
@@ -91,12 +91,8 @@ class ConsentAlertPrePopupView : public ModalUiScreen {
   UiLabel* GameName = nullptr;
 
   void Link(Contexts& contexts, GameEntity* entity) override;
-  void Show(Completion onComplete) override;
-  void Resume(Completion onComplete) override;
-  void Hide(Completion onComplete) override;
-  void Suspend(Completion onComplete) override;
-  void AddListeners();
-  void RemoveListeners();
+  void AddListeners() override;
+  void RemoveListeners() override;
   using ModalEntityView::RemoveListeners;
 
   void Answer(ConsentAlertPrePopupResult result);

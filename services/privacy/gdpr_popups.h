@@ -23,44 +23,15 @@ class UiLabel;
 class UiSwitch;
 
 // The shared behaviour of the consent views over their animator base: listeners between a
-// finished show or resume and the start of a hide or suspend.
+// finished show or resume and the start of a hide or suspend, each dropped with the others.
 template <class Base>
-class GdprModalView : public Base {
+class GdprModalView : public ListeningModalView<Base> {
  public:
-  using Completion = ModalEntityView::Completion;
-
-  void Show(Completion onComplete) override {
-    Base::Show([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-      OnShown();
-      AddListeners();
-      if (onComplete) onComplete(view);
-    });
-  }
-  void Resume(Completion onComplete) override {
-    Base::Resume([this, onComplete = std::move(onComplete)](ModalEntityView* view) {
-      AddListeners();
-      OnResumed();
-      if (onComplete) onComplete(view);
-    });
-  }
-  void Hide(Completion onComplete) override {
-    RemoveListeners();
-    Base::Hide(std::move(onComplete));
-  }
-  void Suspend(Completion onComplete) override {
-    RemoveListeners();
-    Base::Suspend(std::move(onComplete));
-  }
-
-  virtual void AddListeners() {}
-  virtual void RemoveListeners();
+  void RemoveListeners() override;
   using ModalEntityView::RemoveListeners;
   bool listening() const { return listening_; }
 
  protected:
-  // Once the show animation has finished, before the listeners are set.
-  virtual void OnShown() {}
-  virtual void OnResumed() {}
   void Listen(UiButtonBase* button, std::function<void()> onClick);
   void ListenToggle(UiSwitch* toggle, std::function<void()> onToggle);
   void ListenChange(UiInputField* field, std::function<void()> onChange);
