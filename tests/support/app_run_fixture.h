@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -35,6 +36,18 @@ class AppRunFixture : public ::testing::Test {
     tween::resetDefaultManager();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+  }
+
+  // A rewarded advert that loads and plays to its end, for ScriptSdk.
+  static constexpr const char* kRewardedAdvertPlays = R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
+
+  // The SDK sandboxes of the runs made from `options` answer as the JSON `script` says.
+  void ScriptSdk(const std::string& script) {
+    const std::filesystem::path file = dir / "sdk-script.json";
+    std::filesystem::create_directories(dir);
+    std::ofstream(file) << script;
+    options.sdk.scriptFile = file.string();
   }
 
   void Frames(AppRun& run, int count) {

@@ -364,11 +364,8 @@ TEST_F(LevelRunTest, TwoFailPopupButtonsPressedInOneFrameMakeOneChoice) {
 // buttons choose again (retry restarts the level) instead of waiting for ever on the advert.
 TEST_F(LevelRunTest, ARevivesAdvertCancelledUnansweredLeavesTheFailPopupsChoicesOpen) {
   ASSERT_FALSE(dir.empty());
-  const auto script = dir / "never-shown.json";
-  std::filesystem::create_directories(dir);
-  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
-      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"answer": "never"}}}})";
-  options.sdk.scriptFile = script.string();
+  ScriptSdk(R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
+      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"answer": "never"}}}})");
   AppRun run(options);
   StartPlaying(run);
   GameContext& game = run.contexts().game();

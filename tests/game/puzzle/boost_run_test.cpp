@@ -25,7 +25,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -157,11 +156,7 @@ TEST_F(BoostRunTest, ALevelRebuiltDuringTheShuffleLeavesTheInputOpen) {
 }
 
 TEST_F(BoostRunTest, AnEmptyStockAsksForItsRewardedAdvertWhichGivesOne) {
-  const auto script = dir / "script.json";
-  std::filesystem::create_directories(dir);
-  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
-      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
-  options.sdk.scriptFile = script.string();
+  ScriptSdk(kRewardedAdvertPlays);
   TutorialDone();
   AppRun run(options);
   GameContext& game = Ready(run);

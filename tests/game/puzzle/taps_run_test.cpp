@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,11 +169,7 @@ TEST_F(TapsRunTest, TapsOnTheHudAndBoostButtonsNeverReachTheBoard) {
 // Opened with one advert, the bonus slot stays open through a restart, a retry, a revive and
 // the next level (and takes no tap there); when its time is up it closes and is tappable.
 TEST_F(TapsRunTest, TheBonusSlotTellsTheTruthOverRestartRetryReviveAndContinue) {
-  const auto script = dir / "script.json";
-  std::filesystem::create_directories(dir);
-  std::ofstream(script) << R"({"ads": {"initialize": {"answer": "frames", "frames": 1},
-      "rewarded": {"load": {"result": "loaded", "frames": 2}, "show": {"result": "displayed", "frames": 1}}}})";
-  options.sdk.scriptFile = script.string();
+  ScriptSdk(kRewardedAdvertPlays);
   TutorialDone();
   AppRun run(options);
   GameContext& game = Ready(run, 29);
