@@ -1,5 +1,6 @@
 #include "meta/currency/currency_config.h"
 
+#include "frame/config/asset_fields.h"
 #include "frame/config/remote_config.h"
 #include "platform/ecs/logging.h"
 
@@ -12,18 +13,6 @@ namespace {
 ecs::Logger& CurrencyConfigLog() {
   static ecs::Logger& logger = ecs::GetLogger("CurrencyConfigTemplate");
   return logger;
-}
-
-template <class T>
-void ReadNumber(const nlohmann::json& j, const char* key, T& field) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if constexpr (std::is_integral_v<T>) {
-    if (!it->is_number_integer()) throw std::invalid_argument(std::string(key) + " must be an integer");
-  } else {
-    if (!it->is_number()) throw std::invalid_argument(std::string(key) + " must be a number");
-  }
-  field = it->get<T>();
 }
 
 }  // namespace

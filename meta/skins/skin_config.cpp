@@ -1,5 +1,6 @@
 #include "meta/skins/skin_config.h"
 
+#include "frame/config/asset_fields.h"
 #include "frame/config/remote_config.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
@@ -41,13 +42,6 @@ std::shared_ptr<const SkinIconMaterial> ReadMaterial(const nlohmann::json& j, co
   return material;
 }
 
-void ReadInt(const nlohmann::json& j, const char* key, std::int32_t& field) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (!it->is_number_integer()) throw std::invalid_argument(std::string(key) + " must be an integer");
-  field = it->get<std::int32_t>();
-}
-
 }  // namespace
 
 std::string SkinConfigTemplate::RemoteError(const std::string& field) { return RemoteConfigError(field); }
@@ -82,7 +76,7 @@ void SkinConfigTemplate::UpdateFrom(const nlohmann::json* remote) {
 
 void from_json(const nlohmann::json& j, SkinConfigTemplate& config) {
   if (!j.is_object()) throw std::invalid_argument("the skin configuration must be a JSON object");
-#define SKIN_CONFIG_READ(Property, field, remote) ReadInt(j, #field, config.field##_);
+#define SKIN_CONFIG_READ(Property, field, remote) ReadNumber(j, #field, config.field##_);
   SKIN_CONFIG_REMOTE_INTS(SKIN_CONFIG_READ)
   SKIN_CONFIG_REMOTE_INTS_AFTER_ORDER(SKIN_CONFIG_READ)
 #undef SKIN_CONFIG_READ
