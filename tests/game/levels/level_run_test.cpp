@@ -195,6 +195,21 @@ class ProgressSkinRunTest : public LevelRunTest {
     EXPECT_FALSE(popup->ContinueUsable()) << "continue waits for the choice";
     return popup;
   }
+  // The full bar's choice, reached from the menu's Play: its popup, the skin it offers and the
+  // rewarded adverts played so far. Null members where it did not get there.
+  struct FullBar {
+    LevelCompleteSkinPopupView* popup = nullptr;
+    GameEntity* skin = nullptr;
+    int adverts = 0;
+  };
+  FullBar PlayToAFullBar(AppRun& run) {
+    StartPlaying(run);
+    FullBar bar;
+    bar.popup = FillTheBar(run);
+    bar.skin = ContextsExtensions::GetEntityWithSkinId(run.contexts().game(), "hexagon");
+    bar.adverts = Adverts(run);
+    return bar;
+  }
   void StoreProgress(int percent) {
     std::filesystem::create_directories(options.dataDir);
     engine::SqliteSettingsStore store(options.dataDir / "settings.sqlite3");
@@ -217,13 +232,10 @@ TEST_F(ProgressSkinRunTest, AFullBarGetsTheSkinWithTheRewardedAdvert) {
   Screenshot("level-complete-skin.png");
   {
     AppRun run(options);
-    StartPlaying(run);
     GameContext& game = run.contexts().game();
-    auto* popup = FillTheBar(run);
+    const auto [popup, skin, adverts] = PlayToAFullBar(run);
     ASSERT_NE(popup, nullptr);
-    GameEntity* skin = ContextsExtensions::GetEntityWithSkinId(game, "hexagon");
     ASSERT_NE(skin, nullptr);
-    const int adverts = Adverts(run);
     Click(popup->Progress->GetSkinButton);
     Frames(run, 1);
     EXPECT_EQ(UserSettings::Store().getInt("Twinspot.Skin.Progress"), 0);
@@ -244,13 +256,10 @@ TEST_F(ProgressSkinRunTest, AFullBarLostLeavesTheSkinUnlockableAndTheNextFillIsF
   Screenshot("level-complete-skin-bar.png");
   {
     AppRun run(options);
-    StartPlaying(run);
     GameContext& game = run.contexts().game();
-    auto* popup = FillTheBar(run);
+    const auto [popup, skin, adverts] = PlayToAFullBar(run);
     ASSERT_NE(popup, nullptr);
-    GameEntity* skin = ContextsExtensions::GetEntityWithSkinId(game, "hexagon");
     ASSERT_NE(skin, nullptr);
-    const int adverts = Adverts(run);
     Click(popup->Progress->LoseSkinButton);
     ASSERT_TRUE(ContinueComes(run, popup));
     EXPECT_FALSE(skin->isSkinUnlocked());
