@@ -11,7 +11,6 @@
 // independent of the machine's load, run it under callgrind and read Bot::BeforeFrame's
 // inclusive cost against the total.
 #include "app/bot.h"
-#include "app/counting_new.h"  // tests/app: the counting global operator new
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated.h"
@@ -19,6 +18,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "support/counting_new.h"  // tests/support: the counting global operator new
 
 #include <algorithm>
 #include <cstdio>

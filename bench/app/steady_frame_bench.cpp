@@ -9,7 +9,6 @@
 //
 // The level is a progress index (default 62, the first with 150 blocks). The player is past
 // the tutorial, so blocks are dynamic bodies that fall into the box and come to rest.
-#include "app/counting_new.h"  // tests/app: the counting global operator new
 #include "app/wiring.h"
 #include "entity/game/contexts.h"
 #include "entity/game/generated.h"
@@ -20,6 +19,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
+#include "support/counting_new.h"  // tests/support: the counting global operator new
 
 #include <benchmark/benchmark.h>
 
