@@ -122,9 +122,9 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
       break;
     }
     case Icon::Rate: {
-      // A gold star drawn as text, on a gold-rimmed disc.
+      // A white rounded star on a gold disc.
       Mark(*this, button, "Rim", "UI/Knob", {0.f, 0.f}, {d * 0.62f, d * 0.62f}, kGold);
-      Glyph(*this, button, "Star", "\u2605", {0.f, d * 0.01f}, d);
+      Mark(*this, button, "Star", "UI/Star", {0.f, 0.f}, {d * 0.42f, d * 0.42f}, kWhite);
       break;
     }
     case Icon::Instagram: {

@@ -35,6 +35,27 @@ float roundedRectDistance(float x, float y, float w, float h, float r) {
   return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
 }
 
+// Signed distance to a five-pointed star's edge (negative inside), one point up: outer radius
+// r, the notches at r * notch from the centre, pixels.
+float starDistance(float x, float y, float r, float notch) {
+  // Folded into the half-arm between the top point and its right notch.
+  constexpr float k1x = 0.809017f, k1y = -0.587785f;  // cos and -sin of 36 degrees
+  x = std::abs(x);
+  float reflect = 2.f * std::max(k1x * x + k1y * y, 0.f);
+  x -= reflect * k1x;
+  y -= reflect * k1y;
+  reflect = 2.f * std::max(-k1x * x + k1y * y, 0.f);
+  x += reflect * k1x;
+  y -= reflect * k1y;
+  x = std::abs(x);
+  y -= r;
+  // The edge from the point (0, r) towards the notch.
+  const float bax = -notch * k1y, bay = notch * k1x - 1.f;
+  const float h = std::clamp((x * bax + y * bay) / (bax * bax + bay * bay), 0.f, r);
+  const float dx = x - bax * h, dy = y - bay * h;
+  return std::hypot(dx, dy) * (y * bax - x * bay > 0.f ? 1.f : -1.f);
+}
+
 std::shared_ptr<ui::Texture> makeBuiltin(const std::string& name) {
   if (name == "UI/White") return paint(name, 4, 4, [](float, float, int, int) { return 1.f; });
   if (name == "UI/Circle") {
@@ -53,6 +74,16 @@ std::shared_ptr<ui::Texture> makeBuiltin(const std::string& name) {
   if (name == "UI/RoundedRect") {
     return paint(name, 64, 64, [](float x, float y, int w, int h) {
       return 0.5f - roundedRectDistance(x, y, static_cast<float>(w), static_cast<float>(h), 22.f);
+    });
+  }
+  if (name == "UI/Star") {
+    // A plump star with rounded points, its outline centred in the square.
+    return paint(name, 128, 128, [](float x, float y, int w, int) {
+      constexpr float kRound = 9.f;
+      const float half = static_cast<float>(w) * 0.5f;
+      const float r = (half - 2.f - kRound) / 0.905f;  // its height is 1.809 r
+      const float cy = half - 0.0955f * r;             // the outline's middle, not the star's centre
+      return 0.5f - (starDistance(x - half, y - cy, r, 0.5f) - kRound);
     });
   }
   if (name == "FX/SoftDot") {
@@ -79,7 +110,7 @@ std::shared_ptr<const ui::Texture> builtinTexture(const std::string& name) {
 }
 
 void registerBuiltinSprites(engine::Resources& resources) {
-  for (const char* name : {"UI/White", "UI/Circle", "UI/Ring", "UI/RoundedRect", "FX/SoftDot"}) {
+  for (const char* name : {"UI/White", "UI/Circle", "UI/Ring", "UI/RoundedRect", "UI/Star", "FX/SoftDot"}) {
     auto texture = builtinTexture(name);
     auto sprite = std::make_shared<ui::Sprite>();
     sprite->name = name;

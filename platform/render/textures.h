@@ -3,7 +3,8 @@
 // a sprite.
 //
 // Built-in textures, made on first use: "UI/White", "UI/Circle" (a filled disc), "UI/Ring",
-// "UI/RoundedRect" (a rounded rectangle for nine-slicing, border 24 px), "FX/SoftDot" (a soft
+// "UI/RoundedRect" (a rounded rectangle for nine-slicing, border 24 px), "UI/Star" (a
+// five-pointed star with rounded points, one point up), "FX/SoftDot" (a soft
 // round particle). registerBuiltinSprites puts a sprite of each, under the same name, into the
 // engine's resources for templates and themes to use.
 //

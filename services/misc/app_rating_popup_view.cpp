@@ -2,10 +2,15 @@
 
 #include "entity/game/contexts.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/assets.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "services/misc/app_store.h"
@@ -39,15 +44,17 @@ void RegisterAppRatingPopupTemplate(engine::Resources& resources) {
     engine::SceneObject& panel = PopupRoot(root, {900.f, 1120.f});
     auto& view = root.addComponent<AppRatingPopupView>();
     TextAt(panel, "Title", UiLabelStyle::PopupTitle, "AppRating.Title", {0.f, 420.f}, {800.f, 150.f}, 80.f);
-    // Five gold stars between the question and the copy: drawn as text, never themed.
+    // Five gold stars between the question and the copy: never themed, never hit.
     ui::RectTransform& stars = Child(panel, "Stars", {0.5f, 0.5f}, {0.f, 250.f}, {760.f, 150.f});
     stars.sceneObject().getComponent<UiElement>()->IsThemeable = false;
-    auto& starText = stars.sceneObject().addComponent<ui::Label>();
-    starText.setText("\u2605\u2605\u2605\u2605\u2605");
-    starText.setFontSize(120.f);
-    starText.setColor({1.f, 0.76f, 0.2f, 1.f});
-    starText.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-    starText.setRaycastTarget(false);
+    engine::Engine* engine = root.scene().engine();
+    for (int i = 0; i < 5; ++i) {
+      ui::RectTransform& star =
+          Child(stars.sceneObject(), "Star", {0.5f, 0.5f}, {(i - 2) * 140.f, 0.f}, {124.f, 124.f});
+      star.sceneObject().getComponent<UiElement>()->IsThemeable = false;
+      UiBuild::Picture(star, engine != nullptr ? ui::loadSprite(engine->resources(), "UI/Star") : nullptr,
+                       {1.f, 0.76f, 0.2f, 1.f}, /*sliced=*/false, /*raycast=*/false);
+    }
     TextAt(panel, "Subtitle", UiLabelStyle::PopupCopy, "AppRating.Subtitle", {0.f, 70.f}, {780.f, 160.f}, 48.f);
     view.RateButton = &Button(panel, "RateButton", UiButtonStyle::Accent1, "AppRating.RateButton", {0.f, -130.f});
     // The rate button bounces gently while it can be pressed.

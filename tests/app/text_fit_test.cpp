@@ -177,8 +177,8 @@ class TextFitTest : public test_support::AppRunFixture {
 };
 
 // The app's fonts read their files when text first needs them: the main menu drawn in English
-// does not read the themes' "DejaVuSans" font, in Russian it does; the default font's fallback
-// is read for the one character of the menu Quicksand lacks, the rate button's star.
+// does not read the themes' "DejaVuSans" font, in Russian it does; neither reads the default
+// font's fallback (the rate button's star is a picture, not a character Quicksand lacks).
 TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
   ASSERT_FALSE(dir.empty());
   options.screen.width = 90;
@@ -202,9 +202,9 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
     ASSERT_TRUE(std::filesystem::exists(*options.screen.screenshot));
     ASSERT_EQ(main->faces().size(), 2u);
     EXPECT_TRUE(main->faceRead(0));
-    EXPECT_TRUE(main->faceRead(1)) << "the star";
-    EXPECT_FALSE(main->faceIndex(U'\u2605') == 0);
+    EXPECT_FALSE(main->faceRead(1)) << "the rate button's star is a picture";
     EXPECT_EQ(sans->facesRead() > 0, c.sansRead);
+    EXPECT_FALSE(main->faceIndex(U'\u2605') == 0) << "a character Quicksand lacks comes from the fallback";
   }
 }
 

@@ -1,0 +1,40 @@
+// The textures drawn by code: the star is upright, mirror-symmetric and centred in its square,
+// so an icon that places it in the middle of a disc shows it in the middle.
+#include "platform/render/textures.h"
+
+#include "platform/ui/graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(BuiltinTextures, TheStarIsUprightSymmetricAndCentred) {
+  const auto star = render::builtinTexture("UI/Star");
+  ASSERT_TRUE(star);
+  ASSERT_EQ(star->width, 128);
+  ASSERT_EQ(star->height, 128);
+  auto alpha = [&](int x, int y) { return star->at(x, y).a; };  // y from the bottom
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_NEAR(alpha(x, y), alpha(127 - x, y), 0.01f) << x << "," << y;
+  EXPECT_GT(alpha(64, 64), 0.99f) << "the middle";
+  EXPECT_GT(alpha(64, 118), 0.99f) << "the point at the top";
+  EXPECT_GT(alpha(36, 18), 0.99f) << "the lower left point";
+  EXPECT_LT(alpha(64, 8), 0.01f) << "the notch between the lower points";
+  EXPECT_LT(alpha(4, 124), 0.01f) << "a corner";
+  EXPECT_LT(alpha(4, 64), 0.01f) << "beside the star, under the left point";
+  // The rows the star covers leave the same margin at the top and the bottom.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < 128; ++y) {
+    bool covered = false;
+    for (int x = 0; x < 128; ++x) covered = covered || alpha(x, y) > 0.5f;
+    if (covered && bottom < 0) bottom = y;
+    if (covered) top = y;
+  }
+  ASSERT_GE(bottom, 0);
+  EXPECT_LE(std::abs(bottom - (127 - top)), 1) << "rows " << bottom << " to " << top;
+  EXPECT_LE(bottom, 4) << "the star fills its square";
+}
+
+}  // namespace
