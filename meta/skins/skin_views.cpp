@@ -7,6 +7,7 @@
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
 #include "frame/ui/ui_builders.h"
+#include "frame/ui/ui_palette.h"
 #include "meta/skins/skin_config.h"
 #include "meta/skins/skin_tiles.h"
 #include "meta/skins/skin_ui_parts.h"
@@ -32,12 +33,13 @@ ui::Image& ImageOn(ui::RectTransform& rt, math::Color color) {
   return UiBuild::Picture(rt, nullptr, color, /*sliced=*/false, /*raycast=*/false);
 }
 
-// A caption centred over `parent`, `inset` in from its left and right edges, on one line that
-// shrinks (to half its size) where a language's text is longer.
-ui::Label& CaptionOn(engine::SceneObject& parent, const char* name, float inset, float size, math::Color color) {
+// A caption centred over `parent`, `inset` in from its left and right edges (and moved by
+// `shift`), on one line that shrinks (to half its size) where a language's text is longer.
+ui::Label& CaptionOn(engine::SceneObject& parent, const char* name, float inset, float size, math::Color color,
+                     math::Vec2 shift = {0.f, 0.f}) {
   ui::RectTransform& rt = UiBuild::Stretch(parent, name);
-  rt.setOffsetMin({inset, 0.f});
-  rt.setOffsetMax({-inset, 0.f});
+  rt.setOffsetMin({inset + shift.x, shift.y});
+  rt.setOffsetMax({-inset + shift.x, shift.y});
   ui::Label& label = UiBuild::Text(rt, size, color);
   label.setAutoSize(true);
   label.setFontSizeMax(size);
@@ -90,9 +92,19 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.Fill->setType(ui::Image::Type::Filled);
   view.Fill->setFillMethod(ui::Image::FillMethod::Horizontal);
   view.Fill->setFillAmount(0.f);
-  // Inset by a twentieth of the bar on each side: the unlocked label's punch to 1.1 stays on it.
-  view.ProgressText = &CaptionOn(frame.sceneObject(), "ProgressText", 26.f, 40.f, math::Color::white());
-  view.ProgressTextCanvasGroup = &view.ProgressText->sceneObject().addComponent<ui::CanvasGroup>();
+  // The label, scaled and faded as one with its dark outline (eight copies around it), so the
+  // white text reads on the dark track and on the bright fill alike. Inset by a twentieth of
+  // the bar on each side: the unlocked label's punch to 1.1 stays on it.
+  ui::RectTransform& caption = UiBuild::Stretch(frame.sceneObject(), "ProgressCaption");
+  view.ProgressCaption = &caption;
+  view.ProgressTextCanvasGroup = &caption.sceneObject().addComponent<ui::CanvasGroup>();
+  constexpr float kOutline = 3.f;
+  for (int i = 0; i < 8; ++i) {
+    const float angle = static_cast<float>(i) * 0.785398f;  // every 45 degrees
+    view.ProgressOutline.push_back(&CaptionOn(caption.sceneObject(), "Outline", 26.f, 40.f, UiPalette::kInk,
+                                              {kOutline * std::cos(angle), kOutline * std::sin(angle)}));
+  }
+  view.ProgressText = &CaptionOn(caption.sceneObject(), "ProgressText", 26.f, 40.f, math::Color::white());
 
   ui::RectTransform& choice = Child(root.sceneObject(), "ShowOnComplete", {0.f, -180.f}, {640.f, 120.f});
   view.ShowOnComplete = &choice.sceneObject().addComponent<ui::CanvasGroup>();
@@ -102,6 +114,7 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.LoseSkinButton =
       &ButtonAt(choice.sceneObject(), "LoseSkinButton", {160.f, 0.f}, {0.55f, 0.58f, 0.66f, 1.f}, &loseLabel);
   loseLabel->setText(std::string(Localization::KeySkinProgressLoseButton));
+  view.LoseButtonLabel = loseLabel;
   view.GetSkinAnimations = {&view.GetSkinButton->sceneObject().addComponent<UiPulse>(),
                             &SkinUiParts::Glint(view.GetSkinButton->sceneObject())};
   SetActive(&choice.sceneObject(), false);
@@ -120,9 +133,9 @@ void SkinProgressView::Setup(Contexts& contexts) {
   if (LoseSkinButton) {
     LoseSkinButton->onClick().clear();
     LoseSkinButton->onClick().add([this] { controller_->LoseSkin(); });
-    if (const Localization* texts = ViewTexts(contexts_))
-      if (auto* label = LoseSkinButton->sceneObject().getComponentInChildren<ui::Label>())
-        label->setText(texts->SkinProgressLoseButton());
+    // Set here, while the choice is hidden: a search of its children would find nothing.
+    if (const Localization* texts = ViewTexts(contexts_); texts != nullptr && LoseButtonLabel != nullptr)
+      LoseButtonLabel->setText(texts->SkinProgressLoseButton());
   }
   controller_->Setup();
 }
@@ -133,6 +146,11 @@ void SkinProgressView::Show(float delay, std::function<void()> onComplete) {
     return;
   }
   controller_->Show(delay, std::move(onComplete));
+}
+
+void SkinProgressView::SetProgressText(const std::string& text) {
+  if (ProgressText) ProgressText->setText(text);
+  for (ui::Label* outline : ProgressOutline) outline->setText(text);
 }
 
 void SkinProgressView::KillTweens() {
@@ -171,9 +189,8 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
   };
   look.showProgress = [this](int progress) {
     const Localization* texts = ViewTexts(contexts_);
-    if (ProgressText)
-      ProgressText->setText(texts ? texts->SkinProgressProgressLabel(std::to_string(progress))
-                                  : std::to_string(progress) + "%");
+    SetProgressText(texts ? texts->SkinProgressProgressLabel(std::to_string(progress))
+                          : std::to_string(progress) + "%");
     if (Fill) Fill->setFillAmount(static_cast<float>(progress) / 100.f);
   };
   look.animateBar = [this](int from, int to, float delay, std::function<void(float)> update,
@@ -222,11 +239,10 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
     }));
   };
   look.showUnlocked = [this](const std::string& label) {
-    if (ProgressText) {
-      ProgressText->setText(label);
-      effects_.push_back(ui::tweenLocalScale(*ProgressText->rectTransform(), {1.1f, 1.1f, 1.1f}, 1.f)
-                             .setEase(tween::Ease::OutElastic));
-    }
+    SetProgressText(label);
+    if (ProgressCaption)
+      effects_.push_back(
+          ui::tweenLocalScale(*ProgressCaption, {1.1f, 1.1f, 1.1f}, 1.f).setEase(tween::Ease::OutElastic));
     if (Icon)
       effects_.push_back(
           ui::tweenLocalScale(*Icon->rectTransform(), {1.1f, 1.1f, 1.1f}, 1.f).setEase(tween::Ease::OutElastic));
@@ -235,7 +251,7 @@ SkinProgressController::Look SkinProgressView::MakeLook() {
   look.showLost = [this](const std::string& label) {
     if (!ProgressTextCanvasGroup) return;
     effects_.push_back(ui::tweenAlpha(*ProgressTextCanvasGroup, 0.f, 0.5f).onComplete([this, label] {
-      if (ProgressText) ProgressText->setText(label);
+      SetProgressText(label);
       effects_.push_back(ui::tweenAlpha(*ProgressTextCanvasGroup, 1.f, 0.5f));
     }));
   };

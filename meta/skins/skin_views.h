@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Contexts;
@@ -36,7 +37,8 @@ class SkinProgressView final : public engine::Behaviour {
   static constexpr const char* TemplateName = "SkinProgressView";
 
   // The tree: Frame, Fill (filled left to right), the icon group with Icon and Flare, the
-  // progress label in its opacity group, and ShowOnComplete with the two choice buttons.
+  // progress caption (its opacity group, the outline and the label), and ShowOnComplete with
+  // the two choice buttons.
   static SkinProgressView& Build(engine::SceneObject& parent);
 
   void Setup(Contexts& contexts);
@@ -48,9 +50,12 @@ class SkinProgressView final : public engine::Behaviour {
   ui::Image* Frame = nullptr;
   engine::SceneObject* Flare = nullptr;
   ui::RectTransform* ImageGroup = nullptr;
+  ui::RectTransform* ProgressCaption = nullptr;
   ui::Label* ProgressText = nullptr;
+  std::vector<ui::Label*> ProgressOutline;  // the label's copies around it, in dark ink
   ui::CanvasGroup* ProgressTextCanvasGroup = nullptr;
   ui::Label* ButtonLabel = nullptr;
+  ui::Label* LoseButtonLabel = nullptr;
   ui::CanvasGroup* ShowOnComplete = nullptr;
   ui::Button* GetSkinButton = nullptr;
   ui::Button* LoseSkinButton = nullptr;
@@ -63,6 +68,8 @@ class SkinProgressView final : public engine::Behaviour {
  private:
   SkinProgressController::Look MakeLook();
   void KillTweens();
+  // The progress label and its outline.
+  void SetProgressText(const std::string& text);
 
   Contexts* contexts_ = nullptr;
   std::unique_ptr<SkinProgressController> controller_;

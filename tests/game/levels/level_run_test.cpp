@@ -12,6 +12,7 @@
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
+#include "frame/localization/localization.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/view/entity_view.h"
 #include "game/levels/level_end_popups.h"
@@ -189,6 +190,11 @@ class ProgressSkinRunTest : public LevelRunTest {
     EXPECT_TRUE(game.hasSkinProgressCurrentSkin() && game.skinProgressCurrentSkin().Value == "hexagon");
     for (int i = 0; i < 600 && !popup->Progress->ShowOnComplete->sceneObject().activeSelf(); ++i) Frames(run, 1);
     EXPECT_TRUE(popup->Progress->ShowOnComplete->sceneObject().activeSelf()) << "the choice";
+    // Both choices read the language's texts, though the choice was hidden when they were set.
+    const auto* lose = popup->Progress->LoseSkinButton->sceneObject().getComponentInChildren<ui::Label>();
+    const Localization& texts = *run.contexts().app().localization().value;
+    EXPECT_EQ(lose != nullptr ? lose->text() : "", texts.SkinProgressLoseButton());
+    EXPECT_EQ(popup->Progress->ButtonLabel->text(), texts.SkinProgressGetSkinButton(texts.SkinProgressSkinHexBlock()));
     EXPECT_TRUE(game.hasSkinProgressPreviousSkin() && game.skinProgressPreviousSkin().Value == "hexagon");
     EXPECT_FLOAT_EQ(popup->Progress->Fill->fillAmount(), 1.f);
     Frames(run, 120);

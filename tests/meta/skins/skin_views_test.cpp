@@ -77,6 +77,9 @@ TEST_F(SkinViewsTest, AFullBarShowsTheChoiceAndLoseHidesIt) {
   EXPECT_FALSE(view.ShowOnComplete->sceneObject().activeSelf());
   EXPECT_TRUE(world.Skin("p1")->isSkinUnlockable());
   EXPECT_EQ(view.ProgressText->text(), "SkinProgress.LostLabel");
+  ASSERT_FALSE(view.ProgressOutline.empty());
+  for (const ui::Label* outline : view.ProgressOutline)
+    EXPECT_EQ(outline->text(), view.ProgressText->text()) << "the outline follows the label";
 }
 
 TEST_F(SkinViewsTest, BackgroundViewTakesTheTileColourWhenItStarts) {
