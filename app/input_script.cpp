@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -129,12 +130,24 @@ std::optional<InputScript> InputScript::Parse(std::istream& in, std::string* err
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string* error) {
+  // A directory opens as a stream too, and then reads as nothing: an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    if (error) *error = "is a directory, not a script";
+    return std::nullopt;
+  }
   std::ifstream in(file);
   if (!in) {
     if (error) *error = "cannot read the file";
     return std::nullopt;
   }
-  return Parse(in, error);
+  std::optional<InputScript> script = Parse(in, error);
+  // A read that failed part way is no shorter script.
+  if (script && in.bad()) {
+    if (error) *error = "cannot read the file";
+    return std::nullopt;
+  }
+  return script;
 }
 
 bool InputScript::hasScreenshots() const {

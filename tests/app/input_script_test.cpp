@@ -110,6 +110,14 @@ TEST(InputScript, RefusesABadLineNamingIt) {
   }
 }
 
+TEST(InputScript, LoadRefusesWhatIsNoReadableFile) {
+  for (const char* path : {"/", "/nonexistent/script.jsonl"}) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Load(path, &error)) << path << ": a directory reads as an empty script";
+    EXPECT_FALSE(error.empty()) << path;
+  }
+}
+
 class InputScriptPlayerTest : public ::testing::Test {
  protected:
   InputScriptPlayerTest() { engine.screen().setSize(100, 200); }

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"DtExponent", With([](PlayOptionsText& text) { text.fixedDt = "1e-2"; }), "--fixed-dt"},
         BadCase{"StartTimeText", With([](PlayOptionsText& text) { text.startTime = "yesterday"; }), "--start-time"},
         BadCase{"InputMissing", With([](PlayOptionsText& text) { text.input = "/nonexistent/script"; }), "--input"},
+        BadCase{"InputDirectory", With([](PlayOptionsText& text) { text.input = "/"; }), "--input"},
         BadCase{"LevelsZero", With([](PlayOptionsText& text) { text.levels = "0", text.bot = true; }), "--levels"},
         BadCase{"LevelsWithoutBot", With([](PlayOptionsText& text) { text.levels = "3"; }), "--bot"},
         BadCase{"LanguageUnknown", With([](PlayOptionsText& text) { text.language = "Klingon"; }), "--language"},
