@@ -80,11 +80,16 @@ std::string keptDeviceId(const std::filesystem::path& dataDir) {
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ec);
   std::string id, error;
   DataFileProblem problem = DataFileProblem::None;
+  bool readFailed = false;
   if (const DataFile in = openDataFile(file, DataFileMode::Read, &error, &problem); in.isOpen()) {
     char text[64];
     const ssize_t got = ::read(in.fd(), text, sizeof text);
     if (got > 0) id.assign(text, static_cast<std::size_t>(got));
+    readFailed = got < 0;
+    if (readFailed) error = "cannot read " + shown + ": " + std::strerror(errno);
+    // The first line, without the blanks an editor may leave at its end ("\r\n").
     id = id.substr(0, id.find('\n'));
+    while (!id.empty() && (id.back() == '\r' || id.back() == ' ' || id.back() == '\t')) id.pop_back();
   }
   if (problem == DataFileProblem::Link || problem == DataFileProblem::NotPlain) {
     logError(
@@ -93,7 +98,14 @@ std::string keptDeviceId(const std::filesystem::path& dataDir) {
         shown);
     return randomId();
   }
+  // A file that is there but cannot be read may hold a good id: it is left as it is.
+  if (problem == DataFileProblem::Other || readFailed) {
+    logError("The device id cannot be read ({}); the file is left alone and this run has an id of its own", error);
+    return randomId();
+  }
   if (!isHexId(id)) {
+    if (problem != DataFileProblem::Missing)
+      logWarning("{} holds no device id (32 hexadecimal digits); a new id replaces it", shown);
     id = randomId();
     if (!writeDataFileWhole(file, id + "\n", &error, kIdFileNewSuffix))
       logWarning("Cannot keep the device id ({}); it changes every run", error);

@@ -140,18 +140,39 @@ TEST(DeviceTest, LanguageAndCountryFromLocale) {
   }
 }
 
-TEST(DeviceTest, DesktopUniqueIdIsKeptAcrossRunsAndABrokenFileIsReplaced) {
+TEST(DeviceTest, DesktopUniqueIdIsMadeOnceAndKeptAcrossRuns) {
   enginetest::TempDir dir;
+  LogCapture logs;
   const auto first = engine::detectDesktopDevice(dir.path() / "data");
   const auto second = engine::detectDesktopDevice(dir.path() / "data");
   EXPECT_EQ(first.uniqueId.size(), 32u);
   EXPECT_EQ(first.uniqueId, second.uniqueId);
   EXPECT_GT(first.systemMemoryMb, 0);
+  EXPECT_EQ(logs.count(LogLevel::Warning) + logs.count(LogLevel::Error), 0u) << "a first run makes its id quietly";
+}
 
-  std::ofstream(dir.path() / "data" / "device-id") << "garbage";
-  const auto third = engine::detectDesktopDevice(dir.path() / "data");
-  EXPECT_EQ(third.uniqueId.size(), 32u);
-  EXPECT_NE(third.uniqueId, "garbage");
+// What an existing id file holds: a good id (with the line end an editor leaves) is kept;
+// anything else is replaced by a new id, with a warning naming the file.
+TEST(DeviceTest, AnIdFileIsKeptWhenItHoldsAnIdAndReplacedWithAWarningWhenNot) {
+  const std::string good = "0123456789abcdef0123456789ABCDEF";
+  struct Case {
+    std::string stored;
+    bool kept;
+  };
+  for (const Case& c : {Case{good + "\n", true}, Case{good + "\r\n", true}, Case{good + " \n", true}, Case{good, true},
+                        Case{"garbage", false}, Case{"", false}, Case{good.substr(0, 16), false},
+                        Case{std::string(5000, 'a'), false}}) {
+    SCOPED_TRACE(c.stored.substr(0, 40));
+    enginetest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    std::ofstream(dir.path() / "data" / "device-id") << c.stored;
+    LogCapture logs;
+    const std::string id = engine::detectDesktopDevice(dir.path() / "data").uniqueId;
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id == good, c.kept);
+    EXPECT_EQ(logs.count(LogLevel::Warning, {"holds no device id", "device-id"}), c.kept ? 0u : 1u);
+    EXPECT_EQ(engine::detectDesktopDevice(dir.path() / "data").uniqueId, id) << "the new id is kept";
+  }
 }
 
 TEST(ScreenTest, RefusesBadSizesAndClipsTheSafeArea) {
