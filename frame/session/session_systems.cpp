@@ -43,9 +43,19 @@ std::optional<int64_t> StoredTicks::Parse(std::string_view text) {
 std::optional<int64_t> StoredTicks::Read(const engine::SettingsStore& store, std::string_view key,
                                          std::string_view logger) {
   const std::string text = store.getString(key, "0");
-  if (auto ticks = Parse(text)) return ticks;
-  ecs::GetLogger(logger).Warnf("The stored value of {} is not a tick count; it is treated as absent", key);
-  return std::nullopt;
+  const std::optional<int64_t> ticks = Parse(text);
+  if (!ticks) {
+    ecs::GetLogger(logger).Warnf("The stored value of {} is not a tick count; it is treated as absent", key);
+    return std::nullopt;
+  }
+  // A time before 1970 or beyond what a time point holds is none the clock ever gave: the
+  // time since it would not even fit a time span.
+  static const int64_t latest = DateTimeTicks::ToTicks(DateTime::max());
+  if (*ticks != 0 && (*ticks < DateTimeTicks::UnixEpochTicks || *ticks > latest)) {
+    ecs::GetLogger(logger).Warnf("The stored value of {} is no time from 1970 to 2262; it is treated as absent", key);
+    return std::nullopt;
+  }
+  return ticks;
 }
 
 void StoredTicks::Write(engine::SettingsStore& store, std::string_view key, DateTime time) {

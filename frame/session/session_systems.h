@@ -46,8 +46,9 @@ namespace StoredTicks {
 // The whole text as a signed 64-bit decimal integer; none for anything else (empty text,
 // blanks, signs without digits, trailing characters, out of range).
 std::optional<int64_t> Parse(std::string_view text);
-// The tick count stored under key (default "0"). A value that does not parse is logged as a
-// warning on logger and read as absent (none).
+// The tick count stored under key (default "0"). A value that does not parse, or a time
+// before 1970 or after what a time point holds (2262), is logged as a warning on logger and
+// read as absent (none).
 std::optional<int64_t> Read(const engine::SettingsStore& store, std::string_view key, std::string_view logger);
 void Write(engine::SettingsStore& store, std::string_view key, DateTime time);
 }  // namespace StoredTicks

@@ -303,6 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {"The stored Twinspot.HighestLevel cannot be read; the progress 4 is taken"},
                        "Twinspot.CompletedLevels",
                        "1, 4"},
+        // An install time before the clock's range: the time since it overflowed a time span.
+        DamagedRowCase{"InstallTimeBefore1970",
+                       "Velmar.App.Install",
+                       "3, '-5'",
+                       std::nullopt,
+                       {"The stored value of Velmar.App.Install is no time from 1970 to 2262; it is treated as "
+                        "absent"}},
         DamagedRowCase{"UnknownTypeTag",
                        "Twinspot.HighestLevel",
                        "7, 12",
