@@ -88,11 +88,12 @@ void SkinProgressController::Setup() {
                                                      : currentSkin_->Icon,
                   settings ? settings->SkinProgressLockedIcon() : nullptr);
   if (look_.stopBar) look_.stopBar(false);
-  oldProgress_ = game.hasSkinProgress() ? game.skinProgress().Value : 0;
+  // Both a percentage, whatever the stored value and the configured range say.
+  oldProgress_ = std::clamp(game.hasSkinProgress() ? game.skinProgress().Value : 0, 0, 100);
   int gain = settings ? settings->MinProgress() : 0;
   if (settings && RandomService::Game && settings->MinProgress() <= settings->MaxProgress())
     gain = RandomService::Game->Int(settings->MinProgress(), settings->MaxProgress());
-  newProgress_ = std::min(100, oldProgress_ + gain);
+  newProgress_ = std::clamp(oldProgress_ + std::clamp(gain, 0, 100), 0, 100);
   game.ReplaceSkinProgress(newProgress_);
 }
 

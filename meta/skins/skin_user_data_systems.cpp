@@ -277,7 +277,14 @@ SkinProgressUserDataSystem::SkinProgressUserDataSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void SkinProgressUserDataSystem::Initialize() {
-  contexts_.game().ReplaceSkinProgress(Store().getInt(SkinKey(contexts_, Suffix), 0));
+  // A percentage: a stored value outside 0 to 100 is read as the nearest one.
+  const std::string key = SkinKey(contexts_, Suffix);
+  const int stored = Store().getInt(key, 0);
+  const int progress = std::clamp(stored, 0, 100);
+  if (progress != stored)
+    SkinUserDataSystemsLog().Warn("The stored " + key + " of " + std::to_string(stored) +
+                                  " lies outside 0 to 100; it is read as " + std::to_string(progress));
+  contexts_.game().ReplaceSkinProgress(progress);
 }
 
 void SkinProgressUserDataSystem::ExecuteEntities(std::vector<GameEntity*>& entities) {

@@ -207,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"ProgressAtTheLargestValid", "Twinspot.CompletedLevels", 2147483645, 2147483645, ""},
         CounterCase{"NegativeProgress", "Twinspot.CompletedLevels", -5, 1,
                     "The stored Twinspot.CompletedLevels of -5 lies outside 0 to 2147483645; it is read as 0"},
-        CounterCase{"SessionsAtTheIntMaximum", "Velmar.Session.TotalSessions", 2147483647, 2147483647, ""}),
+        CounterCase{"SessionsAtTheIntMaximum", "Velmar.Session.TotalSessions", 2147483647, 2147483647, ""},
+        // A percentage, read as the nearest one: the gain of a win once overflowed an int.
+        CounterCase{"SkinProgressNearTheIntMaximum", "Twinspot.Skin.Progress", 2147483640, 100,
+                    "The stored Twinspot.Skin.Progress of 2147483640 lies outside 0 to 100; it is read as 100"},
+        CounterCase{"NegativeSkinProgress", "Twinspot.Skin.Progress", -2147483648, 0,
+                    "The stored Twinspot.Skin.Progress of -2147483648 lies outside 0 to 100; it is read as 0"}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
 // A stored row that another program damaged: its value does not fit its type tag, its tag is
