@@ -111,7 +111,14 @@ void BoostView::UpdateUnlocked() {
 
 void BoostView::UpdateAvailable() {
   const int stock = linkedEntity_->hasBoostAvailable() ? linkedEntity_->boostAvailable().Value : 0;
-  if (AvailableLabel) AvailableLabel->setText(std::to_string(stock));
+  if (AvailableLabel) {
+    AvailableLabel->setText(std::to_string(stock));
+    // A stock of many digits is drawn smaller, on one line inside the badge.
+    if (availableFontSize_ <= 0.f) availableFontSize_ = AvailableLabel->fontSize();
+    AvailableLabel->setFontSize(availableFontSize_);
+    for (int i = 0; i < 12 && (AvailableLabel->layout().lines.size() > 1 || !AvailableLabel->layout().fits); ++i)
+      AvailableLabel->setFontSize(AvailableLabel->fontSize() * 0.85f);
+  }
   if (AmountKnob) AmountKnob->setActive(stock > 0);
   if (AdKnob) AdKnob->setActive(stock <= 0);
   UpdatePulse();

@@ -68,6 +68,7 @@ class BoostView : public EntityView,
   void UpdatePulse();
   tween::Tween Punch(float strength, float duration);
 
+  float availableFontSize_ = 0.f;  // the stock label's size as the template made it
   bool bound_ = false;
   bool pulseStored_ = false;
   tween::Tween scaleTween_;

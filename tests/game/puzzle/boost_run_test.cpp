@@ -19,6 +19,7 @@
 #include "platform/sdk/sandboxes.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/label.h"
+#include "platform/ui/world_text.h"
 #include "support/app_run_fixture.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,29 @@ TEST_F(BoostRunTest, AnEmptyStockAsksForItsRewardedAdvertWhichGivesOne) {
   EXPECT_TRUE(asked) << "the advert is asked for under the boost's trigger";
   EXPECT_EQ(shuffle->boostAvailable().Value, 1);
   EXPECT_FALSE(game.isBoostActive()) << "the reward fills the stock; it does not use it";
+}
+
+// A stock of many digits (here the largest a stored int holds) stays on one line inside its
+// badge, however many digits it has; it once wrapped over the button below.
+TEST_F(BoostRunTest, ALargeStockShowsOnOneLineInsideItsBadge) {
+  TutorialDone();
+  AppRun run(options);
+  GameContext& game = Ready(run);
+  for (const int stock : {7, 2147483647}) {
+    SCOPED_TRACE(stock);
+    GameEntity* shuffle = ContextsExtensions::GetEntityWithBoostType(game, BoostType::Shuffle);
+    ASSERT_NE(shuffle, nullptr);
+    shuffle->ReplaceBoostAvailable(stock);
+    Frames(run, 2);
+    Twinspot::BoostView* button = Button(run, BoostType::Shuffle);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->AvailableLabel, nullptr);
+    EXPECT_EQ(button->AvailableLabel->text(), std::to_string(stock));
+    const ui::TextLayout& layout = button->AvailableLabel->layout();
+    EXPECT_EQ(layout.lines.size(), 1u);
+    EXPECT_TRUE(layout.fits);
+    EXPECT_LE(layout.extent.x, button->AvailableLabel->size().x);
+  }
 }
 
 }  // namespace
