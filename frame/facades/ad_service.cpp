@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <type_traits>
 
@@ -125,8 +126,11 @@ void AdService::OnAnyAppInitialized(AppEntity*) {
                   pacing.AdFreeSeconds, pacing.AdFreeSkips,
                   app.isFirstSession() ? pacing.FirstAdFreeSeconds : pacing.AdFreeSeconds);
   if (app.isFirstSession()) {
-    const int delay = std::max(0, pacing.FirstAdFreeSeconds - pacing.AdFreeSeconds);
-    app.ReplaceLastInterstitial(now + std::chrono::seconds(delay));
+    // Configured values come from the remote configuration: their difference is taken where
+    // it cannot overflow, and the time it gives stops at the latest a time point holds.
+    const int64_t delay = std::max<int64_t>(0, int64_t{pacing.FirstAdFreeSeconds} - int64_t{pacing.AdFreeSeconds});
+    const int64_t room = std::chrono::duration_cast<std::chrono::seconds>(DateTime::max() - now).count();
+    app.ReplaceLastInterstitial(delay >= room ? DateTime::max() : now + std::chrono::seconds(delay));
   } else {
     app.ReplaceLastInterstitial(now);
   }
