@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <typeinfo>
 #include <unistd.h>
 #include <utility>
@@ -125,22 +126,39 @@ void Log::setStderr(bool enabled) {
   state().toStderr = enabled;
 }
 
-bool Log::setFile(const std::filesystem::path& path) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.file >= 0) ::close(s.file);
-  s.file = -1;
-  if (path.empty()) return true;
-  std::error_code ec;
-  if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec) &&
-      std::filesystem::create_directories(path.parent_path(), ec))
-    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
-  std::string why;
-  s.file = openDataFile(path, DataFileMode::Append, &why).release();
-  if (s.file < 0) {
-    std::fprintf(stderr, "[Error] log file: %s; nothing is logged to a file\n", why.c_str());
-    return false;
+bool Log::setFile(const std::filesystem::path& path, std::uintmax_t keepBelow) {
+  std::string movedAside;  // logged once the lock is released
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
+    if (path.empty()) return true;
+    std::error_code ec;
+    if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec) &&
+        std::filesystem::create_directories(path.parent_path(), ec))
+      std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
+    // Only a regular file is moved aside; a link in its place is refused by the open below.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+      const std::uintmax_t size = std::filesystem::file_size(path, ec);
+      if (!ec && size >= keepBelow) {
+        std::filesystem::path older = path;
+        older += ".1";
+        std::filesystem::rename(path, older, ec);
+        movedAside =
+            ec ? fmt::format("The log file has {} bytes and could not be moved aside to {}: {}; it grows on", size,
+                             older.filename().string(), ec.message())
+               : fmt::format("The log file had {} bytes; its earlier lines are in {}", size, older.filename().string());
+      }
+    }
+    std::string why;
+    s.file = openDataFile(path, DataFileMode::Append, &why).release();
+    if (s.file < 0) {
+      std::fprintf(stderr, "[Error] log file: %s; nothing is logged to a file\n", why.c_str());
+      return false;
+    }
   }
+  if (!movedAside.empty()) write(LogLevel::Info, movedAside);
   return true;
 }
 

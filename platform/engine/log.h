@@ -31,8 +31,11 @@ class Log {
   static void setStderr(bool enabled);
   // Appends to the file from now on; an empty path closes it. A new file is readable by its
   // owner only, and a symbolic link in the file's place is refused. False when it cannot be
-  // opened (the failure is also written to stderr).
-  static bool setFile(const std::filesystem::path& path);
+  // opened (the failure is also written to stderr). A file that has reached `keepBelow` bytes
+  // is first moved aside to "<name>.1" (replacing an older one), so the log of many runs stays
+  // within about twice that size.
+  static constexpr std::uintmax_t kKeepBelow = 8u << 20;
+  static bool setFile(const std::filesystem::path& path, std::uintmax_t keepBelow = kKeepBelow);
 
   static ListenerId addListener(Listener listener);
   static void removeListener(ListenerId id);

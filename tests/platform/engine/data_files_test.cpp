@@ -120,6 +120,34 @@ TEST(LogFile, ALinkInTheLogsPlaceIsReported) {
   EXPECT_FALSE(fs::exists(dir.path() / "target"));
 }
 
+// A log that has reached its size is moved aside when the next run opens it (the older
+// aside file replaced), one below it is appended to; the new file says where the lines went.
+TEST(LogFile, AFullLogIsMovedAsideWhenOpened) {
+  TempDir dir;
+  const fs::path log = dir.path() / "twinspot.log";
+  const fs::path aside = dir.path() / "twinspot.log.1";
+  std::ofstream(aside) << "oldest\n";
+  std::ofstream(log) << "0123456789\n";  // 11 bytes
+
+  ASSERT_TRUE(engine::Log::setFile(log, 12));
+  engine::Log::write(LogLevel::Error, "second run");
+  engine::Log::setFile({});
+  EXPECT_EQ(readFile(aside), "oldest\n");
+  EXPECT_THAT(readFile(log), ::testing::StartsWith("0123456789\n"));
+
+  ASSERT_TRUE(engine::Log::setFile(log, 12));
+  engine::Log::write(LogLevel::Error, "third run");
+  engine::Log::setFile({});
+  const std::string moved = readFile(aside);
+  EXPECT_THAT(moved, ::testing::StartsWith("0123456789\n"));
+  EXPECT_THAT(moved, ::testing::HasSubstr("second run"));
+  const std::string fresh = readFile(log);
+  EXPECT_THAT(fresh, ::testing::HasSubstr("earlier lines are in twinspot.log.1"));
+  EXPECT_THAT(fresh, ::testing::HasSubstr("third run"));
+  EXPECT_THAT(fresh, ::testing::Not(::testing::HasSubstr("second run")));
+  EXPECT_EQ(modeOf(log), 0600u);
+}
+
 // --- the one way the data directory's files are opened -----------------------------------
 
 enum class Planted { Link, Pipe, Directory };
