@@ -107,12 +107,41 @@ std::string ParseEvent(const json& line, InputEvent& event) {
   return {};
 }
 
+// Reads one line without its end into `text`, as std::getline does, but stops at `limit`
+// bytes: a stream without line ends (a pipe of zeros) would otherwise grow the line until
+// memory runs out. False at the end of the stream; `tooLong` when the limit was reached.
+bool ReadLine(std::istream& in, std::string& text, std::size_t limit, bool& tooLong) {
+  text.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  if (!in.good() || buffer == nullptr) return false;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !text.empty();
+    }
+    if (c == '\n') return true;
+    if (text.size() == limit) {
+      tooLong = true;
+      return true;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+}
+
 }  // namespace
 
 std::optional<InputScript> InputScript::Parse(std::istream& in, std::string* error) {
   InputScript script;
   std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
+  bool tooLong = false;
+  for (int number = 1; ReadLine(in, text, kMaxLineBytes, tooLong); ++number) {
+    if (tooLong) {
+      if (error)
+        *error = "line " + std::to_string(number) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes";
+      return std::nullopt;
+    }
     const std::size_t start = text.find_first_not_of(" \t\r");
     if (start == std::string::npos || text[start] == '#') continue;
     InputEvent event;

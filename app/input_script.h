@@ -48,6 +48,8 @@ struct InputEvent {
 class InputScript {
  public:
   // Nullopt for a malformed script, with "line N: what is wrong" in `error`.
+  // The longest line read; a longer one is refused (an event line is well under 1 KB).
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
   static std::optional<InputScript> Parse(std::istream& in, std::string* error);
   static std::optional<InputScript> Load(const std::filesystem::path& file, std::string* error);
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -223,11 +224,33 @@ std::optional<engine::SystemTime> ParseIsoTime(const std::string& text, std::str
 
 std::string CheckUrlOption(const std::string& option, const std::string& value) {
   const bool schemeOk = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-  const std::size_t hostAt = value.find("://") + 3;
-  const bool hostOk = schemeOk && hostAt < value.size() && value[hostAt] != '/' && value[hostAt] != ':';
   bool clean = true;
   for (unsigned char c : value) clean = clean && c > 0x20 && c != 0x7f;
-  if (schemeOk && hostOk && clean) return {};
+  // The authority: a host name or [IPv6 address], then an optional :port of digits.
+  bool hostOk = false;
+  if (schemeOk && clean) {
+    const std::size_t hostAt = value.find("://") + 3;
+    const std::string authority = value.substr(hostAt, value.find_first_of("/?#", hostAt) - hostAt);
+    std::size_t portAt = std::string::npos;
+    if (!authority.empty() && authority[0] == '[') {
+      const std::size_t close = authority.find(']');
+      hostOk = close != std::string::npos && close > 1;
+      if (hostOk && close + 1 < authority.size()) {
+        hostOk = authority[close + 1] == ':';
+        portAt = close + 2;
+      }
+    } else {
+      const std::size_t colon = authority.find(':');
+      hostOk = colon != 0 && !authority.empty() && authority.find_first_of("[]") == std::string::npos;
+      if (colon != std::string::npos) portAt = colon + 1;
+    }
+    if (hostOk && portAt != std::string::npos) {
+      const std::string port = authority.substr(std::min(portAt, authority.size()));
+      hostOk = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
+               std::stoi(port) <= 65535;
+    }
+  }
+  if (hostOk) return {};
   return option + " takes an http:// or https:// URL with a host, not '" + value + "'";
 }
 

@@ -272,6 +272,6 @@ void AppRun::Finish() {
   // Every static of ours the run or its systems set goes back to its default.
   statics_->ResetAll();
   settings_->save();
-  engine::logInfo("twinspot stopped after {} frames", frames);
+  engine::logInfo("twinspot stopped after {} frame{}", frames, frames == 1 ? "" : "s");
   engine::Log::setFile({});
 }

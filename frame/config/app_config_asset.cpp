@@ -54,6 +54,21 @@ bool IsSecretKey(std::string_view key) { return key == "App.GdprDeleteDataKey"; 
 bool IsEndpointKey(std::string_view key) {
   return key == "App.GdprDeleteDataUrl" || key == "App.LtvPredictionUrlPattern";
 }
+// The interstitial pacing counts seconds and skipped adverts: a negative remote value means
+// nothing, so it is refused like a value of the wrong type and the field keeps its value.
+bool IsCountKey(std::string_view key) {
+  return key == "App.FirstAdFreeSeconds" || key == "App.AdFreeSeconds" || key == "App.AdFreeSkips";
+}
+template <class Field>
+bool ReadRemoteCount(const nlohmann::json& value, Field& field) {
+  if constexpr (std::is_same_v<Field, std::int32_t>) {
+    std::int32_t count = 0;
+    if (!ReadRemoteInt32(value, count) || count < 0) return false;
+    field = count;
+    return true;
+  }
+  return ReadRemote(value, field);
+}
 template <class Field>
 bool ReadRemoteEndpoint(const nlohmann::json& value, Field& field) {
   if constexpr (std::is_same_v<Field, NullableText>) {
@@ -94,7 +109,9 @@ void AppConfigAsset::UpdateFrom(const nlohmann::json* remote) {
     if (key == nullptr) return;  // not remotely set
     bool ok = false;
     if (const nlohmann::json* value = RemoteValue(remote, key))
-      ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*value, field) : ReadRemote(*value, field);
+      ok = IsEndpointKey(key) ? ReadRemoteEndpoint(*value, field)
+           : IsCountKey(key)  ? ReadRemoteCount(*value, field)
+                              : ReadRemote(*value, field);
     else
       ok = remote && IsSecretKey(key);
     if (!ok) engine::logError("{}", RemoteError(fieldName));

@@ -7,6 +7,7 @@
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
+#include "frame/config/app_config_asset.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
@@ -58,8 +59,9 @@ TEST_F(FirebaseRunTest, AFetchedRemoteConfigurationChangesTheAdvertPacing) {
   EXPECT_LT(log.find("Firebase Remote Config initialized"), log.find("Start-up gate open: AllPreServicesInitialized"))
       << "the pre-service gate waits for the fetch";
 
-  // Values at the ends of an int, on a clock near its last day: the first advert's delay
-  // neither overflows nor runs past the latest time.
+  // Values at the ends of an int, on a clock near its last day: the negative one is refused
+  // (the shipped value stays), and the first advert's delay neither overflows nor runs past
+  // the latest time.
   std::filesystem::remove_all(dir / "data");
   std::ofstream(remote) << R"({"config": {"App.AdFreeSeconds": -2147483648, "App.FirstAdFreeSeconds": 2147483647}})";
   ASSERT_EQ(Run("--frames 20 --fixed-dt 0.0166667 --start-time 2261-12-31T00:00:00Z --remote-config '" +
@@ -68,10 +70,10 @@ TEST_F(FirebaseRunTest, AFetchedRemoteConfigurationChangesTheAdvertPacing) {
       << Output();
   EXPECT_EQ(Output().find("runtime error"), std::string::npos) << Output();
   EXPECT_NE(
-      Log().find("Interstitial pacing: at most one every -2147483648 s or after 3 skipped, the first 2147483647 s "
-                 "after start"),
+      Log().find("Interstitial pacing: at most one every 40 s or after 3 skipped, the first 2147483647 s after start"),
       std::string::npos)
       << Log();
+  EXPECT_NE(Log().find(AppConfigAsset::RemoteError("adFreeSeconds")), std::string::npos) << Log();
 }
 
 struct LinkCase {

@@ -110,6 +110,22 @@ TEST(InputScript, RefusesABadLineNamingIt) {
   }
 }
 
+// A stream without line ends (a pipe of zeros) is refused once a line passes the bound,
+// instead of being read into memory without end; a line just within it is read.
+TEST(InputScript, RefusesALineOverTheBound) {
+  std::string error;
+  EXPECT_FALSE(Parse(R"({"frame": 1, "quit": true})"
+                     "\n" +
+                         std::string(InputScript::kMaxLineBytes * 4, '\0'),
+                     &error));
+  EXPECT_THAT(error, HasSubstr("line 2: longer than 65536 bytes"));
+  const std::string padded = R"({"frame": 1, "quit": true})" + std::string(InputScript::kMaxLineBytes - 26, ' ');
+  ASSERT_EQ(padded.size(), InputScript::kMaxLineBytes);
+  const auto script = Parse(padded + "\n" + padded, &error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->events().size(), 2u);
+}
+
 TEST(InputScript, LoadRefusesWhatIsNoReadableFile) {
   for (const char* path : {"/", "/nonexistent/script.jsonl"}) {
     std::string error;

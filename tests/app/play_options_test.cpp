@@ -129,9 +129,12 @@ TEST(ParseIsoTime, ReadsUtcTimesZonesAndFractionsAndRefusesTheRest) {
 }
 
 TEST(CheckUrlOption, TakesHttpUrlsWithAHostOnly) {
-  for (const char* good : {"http://127.0.0.1:8080", "https://example.org/path"})
+  for (const char* good : {"http://127.0.0.1:8080", "https://example.org/path", "http://[::1]:9000/x", "http://[::1]",
+                           "https://example.org?q=1"})
     EXPECT_EQ(CheckUrlOption("--region-host", good), "") << good;
-  for (const char* bad : {"ftp://example.org", "example.org", "http://", "http:///x", "http://a b", "http://a\nb"})
+  for (const char* bad :
+       {"ftp://example.org", "example.org", "http://", "http:///x", "http://a b", "http://a\nb", "http://[::1",
+        "http://[]", "http://[::1]x", "http://host:", "http://host:80x", "http://host:99999", "http://:80"})
     EXPECT_THAT(CheckUrlOption("--region-host", bad), HasSubstr("--region-host")) << bad;
 }
 

@@ -131,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {},
                    {"adFreeSkips", "consentAlertLevel"}},
+        RemoteCase{"NegativePacingKeepsTheOldValue",
+                   json{{"App.FirstAdFreeSeconds", -1},
+                        {"App.AdFreeSeconds", -5},
+                        {"App.AdFreeSkips", (std::int64_t{1} << 32) - 2}},
+                   [](const AppConfigAsset& c) {
+                     EXPECT_EQ(c.FirstAdFreeSeconds(), Shipped().FirstAdFreeSeconds());
+                     EXPECT_EQ(c.AdFreeSeconds(), 40);
+                     EXPECT_EQ(c.AdFreeSkips(), Shipped().AdFreeSkips());
+                   },
+                   {"firstAdFreeSeconds", "adFreeSeconds", "adFreeSkips"},
+                   {}},
         RemoteCase{"NullStoresNull",
                    json{{"App.GdprDeleteDataUrl", nullptr}, {"App.GdprDeleteDataVersion", nullptr}},
                    [](const AppConfigAsset& c) {
