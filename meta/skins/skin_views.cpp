@@ -84,11 +84,14 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.Icon = &ImageOn(icon, math::Color::white());
   view.Icon->setPreserveAspect(true);
 
+  // A rounded track with a rounded fill a little inside it, like the rest of the popup's
+  // controls; the fill keeps its rounded ends at every amount.
   ui::RectTransform& frame = Child(root.sceneObject(), "Frame", {0.f, -40.f}, {520.f, 64.f});
-  view.Frame = &ImageOn(frame, {0.18f, 0.2f, 0.3f, 1.f});
-  ui::RectTransform& fill = ui::createUiObject(parent.scene(), "Fill", &frame.sceneObject());
-  fill.stretchToParent();
-  view.Fill = &ImageOn(fill, {1.f, 0.72f, 0.2f, 1.f});
+  view.Frame = &UiBuild::Picture(frame, SkinUiParts::Sprite(root.sceneObject(), "UI/RoundedRect"),
+                                 {0.18f, 0.2f, 0.3f, 1.f}, /*sliced=*/true, /*raycast=*/false);
+  ui::RectTransform& fill = UiBuild::Stretch(frame.sceneObject(), "Fill", 6.f);
+  view.Fill = &UiBuild::Picture(fill, SkinUiParts::Sprite(root.sceneObject(), "UI/RoundedRect"),
+                                {1.f, 0.72f, 0.2f, 1.f}, /*sliced=*/false, /*raycast=*/false);
   view.Fill->setType(ui::Image::Type::Filled);
   view.Fill->setFillMethod(ui::Image::FillMethod::Horizontal);
   view.Fill->setFillAmount(0.f);
