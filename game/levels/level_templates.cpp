@@ -248,7 +248,8 @@ void RegisterPopup(engine::Resources& resources, const std::string& name, PopupL
 // --- the coins of a win ---------------------------------------------------------------------
 
 constexpr math::Color kCoinRim{0.85f, 0.55f, 0.12f, 1.f};
-constexpr float kBonusHeight = 330.f;  // the panel grows by this while the coins show
+constexpr float kBonusHeight = 330.f;     // the panel grows by this while the coins show
+constexpr float kSkinChoiceRoom = 170.f;  // with coins, the skin popup's continue moves below them
 
 void AddCoin(engine::SceneObject& parent, engine::Resources& res, math::Vec2 anchor, math::Vec2 position, float size) {
   auto& coin = Place(parent, "Coin", anchor, position, {size, size});
@@ -415,16 +416,23 @@ void Register(engine::Resources& resources, const std::string& gameName) {
   engine::Resources* own = &resources;
   resources.registerTemplate(gameName + " GameUi",
                              [own](engine::SceneObject& root) { BuildHud(root, ResourcesOf(*own)); });
+  // The panels are as tall as their parts: the buttons follow the texts (or the skin's bar)
+  // with no empty band between.
   const PopupLook complete{"LevelComplete.Text", "LevelComplete.Continue", Emoji::Happy};
-  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900, BuildBonus);
+  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 740, BuildBonus);
+  // Continue stands where the skin's choice appears: a full bar holds continue back until
+  // the choice is made and gone, so the two never show at once.
   RegisterPopup<LevelCompleteSkinPopupView>(
-      resources, gameName + " LevelCompleteSkinPopup", complete, 1260,
+      resources, gameName + " LevelCompleteSkinPopup", complete, 1080,
       [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         BuildSkinProgress(view, panel, res);
         BuildBonus(view, panel, res);
+        // The coins go between the choice and continue, so the panel grows by the coins and
+        // by the room continue takes from the choice.
+        view.BonusHeight = kBonusHeight + kSkinChoiceRoom;
       });
   RegisterPopup<CustomLevelFailPopupView>(
-      resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
+      resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 900,
       [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         // Revive above "Try again" (named for what it does: it plays the level again); the
         // emoji squeezes while the popup is shown.

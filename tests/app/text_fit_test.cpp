@@ -7,6 +7,7 @@
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "game/levels/level_end_popups.h"
 #include "meta/skins/skin_views.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -346,6 +347,93 @@ TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguag
   std::string list;
   for (const std::string& f : faults) list += "\n  " + f;
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their place:" << list;
+}
+
+// The level-end popups are as tall as their parts: from the title down to the last button
+// every part follows the one above with no empty band between, nothing that shows at the same
+// time overlaps, and the panel ends just below its last button; with the coins shown too. The
+// panels once held an empty band of more than 200 units above their buttons.
+TEST_F(TextFitTest, TheLevelEndPopupsHoldNoEmptyBandAndNoOverlap) {
+  AppRun run(options);
+  Frames(run, 5);
+  engine::Engine& engine = run.engine();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", engine.scene());
+  ASSERT_NE(canvas, nullptr);
+  constexpr float kMostGap = 80.f, kMostFoot = 80.f;  // canvas units (pixels on this screen)
+  struct Case {
+    const char* popup;
+    bool coins;
+  };
+  for (const Case c : {Case{"Twinspot LevelCompletePopup", false}, Case{"Twinspot LevelCompletePopup", true},
+                       Case{"Twinspot LevelCompleteSkinPopup", false}, Case{"Twinspot LevelCompleteSkinPopup", true},
+                       Case{"Twinspot LevelFailPopup", false}}) {
+    SCOPED_TRACE(::testing::Message() << c.popup << (c.coins ? " with coins" : ""));
+    engine::SceneObject* root = engine.resources().instantiate(c.popup, engine.scene(), canvas);
+    ASSERT_NE(root, nullptr);
+    engine::SceneObject* panelObject = root->findChild("Panel");
+    ASSERT_NE(panelObject, nullptr);
+    ui::RectTransform& panel = *ui::rectOf(*panelObject);
+    if (c.coins) {
+      auto* view = root->getComponent<LevelCompletePopupView>();
+      ASSERT_NE(view, nullptr);
+      ASSERT_GT(view->BonusHeight, 0.f);
+      panel.setSizeDelta({panel.sizeDelta().x, panel.sizeDelta().y + view->BonusHeight});
+    }
+    ui::runLayouts(*root);
+    // The parts from the top down; `alone` marks the skin's choice, which shows only while
+    // continue is held back.
+    struct Part {
+      std::string name;
+      math::Rect box;
+      bool alone = false;
+    };
+    std::vector<Part> parts;
+    const auto add = [&](const std::string& path, bool alone = false) {
+      engine::SceneObject* object = panelObject->findChild(path);
+      if (object == nullptr) return;
+      const ui::RectTransform* rect = ui::rectOf(*object);
+      parts.push_back({path, ToScreen(*rect, rect->rect()), alone});
+    };
+    add("Title");
+    add("Subtitle");
+    if (auto* skin = root->getComponentInChildren<SkinProgressView>(true)) {
+      parts.push_back({"skin icon", ToScreen(*skin->ImageGroup, skin->ImageGroup->rect())});
+      parts.push_back({"skin bar", ToScreen(*skin->Frame->rectTransform(), skin->Frame->rectTransform()->rect())});
+      const ui::RectTransform* choice = ui::rectOf(skin->ShowOnComplete->sceneObject());
+      parts.push_back({"skin choice", ToScreen(*choice, choice->rect()), true});
+    }
+    if (c.coins) {
+      add("CurrencyReward/Earned");
+      add("CurrencyReward/Bonus");
+    }
+    add("ReviveButton");
+    add("ContinueButton");
+    add("RetryButton");
+    ASSERT_GE(parts.size(), 3u);
+    const math::Rect frame = ToScreen(panel, panel.rect());
+    // Screen y grows upwards: a part's top is yMax.
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.box.yMax() > b.box.yMax(); });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Part& part = parts[i];
+      EXPECT_TRUE(Inside(part.box, frame))
+          << part.name << " " << Describe(part.box) << " leaves the panel " << Describe(frame);
+      for (std::size_t j = i + 1; j < parts.size(); ++j)
+        if (!(part.alone || parts[j].alone))
+          EXPECT_FALSE(Overlap(part.box, parts[j].box)) << part.name << " " << Describe(part.box) << " overlaps "
+                                                        << parts[j].name << " " << Describe(parts[j].box);
+      if (i == 0) continue;
+      // The room between this part and the lowest bottom of the parts above it.
+      float above = frame.yMax();
+      for (std::size_t j = 0; j < i; ++j) above = std::min(above, parts[j].box.yMin());
+      EXPECT_LE(above - part.box.yMax(), kMostGap) << "an empty band above " << part.name;
+    }
+    float lowest = frame.yMax();
+    for (const Part& part : parts) lowest = std::min(lowest, part.box.yMin());
+    EXPECT_LE(lowest - frame.yMin(), kMostFoot) << "an empty foot below the last button";
+    root->setActive(false);
+    engine.scene().destroy(root);
+    Frames(run, 1);
+  }
 }
 
 }  // namespace
