@@ -248,8 +248,7 @@ void RegisterPopup(engine::Resources& resources, const std::string& name, PopupL
 // --- the coins of a win ---------------------------------------------------------------------
 
 constexpr math::Color kCoinRim{0.85f, 0.55f, 0.12f, 1.f};
-constexpr float kBonusHeight = 330.f;     // the panel grows by this while the coins show
-constexpr float kSkinChoiceRoom = 170.f;  // with coins, the skin popup's continue moves below them
+constexpr float kBonusHeight = 330.f;  // the panel grows by this while the coins show
 
 void AddCoin(engine::SceneObject& parent, engine::Resources& res, math::Vec2 anchor, math::Vec2 position, float size) {
   auto& coin = Place(parent, "Coin", anchor, position, {size, size});
@@ -280,8 +279,9 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   auto& button = offer.sceneObject().addComponent<ui::Button>();
   auto& multiplier = Place(offer.sceneObject(), "Multiplier", {0.f, 0.5f}, {120, 0}, {180, 110});
   ui::Label& multiplierLabel = Shrink(UiBuild::Text(multiplier, 72, kWhite), 0.5f, true);
-  AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {10, 0}, 74);
-  auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {150, 0}, {220, 110});
+  // The coin stands clear of the total's first digit.
+  AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {-5, 0}, 74);
+  auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {160, 0}, {220, 110});
   ui::Label& totalLabel = Shrink(UiBuild::Text(total, 64, kWhite), 0.5f, true);
   totalLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
   auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, kBadgeOffset, kBadgeSize);
@@ -427,9 +427,6 @@ void Register(engine::Resources& resources, const std::string& gameName) {
       [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         BuildSkinProgress(view, panel, res);
         BuildBonus(view, panel, res);
-        // The coins go between the choice and continue, so the panel grows by the coins and
-        // by the room continue takes from the choice.
-        view.BonusHeight = kBonusHeight + kSkinChoiceRoom;
       });
   RegisterPopup<CustomLevelFailPopupView>(
       resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 900,

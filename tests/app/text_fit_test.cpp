@@ -119,8 +119,10 @@ void ShowKeysAsTheirTexts(engine::SceneObject& root, const Localization& texts) 
 
 // The faults of one built template: texts that leave their boxes, and graphics of a button
 // drawn over its caption.
+// With `picturesBeneath`, also pictures drawn before a caption in its button that lie under a
+// part of its text (a template that shows one of several parts at a time leaves it off).
 void CheckTree(engine::SceneObject& root, const std::string& templateName, const std::string& language,
-               std::vector<std::string>& faults) {
+               std::vector<std::string>& faults, bool picturesBeneath = false) {
   std::vector<engine::SceneObject*> objects;
   Walk(root, objects);
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -149,6 +151,22 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
     while (button != nullptr && button->getComponent<ui::Button>() == nullptr) button = button->parent();
     if (button == nullptr || !IsAncestor(root, *button)) continue;
     const math::Rect inkOnScreen = ToScreen(*rect, *ink);
+    // One drawn before it (a coin beside an amount) may lie under the whole text as its
+    // background, but not under a part of it.
+    const size_t buttonAt = static_cast<size_t>(std::find(objects.begin(), objects.end(), button) - objects.begin());
+    for (size_t j = buttonAt + 1; picturesBeneath && j < i; ++j) {
+      engine::SceneObject& other = *objects[j];
+      const auto* graphic = other.getComponent<ui::Image>();
+      const ui::RectTransform* otherRect = ui::rectOf(other);
+      // Everything counts as shown: the parts that come in later (the coins' offer) too.
+      if (graphic == nullptr || otherRect == nullptr || graphic->color().a <= 0.f || IsAncestor(other, object) ||
+          UnderGlint(other, *button))
+        continue;
+      const math::Rect drawn = ToScreen(*otherRect, otherRect->rect());
+      if (Overlap(drawn, inkOnScreen) && !Inside(inkOnScreen, drawn))
+        fault(label->text(), fmt::format("is partly over {} {} (its text {})", PathOf(other, root), Describe(drawn),
+                                         Describe(inkOnScreen)));
+    }
     for (size_t j = i + 1; j < objects.size(); ++j) {
       engine::SceneObject& other = *objects[j];
       if (!IsAncestor(*button, other)) break;  // past the button's subtree
@@ -377,9 +395,19 @@ TEST_F(TextFitTest, TheLevelEndPopupsHoldNoEmptyBandAndNoOverlap) {
       auto* view = root->getComponent<LevelCompletePopupView>();
       ASSERT_NE(view, nullptr);
       ASSERT_GT(view->BonusHeight, 0.f);
-      panel.setSizeDelta({panel.sizeDelta().x, panel.sizeDelta().y + view->BonusHeight});
+      view->MakeRoomForCoins(true);
+      BonusCurrencyView& coins = *view->CurrencyReward;
+      coins.sceneObject().setActive(true);
+      // The widest amounts a level gives: the texts the coins' setup writes.
+      coins._bonusCurrency->setText("+999");
+      coins._multiplierLabel->setText("x3");
+      coins._bonusCurrencyWithRewarded->setText("2997");
     }
     ui::runLayouts(*root);
+    // Shown as a player sees it, every text clear of the pictures beside it.
+    std::vector<std::string> faults;
+    CheckTree(*root, c.popup, "English", faults, /*picturesBeneath=*/true);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
     // The parts from the top down; `alone` marks the skin's choice, which shows only while
     // continue is held back.
     struct Part {
