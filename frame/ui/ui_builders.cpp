@@ -101,7 +101,7 @@ void CloseMark(engine::SceneObject& button, float diameter) {
     Picture(rect, sprite(spriteName), color, /*sliced=*/false, /*raycast=*/false);
   };
   part("Face", "UI/Circle", 0.8f, UiPalette::kBrandInk);
-  part("Cross", "UI/Cross", 0.5f, UiPalette::kWhite);
+  part("Cross", "UI/Cross", 0.68f, UiPalette::kWhite);  // the X spans half the face
 }
 
 UiPopup& PopupRoot(engine::SceneObject& root) {

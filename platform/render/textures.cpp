@@ -91,7 +91,7 @@ std::shared_ptr<ui::Texture> makeBuiltin(const std::string& name) {
     return paint(name, 128, 128, [](float x, float y, int w, int) {
       const float c = static_cast<float>(w) * 0.5f;
       const float u = x - c, v = y - c;
-      constexpr float kReach = 36.f, kHalfWidth = 11.f;  // from the centre along each arm; half the bar
+      constexpr float kReach = 42.f, kHalfWidth = 11.f;  // from the centre along each arm; half the bar
       const auto arm = [&](float dx, float dy) {         // distance to the segment from -reach to +reach
         const float along = std::clamp((u * dx + v * dy) * 0.70710678f, -kReach, kReach);
         return std::hypot(u - along * dx * 0.70710678f, v - along * dy * 0.70710678f);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,8 +56,13 @@ TEST(BuiltinTextures, TheCloseMarkIsACentredXWithRoundEnds) {
   EXPECT_LT(alpha(64, 30), 0.01f) << "between two arms";
   EXPECT_LT(alpha(2, 2), 0.01f) << "the corner: the arms end inside the square";
   // The arm's end is round: straight out along the diagonal it reaches further than beside it.
-  EXPECT_GT(alpha(95, 95), 0.5f) << "the tip, out along the diagonal";
-  EXPECT_LT(alpha(103, 89), 0.5f) << "beside the tip, where a square end would have its corner";
+  EXPECT_GT(alpha(99, 99), 0.5f) << "the tip, out along the diagonal";
+  EXPECT_LT(alpha(106, 93), 0.5f) << "beside the tip, where a square end would have its corner";
+  // The X spans most of its square (a close mark that reads at a glance when small).
+  int left = 128;
+  for (int x = 0; x < 128; ++x)
+    if (alpha(x, 64 + 38) > 0.5f || alpha(x, 64 - 38) > 0.5f) left = std::min(left, x);
+  EXPECT_LE(left, 30) << "the arms reach out to the sides";
 }
 
 }  // namespace
