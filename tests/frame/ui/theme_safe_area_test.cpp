@@ -70,6 +70,35 @@ TEST_F(ThemeTest, EveryShippedThemeIsCompleteAndDistinct) {
   EXPECT_NE(light->theme().Value->CameraBackgroundColor(), dark->theme().Value->CameraBackgroundColor());
 }
 
+// A disabled button (the consent popup's start until the age is confirmed) still shows what it
+// will do: a light caption keeps a contrast of at least 2.5 : 1 on the disabled colour, as on
+// the app's enabled buttons. The light theme's pale grey once gave its white captions 1.7 : 1.
+TEST_F(ThemeTest, ALightCaptionStaysReadableOnADisabledButton) {
+  Start();
+  const auto luminance = [](const math::Color& c) {
+    const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+  };
+  const auto contrast = [&](const math::Color& a, const math::Color& b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+  };
+  int checked = 0;
+  for (const char* id : {"Default", "Dark"}) {
+    AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), id);
+    ASSERT_NE(entity, nullptr) << id;
+    const IThemeConfig& theme = *entity->theme().Value;
+    for (int style = 0; style <= static_cast<int>(UiButtonStyle::Reward); ++style) {
+      const UiButtonStyleContent& button = ButtonStyleOf(theme, static_cast<UiButtonStyle>(style));
+      const math::Color caption = LabelStyleOf(theme, button.LabelStyle).Color;
+      if (luminance(caption) < 0.5f) continue;
+      ++checked;
+      EXPECT_GE(contrast(caption, button.DisabledColor), 2.5f) << id << " button style " << style;
+    }
+  }
+  EXPECT_GE(checked, 5) << "the white-captioned buttons of both themes";
+}
+
 TEST_F(ThemeTest, ADuplicateIdIsRefusedAndAThemeWithoutDefaultFailsTheStart) {
   Start();
   EXPECT_NO_THROW(InitThemesSystem(contexts_).Initialize());  // every id again: refused, logged
