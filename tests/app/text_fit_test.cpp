@@ -349,6 +349,11 @@ TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguag
     for (ui::Label* caption : {view->ButtonLabel, lose}) {
       const auto ink = InkOf(caption->layout());
       ASSERT_TRUE(ink.has_value()) << caption->text();
+      // The choice is read at a glance: its captions keep most of their size in the shipped
+      // languages (the get button once shrank to half beside its badge).
+      if (language != "double-length" && caption->layout().fontSize < 32.f)
+        faults.push_back(
+            fmt::format("{}: \"{}\" shrinks to {:.1f}", language, caption->text(), caption->layout().fontSize));
       const ui::RectTransform& button = *ui::rectOf(
           caption->sceneObject().parent() != nullptr ? *caption->sceneObject().parent() : caption->sceneObject());
       const math::Rect onScreen = ToScreen(*caption->rectTransform(), *ink);
