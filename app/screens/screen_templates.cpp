@@ -111,7 +111,7 @@ void BuildSettingsScreen(engine::SceneObject& root) {
   Builder build(root.scene());
   UiScreen& screen = ScreenRoot(root);
   build.Background(root);
-  engine::SceneObject& back = build.IconButton(root, "BackButton", {0.f, 1.f}, {120.f, -120.f}, 150.f, Icon::Back);
+  engine::SceneObject& back = build.IconButton(root, "BackButton", {0.f, 1.f}, {120.f, -120.f}, 150.f, Icon::Close);
   screen.BackButton = back.getComponent<UiImageButton>();
   ui::RectTransform& title = build.Rect(root, "Title", {0.5f, 1.f}, {0.f, -320.f}, {800.f, 170.f});
   build.Label(title.sceneObject(), UiLabelStyle::Title, "Settings.Title", 110.f);

@@ -19,7 +19,6 @@ namespace ScreenWidgets {
 
 namespace {
 
-using UiPalette::kBrandInk;
 using UiPalette::kBrandOrange;
 using UiPalette::kBrandTeal;
 using UiPalette::kWhite;
@@ -35,20 +34,6 @@ UiImage& Mark(Builder& build, engine::SceneObject& parent, const char* name, con
   UiImage& image = build.Image(rect.sceneObject(), sprite, color, sliced);
   image.Image->setRaycastTarget(false);
   return image;
-}
-
-// A white glyph of an icon, half the button's diameter high (its box holds the font's whole
-// line): never themed, never hit.
-void Glyph(Builder& build, engine::SceneObject& parent, const char* name, const char* text, math::Vec2 position,
-           float diameter) {
-  ui::RectTransform& rect = build.Rect(parent, name, {0.5f, 0.5f}, position, {diameter * 0.6f, diameter * 0.7f});
-  rect.sceneObject().getComponent<UiElement>()->IsThemeable = false;
-  auto& label = rect.sceneObject().addComponent<ui::Label>();
-  label.setText(text);
-  label.setFontSize(diameter * 0.5f);
-  label.setColor(kWhite);
-  label.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  label.setRaycastTarget(false);
 }
 
 }  // namespace
@@ -141,12 +126,10 @@ void Builder::DrawIcon(engine::SceneObject& button, Icon icon, float d) {
       Mark(*this, button, "BarRight", "UI/Pill", {d * 0.1f, 0.f}, {d * 0.13f, d * 0.38f}, kWhite, true);
       break;
     }
-    case Icon::Back: {
-      // A left-pointing arrow on an ink disc.
-      Mark(*this, button, "Face", "UI/Knob", {0.f, 0.f}, {d * 0.8f, d * 0.8f}, kBrandInk);
-      Glyph(*this, button, "Arrow", "<", {-d * 0.02f, d * 0.02f}, d);
+    case Icon::Close:
+      // The close mark of every screen and popup.
+      UiBuild::CloseMark(button, d);
       break;
-    }
   }
 }
 

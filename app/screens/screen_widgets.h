@@ -22,7 +22,7 @@ class RectTransform;
 
 namespace ScreenWidgets {
 
-enum class Icon { Settings, Rate, Instagram, Pause, Back };
+enum class Icon { Settings, Rate, Instagram, Pause, Close };
 
 class Builder {
  public:

@@ -9,6 +9,9 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace SafeAreaMath {
 
 SafeAreaInsets Measure(const math::Rect& safeArea, int screenHeight) {
@@ -23,17 +26,24 @@ SafeAreaFactors Derive(const SafeAreaInsets& s, int screenWidth, int screenHeigh
   const float w = static_cast<float>(screenWidth);
   const float h = static_cast<float>(screenHeight);
   const math::Vec2 border{static_cast<float>(s.Left + s.Right), static_cast<float>(s.Top + s.Bottom)};
-  const math::Vec2 borderShare{border.x / w, border.y / h};
   const math::Vec2 grownShare{(border.x + w) / w, (border.y + h) / h};
   const math::Vec2 required{r.x * grownShare.x, r.y * grownShare.y};
-  const math::Vec2 borderCanvas{required.x * borderShare.x, required.y * borderShare.y};
+  // The safe canvas expands: it keeps the whole required rectangle on screen, so its scale
+  // follows whichever axis is tighter (the width on a phone taller than the reference, the
+  // height on a wider screen). Its units per screen pixel are the larger of the two ratios,
+  // and the border in canvas units must use that same ratio on both axes, or the strips end
+  // inside the notch on tall screens.
+  const float unitsPerPixel = std::max(required.x / w, required.y / h);
+  const math::Vec2 borderCanvas{border.x * unitsPerPixel, border.y * unitsPerPixel};
   return {border, borderCanvas, required};
 }
 
 int PhysicalHeight(const SafeAreaFactors& f, float height) {
   if (f.BorderScreenSize.y > 0.f) {
     const float product = f.BorderCanvasSize.y * height;
-    return static_cast<int>(product / f.BorderScreenSize.y);
+    // Rounded up (less a rounding error's worth): a strip sized from an inset must cover the
+    // whole inset, and a truncated one would leave the UI a pixel into it.
+    return static_cast<int>(std::ceil(product / f.BorderScreenSize.y - 1e-3f));
   }
   return static_cast<int>(height);
 }

@@ -27,8 +27,10 @@ namespace SafeAreaMath {
 SafeAreaInsets Measure(const math::Rect& safeArea, int screenHeight);
 // The factor of `insets` on a W x H screen for reference resolution R.
 SafeAreaFactors Derive(const SafeAreaInsets& insets, int screenWidth, int screenHeight, math::Vec2 reference);
+// The factor's BorderCanvasSize is the border in units of the expanding safe canvas (the
+// larger of required / screen on the two axes, per screen pixel).
 // A length in screen pixels in canvas units: BorderCanvasSize.y x h / BorderScreenSize.y,
-// truncated; h itself when there is no vertical border.
+// rounded up; h itself when there is no vertical border.
 int PhysicalHeight(const SafeAreaFactors& factors, float height);
 // The safe rectangle of the insets on a W x H screen.
 math::Rect SafeAreaRect(int top, int bottom, int left, int right, int screenWidth, int screenHeight);

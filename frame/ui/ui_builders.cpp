@@ -2,9 +2,12 @@
 
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_labels.h"
+#include "frame/ui/ui_palette.h"
 #include "frame/ui/ui_transitions.h"
 #include "frame/ui/ui_widgets.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/assets.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -86,6 +89,19 @@ UiLabel& ThemedLabel(engine::SceneObject& object, UiLabelStyle style, const std:
   else
     label.LocalizeTextKey(key);
   return label;
+}
+
+void CloseMark(engine::SceneObject& button, float diameter) {
+  engine::Engine* engine = button.scene().engine();
+  const auto sprite = [engine](const char* name) {
+    return engine ? ui::loadSprite(engine->resources(), name) : nullptr;
+  };
+  const auto part = [&](const char* name, const char* spriteName, float share, math::Color color) {
+    ui::RectTransform& rect = Place(button, name, {0.5f, 0.5f}, {0.f, 0.f}, {diameter * share, diameter * share});
+    Picture(rect, sprite(spriteName), color, /*sliced=*/false, /*raycast=*/false);
+  };
+  part("Face", "UI/Circle", 0.8f, UiPalette::kBrandInk);
+  part("Cross", "UI/Cross", 0.68f, UiPalette::kWhite);  // the X spans half the face
 }
 
 UiPopup& PopupRoot(engine::SceneObject& root) {

@@ -60,6 +60,11 @@ struct LabelOptions {
 UiLabel& ThemedLabel(engine::SceneObject& object, UiLabelStyle style, const std::string& key, float size,
                      const LabelOptions& options = {});
 
+// The close mark every screen's and popup's close button wears, drawn over `button` (a
+// square `diameter` across): a dark face with a white cross. Its parts are never themed and
+// never take presses; the button's own picture (the rim around the face) takes them.
+void CloseMark(engine::SceneObject& button, float diameter);
+
 // A popup's root over the whole canvas: a UI element faded as a group by the popup that it
 // returns (the caller gives the popup its panel).
 UiPopup& PopupRoot(engine::SceneObject& root);

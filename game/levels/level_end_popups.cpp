@@ -195,11 +195,14 @@ void LevelCompletePopupView::Link(Contexts& contexts, GameEntity* entity) {
   const bool coins = config.hasCurrencyConfig() && config.currencyConfig().value != nullptr;
   if (coins) CurrencyReward->Setup(contexts);
   CurrencyReward->sceneObject().setActive(coins);
-  if (Panel != nullptr) {
-    if (panelHeight_ < 0.f) panelHeight_ = Panel->sizeDelta().y;
-    Panel->setSizeDelta({Panel->sizeDelta().x, panelHeight_ + (coins ? BonusHeight : 0.f)});
-  }
+  MakeRoomForCoins(coins);
   bonusShown_ = coins;
+}
+
+void LevelCompletePopupView::MakeRoomForCoins(bool coins) {
+  if (Panel == nullptr) return;
+  if (panelHeight_ < 0.f) panelHeight_ = Panel->sizeDelta().y;
+  Panel->setSizeDelta({Panel->sizeDelta().x, panelHeight_ + (coins ? BonusHeight : 0.f)});
 }
 
 // On its own clock: the skin popup stops its entrance early.
@@ -278,6 +281,15 @@ void LevelCompleteCurrencyPopupView::OnContinue() {
 void LevelCompleteSkinPopupView::Link(Contexts& contexts, GameEntity* entity) {
   LevelCompletePopupView::Link(contexts, entity);
   if (Progress != nullptr) Progress->Setup(contexts);
+}
+
+void LevelCompleteSkinPopupView::MakeRoomForCoins(bool coins) {
+  LevelCompletePopupView::MakeRoomForCoins(coins);
+  if (Progress == nullptr || Progress->ShowOnComplete == nullptr) return;
+  ui::RectTransform* choice = ui::rectOf(Progress->ShowOnComplete->sceneObject());
+  if (choice == nullptr) return;
+  if (!choiceHome_) choiceHome_ = choice->anchoredPosition();
+  choice->setAnchoredPosition(*choiceHome_ - math::Vec2{0.f, coins ? BonusHeight : 0.f});
 }
 
 void LevelCompleteSkinPopupView::BuildEntrance(tween::Sequence& sequence) {

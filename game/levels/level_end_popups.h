@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +186,9 @@ class LevelCompletePopupView : public LevelEndPopupView {
   void Link(Contexts& contexts, GameEntity* entity) override;
   void OnDestroyed(GameEntity* entity) override;
   void OnContinue() override;
+  // Lays the panel out with or without the coins (Link does, as the game has them): the panel
+  // grows by BonusHeight for them.
+  virtual void MakeRoomForCoins(bool coins);
   // Whether the win of progress index `completed` opens the rating popup.
   static bool ShowsRating(Contexts& contexts, int completed);
 
@@ -220,9 +224,15 @@ class LevelCompleteSkinPopupView : public LevelCompletePopupView {
 
   void Link(Contexts& contexts, GameEntity* entity) override;
   void AfterSkinAnimation();
+  // The skin's choice stands where continue does (the two never show at once), so with the
+  // coins it moves down below them with continue.
+  void MakeRoomForCoins(bool coins) override;
 
  protected:
   void BuildEntrance(tween::Sequence& sequence) override;
+
+ private:
+  std::optional<math::Vec2> choiceHome_;  // the choice's place without the coins
 };
 
 class LevelFailPopupView : public LevelEndPopupView {

@@ -279,8 +279,9 @@ void BuildBonus(LevelCompletePopupView& view, ui::RectTransform& panel, engine::
   auto& button = offer.sceneObject().addComponent<ui::Button>();
   auto& multiplier = Place(offer.sceneObject(), "Multiplier", {0.f, 0.5f}, {120, 0}, {180, 110});
   ui::Label& multiplierLabel = Shrink(UiBuild::Text(multiplier, 72, kWhite), 0.5f, true);
-  AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {10, 0}, 74);
-  auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {150, 0}, {220, 110});
+  // The coin stands clear of the total's first digit.
+  AddCoin(offer.sceneObject(), res, {0.5f, 0.5f}, {-5, 0}, 74);
+  auto& total = Place(offer.sceneObject(), "Total", {0.5f, 0.5f}, {160, 0}, {220, 110});
   ui::Label& totalLabel = Shrink(UiBuild::Text(total, 64, kWhite), 0.5f, true);
   totalLabel.setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
   auto& badge = Place(offer.sceneObject(), "AdBadge", {1, 1}, kBadgeOffset, kBadgeSize);
@@ -415,16 +416,20 @@ void Register(engine::Resources& resources, const std::string& gameName) {
   engine::Resources* own = &resources;
   resources.registerTemplate(gameName + " GameUi",
                              [own](engine::SceneObject& root) { BuildHud(root, ResourcesOf(*own)); });
+  // The panels are as tall as their parts: the buttons follow the texts (or the skin's bar)
+  // with no empty band between.
   const PopupLook complete{"LevelComplete.Text", "LevelComplete.Continue", Emoji::Happy};
-  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 900, BuildBonus);
+  RegisterPopup<LevelCompletePopupView>(resources, gameName + " LevelCompletePopup", complete, 740, BuildBonus);
+  // Continue stands where the skin's choice appears: a full bar holds continue back until
+  // the choice is made and gone, so the two never show at once.
   RegisterPopup<LevelCompleteSkinPopupView>(
-      resources, gameName + " LevelCompleteSkinPopup", complete, 1260,
+      resources, gameName + " LevelCompleteSkinPopup", complete, 1080,
       [](LevelCompleteSkinPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         BuildSkinProgress(view, panel, res);
         BuildBonus(view, panel, res);
       });
   RegisterPopup<CustomLevelFailPopupView>(
-      resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 1060,
+      resources, gameName + " LevelFailPopup", PopupLook{"LevelFail.Text", "LevelFail.Continue", Emoji::Sad}, 900,
       [](CustomLevelFailPopupView& view, ui::RectTransform& panel, engine::Resources& res) {
         // Revive above "Try again" (named for what it does: it plays the level again); the
         // emoji squeezes while the popup is shown.

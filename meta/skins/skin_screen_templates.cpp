@@ -5,6 +5,7 @@
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_builders.h"
 #include "frame/ui/ui_buttons.h"
 #include "frame/ui/ui_element.h"
 #include "frame/ui/ui_palette.h"
@@ -275,14 +276,16 @@ void RegisterScreen(engine::Resources& resources) {
     Picture(underNotch, "UI/White", kBlue);
     ui::RectTransform& title = Child(band.sceneObject(), "Title", {0.5f, 1.f}, {0.f, -150.f}, {700.f, 130.f});
     ui::Label& titleText = Text(title, 96.f, math::Color::white());
-    ui::Label* closeLabel = nullptr;
-    ui::Button& close = PillButton(band.sceneObject(), "CloseButton", {0.f, 1.f}, {110.f, -150.f}, {130.f, 130.f}, kInk,
-                                   &closeLabel, 64.f);
-    closeLabel->setText("X");
     // The screen's back button: a click, the back key and the back swipe all close the screen
-    // through the screen's own go-back, as on the other screens. It keeps the pill's colour.
-    close.sceneObject().addComponent<UiElement>();
-    screen.BackButton = &close.sceneObject().addComponent<UiImageButton>();
+    // through the screen's own go-back, as on the other screens. It wears the close mark of
+    // every screen on a white rim, as the settings screen's does.
+    ui::RectTransform& closeRect =
+        Child(band.sceneObject(), "CloseButton", {0.f, 1.f}, {110.f, -150.f}, {130.f, 130.f});
+    Picture(closeRect, "UI/Circle", math::Color::white()).setRaycastTarget(true);
+    closeRect.sceneObject().addComponent<ui::Button>();
+    UiBuild::CloseMark(closeRect.sceneObject(), 130.f);
+    closeRect.sceneObject().addComponent<UiElement>();
+    screen.BackButton = &closeRect.sceneObject().addComponent<UiImageButton>();
 
     ui::RectTransform& money = Child(band.sceneObject(), "MoneyPool", {1.f, 1.f}, {-190.f, -150.f}, {300.f, 100.f});
     Picture(money, "UI/Pill", {0.1f, 0.12f, 0.22f, 0.55f}, true);

@@ -410,6 +410,12 @@ void SkinScreenView::PlacePageButtons() {
   for (ui::Button* button : {UnlockRandomMoneyButton, UnlockRandomRewardedButton, GetMoneyThroughAdsButton})
     if (button && button->sceneObject().activeSelf())
       if (ui::RectTransform* rect = ui::rectOf(button->sceneObject())) shown.push_back(rect);
+  // Fewer buttons take more of the bar each, so a long caption keeps its size.
+  constexpr float kWidths[] = {560.f, 440.f, 330.f};
+  if (!shown.empty()) {
+    const float width = kWidths[std::min<std::size_t>(shown.size(), 3) - 1];
+    for (ui::RectTransform* rect : shown) rect->setSizeDelta({width, rect->sizeDelta().y});
+  }
   float total = shown.empty() ? 0.f : kGap * static_cast<float>(shown.size() - 1);
   for (ui::RectTransform* rect : shown) total += rect->sizeDelta().x;
   float x = -total * 0.5f;

@@ -186,7 +186,6 @@ class SkinScreenView final : public ModalUiScreen,
   SkinSelectionBase* litTile_ = nullptr;  // the roulette's highlighted tile
   float rouletteValue_ = 0.f;
   std::vector<std::pair<ui::Button*, engine::CallbackId>> clicks_;
-  GameEntity* listener_ = nullptr;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -50,7 +50,7 @@ ui::Label& CaptionOn(engine::SceneObject& parent, const char* name, float inset,
 
 ui::Button& ButtonAt(engine::SceneObject& parent, const char* name, math::Vec2 position, math::Color color,
                      ui::Label** label) {
-  ui::RectTransform& rt = Child(parent, name, position, {300.f, 110.f});
+  ui::RectTransform& rt = Child(parent, name, position, {400.f, 110.f});
   auto& image = rt.sceneObject().addComponent<ui::Image>();
   image.setColor(color);
   auto& button = rt.sceneObject().addComponent<ui::Button>();
@@ -84,11 +84,14 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   view.Icon = &ImageOn(icon, math::Color::white());
   view.Icon->setPreserveAspect(true);
 
+  // A rounded track with a rounded fill a little inside it, like the rest of the popup's
+  // controls; the fill keeps its rounded ends at every amount.
   ui::RectTransform& frame = Child(root.sceneObject(), "Frame", {0.f, -40.f}, {520.f, 64.f});
-  view.Frame = &ImageOn(frame, {0.18f, 0.2f, 0.3f, 1.f});
-  ui::RectTransform& fill = ui::createUiObject(parent.scene(), "Fill", &frame.sceneObject());
-  fill.stretchToParent();
-  view.Fill = &ImageOn(fill, {1.f, 0.72f, 0.2f, 1.f});
+  view.Frame = &UiBuild::Picture(frame, SkinUiParts::Sprite(root.sceneObject(), "UI/RoundedRect"),
+                                 {0.18f, 0.2f, 0.3f, 1.f}, /*sliced=*/true, /*raycast=*/false);
+  ui::RectTransform& fill = UiBuild::Stretch(frame.sceneObject(), "Fill", 6.f);
+  view.Fill = &UiBuild::Picture(fill, SkinUiParts::Sprite(root.sceneObject(), "UI/RoundedRect"),
+                                {1.f, 0.72f, 0.2f, 1.f}, /*sliced=*/false, /*raycast=*/false);
   view.Fill->setType(ui::Image::Type::Filled);
   view.Fill->setFillMethod(ui::Image::FillMethod::Horizontal);
   view.Fill->setFillAmount(0.f);
@@ -106,13 +109,15 @@ SkinProgressView& SkinProgressView::Build(engine::SceneObject& parent) {
   }
   view.ProgressText = &CaptionOn(caption.sceneObject(), "ProgressText", 26.f, 40.f, math::Color::white());
 
-  ui::RectTransform& choice = Child(root.sceneObject(), "ShowOnComplete", {0.f, -180.f}, {640.f, 120.f});
+  // Two wide buttons side by side, as wide as the popup allows: a skin's name in the longer
+  // languages keeps its caption large.
+  ui::RectTransform& choice = Child(root.sceneObject(), "ShowOnComplete", {0.f, -180.f}, {820.f, 120.f});
   view.ShowOnComplete = &choice.sceneObject().addComponent<ui::CanvasGroup>();
   view.GetSkinButton =
-      &ButtonAt(choice.sceneObject(), "GetSkinButton", {-160.f, 0.f}, {0.3f, 0.75f, 0.35f, 1.f}, &view.ButtonLabel);
+      &ButtonAt(choice.sceneObject(), "GetSkinButton", {-210.f, 0.f}, {0.3f, 0.75f, 0.35f, 1.f}, &view.ButtonLabel);
   ui::Label* loseLabel = nullptr;
   view.LoseSkinButton =
-      &ButtonAt(choice.sceneObject(), "LoseSkinButton", {160.f, 0.f}, {0.55f, 0.58f, 0.66f, 1.f}, &loseLabel);
+      &ButtonAt(choice.sceneObject(), "LoseSkinButton", {210.f, 0.f}, {0.55f, 0.58f, 0.66f, 1.f}, &loseLabel);
   loseLabel->setText(std::string(Localization::KeySkinProgressLoseButton));
   view.LoseButtonLabel = loseLabel;
   view.GetSkinAnimations = {&view.GetSkinButton->sceneObject().addComponent<UiPulse>(),

@@ -225,12 +225,7 @@ void SceneObject::setRotation(const math::Quat& world) {
   ++detail::poseChanges;
 }
 
-void SceneObject::markSurvivesSceneLoads() {
-  SceneObject& r = root();
-  if (&r != this)
-    logWarning("\"{}\" is not a root; its root \"{}\" is kept across scene loads instead", name_, r.name_);
-  r.survivesLoads_ = true;
-}
+void SceneObject::markSurvivesSceneLoads() { survivesLoads_ = true; }
 
 Behaviour* SceneObject::behaviour(std::size_t index) const {
   return index < behaviours_.size() ? behaviours_[index].get() : nullptr;

@@ -97,8 +97,10 @@ class SceneObject final : public Object {
   void setRotation(const math::Quat& world);
 
   // --- scene loads -----------------------------------------------------------------------
-  // A root marked so is kept when the scene is reloaded (Scene::loadScene). Marking a child
-  // marks its root, since a child cannot outlive its root.
+  // An object marked so is kept when the scene is reloaded (Scene::loadScene) while it is a
+  // root. The mark stays with the object: under a parent it shares its root's fate (a child
+  // cannot outlive its root, and marking it does not mark the root), and once detached to
+  // the top (a pooled view returned to its pool) it is kept.
   void markSurvivesSceneLoads();
   bool survivesSceneLoads() const { return survivesLoads_; }
 

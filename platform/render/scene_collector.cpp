@@ -497,8 +497,13 @@ void SceneCollector::addUiItem(const ui::DrawItem& item, FramePacket& out) {
   const auto type = static_cast<ui::Image::Type>(item.imageType);
   const auto method = static_cast<ui::Image::FillMethod>(item.fillMethod);
 
-  if (type == ui::Image::Type::Sliced && sprite && (sprite->border != math::Vec4(0.f)) && texture->get()) {
-    // Nine-slicing: the corners keep their size, the edges and the middle stretch.
+  const bool linearFill = type == ui::Image::Type::Filled &&
+                          (method == ui::Image::FillMethod::Horizontal || method == ui::Image::FillMethod::Vertical);
+  if ((type == ui::Image::Type::Sliced || linearFill) && sprite && (sprite->border != math::Vec4(0.f)) &&
+      texture->get()) {
+    // Nine-slicing: the corners keep their size, the edges and the middle stretch. A linear
+    // fill of a bordered sprite is sliced into its filled part, so a rounded bar keeps its
+    // rounded ends at every amount instead of being cut off square.
     const float ppu = sprite->pixelsPerUnit > 0.f ? sprite->pixelsPerUnit : 100.f;
     const float k = (item.canvas ? item.canvas->referencePixelsPerUnit() : 100.f) / ppu;
     const math::Rect r = item.drawRect;

@@ -86,6 +86,19 @@ std::shared_ptr<ui::Texture> makeBuiltin(const std::string& name) {
       return 0.5f - (starDistance(x - half, y - cy, r, 0.5f) - kRound);
     });
   }
+  if (name == "UI/Cross") {
+    // Two bars crossing at right angles with rounded ends (a close mark), centred.
+    return paint(name, 128, 128, [](float x, float y, int w, int) {
+      const float c = static_cast<float>(w) * 0.5f;
+      const float u = x - c, v = y - c;
+      constexpr float kReach = 42.f, kHalfWidth = 11.f;  // from the centre along each arm; half the bar
+      const auto arm = [&](float dx, float dy) {         // distance to the segment from -reach to +reach
+        const float along = std::clamp((u * dx + v * dy) * 0.70710678f, -kReach, kReach);
+        return std::hypot(u - along * dx * 0.70710678f, v - along * dy * 0.70710678f);
+      };
+      return 0.5f - (std::min(arm(1.f, 1.f), arm(1.f, -1.f)) - kHalfWidth);
+    });
+  }
   if (name == "FX/SoftDot") {
     return paint(name, 64, 64, [](float x, float y, int w, int) {
       const float r = static_cast<float>(w) * 0.5f;
@@ -110,7 +123,7 @@ std::shared_ptr<const ui::Texture> builtinTexture(const std::string& name) {
 }
 
 void registerBuiltinSprites(engine::Resources& resources) {
-  for (const char* name : {"UI/White", "UI/Circle", "UI/Ring", "UI/RoundedRect", "UI/Star", "FX/SoftDot"}) {
+  for (const char* name : {"UI/White", "UI/Circle", "UI/Ring", "UI/RoundedRect", "UI/Star", "UI/Cross", "FX/SoftDot"}) {
     auto texture = builtinTexture(name);
     auto sprite = std::make_shared<ui::Sprite>();
     sprite->name = name;

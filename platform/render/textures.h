@@ -4,7 +4,8 @@
 //
 // Built-in textures, made on first use: "UI/White", "UI/Circle" (a filled disc), "UI/Ring",
 // "UI/RoundedRect" (a rounded rectangle for nine-slicing, border 24 px), "UI/Star" (a
-// five-pointed star with rounded points, one point up), "FX/SoftDot" (a soft
+// five-pointed star with rounded points, one point up), "UI/Cross" (an X of two rounded
+// bars, the close mark), "FX/SoftDot" (a soft
 // round particle). registerBuiltinSprites puts a sprite of each, under the same name, into the
 // engine's resources for templates and themes to use.
 //

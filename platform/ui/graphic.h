@@ -109,7 +109,8 @@ class Image : public Graphic {
  public:
   GraphicKind graphicKind() const override { return GraphicKind::Image; }
   // Simple: the sprite stretched over the rectangle; Sliced: nine-sliced by the sprite's
-  // border; Filled: only a part shown, by fill method, origin and amount.
+  // border; Filled: only a part shown, by fill method, origin and amount (a linear fill of a
+  // sprite with a border is nine-sliced into the filled part, keeping its rounded ends).
   enum class Type { Simple, Sliced, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
   // Origins of the linear fills: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top.

@@ -53,11 +53,18 @@ UiImageButton& DetailsButton(engine::SceneObject& parent, const char* name, Vec2
   auto& button = rect.sceneObject().addComponent<UiImageButton>();
   button.Image = &Image(rect.sceneObject(), false);
   button.Image->Sprite(parent.scene().engine()->resources().load<ui::Sprite>("UI/Knob"));
+  // An info mark: an "i" in a ring of its colour (the disc is the panel's white).
+  constexpr math::Color kMark{0.25f, 0.3f, 0.45f, 1.f};
+  ui::RectTransform& ring = Child(rect.sceneObject(), "Ring", {0.5f, 0.5f}, {0.f, 0.f}, {64.f, 64.f});
+  auto& ringImage = ring.sceneObject().addComponent<ui::Image>();
+  ringImage.setSprite(parent.scene().engine()->resources().load<ui::Sprite>("UI/Ring"));
+  ringImage.setColor(kMark);
+  ringImage.setRaycastTarget(false);
   ui::RectTransform& mark = Child(rect.sceneObject(), "Mark", {0.5f, 0.5f}, {0.f, 0.f}, {84.f, 84.f});
   auto& text = mark.sceneObject().addComponent<ui::Label>();
   text.setText("i");
-  text.setFontSize(52.f);
-  text.setColor({0.25f, 0.3f, 0.45f, 1.f});
+  text.setFontSize(44.f);
+  text.setColor(kMark);
   text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
   text.setRaycastTarget(false);
   return button;

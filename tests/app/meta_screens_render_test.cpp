@@ -183,6 +183,27 @@ TEST_F(MetaScreensRenderTest, WithoutCoinsTheSkinScreenOffersNoCoins) {
 // by side: the random unlock for coins, the random unlock for an advert with its AD badge, and
 // coins for an advert. The tiles are painted in the configured tile colour and their icons are
 // drawn at the pixels they cover.
+// The shipped game's skin screen offers one button in its bar: it takes a wide place, so its
+// caption keeps its size in German ("Zufällig freischalten" once shrank on a narrow button).
+TEST_F(MetaScreensRenderTest, ALoneUnlockButtonIsWideEnoughForItsCaption) {
+  options.language = "German";
+  AppRun run(options);
+  Frames(run, 30);
+  auto* screen = PressSkinButton(run);
+  ASSERT_NE(screen, nullptr);
+  ui::Button* rewarded = screen->UnlockRandomRewardedButton;
+  ASSERT_NE(rewarded, nullptr);
+  ASSERT_TRUE(rewarded->sceneObject().activeInHierarchy());
+  EXPECT_FALSE(screen->UnlockRandomMoneyButton->sceneObject().activeInHierarchy()) << "no coins in this game";
+  ui::Label* caption = nullptr;
+  for (engine::SceneObject* child : rewarded->sceneObject().children())
+    if (child->name() == "Label") caption = child->getComponent<ui::Label>();
+  ASSERT_NE(caption, nullptr);
+  for (ui::Canvas* canvas : ui::rootCanvases(run.engine().scene())) canvas->updateLayout();
+  ASSERT_FALSE(caption->text().empty());
+  EXPECT_GE(caption->layout().fontSize, 38.f) << caption->text();
+}
+
 TEST_F(MetaScreensRenderTest, WithCoinsTheUnlockButtonsStandApartAndTheTilesAreSharp) {
   ASSERT_FALSE(dir.empty());
   options.screen.screenshot = dir / "skin-screen-coins.png";

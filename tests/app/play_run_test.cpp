@@ -263,6 +263,9 @@ TEST_F(PlayRunTest, TheBotPlaysLevelsAndReportsEach) {
   EXPECT_GT(std::stod(reports[0][5]), 1.0);
   const std::string log = ReadFile(dir / "data" / "twinspot.log");
   EXPECT_THAT(log, Not(HasSubstr("stopped after 40000 frames"))) << "the bot stops the app itself";
+  // A normal run (two levels won, their confetti under the camera rig) has nothing to warn of.
+  EXPECT_THAT(log, Not(HasSubstr("[Warning]"))) << log;
+  EXPECT_THAT(log, Not(HasSubstr("[Error]"))) << log;
   // Between the two levels one press of the won popup's continue, made once the popup had
   // bound it (presses into its entrance would be lost).
   std::size_t presses = 0;

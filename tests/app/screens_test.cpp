@@ -15,8 +15,10 @@
 #include "frame/facades/tracking_service.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/safe_area.h"
+#include "frame/ui/ui_labels.h"
 #include "frame/util/random_service.h"
 #include "frame/view/view_game_context_extension.h"
+#include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/frame/facades/recording_tracker.h"
 #include "tests/frame/ui_kit_support.h"
@@ -290,6 +292,18 @@ TEST_F(ScreensTest, TheReminderSlidesFromTheTopInsetToItsPlaceAfterThreeSeconds)
   app.CreateEntity()->isGdprConsentUpdated(true);
   Frame();
   EXPECT_FLOAT_EQ(rect.anchoredPosition().y, inset);
+}
+
+// Play is the menu's big call to action: its caption is drawn at the size its button is built
+// for, not held to the smaller captions of the other buttons (it once showed at 56 on a button
+// 220 high).
+TEST_F(ScreensTest, ThePlayCaptionFillsItsButton) {
+  MainMenuView& menu = Menu();
+  Frame();
+  ASSERT_NE(menu.PlayButton->Label, nullptr);
+  ui::Label& caption = *menu.PlayButton->Label->Label;
+  caption.setText("Play");
+  EXPECT_GE(caption.layout().fontSize, 90.f);
 }
 
 TEST_F(ScreensTest, ThePlayButtonPulsesUntilTheMenuGoes) {

@@ -7,6 +7,7 @@
 #include "entity/app/generated/App.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "game/levels/level_end_popups.h"
 #include "meta/skins/skin_views.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -118,8 +119,10 @@ void ShowKeysAsTheirTexts(engine::SceneObject& root, const Localization& texts) 
 
 // The faults of one built template: texts that leave their boxes, and graphics of a button
 // drawn over its caption.
+// With `picturesBeneath`, also pictures drawn before a caption in its button that lie under a
+// part of its text (a template that shows one of several parts at a time leaves it off).
 void CheckTree(engine::SceneObject& root, const std::string& templateName, const std::string& language,
-               std::vector<std::string>& faults) {
+               std::vector<std::string>& faults, bool picturesBeneath = false) {
   std::vector<engine::SceneObject*> objects;
   Walk(root, objects);
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -148,6 +151,22 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
     while (button != nullptr && button->getComponent<ui::Button>() == nullptr) button = button->parent();
     if (button == nullptr || !IsAncestor(root, *button)) continue;
     const math::Rect inkOnScreen = ToScreen(*rect, *ink);
+    // One drawn before it (a coin beside an amount) may lie under the whole text as its
+    // background, but not under a part of it.
+    const size_t buttonAt = static_cast<size_t>(std::find(objects.begin(), objects.end(), button) - objects.begin());
+    for (size_t j = buttonAt + 1; picturesBeneath && j < i; ++j) {
+      engine::SceneObject& other = *objects[j];
+      const auto* graphic = other.getComponent<ui::Image>();
+      const ui::RectTransform* otherRect = ui::rectOf(other);
+      // Everything counts as shown: the parts that come in later (the coins' offer) too.
+      if (graphic == nullptr || otherRect == nullptr || graphic->color().a <= 0.f || IsAncestor(other, object) ||
+          UnderGlint(other, *button))
+        continue;
+      const math::Rect drawn = ToScreen(*otherRect, otherRect->rect());
+      if (Overlap(drawn, inkOnScreen) && !Inside(inkOnScreen, drawn))
+        fault(label->text(), fmt::format("is partly over {} {} (its text {})", PathOf(other, root), Describe(drawn),
+                                         Describe(inkOnScreen)));
+    }
     for (size_t j = i + 1; j < objects.size(); ++j) {
       engine::SceneObject& other = *objects[j];
       if (!IsAncestor(*button, other)) break;  // past the button's subtree
@@ -330,6 +349,11 @@ TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguag
     for (ui::Label* caption : {view->ButtonLabel, lose}) {
       const auto ink = InkOf(caption->layout());
       ASSERT_TRUE(ink.has_value()) << caption->text();
+      // The choice is read at a glance: its captions keep most of their size in the shipped
+      // languages (the get button once shrank to half beside its badge).
+      if (language != "double-length" && caption->layout().fontSize < 32.f)
+        faults.push_back(
+            fmt::format("{}: \"{}\" shrinks to {:.1f}", language, caption->text(), caption->layout().fontSize));
       const ui::RectTransform& button = *ui::rectOf(
           caption->sceneObject().parent() != nullptr ? *caption->sceneObject().parent() : caption->sceneObject());
       const math::Rect onScreen = ToScreen(*caption->rectTransform(), *ink);
@@ -346,6 +370,103 @@ TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguag
   std::string list;
   for (const std::string& f : faults) list += "\n  " + f;
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their place:" << list;
+}
+
+// The level-end popups are as tall as their parts: from the title down to the last button
+// every part follows the one above with no empty band between, nothing that shows at the same
+// time overlaps, and the panel ends just below its last button; with the coins shown too. The
+// panels once held an empty band of more than 200 units above their buttons.
+TEST_F(TextFitTest, TheLevelEndPopupsHoldNoEmptyBandAndNoOverlap) {
+  AppRun run(options);
+  Frames(run, 5);
+  engine::Engine& engine = run.engine();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", engine.scene());
+  ASSERT_NE(canvas, nullptr);
+  constexpr float kMostGap = 80.f, kMostFoot = 80.f;  // canvas units (pixels on this screen)
+  struct Case {
+    const char* popup;
+    bool coins;
+  };
+  for (const Case c : {Case{"Twinspot LevelCompletePopup", false}, Case{"Twinspot LevelCompletePopup", true},
+                       Case{"Twinspot LevelCompleteSkinPopup", false}, Case{"Twinspot LevelCompleteSkinPopup", true},
+                       Case{"Twinspot LevelFailPopup", false}}) {
+    SCOPED_TRACE(::testing::Message() << c.popup << (c.coins ? " with coins" : ""));
+    engine::SceneObject* root = engine.resources().instantiate(c.popup, engine.scene(), canvas);
+    ASSERT_NE(root, nullptr);
+    engine::SceneObject* panelObject = root->findChild("Panel");
+    ASSERT_NE(panelObject, nullptr);
+    ui::RectTransform& panel = *ui::rectOf(*panelObject);
+    if (c.coins) {
+      auto* view = root->getComponent<LevelCompletePopupView>();
+      ASSERT_NE(view, nullptr);
+      ASSERT_GT(view->BonusHeight, 0.f);
+      view->MakeRoomForCoins(true);
+      BonusCurrencyView& coins = *view->CurrencyReward;
+      coins.sceneObject().setActive(true);
+      // The widest amounts a level gives: the texts the coins' setup writes.
+      coins._bonusCurrency->setText("+999");
+      coins._multiplierLabel->setText("x3");
+      coins._bonusCurrencyWithRewarded->setText("2997");
+    }
+    ui::runLayouts(*root);
+    // Shown as a player sees it, every text clear of the pictures beside it.
+    std::vector<std::string> faults;
+    CheckTree(*root, c.popup, "English", faults, /*picturesBeneath=*/true);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    // The parts from the top down; `alone` marks the skin's choice, which shows only while
+    // continue is held back.
+    struct Part {
+      std::string name;
+      math::Rect box;
+      bool alone = false;
+    };
+    std::vector<Part> parts;
+    const auto add = [&](const std::string& path, bool alone = false) {
+      engine::SceneObject* object = panelObject->findChild(path);
+      if (object == nullptr) return;
+      const ui::RectTransform* rect = ui::rectOf(*object);
+      parts.push_back({path, ToScreen(*rect, rect->rect()), alone});
+    };
+    add("Title");
+    add("Subtitle");
+    if (auto* skin = root->getComponentInChildren<SkinProgressView>(true)) {
+      parts.push_back({"skin icon", ToScreen(*skin->ImageGroup, skin->ImageGroup->rect())});
+      parts.push_back({"skin bar", ToScreen(*skin->Frame->rectTransform(), skin->Frame->rectTransform()->rect())});
+      const ui::RectTransform* choice = ui::rectOf(skin->ShowOnComplete->sceneObject());
+      parts.push_back({"skin choice", ToScreen(*choice, choice->rect()), true});
+    }
+    if (c.coins) {
+      add("CurrencyReward/Earned");
+      add("CurrencyReward/Bonus");
+    }
+    add("ReviveButton");
+    add("ContinueButton");
+    add("RetryButton");
+    ASSERT_GE(parts.size(), 3u);
+    const math::Rect frame = ToScreen(panel, panel.rect());
+    // Screen y grows upwards: a part's top is yMax.
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.box.yMax() > b.box.yMax(); });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Part& part = parts[i];
+      EXPECT_TRUE(Inside(part.box, frame))
+          << part.name << " " << Describe(part.box) << " leaves the panel " << Describe(frame);
+      for (std::size_t j = i + 1; j < parts.size(); ++j)
+        if (!(part.alone || parts[j].alone))
+          EXPECT_FALSE(Overlap(part.box, parts[j].box)) << part.name << " " << Describe(part.box) << " overlaps "
+                                                        << parts[j].name << " " << Describe(parts[j].box);
+      if (i == 0) continue;
+      // The room between this part and the lowest bottom of the parts above it.
+      float above = frame.yMax();
+      for (std::size_t j = 0; j < i; ++j) above = std::min(above, parts[j].box.yMin());
+      EXPECT_LE(above - part.box.yMax(), kMostGap) << "an empty band above " << part.name;
+    }
+    float lowest = frame.yMax();
+    for (const Part& part : parts) lowest = std::min(lowest, part.box.yMin());
+    EXPECT_LE(lowest - frame.yMin(), kMostFoot) << "an empty foot below the last button";
+    root->setActive(false);
+    engine.scene().destroy(root);
+    Frames(run, 1);
+  }
 }
 
 }  // namespace

@@ -70,6 +70,35 @@ TEST_F(ThemeTest, EveryShippedThemeIsCompleteAndDistinct) {
   EXPECT_NE(light->theme().Value->CameraBackgroundColor(), dark->theme().Value->CameraBackgroundColor());
 }
 
+// A disabled button (the consent popup's start until the age is confirmed) still shows what it
+// will do: a light caption keeps a contrast of at least 2.5 : 1 on the disabled colour, as on
+// the app's enabled buttons. The light theme's pale grey once gave its white captions 1.7 : 1.
+TEST_F(ThemeTest, ALightCaptionStaysReadableOnADisabledButton) {
+  Start();
+  const auto luminance = [](const math::Color& c) {
+    const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+  };
+  const auto contrast = [&](const math::Color& a, const math::Color& b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+  };
+  int checked = 0;
+  for (const char* id : {"Default", "Dark"}) {
+    AppEntity* entity = ContextsExtensions::GetEntityWithTheme(contexts_.app(), id);
+    ASSERT_NE(entity, nullptr) << id;
+    const IThemeConfig& theme = *entity->theme().Value;
+    for (int style = 0; style <= static_cast<int>(UiButtonStyle::Reward); ++style) {
+      const UiButtonStyleContent& button = ButtonStyleOf(theme, static_cast<UiButtonStyle>(style));
+      const math::Color caption = LabelStyleOf(theme, button.LabelStyle).Color;
+      if (luminance(caption) < 0.5f) continue;
+      ++checked;
+      EXPECT_GE(contrast(caption, button.DisabledColor), 2.5f) << id << " button style " << style;
+    }
+  }
+  EXPECT_GE(checked, 5) << "the white-captioned buttons of both themes";
+}
+
 TEST_F(ThemeTest, ADuplicateIdIsRefusedAndAThemeWithoutDefaultFailsTheStart) {
   Start();
   EXPECT_NO_THROW(InitThemesSystem(contexts_).Initialize());  // every id again: refused, logged
@@ -118,18 +147,44 @@ TEST(SafeAreaMathTest, TheWorkedExample) {
   const float required = 1920.f * (2520.f / 2400.f);
   EXPECT_EQ(f.RequiredCanvasSize, math::Vec2(1080.f, required));
   EXPECT_LT(f.RequiredCanvasSize.y, 2016.f);
-  EXPECT_EQ(f.BorderCanvasSize.x, 0.f);
-  EXPECT_LT(f.BorderCanvasSize.y, 100.8f);
-  EXPECT_GT(f.BorderCanvasSize.y, 100.79f);
+  // The expanding canvas keeps the width on this tall screen: one canvas unit per pixel.
+  EXPECT_EQ(f.BorderCanvasSize, math::Vec2(0.f, 120.f));
   struct Case {
     int height, expected;
   };
-  for (const Case c : {Case{80, 67}, Case{40, 33}, Case{150, 125}, Case{20, 16}, Case{120, 100}})
+  for (const Case c : {Case{80, 80}, Case{40, 40}, Case{150, 150}, Case{20, 20}, Case{120, 120}})
     EXPECT_EQ(SafeAreaMath::PhysicalHeight(f, static_cast<float>(c.height)), c.expected) << c.height;
 
   const SafeAreaMath::CameraFit fit = SafeAreaMath::FitCamera(80, 40, 0, 0, 1080, 2400, 8.f);
   EXPECT_FLOAT_EQ(fit.OrthographicSize, 10.f);
   EXPECT_FLOAT_EQ(fit.OffsetY, 10.f / 2400.f * 40.f);
+}
+
+// The strips sized from the insets, drawn by the app's expanding canvas with the required
+// reference, cover each inset and overshoot it by less than one canvas unit, on every shape.
+TEST(SafeAreaMathTest, TheStripsCoverTheInsetsOnEveryScreenShape) {
+  struct Case {
+    int width, height, top, bottom;
+  };
+  const Case cases[] = {
+      {1080, 2400, 120, 60}, {1080, 2400, 80, 40}, {1170, 2532, 141, 102}, {540, 960, 60, 30},    {1080, 1920, 100, 50},
+      {720, 1280, 0, 48},    {1280, 720, 40, 20},  {2048, 1536, 40, 40},   {1440, 3200, 300, 90}, {720, 1600, 57, 0},
+  };
+  const math::Vec2 reference{1080.f, 1920.f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " insets " << c.top << "/" << c.bottom);
+    const SafeAreaFactors f = SafeAreaMath::Derive({c.top, c.bottom, 0, 0}, c.width, c.height, reference);
+    ui::CanvasScaler scaler;
+    scaler.setScreenMatchMode(ui::CanvasScaler::ScreenMatchMode::Expand);
+    scaler.setReferenceResolution(f.RequiredCanvasSize);
+    const float pixelsPerUnit = scaler.scaleFactorFor({static_cast<float>(c.width), static_cast<float>(c.height)});
+    for (const int inset : {c.top, c.bottom}) {
+      const float strip =
+          static_cast<float>(SafeAreaMath::PhysicalHeight(f, static_cast<float>(inset))) * pixelsPerUnit;
+      EXPECT_GE(strip, static_cast<float>(inset) - 1e-3f) << "inset " << inset;
+      EXPECT_LT(strip, static_cast<float>(inset) + pixelsPerUnit) << "inset " << inset;
+    }
+  }
 }
 
 TEST(SafeAreaMathTest, TheTopCapAndAScreenWithoutInsets) {
@@ -161,7 +216,7 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   EXPECT_EQ(contexts.app().safeArea().Top, 80);
   EXPECT_EQ(contexts.app().safeArea().Bottom, 40);
   EXPECT_EQ(contexts.app().safeAreaFactor().BorderScreenSize, math::Vec2(0.f, 120.f));
-  EXPECT_EQ(SafeAreaUtil::CalculatePhysicalHeight(150), 125);
+  EXPECT_EQ(SafeAreaUtil::CalculatePhysicalHeight(150), 150);
 
   // A canvas with spacers takes the values when it starts.
   auto& root = engine.scene().create("Canvas");
@@ -173,8 +228,8 @@ TEST(SafeAreaSystemTest, MeasuresTheEngineScreenWithTheConfiguredReference) {
   canvas.Bottom = &bottom;
   engine.frame();
   EXPECT_EQ(scaler.referenceResolution(), contexts.app().safeAreaFactor().RequiredCanvasSize);
-  EXPECT_EQ(top.preferredHeight, 67.f);
-  EXPECT_EQ(bottom.preferredHeight, 33.f);
+  EXPECT_EQ(top.preferredHeight, 80.f);
+  EXPECT_EQ(bottom.preferredHeight, 40.f);
   EXPECT_EQ(canvas.CalculateSafeAreaRect(80, 40, 0, 0), (math::Rect{0.f, 40.f, 1080.f, 2280.f}));
   engine.scene().destroy(&root);
   engine.frame();

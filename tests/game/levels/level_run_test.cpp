@@ -169,6 +169,10 @@ TEST_F(LevelRunTest, AWinOpensTheCompletePopupAndContinueGoesOnCarryingTheBoard)
     ASSERT_NE(popup->CurrencyReward, nullptr);
     EXPECT_GT(popup->CurrencyReward->CurrencyAmount(), 0);
     EXPECT_TRUE(popup->CurrencyReward->OffersBonus());
+    // Continue comes in after the skin's bar, below the coins (and in the picture).
+    for (int i = 0; i < 300 && !popup->ContinueUsable(); ++i) Frames(run, 1);
+    EXPECT_TRUE(popup->ContinueUsable());
+    Frames(run, 40);
   }
 }
 

@@ -259,17 +259,38 @@ TEST_F(LifecycleTest, ExceptionThatIsNotAStdExceptionIsCaughtToo) {
 
 TEST_F(LifecycleTest, LoadSceneKeepsMarkedRootsOnly) {
   SceneObject& keep = scene.create("keep");
-  SceneObject& child = scene.create("child", &keep);
   SceneObject& drop = scene.create("drop");
   add(drop, "drop");
-  child.markSurvivesSceneLoads();  // marks its root
-  EXPECT_TRUE(keep.survivesSceneLoads());
+  keep.markSurvivesSceneLoads();
   Handle<SceneObject> dropped(&drop);
   scene.loadScene();
   m.frame();
   EXPECT_FALSE(dropped.alive());
   ASSERT_EQ(scene.rootCount(), 1u);
   EXPECT_EQ(scene.root(0), &keep);
+}
+
+// A view that marks itself while it hangs under another object (an effect under the camera
+// rig): the mark stays its own, quietly; the rig is not marked by it, the effect goes with an
+// unmarked rig, and once detached to the top it is kept.
+TEST_F(LifecycleTest, AMarkedChildSharesItsRootsFateUntilItIsARootItself) {
+  SceneObject& rig = scene.create("rig");
+  SceneObject& effect = scene.create("effect", &rig);
+  SceneObject& detached = scene.create("detached", &rig);
+  effect.markSurvivesSceneLoads();
+  detached.markSurvivesSceneLoads();
+  EXPECT_EQ(logs.entries.size(), 0u) << logs.entries.front().message;
+  EXPECT_TRUE(effect.survivesSceneLoads());
+  EXPECT_FALSE(rig.survivesSceneLoads()) << "a child's mark does not reach its root";
+  detached.setParent(nullptr);
+  Handle<SceneObject> rigHandle(&rig), effectHandle(&effect), detachedHandle(&detached);
+  scene.loadScene();
+  m.frame();
+  EXPECT_FALSE(rigHandle.alive());
+  EXPECT_FALSE(effectHandle.alive()) << "a child cannot outlive its root";
+  ASSERT_TRUE(detachedHandle.alive());
+  ASSERT_EQ(scene.rootCount(), 1u);
+  EXPECT_EQ(scene.root(0), &detached);
 }
 
 TEST_F(LifecycleTest, QuitAndEngineEndDestroyEverythingWithCallbacks) {

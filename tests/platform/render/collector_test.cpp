@@ -270,6 +270,41 @@ TEST_F(UiCollectorTest, RadialFillCoversItsShareOfTheRectangle) {
   }
 }
 
+// A bar's linear fill on a rounded sprite is nine-sliced into its filled part: at every amount
+// the drawn part ends where the fill does, and its far end takes the sprite's own rounded edge
+// (the sprite's last column), not a column cut from the middle of the picture.
+TEST_F(UiCollectorTest, ALinearFillOfABorderedSpriteKeepsItsRoundedEnds) {
+  render::registerBuiltinSprites(engine().resources());
+  struct Case {
+    ui::Image::FillMethod method;
+    float amount;
+  };
+  for (const Case& c : {Case{ui::Image::FillMethod::Horizontal, 1.f}, Case{ui::Image::FillMethod::Horizontal, 0.5f},
+                        Case{ui::Image::FillMethod::Horizontal, 0.1f}, Case{ui::Image::FillMethod::Vertical, 0.4f}}) {
+    const bool horizontal = c.method == ui::Image::FillMethod::Horizontal;
+    SCOPED_TRACE(::testing::Message() << (horizontal ? "horizontal " : "vertical ") << c.amount);
+    auto& rt = Child(horizontal ? math::Vec2{300, 60} : math::Vec2{60, 300});
+    auto& image = rt.sceneObject().addComponent<ui::Image>();
+    image.setSprite(ui::loadSprite(engine().resources(), "UI/RoundedRect"));
+    image.setType(ui::Image::Type::Filled);
+    image.setFillMethod(c.method);
+    image.setFillAmount(c.amount);
+    const render::FramePacket& p = Collect();
+    ASSERT_FALSE(p.uiVertices.empty());
+    float lo = 1e9f, hi = -1e9f, uvLo = 1e9f, uvHi = -1e9f;
+    for (const render::QuadVertex& v : p.uiVertices) {
+      const float at = horizontal ? v.position.x : v.position.y;
+      const float uv = horizontal ? v.uv.x : v.uv.y;
+      lo = std::min(lo, at), hi = std::max(hi, at), uvLo = std::min(uvLo, uv), uvHi = std::max(uvHi, uv);
+    }
+    EXPECT_NEAR(hi - lo, 300.f * c.amount, 0.01f) << "the filled part only";
+    // The built-in rounded rectangle sits at the start of its sheet layer: 64 of 128 pixels.
+    EXPECT_NEAR(uvLo, 0.f, 1e-5f);
+    EXPECT_NEAR(uvHi, 0.5f, 1e-5f) << "the far end is the sprite's own edge";
+    scene().destroyImmediate(&rt.sceneObject());
+  }
+}
+
 TEST_F(UiCollectorTest, LabelsDrawTheirGlyphsWithTheGroupAlpha) {
   auto& rt = Child({600, 100});
   auto& group = rt.sceneObject().addComponent<ui::CanvasGroup>();
