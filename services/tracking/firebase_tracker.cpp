@@ -192,13 +192,18 @@ void FirebaseTracker::TrackSkinUnlocked(const std::string& skinType, const std::
   const SkinUnlockType type = data.UnlockType;
   const bool random =
       type == SkinUnlockType::Money || type == SkinUnlockType::Progress || type == SkinUnlockType::Chest;
-  if (!game.hasCurrency()) throw std::runtime_error("Currency is missing: skin_unlocked needs the balance");
-  const int balance = game.currency().Value;
   const int cost = GetSkinCost(data);
-  LogEvent(1, E::SkinUnlocked,
-           {Text("id", skinType + "_" + skinId), Text("skin_type", skinType), Text("skinId", skinId),
-            Text("purchase_type", TrackerSupport::Name(type)), Integer("unlock_value", data.UnlockOrder),
-            Text("method", random ? "random" : "specific"), Integer("balance", balance), Integer("cost", cost)});
+  Parameters parameters = {Text("id", skinType + "_" + skinId),
+                           Text("skin_type", skinType),
+                           Text("skinId", skinId),
+                           Text("purchase_type", TrackerSupport::Name(type)),
+                           Integer("unlock_value", data.UnlockOrder),
+                           Text("method", random ? "random" : "specific")};
+  // The balance exists only while the currency feature runs (the puzzle game runs without
+  // it): the unlock is still reported, without a balance, rather than lost.
+  if (game.hasCurrency()) parameters.push_back(Integer("balance", game.currency().Value));
+  parameters.push_back(Integer("cost", cost));
+  LogEvent(1, E::SkinUnlocked, std::move(parameters));
 }
 
 void FirebaseTracker::TrackSkinSelected(const std::string& skinType, const std::string& skinId, int) {

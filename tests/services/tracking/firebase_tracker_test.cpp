@@ -213,13 +213,17 @@ TEST_F(FirebaseSkinUnlockTest, ReportsTheUnlockTypeMethodBalanceAndCost) {
                         "unlock_value:i=6, method:t=random, balance:i=120, cost:i=0, version:i=1)"}));
 }
 
-TEST_F(FirebaseSkinUnlockTest, WithoutCurrencyOrSkinEntityNothingIsSent) {
+// The puzzle runs without the currency feature: the unlock is reported without a balance.
+// An unknown skin is an error, and nothing is sent for it.
+TEST_F(FirebaseSkinUnlockTest, WithoutCurrencyTheUnlockGoesWithoutABalance) {
   AddSkin("b2", SkinUnlockType::Level, 3);
-  // The puzzle runs without the currency feature: the balance cannot be read.
-  EXPECT_THROW(tracker.TrackSkinUnlocked("Block", "b2", 1), std::runtime_error);
+  tracker.TrackSkinUnlocked("Block", "b2", 1);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{
+                        "skin_unlocked(id:t=Block_b2, skin_type:t=Block, skinId:t=b2, purchase_type:t=Level, "
+                        "unlock_value:i=3, method:t=specific, cost:i=0, version:i=1)"}));
   game().ReplaceCurrency(5);
   EXPECT_THROW(tracker.TrackSkinUnlocked("Block", "missing", 1), std::runtime_error);
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Sent().size(), 1u);
 }
 
 }  // namespace
