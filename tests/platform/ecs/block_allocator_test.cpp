@@ -70,12 +70,19 @@ TEST(BlockPool, ALargePoolKeepsItsBlocksInLongStretches) {
     made.push_back(objects.Allocate(kBlock));
     between.push_back(others.Allocate(16));
   }
-  std::size_t longest = 1, current = 1;
+  std::size_t longest = 1, current = 1, longestStart = 0;
   for (std::size_t i = 1; i < made.size(); ++i) {
     current = Address(made[i]) == Address(made[i - 1]) + kBlock ? current + 1 : 1;
-    longest = std::max(longest, current);
+    if (current > longest) {
+      longest = current;
+      longestStart = i + 1 - current;
+    }
   }
   EXPECT_GE(longest * kBlock, std::size_t{1} << 20) << longest << " blocks side by side at most";
+#if defined(__linux__)
+  // The largest chunks start on a huge-page boundary, so that the kernel can back each with one.
+  EXPECT_EQ(Address(made[longestStart]) % (std::size_t{2} << 20), 0u);
+#endif
   for (void* p : made) objects.Free(p);
   for (void* p : between) others.Free(p);
 }
