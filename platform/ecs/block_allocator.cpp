@@ -5,6 +5,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ECS_PLAIN_BLOCKS 1
 #elif defined(__has_feature)
@@ -17,11 +21,26 @@ namespace ecs::detail {
 
 namespace {
 
+// The huge page size of x86-64 Linux (elsewhere the advice below is merely declined).
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+static_assert(BlockPool::kLargestChunk == kHugePage, "the largest chunks are huge pages");
+
 // Every chunk ever made stays reachable from here until the process ends.
 char* NewChunk(std::size_t bytes) {
   static std::mutex mutex;
   static auto* chunks = new std::vector<void*>();
-  void* chunk = ::operator new(bytes);
+  void* chunk;
+#if defined(__linux__)
+  if (bytes == kHugePage) {
+    // Aligned to its size and offered to the kernel as one huge page: a walk over a large
+    // pool's objects then needs one address translation per 2 MiB, not one per 4 KiB, and
+    // its pages lie together in physical memory although other pools' chunks fill at the
+    // same time. Advice only: where the kernel declines, the chunk is plain pages.
+    chunk = ::operator new (bytes, std::align_val_t{kHugePage});
+    madvise(chunk, bytes, MADV_HUGEPAGE);
+  } else
+#endif
+    chunk = ::operator new(bytes);
   std::lock_guard<std::mutex> lock(mutex);
   chunks->push_back(chunk);
   return static_cast<char*>(chunk);

@@ -19,12 +19,16 @@ inline constexpr std::size_t kMaxBlockSize = 4096;
 
 // Blocks of one size: a free list and the unused rest of the current chunk. Chunks start
 // small (a pool per component type must not cost 64 KiB for a type with a few objects) and
-// double up to 64 KiB. Not thread-safe; constant-initialised, so it can be thread_local.
+// double up to 2 MiB, so a large pool's blocks lie together in long stretches of the
+// address space rather than in short chunks among other pools' chunks made at the same time
+// (a walk over a type's objects then streams through pages of its own). A pool only comes
+// to 2 MiB chunks once it holds about as much.
+// Not thread-safe; constant-initialised, so it can be thread_local.
 class BlockPool {
  public:
   static constexpr std::size_t kGranule = 16;
   static constexpr std::size_t kFirstChunk = 1024;
-  static constexpr std::size_t kLargestChunk = 64 * 1024;
+  static constexpr std::size_t kLargestChunk = 2 * 1024 * 1024;
 
   constexpr BlockPool() = default;
   BlockPool(const BlockPool&) = delete;

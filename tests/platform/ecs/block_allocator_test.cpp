@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,34 @@ TEST(BlockPool, ChunksStartSmallAndDouble) {
     void* first = pool.Allocate(64);
     for (std::size_t i = 1; i < run.blocks; ++i) EXPECT_EQ(Address(pool.Allocate(64)), Address(first) + 64 * i);
   }
+}
+
+// A large pool made alongside another (component objects alongside their entities) keeps
+// its blocks in stretches of megabytes, not in short chunks among the other pool's.
+TEST(BlockPool, ALargePoolKeepsItsBlocksInLongStretches) {
+  BlockPool objects, others;
+  constexpr std::size_t kBlock = 256;
+  constexpr std::size_t kMade = (4u << 20) / kBlock;  // 4 MiB of blocks
+  std::vector<void*> made, between;
+  for (std::size_t i = 0; i < kMade; ++i) {
+    made.push_back(objects.Allocate(kBlock));
+    between.push_back(others.Allocate(16));
+  }
+  std::size_t longest = 1, current = 1, longestStart = 0;
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    current = Address(made[i]) == Address(made[i - 1]) + kBlock ? current + 1 : 1;
+    if (current > longest) {
+      longest = current;
+      longestStart = i + 1 - current;
+    }
+  }
+  EXPECT_GE(longest * kBlock, std::size_t{1} << 20) << longest << " blocks side by side at most";
+#if defined(__linux__)
+  // The largest chunks start on a huge-page boundary, so that the kernel can back each with one.
+  EXPECT_EQ(Address(made[longestStart]) % (std::size_t{2} << 20), 0u);
+#endif
+  for (void* p : made) objects.Free(p);
+  for (void* p : between) others.Free(p);
 }
 
 TEST(BlockPool, ABlockLargerThanTheFirstChunkGetsAChunkOfItsSize) {
