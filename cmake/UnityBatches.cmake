@@ -7,10 +7,10 @@
 # sources, so the bound holds the long steps down and small sources still share a batch.
 # The bound follows every edit by itself: no table of measured costs to keep up.
 #
-# Test sources weigh more per byte than library sources (each test body is a class of its
-# own with GoogleTest's registration and assertion code), so they have a bound of their
-# own. Generated sources do not exist when the build is configured: they count by number
-# only (their target's UNITY_BUILD_BATCH_SIZE sets how many share a batch).
+# Bytes are a rough measure: a source that reaches a heavy header (an SDK's sandbox, the
+# JSON library) costs more for its size, and a target of such sources sets a smaller
+# UNITY_BUILD_BATCH_SIZE. Generated sources do not exist when the build is configured: they
+# count by number only (their target's UNITY_BUILD_BATCH_SIZE sets how many share a batch).
 #
 # The bounds are cache variables (bytes): TWINSPOT_UNITY_BYTES for libraries and programs,
 # TWINSPOT_UNITY_TEST_BYTES for test programs. bench/README.md ("Build") has the figures.
