@@ -10,7 +10,7 @@
 // Levels are numbered from 1; the default is every level with 10 tries, on as many processes
 // as the machine has cores (at most 8).
 #include "app/bot.h"
-#include "app/command_line.h"
+#include "app/check_options.h"
 #include "app/level_workers.h"
 #include "app/wiring.h"
 #include "entity/app/generated/Config.h"
@@ -21,10 +21,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +35,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -122,17 +119,11 @@ Outcome Collect(Worker& w, int status) { return level_workers::Collect(w, status
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Plays every shipped level with the bot until it is won"};
-  int first = 1, count = -1, tries = 10, seed = 1;
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::string table;
-  cli.add_option("--first", first, "First level, from 1")->check(CLI::Range(1, 100000));
-  cli.add_option("--count", count, "Levels to play (default: to the last)")->check(CLI::Range(1, 100000));
-  cli.add_option("--tries", tries, "Tries per level before it counts as not winnable")->check(CLI::Range(1, 1000));
-  cli.add_option("--seed", seed, "Seed of every level's run");
-  cli.add_option("--jobs", jobs, "Levels played at once, each in a process of its own")->check(CLI::Range(1, 64));
-  cli.add_option("--table", table, "Also write the table to this file (Markdown)");
-  if (const std::optional<int> exit = ParseCommandLine(cli, argc, argv)) return *exit;
+  LevelCheckOptions options;
+  if (const std::optional<int> exit = ReadLevelCheckOptions(argc, argv, options)) return *exit;
+  const int first = options.first, count = options.count, tries = options.tries, seed = options.seed;
+  const int jobs = options.jobs;
+  const std::string& table = options.table;
   LogRouting::SetThreshold("warn");
   const auto started = std::chrono::steady_clock::now();
 

@@ -11,7 +11,7 @@
 // level, screen, route and the first block outside.
 //
 //   twinspot_pile_check [--first N] [--count N] [--jobs N] [--screen NAME] [--verbose]
-#include "app/command_line.h"
+#include "app/check_options.h"
 #include "app/level_workers.h"
 #include "app/modal_buttons.h"
 #include "app/wiring.h"
@@ -34,7 +34,6 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -51,7 +50,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -542,18 +540,11 @@ Outcome Collect(Worker& w, int status) { return level_workers::Collect(w, status
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Checks that every shipped level's pile rests inside the play area on every route and screen"};
-  int first = 1, count = -1, seed = 1;
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::string screenName;
-  bool verbose = false;
-  cli.add_option("--first", first, "First level, from 1")->check(CLI::Range(1, 100000));
-  cli.add_option("--count", count, "Levels to check (default: to the last)")->check(CLI::Range(1, 100000));
-  cli.add_option("--seed", seed, "Seed of every run");
-  cli.add_option("--jobs", jobs, "Runs at once, each in a process of its own")->check(CLI::Range(1, 64));
-  cli.add_option("--screen", screenName, "Only this screen (1080x1920, 540x960, 1080x2400+120,100, 1536x2048)");
-  cli.add_flag("--verbose", verbose, "Print every check's block count and play area");
-  if (const std::optional<int> exit = ParseCommandLine(cli, argc, argv)) return *exit;
+  PileCheckOptions options;
+  if (const std::optional<int> exit = ReadPileCheckOptions(argc, argv, options)) return *exit;
+  const int first = options.first, count = options.count, seed = options.seed, jobs = options.jobs;
+  const std::string& screenName = options.screen;
+  const bool verbose = options.verbose;
   LogRouting::SetThreshold("error");
   const auto started = std::chrono::steady_clock::now();
   std::vector<Screen> screens;

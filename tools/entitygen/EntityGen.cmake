@@ -8,7 +8,7 @@
 # added to <library> as PUBLIC. PARTS (default 2) splits the entity accessors into that many
 # translation units. The generator reruns whenever a catalogue or the generator changes;
 # files whose text did not change keep their time stamps, so only what a change touches is
-# rebuilt. PARTS also splits the event systems.
+# rebuilt. PARTS also splits the event systems; each part adds its own systems to the list.
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED)
 set(ENTITYGEN_PYTHON "${Python3_EXECUTABLE}" CACHE INTERNAL "Python that runs entitygen")
 # The generator's own files: every generated file depends on them.

@@ -300,18 +300,21 @@ class Emitter:
         return "\n".join(out)
 
     def entity_cpps(self) -> list[str]:
-        comps = self.m.components
+        # The parts take runs of components of about equal text (a listener's accessors are
+        # several times a flag's), so no part is much longer to compile than the others.
         n = self.parts
-        size = -(-len(comps) // n) if comps else 0
-        chunks = [comps[i * size:(i + 1) * size] for i in range(n)]
-        texts = []
-        for chunk in chunks:
-            out = [self.header, self.inc(f"{self.ctx}Entity.h"), "",
-                   '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Listeners.h"), ""]
-            for c in chunk:
-                out += self.entity_impl(c)
-            texts.append("\n".join(out))
-        return texts
+        impls = [self.entity_impl(c) for c in self.m.components]
+        weights = [sum(len(line) for line in impl) for impl in impls]
+        total = sum(weights)
+        parts: list[list[str]] = [[] for _ in range(n)]
+        done = 0
+        for impl, weight in zip(impls, weights):
+            part = min(n - 1, done * n // total) if total else 0
+            parts[part] += impl
+            done += weight
+        head = [self.header, self.inc(f"{self.ctx}Entity.h"), "",
+                '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Listeners.h"), ""]
+        return ["\n".join(head + lines) for lines in parts]
 
     def entity_impl(self, c: Component) -> list[str]:
         E, i = self.E, self.idx(c)
@@ -469,20 +472,25 @@ class Emitter:
         L = f"{self.ctx}EventSystems"
         out += [f"// The {self.ctx} event systems: by priority, then component name, then declaration.",
                 f"class {L} final : public Feature {{", " public:", f"  explicit {L}({self.C}& context);",
-                "};", ""]
+                "", " private:",
+                "  // Each source part adds its own systems, where their classes' code is emitted."]
+        out += [f"  void AddPart{k}({self.C}& context);" for k, chunk in self.event_chunks() if chunk]
+        out += ["};", ""]
         return "\n".join(out)
 
-    def events_cpps(self) -> list[str]:
+    def event_chunks(self) -> list[tuple[int, list[EventDecl]]]:
+        """The event systems of each source part (numbered from 1), in the list's order."""
         evs = self.m.events
         n = self.parts
         size = -(-len(evs) // n) if evs else 0
-        texts = []
-        for part in range(n):
-            chunk = evs[part * size:(part + 1) * size]
-            texts.append(self.events_cpp(chunk, with_list=part == 0))
-        return texts
+        return [(part + 1, evs[part * size:(part + 1) * size]) for part in range(n)]
 
-    def events_cpp(self, chunk: list[EventDecl], with_list: bool) -> str:
+    def events_cpps(self) -> list[str]:
+        chunks = self.event_chunks()
+        return [self.events_cpp(chunk, k, [j for j, c in chunks if c] if k == 1 else None)
+                for k, chunk in chunks]
+
+    def events_cpp(self, chunk: list[EventDecl], part: int, list_parts: list[int] | None) -> str:
         evs = self.m.events
         out = [self.header, self.inc(f"{self.ctx}EventSystems.h"), "",
                '#include "entity/app/entity_support.h"', self.inc(f"{self.ctx}Matcher.h"), ""]
@@ -544,10 +552,15 @@ class Emitter:
                          f"    for ({d.interface}* listener : listenerBuffer) {call}"]
             body += ["  }", "}", ""]
             out += body
-        if with_list:
-            L = f"{self.ctx}EventSystems"
+        L = f"{self.ctx}EventSystems"
+        if chunk:
+            # Added here, a system's shared-pointer code is emitted once, beside its class's.
+            out += [f"void {L}::AddPart{part}({self.C}& context) {{"]
+            out += [f"  Add(std::make_unique<{d.system}>(context));" for d in chunk]
+            out += ["}", ""]
+        if list_parts is not None:
             out += [f"{L}::{L}({self.C}& context) {{"]
-            out += [f"  Add(std::make_unique<{d.system}>(context));" for d in evs]
+            out += [f"  AddPart{k}(context);" for k in list_parts]
             out += ["}", ""]
         return "\n".join(out)
 

@@ -4,6 +4,7 @@ that the build reruns it when a catalogue or the generator changes."""
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -236,6 +237,60 @@ class Rewriting(unittest.TestCase):
             cleanup = (out / "TCleanupSystems.cpp").read_text()
             self.assertLess(cleanup.index("Add(std::make_unique<DestroySecondTSystem>"),
                             cleanup.index("Add(std::make_unique<DestroyFirstTSystem>"))
+
+
+class Parts(unittest.TestCase):
+    """A context spread over several sources: every system in the list once, in the one
+    source's order, and the accessors cut into parts of about equal length."""
+
+    # Plain flags, then (by name) data components with events and their listeners: the
+    # latter's accessors are several times a flag's, so parts cut by count would be lopsided.
+    CATALOGUE = 'context = "T"\n' + "".join(
+        f'[[component]]\nname = "Aflag{i}"\nkind = "flag"\n' for i in range(12)) + "".join(
+        f'[[component]]\nname = "Zdata{i}"\nkind = "data"\nfields = [{{ name = "Value", type = "int32" }}]\n'
+        f'events = ["s", "sr"]\n' for i in range(12))
+
+    def generate(self, tmp, parts):
+        cat = Path(tmp) / "t.toml"
+        cat.write_text(self.CATALOGUE)
+        out = Path(tmp) / f"out{parts}"
+        r = subprocess.run([sys.executable, str(GEN), "--context", "T", "--out", str(out),
+                            "--include-prefix", "gen", "--parts", str(parts), str(cat)],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return out
+
+    @staticmethod
+    def added(text):
+        return re.findall(r"Add\(std::make_unique<(\w+)>", text)
+
+    def test_the_event_systems_list_keeps_its_order_across_parts(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            one = self.added((self.generate(tmp, 1) / "TEventSystems1.cpp").read_text())
+            out = self.generate(tmp, 5)
+            first = (out / "TEventSystems1.cpp").read_text()
+            ctor = first[first.index("TEventSystems::TEventSystems("):]
+            order = [int(k) for k in re.findall(r"AddPart(\d+)\(context\);", ctor)]
+            self.assertEqual(order, sorted(order))
+            header = (out / "TEventSystems.h").read_text()
+            spread = []
+            for k in order:
+                self.assertIn(f"void AddPart{k}(TContext& context);", header)
+                spread += self.added((out / f"TEventSystems{k}.cpp").read_text())
+            self.assertEqual(len(one), 24)
+            self.assertEqual(spread, one)
+
+    def test_entity_parts_hold_about_equal_text_and_every_accessor_once(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            signatures = re.compile(r"^void TEntity::\w+\(.*\) \{", re.M)
+            one = signatures.findall((self.generate(tmp, 1) / "TEntity1.cpp").read_text())
+            out = self.generate(tmp, 4)
+            texts = [(out / f"TEntity{k}.cpp").read_text() for k in range(1, 5)]
+            defined = [d for t in texts for d in signatures.findall(t)]
+            self.assertGreater(len(one), 48)
+            self.assertEqual(defined, one)
+            sizes = [len(t) for t in texts]
+            self.assertLess(max(sizes), 1.6 * min(sizes), sizes)
 
 
 @unittest.skipIf(shutil.which("ninja") is None, "ninja not installed")
