@@ -33,7 +33,7 @@ std::shared_ptr<const ui::Sprite> EmojiSprite(Emoji emoji);
 // at the top (label, bar, pause and restart) ends within kHudTopHeight of its top edge, and
 // the bottom bar within kHudBottomHeight of its bottom edge. The game camera keeps the box
 // between the two and the tray and boost buttons above the lower one.
-inline constexpr float kHudTopHeight = 230.f;
+inline constexpr float kHudTopHeight = 215.f;
 inline constexpr float kHudBottomHeight = 280.f;
 
 // Adds the pause button under the HUD's root; unset, the HUD has none.

@@ -336,7 +336,7 @@ TEST_P(BoardLayoutTest, TheBoxFillsTheRoomBetweenHudAndBannerAndATapPicksTheBloc
   const math::Vec3 rightFace = box->RightWall->sceneObject().position() + math::Vec3(0.5f, 0.f, 0.f);
   const float left = camera.WorldToScreenPoint({leftFace.x, 0.f, BoxView::kWallTopZ}).x;
   const float right = camera.WorldToScreenPoint({rightFace.x, 0.f, BoxView::kWallTopZ}).x;
-  const float top = camera.WorldToScreenPoint({-0.5f, BoxView::kBoxTopY, BoxView::kWallTopZ}).y;
+  const float top = camera.WorldToScreenPoint({-0.5f, BoxView::kRimTopY, BoxView::kWallTopZ}).y;
   const float bottom = camera.WorldToScreenPoint({-0.5f, BoxView::kBoardBottomY, BoxView::kBoardBottomZ}).y;
   const std::string where = fmt::format("box x {:.0f}..{:.0f}, y {:.0f}..{:.0f}; HUD above {:.0f}, banner under {:.0f}",
                                         left, right, bottom, top, *hud, banner);

@@ -73,11 +73,11 @@ void UpdatePerspectiveCameraToBoundsSystem::Fit(engine::Camera& camera, const Bo
   ShowDebugBounds(bounds);
   using Layout = BoxView;
   // The box: its inner faces stand kWallGap beyond the tray's bounds, the walls are a unit
-  // thick. The board's top is the top wall's inner edge at the walls' near rim; its bottom the
-  // boost buttons under the tray.
+  // thick. The board's top is the top wall's upper face at the walls' near rim (the HUD's bar
+  // ends just above it); its bottom the boost buttons under the tray.
   const float left = bounds.center.x - bounds.extents.x - BoxView::kWallGap - 1.f - kSideMargin;
   const float right = bounds.center.x + bounds.extents.x + BoxView::kWallGap + 1.f + kSideMargin;
-  const float topY = Layout::kBoxTopY + kTopMargin, topZ = Layout::kWallTopZ;
+  const float topY = Layout::kRimTopY + kTopMargin, topZ = Layout::kWallTopZ;
   const float bottomY = Layout::kBoardBottomY, bottomZ = Layout::kBoardBottomZ;
   const float t = std::tan(camera.fieldOfView() * 0.5f * 0.017453292f);
   const float aspect = std::max(camera.aspect(), 0.01f);

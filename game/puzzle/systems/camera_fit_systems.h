@@ -41,7 +41,7 @@ class UpdatePerspectiveCameraToBoundsSystem final : public ecs::ReactiveSystem<G
   static void AlignTray(GameContext& game, const engine::Camera& camera);
 
   static constexpr float kSideMargin = 0.15f;    // world units beside the walls
-  static constexpr float kTopMargin = 0.1f;      // world units over the top wall's inner edge
+  static constexpr float kTopMargin = 0.05f;     // world units over the top wall's rim
   static constexpr float kBannerShare = 0.085f;  // the banner's height and a margin, of the screen's
   // An empty debug hook.
   static void ShowDebugBounds(const Bounds&) {}

@@ -33,6 +33,7 @@ class BoxView : public EntityView,
   // the walls (towards the camera; the floor is at z 2), and the lowest point of the board
   // (the boost buttons under the tray) with its depth. The camera fit frames these.
   static constexpr float kBoxTopY = 5.45f;
+  static constexpr float kRimTopY = kBoxTopY + 0.5f;  // the top wall's upper face, its highest point
   static constexpr float kBoxBottomY = -6.15f;
   static constexpr float kWallTopZ = -2.2f;
   static constexpr float kBottomRimZ = 0.f;  // the wall before the tray is lower: the tray shows

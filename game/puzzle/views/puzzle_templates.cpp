@@ -190,8 +190,8 @@ void BuildBox(engine::SceneObject& root) {
   constexpr float kFloorZ = 2.f, kGuardZ = -12.f;
   constexpr float kRim = BoxView::kWallTopZ, kBottomRim = BoxView::kBottomRimZ;
   // The box's inside runs from the bottom wall's inner edge to the top wall's.
-  constexpr float kBottomY = BoxView::kBoxBottomY, kTopY = BoxView::kBoxTopY;
-  constexpr float kSideY = (kBottomY - 0.3f + kTopY + 0.5f) * 0.5f, kSideHeight = kTopY + 0.5f - kBottomY + 0.3f;
+  constexpr float kBottomY = BoxView::kBoxBottomY, kTopY = BoxView::kBoxTopY, kRimTopY = BoxView::kRimTopY;
+  constexpr float kSideY = (kBottomY - 0.3f + kRimTopY) * 0.5f, kSideHeight = kRimTopY - kBottomY + 0.3f;
   // An unseen collider of the given world centre and size under `parent` (which is unrotated).
   auto guard = [&](engine::SceneObject& parent, const math::Vec3& center, const math::Vec3& size) {
     engine::SceneObject& object = Child(parent, "Guard", math::Vec3(0.f));
@@ -212,10 +212,11 @@ void BuildBox(engine::SceneObject& root) {
   view.LeftWall = &wall("Left Wall", -5.75f);
   view.RightWall = &wall("Right Wall", 4.75f);
   // The board's far and near edges: the top rim and the rim between the board and the tray.
-  engine::SceneObject& top = Child(root, "Top Wall", {-0.5f, kTopY + 0.25f, (kRim + kFloorZ) * 0.5f});
-  top.setLocalScale({12.f, 0.5f, kFloorZ - kRim});
+  constexpr float kTopThickness = kRimTopY - kTopY;
+  engine::SceneObject& top = Child(root, "Top Wall", {-0.5f, kTopY + kTopThickness * 0.5f, (kRim + kFloorZ) * 0.5f});
+  top.setLocalScale({12.f, kTopThickness, kFloorZ - kRim});
   Slab(top, wallMaterial);
-  guard(top, {-0.5f, kTopY + 0.25f, (kRim + kGuardZ) * 0.5f}, {12.f, 0.5f, kRim - kGuardZ});
+  guard(top, {-0.5f, kTopY + kTopThickness * 0.5f, (kRim + kGuardZ) * 0.5f}, {12.f, kTopThickness, kRim - kGuardZ});
   engine::SceneObject& bottom = Child(root, "Bottom Wall", {-0.5f, kBottomY - 0.15f, (kBottomRim + kFloorZ) * 0.5f});
   bottom.setLocalScale({12.f, 0.3f, kFloorZ - kBottomRim});
   Slab(bottom, wallMaterial);

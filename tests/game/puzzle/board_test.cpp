@@ -272,9 +272,9 @@ TEST(CameraFit, PerspectiveKeepsTheBoxBetweenTheHudBandsOnEveryScreenShape) {
     Twinspot::UpdatePerspectiveCameraToBoundsSystem::Fit(camera, bounds, c.band);
     const float upper = c.band.top * 2.f - 1.f, lower = c.band.bottom * 2.f - 1.f;
     const float rim = BoxView::kWallTopZ;
-    // The top wall's inner edge at the rim stays under the top band, the boost buttons over
+    // The top wall's upper face at the rim stays under the top band, the boost buttons over
     // the bottom band, the walls' outer faces inside the width; one of them touches its limit.
-    const float top = ViewPoint(camera, {-0.5f, BoxView::kBoxTopY, rim}).y;
+    const float top = ViewPoint(camera, {-0.5f, BoxView::kRimTopY, rim}).y;
     const float bottom = ViewPoint(camera, {-0.5f, BoxView::kBoardBottomY, BoxView::kBoardBottomZ}).y;
     const float left = ViewPoint(camera, {-4.f - BoxView::kWallGap - 1.f, 0.f, rim}).x;
     const float right = ViewPoint(camera, {3.f + BoxView::kWallGap + 1.f, 0.f, rim}).x;
