@@ -2,10 +2,13 @@
 
 #include "platform/engine/io_log.h"
 #include "platform/engine/json_reader.h"
+#include "platform/engine/log.h"
 
 #include <fmt/format.h>
 
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace sdk {
 namespace {
@@ -76,6 +79,30 @@ Answer FromJsonAnswer(const nlohmann::json& item, const Answer& fallback) {
 }
 
 }  // namespace
+
+void WarnUnreadable(std::string_view where, const nlohmann::json& value, std::string_view wanted) {
+  std::string message = fmt::format("SDK script: {} is {}, not {}; its default is used", engine::logSafe(where),
+                                    engine::logSafe(value.dump(), 80), wanted);
+  // Once per place and value: a field read at every call would repeat its warning.
+  static std::mutex mutex;
+  static std::set<std::string> warned;
+  {
+    std::lock_guard lock(mutex);
+    if (warned.size() >= 256 || !warned.insert(message).second) return;
+  }
+  engine::logWarning("{}", message);
+}
+
+std::string Answer::AnswerFieldName(std::string_view key) { return fmt::format("an answer's \"{}\"", key); }
+
+std::string Script::PathName(std::initializer_list<std::string_view> path) {
+  std::string name;
+  for (std::string_view key : path) {
+    if (!name.empty()) name += '.';
+    name += key;
+  }
+  return name;
+}
 
 std::string_view AnswerModeName(AnswerMode mode) {
   switch (mode) {

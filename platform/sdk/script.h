@@ -19,9 +19,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sdk {
+
+// A value read from the script as T, or the fallback (with one warning per place and value)
+// when it is of another type or a number beyond what T holds. `where` makes the place's name
+// ("ads.interstitial.revenue" in quotes, or an answer's "result") only when it is needed.
+void WarnUnreadable(std::string_view where, const nlohmann::json& value, std::string_view wanted);
+template <class T, class Where>
+T Read(const nlohmann::json& value, const Where& where, T fallback) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (value.is_boolean()) return value.get<bool>();
+    WarnUnreadable(where(), value, "true or false");
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    if (auto number = engine::jsonNumber<T>(value)) return *number;
+    WarnUnreadable(where(), value, std::is_integral_v<T> ? "a whole number the field holds" : "a number");
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (value.is_string()) return value.get<std::string>();
+    WarnUnreadable(where(), value, "a text");
+  } else {
+    try {
+      return value.get<T>();
+    } catch (const nlohmann::json::exception&) {
+      WarnUnreadable(where(), value, "of the field's type");
+    }
+  }
+  return fallback;
+}
 
 enum class AnswerMode { Immediate, AfterFrames, Worker, Never };
 std::string_view AnswerModeName(AnswerMode mode);  // "immediate", "frames", "worker", "never"
@@ -37,19 +63,15 @@ struct Answer {
   static Answer Never();
 
   // A field of the answer, or the fallback when absent, of another type or, for a number,
-  // beyond what T holds.
+  // beyond what T holds (those two are logged: the script says something the field cannot
+  // take).
+  static std::string AnswerFieldName(std::string_view key);  // an answer's "result"
   template <class T>
   T Get(std::string_view key, T fallback) const {
     auto it = fields.find(key);
     if (it == fields.end() || it->is_null()) return fallback;
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-      return engine::jsonNumber<T>(*it).value_or(fallback);
-    }
-    try {
-      return it->get<T>();
-    } catch (const nlohmann::json::exception&) {
-      return fallback;
-    }
+    return Read<T>(
+        *it, [key] { return AnswerFieldName(key); }, fallback);
   }
 };
 
@@ -83,21 +105,16 @@ class Script {
   // may leave out "answer": they take the fallback's mode and frames.
   AnswerList Answers(std::initializer_list<std::string_view> path, const Answer& fallback) const;
   // A plain value at a path (a section's setting such as "ads.interstitial.revenue"); a
-  // number beyond what T holds gives the fallback.
+  // value of another type or a number beyond what T holds gives the fallback (logged).
   const nlohmann::json* Find(std::initializer_list<std::string_view> path) const;
   template <class T>
   T Value(std::initializer_list<std::string_view> path, T fallback) const {
     const nlohmann::json* v = Find(path);
     if (v == nullptr || v->is_null()) return fallback;
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-      return engine::jsonNumber<T>(*v).value_or(fallback);
-    }
-    try {
-      return v->get<T>();
-    } catch (const nlohmann::json::exception&) {
-      return fallback;
-    }
+    return Read<T>(
+        *v, [path] { return "\"" + PathName(path) + "\""; }, fallback);
   }
+  static std::string PathName(std::initializer_list<std::string_view> path);  // "ads.interstitial.revenue"
 
   const nlohmann::json& json() const { return json_; }
 

@@ -200,6 +200,56 @@ TEST(ScriptTest, NumbersBeyondWhatAFieldHoldsGiveTheFallback) {
   EXPECT_EQ(script.Value<int>({"adjust", "adidAfterFrames"}, 30), 30);
 }
 
+// A field of another type than the sandbox reads keeps its default, and the log says which
+// field and what it held, once however often the field is read.
+TEST(ScriptTest, WronglyTypedFieldsKeepTheirDefaultAndAreLoggedOnce) {
+  std::vector<std::string> warnings;
+  const auto id = engine::Log::addListener([&](engine::LogLevel level, std::string_view m) {
+    if (level == engine::LogLevel::Warning) warnings.emplace_back(m);
+  });
+  engine::Log::setStderr(false);
+  std::string error;
+  const sdk::Script script = sdk::Script::Parse(
+      R"({"ads":{"countryCode":7,"interstitial":{"revenue":"lots","reward":"yes","load":{"result":3,"code":-1}}}})",
+      &error);
+  ASSERT_EQ(error, "") << "a wrongly typed value is not a fault of the script's shape";
+  struct Case {
+    std::function<bool()> keepsDefault;
+    const char* logged;
+  };
+  const sdk::Answer load = script.Answers({"ads", "interstitial", "load"}, sdk::Answer::Immediate()).Next();
+  const Case cases[] = {
+      {[&] {
+         return script.Value<std::string>({"ads", "countryCode"}, "US") == "US";
+       },
+       "\"ads.countryCode\" is 7, not a text"},
+      {[&] {
+         return script.Value<double>({"ads", "interstitial", "revenue"}, 0.01) == 0.01;
+       },
+       "\"ads.interstitial.revenue\" is \"lots\", not a number"},
+      {[&] {
+         return script.Value<bool>({"ads", "interstitial", "reward"}, true);
+       },
+       "\"ads.interstitial.reward\" is \"yes\", not true or false"},
+      {[&] { return load.Get<std::string>("result", "loaded") == "loaded"; },
+       "an answer's \"result\" is 3, not a text"},
+  };
+  for (const Case& c : cases) {
+    warnings.clear();
+    EXPECT_TRUE(c.keepsDefault()) << c.logged;
+    ASSERT_EQ(warnings.size(), 1u) << c.logged;
+    EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("its default is used"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(c.keepsDefault());
+    EXPECT_EQ(warnings.size(), 1u) << "read again, not logged again: " << c.logged;
+  }
+  warnings.clear();
+  EXPECT_EQ(load.Get<int>("code", 0), -1) << "a field of the right type is read";
+  EXPECT_TRUE(warnings.empty());
+  engine::Log::setStderr(true);
+  engine::Log::removeListener(id);
+}
+
 TEST(ScriptTest, ListsAreTakenInOrderAndTheLastRepeats) {
   std::string error;
   const sdk::Script script = sdk::Script::Parse(
