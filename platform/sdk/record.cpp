@@ -98,16 +98,29 @@ std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind
     for (const auto& [key, value] : extra.items()) line[key] = value;
   }
   Stream& stream = StreamFor(streamName);
-  if (stream.file.isOpen() && !stream.failed) {
+  const bool toFile = stream.file.isOpen() && !stream.failed;
+  if (!toFile && memoryLines_ == 0) return seq;
+  // The text is the same as line.dump(-1, ' ', false, replace), written into a kept buffer.
+  text_.clear();
+  nlohmann::detail::output_string_adapter<char, std::string> sink(text_);
+  // A pointer that does not own the sink (it lives on this stack): no allocation for it.
+  nlohmann::detail::output_adapter_t<char> out(std::shared_ptr<void>(), &sink);
+  nlohmann::detail::serializer<nlohmann::ordered_json> writer(out, ' ',
+                                                              nlohmann::ordered_json::error_handler_t::replace);
+  writer.dump(line, false, false, 0);
+  if (memoryLines_ > 0) {
+    // Kept as text: a line's JSON nodes take several times its text's memory, and a long
+    // session keeps thousands of lines. The oldest line's buffer is reused for the newest.
+    std::string kept;
+    if (stream.lines.size() >= memoryLines_) {
+      kept = std::move(stream.lines.front());
+      stream.lines.pop_front();
+    }
+    kept.assign(text_);
+    stream.lines.push_back(std::move(kept));
+  }
+  if (toFile) {
     // One write per line: a run that ends abruptly keeps everything it sent.
-    // The text is the same as line.dump(-1, ' ', false, replace), written into a kept buffer.
-    text_.clear();
-    nlohmann::detail::output_string_adapter<char, std::string> sink(text_);
-    // A pointer that does not own the sink (it lives on this stack): no allocation for it.
-    nlohmann::detail::output_adapter_t<char> out(std::shared_ptr<void>(), &sink);
-    nlohmann::detail::serializer<nlohmann::ordered_json> writer(out, ' ',
-                                                                nlohmann::ordered_json::error_handler_t::replace);
-    writer.dump(line, false, false, 0);
     text_ += '\n';
     if (!stream.file.writeAll(text_)) {
       stream.failed = true;
@@ -115,25 +128,26 @@ std::int64_t Recorder::Record(std::string_view streamName, std::string_view kind
                        std::string(streamName));
     }
   }
-  if (memoryLines_ > 0) {
-    if (stream.lines.size() >= memoryLines_) stream.lines.pop_front();
-    stream.lines.push_back(std::move(line));
-  }
   return seq;
 }
 
 std::vector<nlohmann::ordered_json> Recorder::Lines(std::string_view name) const {
+  std::vector<nlohmann::ordered_json> lines;
   std::lock_guard lock(mutex_);
   auto it = streams_.find(name);
-  if (it == streams_.end()) return {};
-  return {it->second.lines.begin(), it->second.lines.end()};
+  if (it == streams_.end()) return lines;
+  lines.reserve(it->second.lines.size());
+  for (const std::string& text : it->second.lines) lines.push_back(nlohmann::ordered_json::parse(text));
+  return lines;
 }
 
 std::vector<nlohmann::ordered_json> Recorder::AllLines() const {
   std::vector<nlohmann::ordered_json> all;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [name, stream] : streams_) all.insert(all.end(), stream.lines.begin(), stream.lines.end());
+    for (const auto& [name, stream] : streams_) {
+      for (const std::string& text : stream.lines) all.push_back(nlohmann::ordered_json::parse(text));
+    }
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
     return a["seq"].template get<std::int64_t>() < b["seq"].template get<std::int64_t>();

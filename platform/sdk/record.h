@@ -83,7 +83,7 @@ class Recorder {
   struct Stream {
     engine::DataFile file;
     bool failed = false;
-    std::deque<nlohmann::ordered_json> lines;
+    std::deque<std::string> lines;  // the last lines' text, oldest first
   };
   Stream& StreamFor(std::string_view stream);
 
