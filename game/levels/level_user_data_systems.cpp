@@ -32,6 +32,19 @@ int LevelCount(GameContext& game) { return game.hasLevelCount() ? game.levelCoun
 // The progress after the won level, held at the level service's largest.
 int NextProgress(int progress) { return std::min(progress, LevelService::kMaxProgress - 1) + 1; }
 
+// Whether the level just won still stands (the complete popup shows): LevelComplete is set and
+// the progress is the one it was won at. Going on to the next level raises the progress a
+// little before LevelComplete is cleared; from then on the stored values follow the components
+// again. `wonAt` remembers the progress of the win.
+bool WinStands(GameContext& game, std::optional<int>& wonAt) {
+  if (!game.isLevelComplete()) {
+    wonAt.reset();
+    return false;
+  }
+  if (!wonAt) wonAt = CompletedLevels(game);
+  return *wonAt == CompletedLevels(game);
+}
+
 // A stored progress counter: a value outside 0 to the level service's largest (a damaged or
 // hand-edited store) is read as the nearest one it allows.
 int StoredProgress(const std::string& key) {
@@ -197,7 +210,9 @@ void LevelUserDataMigrationSystem::Initialize() {
 // --- progress ------------------------------------------------------------------------------
 
 CompletedLevelsUserDataSystem::CompletedLevelsUserDataSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::CompletedLevels().Added())),
+    : ecs::ReactiveSystem<GameEntity>(
+          contexts.game().CreateCollector({GameMatcher::CompletedLevels().Added(), GameMatcher::LevelComplete().Added(),
+                                           GameMatcher::LevelComplete().Removed()})),
       contexts_(contexts) {}
 
 void CompletedLevelsUserDataSystem::Initialize() {
@@ -222,18 +237,24 @@ void CompletedLevelsUserDataSystem::Initialize() {
 
 void CompletedLevelsUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   GameContext& game = contexts_.game();
-  if (game.hasCompletedLevels())
+  // A won level stores the next level's progress at once, as the tear-down does: a run that
+  // ends without one (killed on the complete popup, a crash) must not lose the win.
+  if (WinStands(game, wonAt_))
+    TearDown();
+  else if (game.hasCompletedLevels())
     Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), game.completedLevels().Value);
 }
 
 void CompletedLevelsUserDataSystem::TearDown() {
   GameContext& game = contexts_.game();
-  if (!game.isLevelComplete()) return;
+  if (!WinStands(game, wonAt_)) return;
   Store().setInt(LevelUserData::Key(contexts_, ".CompletedLevels"), NextProgress(CompletedLevels(game)));
 }
 
 HighestLevelUserDataSystem::HighestLevelUserDataSystem(Contexts& contexts)
-    : ecs::ReactiveSystem<GameEntity>(contexts.game().CreateCollector(GameMatcher::HighestLevel().Added())),
+    : ecs::ReactiveSystem<GameEntity>(
+          contexts.game().CreateCollector({GameMatcher::HighestLevel().Added(), GameMatcher::LevelComplete().Added(),
+                                           GameMatcher::LevelComplete().Removed()})),
       contexts_(contexts) {}
 
 void HighestLevelUserDataSystem::Initialize() {
@@ -258,12 +279,16 @@ void HighestLevelUserDataSystem::Initialize() {
 
 void HighestLevelUserDataSystem::ExecuteEntities(std::vector<GameEntity*>&) {
   GameContext& game = contexts_.game();
-  if (game.hasHighestLevel()) Store().setInt(LevelUserData::Key(contexts_, ".HighestLevel"), game.highestLevel().Value);
+  // As the progress: a won level stores the next level's at once.
+  if (WinStands(game, wonAt_))
+    TearDown();
+  else if (game.hasHighestLevel())
+    Store().setInt(LevelUserData::Key(contexts_, ".HighestLevel"), game.highestLevel().Value);
 }
 
 void HighestLevelUserDataSystem::TearDown() {
   GameContext& game = contexts_.game();
-  if (!game.isLevelComplete()) return;
+  if (!WinStands(game, wonAt_)) return;
   const int highest = HighestLevel(game);
   const int completed = NextProgress(CompletedLevels(game));
   const int count = LevelCount(game);

@@ -69,20 +69,22 @@ class LevelUserDataMigrationSystem final : public ecs::IInitializeSystem {
   Contexts& contexts_;
 };
 
-// CompletedLevels and HighestLevel; at tear-down after a won level, each stores the value the
-// next level would have given it, so a player who leaves on the complete popup goes on there.
+// CompletedLevels and HighestLevel; once a level is won (and again at tear-down), each stores
+// the value the next level would have given it, so a player who leaves on the complete popup,
+// or whose run ends there without a tear-down, goes on there.
 class CompletedLevelsUserDataSystem final : public ecs::IInitializeSystem,
                                             public ecs::ReactiveSystem<GameEntity>,
                                             public ecs::ITearDownSystem {
  public:
   explicit CompletedLevelsUserDataSystem(Contexts& contexts);
   void Initialize() override;
-  bool Filter(GameEntity* entity) override { return entity->hasCompletedLevels(); }
+  bool Filter(GameEntity*) override { return true; }
   void ExecuteEntities(std::vector<GameEntity*>& entities) override;
   void TearDown() override;
 
  private:
   Contexts& contexts_;
+  std::optional<int> wonAt_;  // the progress the standing win was won at
 };
 
 class HighestLevelUserDataSystem final : public ecs::IInitializeSystem,
@@ -91,12 +93,13 @@ class HighestLevelUserDataSystem final : public ecs::IInitializeSystem,
  public:
   explicit HighestLevelUserDataSystem(Contexts& contexts);
   void Initialize() override;
-  bool Filter(GameEntity* entity) override { return entity->hasHighestLevel(); }
+  bool Filter(GameEntity*) override { return true; }
   void ExecuteEntities(std::vector<GameEntity*>& entities) override;
   void TearDown() override;
 
  private:
   Contexts& contexts_;
+  std::optional<int> wonAt_;
 };
 
 // The running level's statistics record, stored while LevelType is absent or "Normal".

@@ -246,10 +246,42 @@ TEST(LevelTearDown, AWonLevelStoresWhereTheNextLevelWouldStart) {
       world.Frame();
       if (c.won) world.game().isLevelComplete(true);
       world.Frame();
+      // Stored at once, not only at the tear-down: a run killed on the complete popup goes on.
+      EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), c.storedCompleted) << c.completed << ", before the tear-down";
+      EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), c.storedHighest) << c.completed << ", before the tear-down";
     }
     EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), c.storedCompleted) << c.completed;
     EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), c.storedHighest) << c.completed;
   }
+}
+
+// Going on from the complete popup raises the progress before the win is cleared: the stored
+// progress must then be the new level's, not one more again, through two wins in a row and at
+// a tear-down in between.
+TEST(LevelTearDown, GoingOnAfterAWinStoresTheNextLevelOnce) {
+  engine::MemorySettingsStore store;
+  store.setInt("Twinspot.CompletedLevels", 4);
+  store.setInt("Twinspot.HighestLevel", 4);
+  {
+    LevelWorld world(WorldOptions{20}, &store);
+    world.Start();
+    world.Frame();
+    for (int won = 1; won <= 2; ++won) {
+      world.game().isLevelComplete(true);
+      world.Frame();
+      EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), 4 + won) << "win " << won;
+      LevelService::StartNextLevel();
+      for (int i = 0; i < 3; ++i) {
+        world.Frame();
+        EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), 4 + won) << "win " << won << ", frame " << i << " after it";
+      }
+      EXPECT_FALSE(world.game().isLevelComplete());
+      EXPECT_EQ(world.game().completedLevels().Value, 4 + won);
+    }
+    EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), 6);
+  }
+  EXPECT_EQ(store.getInt("Twinspot.CompletedLevels"), 6) << "the tear-down of a level being played";
+  EXPECT_EQ(store.getInt("Twinspot.HighestLevel"), 6);
 }
 
 }  // namespace
