@@ -258,7 +258,7 @@ struct Shape {
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
-// Entities with a Score and an AdId each, made one after the other.
+// Entities with a Score, an AdId and the ActiveGame flag each, made one after the other.
 void MakeMembers(TestContext& ctx, std::vector<TestEntity*>& es, int count) {
   for (int i = 0; i < count; ++i) {
     es.push_back(ctx.CreateEntity());
