@@ -10,7 +10,8 @@
 // per member and component), so it never touches the entity objects; where the members'
 // objects lie side by side it steps through the objects themselves (see GroupWalk). Same
 // order and the same safety as the plain walk; the columns follow every join, leave and
-// replace before anything is announced.
+// replace before anything is announced. `group.With<ScoreComponent>().ForEach(fn)` is the same
+// walk with a function per row, whose loop over a run the compiler can vectorise.
 //
 // Announcements (main thread, synchronous, in this order on a replace of a held component):
 // OnEntityRemoved(old component), OnEntityAdded(new component), OnEntityUpdated(old, new).
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -330,26 +332,7 @@ class GroupWalk {
         runEnd_ = i_ + 1;
         return true;
       }
-      // Every column has a run at each member, and none at a hole; the runs of the columns
-      // may end at different members.
-      // (Unrolled, so that each column's state is a register of its own, not an array.)
-      std::size_t end = ~std::size_t{0};
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < kColumns; ++k) {
-        const auto& runs = columns_[k]->runs;
-        while (run_[k] < runs.size() && runs[run_[k]].end <= i_) ++run_[k];
-        if (run_[k] == runs.size()) return End();
-        const GroupBase::Run& r = runs[run_[k]];
-        if (i_ < r.begin) i_ = r.begin;
-        end = std::min(end, r.end);
-      }
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < kColumns; ++k) {
-        const GroupBase::Run& r = columns_[k]->runs[run_[k]];
-        at_[k] = r.first + static_cast<std::uintptr_t>(static_cast<std::ptrdiff_t>(i_ - r.begin) * r.stride);
-        stride_[k] = r.stride;
-      }
-      runEnd_ = end;
+      if (!Stretch(columns_, run_, i_, at_, stride_, runEnd_)) return End();
       return true;
     }
     // Looks again at the next read or comparison: members may join.
@@ -380,8 +363,129 @@ class GroupWalk {
   iterator begin() const { return iterator(*this); }
   std::default_sentinel_t end() const { return {}; }
 
+  // Calls fn(c...) for each row, or fn(e, c...) when fn takes the member first, in the order
+  // and with the safety of the range-for. Within a run of an unchanged group the call is the
+  // body of a counted loop over the objects' addresses, which the compiler can unroll or
+  // vectorise when fn leaves the group alone; once fn changes the group the rest is read from
+  // the columns member by member.
+  template <class F>
+  void ForEach(F&& fn) const {
+    const GroupBase::Lease lease(group_);
+    std::size_t i = 0;
+    bool runs = true;
+    for (GroupBase::Column* c : columns_) {
+      group_->UpdateRuns(*c);
+      runs = runs && c->runsUsable;
+    }
+    if (runs) {
+      const std::uint64_t version = group_->version_;
+      std::array<std::size_t, kColumns> run{};
+      std::array<std::uintptr_t, kColumns> at;
+      std::array<std::ptrdiff_t, kColumns> stride;
+      std::size_t end = 0;
+      while (Stretch(columns_, run, i, at, stride, end)) {
+        const std::size_t n = end - i;
+        const auto k = std::index_sequence_for<C...>{};
+        const std::size_t called = InBlockSteps(stride, k) ? WalkStretch<true>(fn, i, n, at, stride, version, k)
+                                                           : WalkStretch<false>(fn, i, n, at, stride, version, k);
+        i += called;
+        if (called < n || group_->version_ != version) break;
+      }
+      if (group_->version_ == version) return;
+    }
+    // Member by member from the columns, as the plain walk reads the slots (members that join
+    // meanwhile are visited).
+    for (;;) {
+      const auto& marks = columns_[0]->objects;  // a hole in the slots is one in every column
+      if (i >= marks.size()) return;
+      if (marks[i] != nullptr) Call(fn, i, std::index_sequence_for<C...>{});
+      ++i;
+    }
+  }
+
  private:
   friend class Group<E>;
+
+  // From slot i on, the first member that every column holds in a run: i moves to it, at and
+  // stride take each column's object there and its step, end the first of the runs' ends;
+  // false when there is none. run holds each column's current run, advanced as i moves on.
+  // (Unrolled, so that each column's state is a register of its own, not an array.)
+  static bool Stretch(const Columns& columns, std::array<std::size_t, kColumns>& run, std::size_t& i,
+                      std::array<std::uintptr_t, kColumns>& at, std::array<std::ptrdiff_t, kColumns>& stride,
+                      std::size_t& end) {
+    // Every column has a run at each member, and none at a hole; the runs of the columns may
+    // end at different members.
+    std::size_t first = ~std::size_t{0};
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kColumns; ++k) {
+      const auto& runs = columns[k]->runs;
+      while (run[k] < runs.size() && runs[run[k]].end <= i) ++run[k];
+      if (run[k] == runs.size()) return false;
+      const GroupBase::Run& r = runs[run[k]];
+      if (i < r.begin) i = r.begin;
+      first = std::min(first, r.end);
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kColumns; ++k) {
+      const GroupBase::Run& r = columns[k]->runs[run[k]];
+      at[k] = r.first + static_cast<std::uintptr_t>(static_cast<std::ptrdiff_t>(i - r.begin) * r.stride);
+      stride[k] = r.stride;
+    }
+    end = first;
+    return true;
+  }
+
+  // The distance between neighbouring blocks of C's pool: the step within most runs. Known
+  // here, it lets the compiler unroll or vectorise a run's loop.
+  template <class T>
+  static constexpr std::ptrdiff_t kBlockStep = static_cast<std::ptrdiff_t>(
+      (sizeof(T) + detail::BlockPool::kGranule - 1) / detail::BlockPool::kGranule * detail::BlockPool::kGranule);
+  template <std::size_t... K>
+  static bool InBlockSteps(const std::array<std::ptrdiff_t, kColumns>& stride, std::index_sequence<K...>) {
+    return ((stride[K] == kBlockStep<C>)&&...);
+  }
+  template <class T>
+  static T& Object(std::uintptr_t at) {
+    return static_cast<T&>(*reinterpret_cast<IComponent*>(at));
+  }
+  template <class F, class... T>
+  void Invoke(F& fn, std::size_t slot, T&... c) const {
+    if constexpr (std::is_invocable_v<F&, T&...>)
+      fn(c...);
+    else
+      fn(static_cast<E*>((*slots_)[slot]), c...);
+  }
+  template <class F, std::size_t... K>
+  void Call(F& fn, std::size_t slot, std::index_sequence<K...>) const {
+    Invoke(fn, slot, Object<C>(reinterpret_cast<std::uintptr_t>(columns_[K]->objects[slot]))...);
+  }
+  // The object j steps on from `first`. A step in blocks is unsigned, so that the compiler
+  // sees the addresses grow with j (a stride may be negative: objects in reverse order).
+  template <bool kInBlocks, class T>
+  static T& Nth(char* first, std::size_t j, std::ptrdiff_t stride) {
+    char* at;
+    if constexpr (kInBlocks)
+      at = first + j * static_cast<std::size_t>(kBlockStep<T>);
+    else
+      at = first + static_cast<std::ptrdiff_t>(j) * stride;
+    return static_cast<T&>(*reinterpret_cast<IComponent*>(at));
+  }
+  // The n members of a stretch from slot i, each column's objects `stride` apart (or, with
+  // kInBlocks, a block of its pool apart, a distance the compiler knows); the number called,
+  // fewer than n when fn changed the group.
+  template <bool kInBlocks, class F, std::size_t... K>
+  std::size_t WalkStretch(F& fn, std::size_t i, std::size_t n, const std::array<std::uintptr_t, kColumns>& at,
+                          const std::array<std::ptrdiff_t, kColumns>& stride, std::uint64_t version,
+                          std::index_sequence<K...>) const {
+    // Byte pointers plus an offset, a form the compiler's loop analysis follows.
+    const std::array<char*, kColumns> first{reinterpret_cast<char*>(at[K])...};
+    for (std::size_t j = 0; j < n; ++j) {
+      Invoke(fn, i + j, Nth<kInBlocks, C>(first[K], j, stride[K])...);
+      if (group_->version_ != version) return j + 1;
+    }
+    return n;
+  }
+
   GroupWalk(const GroupBase* group, const std::vector<Entity*>& slots, Columns columns)
       : group_(group), slots_(&slots), columns_(columns) {}
   const GroupBase* group_;

@@ -135,6 +135,25 @@ void BM_WalkGroupColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkGroupColumn)->Arg(10000)->Arg(100000)->Arg(1000000);
 
+// The same walk given a function (ForEach): within a run the members are a counted loop.
+void BM_WalkGroupForEach(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  auto& group = ctx.GetGroup(TestMatcher::Score());
+  auto walk = [&group] {
+    long sum = 0;
+    group.With<ScoreComponent>().ForEach([&](const ScoreComponent& score) { sum += score.Value; });
+    return sum;
+  };
+  long rangeFor = 0;
+  for (auto [e, score] : group.With<ScoreComponent>()) rangeFor += score.Value;
+  if (walk() != rangeFor) state.SkipWithError("ForEach read other values than the range-for");
+  for (auto _ : state) benchmark::DoNotOptimize(walk());
+  ReportPerEntity(state, count);
+}
+BENCHMARK(BM_WalkGroupForEach)->Arg(10000)->Arg(100000)->Arg(1000000);
+
 // The typed walk over two components of a group of two (Score and AdId, every third entity).
 void BM_WalkGroupTwoColumns(benchmark::State& state) {
   TestContext ctx;
@@ -150,6 +169,23 @@ void BM_WalkGroupTwoColumns(benchmark::State& state) {
   ReportPerEntity(state, group.count());
 }
 BENCHMARK(BM_WalkGroupTwoColumns)->Arg(10000)->Arg(100000);
+
+// The same two columns through ForEach (the AdId objects are 40 bytes in blocks of 48).
+void BM_WalkGroupTwoColumnsForEach(benchmark::State& state) {
+  TestContext ctx;
+  const int count = static_cast<int>(state.range(0));
+  FillScores(ctx, count);
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  for (auto _ : state) {
+    long sum = 0;
+    group.With<ScoreComponent, AdIdComponent>().ForEach([&](const ScoreComponent& score, const AdIdComponent& adId) {
+      sum += score.Value + static_cast<long>(adId.Value.size());
+    });
+    benchmark::DoNotOptimize(sum);
+  }
+  ReportPerEntity(state, group.count());
+}
+BENCHMARK(BM_WalkGroupTwoColumnsForEach)->Arg(10000)->Arg(100000);
 
 // Baseline of the walk: a plain contiguous array of the entity pointers of the same group,
 // reading the same component through each.

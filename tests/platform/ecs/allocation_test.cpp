@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <set>
 #include <vector>
@@ -163,8 +164,9 @@ TEST(Allocation, CreatingAndDestroyingEntitiesReusesTheirObjects) {
 }
 
 // A frame that walks a group through its column while members replace, leave and join
-// settles: the columns grow with the slots and keep their room after a compaction.
-TEST(Allocation, TypedWalksAndTheColumnsTheyReadAllocateNothing) {
+// settles: the columns grow with the slots and keep their room after a compaction. The walk
+// by range-for and by ForEach.
+void ExpectTypedWalksSettle(const std::function<void(ecs::Group<TestEntity>&, long&)>& walk) {
   TestContext ctx;
   auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
   std::vector<TestEntity*> es;
@@ -175,7 +177,7 @@ TEST(Allocation, TypedWalksAndTheColumnsTheyReadAllocateNothing) {
   }
   long sum = 0;
   auto frame = [&](int i) {
-    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>()) sum += score.Value;
+    walk(group, sum);
     TestEntity* e = es[static_cast<std::size_t>(i % 10)];
     e->ReplaceScore(i);
     e->RemoveScore();  // leaves: a hole, compacted every few frames
@@ -191,6 +193,16 @@ TEST(Allocation, TypedWalksAndTheColumnsTheyReadAllocateNothing) {
   EXPECT_EQ(counted, 0);
   EXPECT_EQ(group.count(), 10);
   EXPECT_GT(sum, 0);
+}
+
+TEST(Allocation, TypedWalksAndTheColumnsTheyReadAllocateNothing) {
+  ExpectTypedWalksSettle([](ecs::Group<TestEntity>& group, long& sum) {
+    for (auto [e, score, adId] : group.With<ScoreComponent, AdIdComponent>()) sum += score.Value;
+  });
+  ExpectTypedWalksSettle([](ecs::Group<TestEntity>& group, long& sum) {
+    group.With<ScoreComponent, AdIdComponent>().ForEach(
+        [&](const ScoreComponent& score, const AdIdComponent&) { sum += score.Value; });
+  });
 }
 
 }  // namespace

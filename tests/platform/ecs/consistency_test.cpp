@@ -11,15 +11,20 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ecstest {
 namespace {
 
-class ConsistencyTest : public ::testing::TestWithParam<unsigned> {};
+// How the typed walks of the sequence go: by range-for or by ForEach.
+enum class Walk { RangeFor, ForEach };
+
+class ConsistencyTest : public ::testing::TestWithParam<std::tuple<unsigned, Walk>> {};
 
 TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
-  std::mt19937 rng(GetParam());
+  const Walk walkForm = std::get<1>(GetParam());
+  std::mt19937 rng(std::get<0>(GetParam()));
   TestContext ctx;
   const std::vector<ecs::Matcher> matchers = {
       ecs::Matcher::AllOf({L::AdId}),
@@ -42,7 +47,28 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
   // Typed walks keep their columns from here on; each step checks them against the entities.
   auto typedWalk = [&](std::size_t g) {
     std::vector<TestEntity*> out;
-    if (g == 0) {
+    if (walkForm == Walk::ForEach) {
+      if (g == 0) {
+        groups[0]->With<AdIdComponent>().ForEach([&](TestEntity* x, AdIdComponent& adId) {
+          EXPECT_EQ(&adId, &x->adId());
+          out.push_back(x);
+        });
+      } else if (g == 1) {
+        groups[1]->With<ScoreComponent, AdIdComponent>().ForEach(
+            [&](TestEntity* x, ScoreComponent& score, AdIdComponent& adId) {
+              EXPECT_EQ(&score, &x->score());
+              EXPECT_EQ(&adId, &x->adId());
+              out.push_back(x);
+            });
+      } else if (g == 3) {
+        groups[3]->With<ActiveGameComponent>().ForEach([&](TestEntity* x, ActiveGameComponent& flag) {
+          EXPECT_EQ(&flag, &x->GetComponent(L::ActiveGame));
+          out.push_back(x);
+        });
+      } else {
+        for (TestEntity* x : *groups[g]) out.push_back(x);
+      }
+    } else if (g == 0) {
       for (auto [x, adId] : groups[0]->With<AdIdComponent>()) {
         EXPECT_EQ(&adId, &x->adId());
         out.push_back(x);
@@ -121,17 +147,23 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
         }
         e = nullptr;
         break;
-      case 10:  // the same through a typed walk
-        for (auto [x, score, adId] : groups[1]->With<ScoreComponent, AdIdComponent>()) {
+      case 10: {  // the same through a typed walk
+        auto change = [](TestEntity* x, ScoreComponent& score) {
           if (score.Value % 4 == 0)
             x->RemoveAdId();
           else if (score.Value % 4 == 1)
             x->Destroy();
           else if (score.Value % 4 == 2)
             x->ReplaceScore(score.Value + 1);
-        }
+        };
+        if (walkForm == Walk::ForEach)
+          groups[1]->With<ScoreComponent, AdIdComponent>().ForEach(
+              [&](TestEntity* x, ScoreComponent& score, AdIdComponent&) { change(x, score); });
+        else
+          for (auto [x, score, adId] : groups[1]->With<ScoreComponent, AdIdComponent>()) change(x, score);
         e = nullptr;
         break;
+      }
     }
     if (e) {
       const bool isIn = snapshotMembership(e);
@@ -180,7 +212,13 @@ TEST_P(ConsistencyTest, GroupsCollectorsAndIndicesFollowEveryChange) {
   EXPECT_EQ(ctx.retainedEntitiesCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ConsistencyTest, ::testing::Values(1u, 2u, 3u, 42u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ConsistencyTest,
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u, 42u),
+                                            ::testing::Values(Walk::RangeFor, Walk::ForEach)),
+                         [](const ::testing::TestParamInfo<std::tuple<unsigned, Walk>>& testInfo) {
+                           return (std::get<1>(testInfo.param) == Walk::ForEach ? "ForEach" : "RangeFor") +
+                                  std::to_string(std::get<0>(testInfo.param));
+                         });
 
 }  // namespace
 }  // namespace ecstest

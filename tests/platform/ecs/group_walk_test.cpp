@@ -10,7 +10,10 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ecstest {
@@ -225,10 +228,181 @@ const WalkCase kWalkCases[] = {
      {0, 10, 2, 3, 4, 5, 6, 70}},
 };
 
+// The same cases through ForEach, the walk that calls a function per row.
+TEST_P(GroupWalkTest, ForEachFollowsTheGroup) {
+  const WalkCase& c = GetParam();
+  Walked w;
+  (void)w.group.With<ScoreComponent>();
+  if (c.before) c.before(w);
+  std::vector<int> seen;
+  w.group.With<ScoreComponent>().ForEach([&](TestEntity* e, ScoreComponent& score) {
+    EXPECT_EQ(&score, &e->score()) << "row of Entity_" << e->creationIndex();
+    seen.push_back(score.Value);
+    if (c.during) c.during(w, e, score);
+  });
+  EXPECT_THAT(seen, ElementsAreArray(c.seen));
+  EXPECT_THAT(WalkScores(w.group), ElementsAreArray(c.after));
+  EXPECT_EQ(w.group.count(), static_cast<int>(c.after.size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, GroupWalkTest, ::testing::ValuesIn(kWalkCases),
                          [](const ::testing::TestParamInfo<WalkCase>& testInfo) {
                            return std::string(testInfo.param.name);
                          });
+
+// Shapes of groups, where their members' objects lie, for walks over one and two columns.
+struct Shape {
+  const char* name;
+  std::function<void(TestContext&, std::vector<TestEntity*>&)> make;
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+// Entities with a Score, an AdId and the ActiveGame flag each, made one after the other.
+void MakeMembers(TestContext& ctx, std::vector<TestEntity*>& es, int count) {
+  for (int i = 0; i < count; ++i) {
+    es.push_back(ctx.CreateEntity());
+    es.back()->AddScore(i);
+    es.back()->AddAdId("a" + std::to_string(i));
+    es.back()->isActiveGame(true);
+  }
+}
+
+class ForEachShapeTest : public ::testing::TestWithParam<Shape> {};
+
+// ForEach hands out the rows of the range-for, the same objects in the same order, with the
+// member or without.
+TEST_P(ForEachShapeTest, SameRowsAsTheRangeFor) {
+  TestContext ctx;
+  auto& scores = ctx.GetGroup(TestMatcher::Score());
+  auto& both = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  auto& flagged = ctx.GetGroup(ecs::Matcher::AllOf({L::ActiveGame, L::Score}));
+  std::vector<TestEntity*> es;
+  GetParam().make(ctx, es);
+
+  using One = std::vector<std::pair<TestEntity*, const ScoreComponent*>>;
+  One rangeFor, withMember;
+  std::vector<const ScoreComponent*> rangeForObjects, objects;
+  for (auto [e, score] : scores.With<ScoreComponent>()) {
+    rangeFor.emplace_back(e, &score);
+    rangeForObjects.push_back(&score);
+  }
+  scores.With<ScoreComponent>().ForEach(
+      [&](TestEntity* e, ScoreComponent& score) { withMember.emplace_back(e, &score); });
+  scores.With<ScoreComponent>().ForEach([&](const ScoreComponent& score) { objects.push_back(&score); });
+  EXPECT_EQ(withMember, rangeFor);
+  EXPECT_EQ(objects, rangeForObjects);
+  EXPECT_EQ(rangeFor.size(), static_cast<std::size_t>(scores.count()));
+
+  using Two = std::vector<std::tuple<TestEntity*, const ScoreComponent*, const AdIdComponent*>>;
+  Two rangeForTwo, forEachTwo;
+  for (auto [e, score, adId] : both.With<ScoreComponent, AdIdComponent>()) rangeForTwo.emplace_back(e, &score, &adId);
+  both.With<ScoreComponent, AdIdComponent>().ForEach(
+      [&](TestEntity* e, ScoreComponent& score, AdIdComponent& adId) { forEachTwo.emplace_back(e, &score, &adId); });
+  EXPECT_EQ(forEachTwo, rangeForTwo);
+  for (const auto& [e, score, adId] : forEachTwo) {
+    EXPECT_EQ(score, &e->score());
+    EXPECT_EQ(adId, &e->adId());
+  }
+
+  std::vector<std::pair<const ecs::IComponent*, const ScoreComponent*>> rangeForFlag, forEachFlag;
+  for (auto [e, flag, score] : flagged.With<ActiveGameComponent, ScoreComponent>())
+    rangeForFlag.emplace_back(&flag, &score);
+  flagged.With<ActiveGameComponent, ScoreComponent>().ForEach(
+      [&](ActiveGameComponent& flag, ScoreComponent& score) { forEachFlag.emplace_back(&flag, &score); });
+  EXPECT_EQ(forEachFlag, rangeForFlag);
+  EXPECT_EQ(forEachFlag.size(), static_cast<std::size_t>(flagged.count()));
+}
+
+const Shape kShapes[] = {
+    {"Empty", [](TestContext&, std::vector<TestEntity*>&) {}},
+    {"OneMember", [](TestContext& ctx, std::vector<TestEntity*>& es) { MakeMembers(ctx, es, 1); }},
+    {"ObjectsSideBySide", [](TestContext& ctx, std::vector<TestEntity*>& es) { MakeMembers(ctx, es, 40); }},
+    {"ManyMembersOverSeveralChunks",  // the pools' chunks end inside the group
+     [](TestContext& ctx, std::vector<TestEntity*>& es) { MakeMembers(ctx, es, 6000); }},
+    {"HolesAndRejoins",
+     [](TestContext& ctx, std::vector<TestEntity*>& es) {
+       MakeMembers(ctx, es, 30);
+       for (std::size_t i : {0u, 7u, 8u, 9u, 29u}) es[i]->RemoveScore();
+       es[8]->AddScore(80);
+       es[12]->Destroy();
+       es[20]->RemoveAdId();
+     }},
+    {"ObjectsInReverseOrder",  // runs that step backwards
+     [](TestContext& ctx, std::vector<TestEntity*>& es) {
+       MakeMembers(ctx, es, 20);
+       for (TestEntity* e : es) e->RemoveScore();
+       for (std::size_t i = 0; i < es.size(); ++i) es[i]->AddScore(static_cast<int>(i));
+     }},
+    {"ReplacedObjectsBreakTheRuns",
+     [](TestContext& ctx, std::vector<TestEntity*>& es) {
+       MakeMembers(ctx, es, 30);
+       for (std::size_t i : {3u, 4u, 17u}) es[i]->ReplaceScore(static_cast<int>(i) + 100);
+       for (std::size_t i : {10u, 25u}) es[i]->ReplaceAdId("b");
+     }},
+    {"TooScatteredForRuns",  // every other object replaced: read from the columns
+     [](TestContext& ctx, std::vector<TestEntity*>& es) {
+       MakeMembers(ctx, es, 24);
+       for (std::size_t i = 1; i < es.size(); i += 2) es[i]->ReplaceScore(static_cast<int>(i));
+     }},
+    {"MostLeftAndTheSlotsClosedUp",
+     [](TestContext& ctx, std::vector<TestEntity*>& es) {
+       MakeMembers(ctx, es, 30);
+       for (std::size_t i = 0; i < 20; ++i) es[i]->RemoveScore();
+       for (std::size_t i = 0; i < 5; ++i) es[i]->AddScore(static_cast<int>(i));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ForEachShapeTest, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& testInfo) {
+                           return std::string(testInfo.param.name);
+                         });
+
+// Changes made by the function halfway through a walk over two columns whose runs break at
+// different members, as the range-for sees them.
+TEST(GroupWalk, ForEachOverTwoColumnsFollowsChangesAhead) {
+  TestContext ctx;
+  auto& group = ctx.GetGroup(ecs::Matcher::AllOf({L::Score, L::AdId}));
+  std::vector<TestEntity*> es;
+  MakeMembers(ctx, es, 12);
+  es[3]->ReplaceAdId("b3");
+  es[7]->ReplaceScore(70);
+  const auto changeAhead = [&](TestEntity* e) {
+    if (e == es[4]) {
+      es[6]->ReplaceAdId("c6");
+      es[8]->RemoveAdId();
+      es[10]->ReplaceScore(100);
+      ctx.CreateEntity()->AddScore(120);  // no AdId: not a member
+      es.push_back(ctx.CreateEntity());
+      es.back()->AddScore(130);
+      es.back()->AddAdId("a13");
+    }
+  };
+  std::vector<std::string> rows;
+  group.With<ScoreComponent, AdIdComponent>().ForEach([&](TestEntity* e, ScoreComponent& score, AdIdComponent& adId) {
+    EXPECT_EQ(&score, &e->score()) << "row of Entity_" << e->creationIndex();
+    EXPECT_EQ(&adId, &e->adId()) << "row of Entity_" << e->creationIndex();
+    rows.push_back(adId.Value + ":" + std::to_string(score.Value));
+    changeAhead(e);
+  });
+  EXPECT_THAT(rows, ElementsAreArray({"a0:0", "a1:1", "a2:2", "b3:3", "a4:4", "a5:5", "c6:6", "a7:70", "a9:9",
+                                      "a10:100", "a11:11", "a13:130"}));
+}
+
+// A function that throws ends the walk there and the exception reaches the caller; the group
+// is changed and walked as before.
+TEST(GroupWalk, ForEachEndsWhenTheFunctionThrows) {
+  Walked w;
+  std::vector<int> seen;
+  EXPECT_THROW(w.group.With<ScoreComponent>().ForEach([&](ScoreComponent& score) {
+    seen.push_back(score.Value);
+    if (score.Value == 3) throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_THAT(seen, ElementsAreArray({0, 1, 2, 3}));
+  for (int i = 0; i < 6; ++i) w.es[static_cast<std::size_t>(i)]->RemoveScore();
+  EXPECT_THAT(WalkScores(w.group), ElementsAreArray({6, 7}));
+}
 
 TEST(GroupWalk, ColumnMadeLateStartsFromTheMembersInOrder) {
   Walked w;
