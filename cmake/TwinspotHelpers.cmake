@@ -36,6 +36,21 @@ function(twinspot_test)
     PROPERTIES ENVIRONMENT "TWINSPOT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# twinspot_test_again(name PREFIX p ENVIRONMENT VAR=value)
+# The cases of the test program `name` once more as CTest tests named p<case>, run with the
+# variable VAR set (a second mode of the code under test, read at its start). One variable
+# only, in place of TWINSPOT_SOURCE_DIR (see twinspot_test): for programs that read no files
+# of the source tree.
+function(twinspot_test_again name)
+  cmake_parse_arguments(A "" "PREFIX;ENVIRONMENT" "" ${ARGN})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DISCOVERY_TIMEOUT 120
+    NO_PRETTY_VALUES
+    TEST_PREFIX "${A_PREFIX}"
+    PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+endfunction()
+
 # twinspot_bench(NAME name SOURCES ... LIBS ...)
 function(twinspot_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})

@@ -17,6 +17,11 @@
 #endif
 #endif
 
+#if defined(ECS_PLAIN_BLOCKS)
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace ecs::detail {
 
 namespace {
@@ -76,23 +81,6 @@ void BlockPool::Free(void* block) noexcept {
   free_ = b;
 }
 
-#ifdef ECS_PLAIN_BLOCKS
-
-void* BlockAllocate(std::size_t size) { return ::operator new(size); }
-void BlockFree(void* block, std::size_t) noexcept { ::operator delete(block); }
-void* BlockAllocate(BlockPool& pool, std::size_t size) {
-  void* block = ::operator new(size);
-  ++pool.live_;
-  return block;
-}
-void BlockFree(BlockPool& pool, void* block, std::size_t) noexcept {
-  if (block == nullptr) return;
-  --pool.live_;
-  ::operator delete(block);
-}
-
-#else
-
 namespace {
 
 constexpr std::size_t kClasses = kMaxBlockSize / BlockPool::kGranule;
@@ -100,16 +88,32 @@ thread_local BlockPool tClasses[kClasses];
 
 BlockPool& ClassOf(std::size_t size) { return tClasses[Rounded(size) / BlockPool::kGranule - 1]; }
 
+// Under the address sanitizer every block is an allocation of its own, so the sanitizer sees
+// each object alone; TWINSPOT_ECS_POOLED_BLOCKS=1 keeps the pools there too (the test build
+// runs the entity tests both ways, the pools' walks being the optimised build's). Read once,
+// at the first block, so a process never mixes the two.
+#if defined(ECS_PLAIN_BLOCKS)
+bool PlainBlocks() {
+  static const bool plain = [] {
+    const char* pooled = std::getenv("TWINSPOT_ECS_POOLED_BLOCKS");
+    return pooled == nullptr || std::strcmp(pooled, "1") != 0;
+  }();
+  return plain;
+}
+#else
+constexpr bool PlainBlocks() { return false; }
+#endif
+
 }  // namespace
 
 void* BlockAllocate(std::size_t size) {
-  if (size > kMaxBlockSize) return ::operator new(size);
+  if (PlainBlocks() || size > kMaxBlockSize) return ::operator new(size);
   return ClassOf(size).Allocate(size);
 }
 
 void BlockFree(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  if (size > kMaxBlockSize) {
+  if (PlainBlocks() || size > kMaxBlockSize) {
     ::operator delete(block);
     return;
   }
@@ -118,6 +122,11 @@ void BlockFree(void* block, std::size_t size) noexcept {
 
 // A size other than the pool's (a class derived from the pool's type) goes by its size class.
 void* BlockAllocate(BlockPool& pool, std::size_t size) {
+  if (PlainBlocks()) {
+    void* block = ::operator new(size);
+    ++pool.live_;
+    return block;
+  }
   if (size > kMaxBlockSize || (pool.blockSize() != 0 && Rounded(size) != pool.blockSize())) return BlockAllocate(size);
   void* block = pool.Allocate(size);
   ++pool.live_;
@@ -126,11 +135,14 @@ void* BlockAllocate(BlockPool& pool, std::size_t size) {
 
 void BlockFree(BlockPool& pool, void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
+  if (PlainBlocks()) {
+    --pool.live_;
+    ::operator delete(block);
+    return;
+  }
   if (size > kMaxBlockSize || Rounded(size) != pool.blockSize()) return BlockFree(block, size);
   --pool.live_;
   pool.Free(block);
 }
-
-#endif
 
 }  // namespace ecs::detail
