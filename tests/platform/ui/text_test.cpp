@@ -512,10 +512,14 @@ TEST(TrueType, CharactersTheMainFaceLacksAreMeasuredWithTheFallback) {
   struct Case {
     char32_t cp;
     int face;
+    bool covered;  // a face has it: it does not show as a box
   };
-  for (const Case c : {Case{U'i', 0}, Case{U'W', 0}, Case{U'\u05D0', 1}, Case{U'\u05E9', 1}, Case{U'\u4E00', 0}}) {
+  for (const Case c : {Case{U'i', 0, true}, Case{U'W', 0, true}, Case{U'\u05D0', 1, true}, Case{U'\u05E9', 1, true},
+                       Case{U'\u4E00', 0, false}}) {
     SCOPED_TRACE(static_cast<unsigned>(c.cp));
     EXPECT_EQ(chain->faceIndex(c.cp), c.face);
+    EXPECT_EQ(chain->covers(c.cp), c.covered);
+    EXPECT_EQ(mono->covers(c.cp), c.face == 0 && c.covered) << "the main face alone";
     const ui::TrueTypeMetrics& from = c.face == 0 ? *mono : *sans;
     EXPECT_FLOAT_EQ(chain->advance(c.cp, false), from.advance(c.cp, false));
     EXPECT_FLOAT_EQ(chain->advance(c.cp, true), from.advance(c.cp, true));
