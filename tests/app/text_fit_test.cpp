@@ -279,7 +279,7 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
       ASSERT_TRUE(main && sans) << "the app's fonts are registered";
     }  // the picture is drawn as the run finishes
     ASSERT_TRUE(std::filesystem::exists(*options.screen.screenshot));
-    ASSERT_EQ(main->faces().size(), 2u);
+    ASSERT_EQ(main->faces().size(), 3u);
     EXPECT_TRUE(main->faceRead(0));
     EXPECT_FALSE(main->faceRead(1)) << "the rate button's star is a picture";
     EXPECT_EQ(sans->facesRead() > 0, c.sansRead);
@@ -287,31 +287,34 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
   }
 }
 
-// The app's fonts with the DejaVu Sans folder missing: nothing is logged while no text needs
-// it; the first character Quicksand lacks logs the fallback's file once and is measured with
-// Quicksand, and "DejaVuSans" logs its file once and measures as a fixed-advance font.
+// The app's fonts with the fallbacks' folders missing: nothing is logged while no text needs
+// them; the first character Quicksand lacks logs each fallback's file once and is measured
+// with Quicksand, and "DejaVuSans" logs its file once and measures as a fixed-advance font.
 TEST(AppFonts, AMissingFallbackFolderIsLoggedWhenItsTextFirstShows) {
   const std::string missing = "/nonexistent/twinspot-dejavu";
+  const std::string missingIpa = "/nonexistent/twinspot-ipa";
   std::vector<std::string> errors;
   test_support::ScopedLogListener listener([&](engine::LogLevel level, std::string_view line) {
     if (level == engine::LogLevel::Error) errors.emplace_back(line);
   });
-  const auto fonts = app_fonts::Load({.dejavu = missing});
-  ASSERT_EQ(fonts.size(), 2u);
+  const auto fonts = app_fonts::Load({.dejavu = missing, .ipa = missingIpa});
+  ASSERT_EQ(fonts.size(), 3u);
   EXPECT_TRUE(errors.empty()) << errors.front();
   const ui::GlyphMetrics& main = *fonts[0]->metrics;
   const ui::GlyphMetrics& sans = *fonts[1]->metrics;
   EXPECT_EQ(fonts[0]->name, "Default");
   EXPECT_EQ(fonts[1]->name, "DejaVuSans");
+  EXPECT_EQ(fonts[2]->name, "IPAPGothic");
   const float star = main.advance(U'\u2605', false);
   EXPECT_EQ(main.faceIndex(U'\u2605'), 0);
   EXPECT_FLOAT_EQ(main.advance(U'\u2605', false), star);
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find(missing + "/DejaVuSans.ttf"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find(missingIpa + "/ipagp.ttf"), std::string::npos) << errors[1];
   EXPECT_FALSE(main.fixedAdvance()) << "Latin text keeps Quicksand";
   EXPECT_TRUE(sans.fixedAdvance());
   EXPECT_FLOAT_EQ(sans.advance(U'W', false), ui::FixedMetrics().advance(U'W', false));
-  EXPECT_EQ(errors.size(), 1u) << "the same file, logged once";
+  EXPECT_EQ(errors.size(), 2u) << "the same files, logged once";
 }
 
 TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
@@ -362,7 +365,8 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
 
 // Every label of every template, in every shipped language, is drawn with a font that has
 // all the letters of its text, from one face: the theme gives the languages Quicksand lacks
-// ("Russian", "Ukrainian", "Greek") DejaVu Sans; Polish and Turkish letters are Quicksand's.
+// DejaVu Sans ("Russian", "Ukrainian", "Greek") or IPA P Gothic ("Japanese"); Polish and
+// Turkish letters are Quicksand's.
 // A label checks against the font it takes in that language (a themed label's language font,
 // else the font it was built with).
 TEST_F(TextFitTest, EveryTemplatesLabelsGetAFontThatHasTheirLetters) {
@@ -419,7 +423,7 @@ TEST_F(TextFitTest, EveryTemplatesLabelsGetAFontThatHasTheirLetters) {
 
 // The same for what the running app shows, texts its views write included (the HUD's level,
 // the bonus slot's caption over the board, the level-end popups), in a language of each script
-// beyond Quicksand's basic Latin (Cyrillic, Greek, Latin with Polish letters): each shown text's
+// beyond Quicksand's basic Latin (Cyrillic, Greek, Latin with Polish letters, Japanese): each shown text's
 // letters come from one face of the font it is drawn with.
 TEST_F(TextFitTest, TheShownTextsOfAPlayedLevelHaveTheirLettersInEachScript) {
   ASSERT_FALSE(dir.empty());
@@ -453,7 +457,7 @@ TEST_F(TextFitTest, TheShownTextsOfAPlayedLevelHaveTheirLettersInEachScript) {
     }
     return shown;
   };
-  for (const char* language : {"Russian", "Greek", "Polish"}) {
+  for (const char* language : {"Russian", "Greek", "Polish", "Japanese"}) {
     SCOPED_TRACE(language);
     options.language = language;
     std::vector<std::string> faults;

@@ -128,8 +128,8 @@ TEST(LanguageUtilTest, TheFixedNamesAndTheImplementedOnes) {
   // The shipped resources are named as the device names its languages: a misspelt file
   // would never be read.
   EXPECT_EQ(LanguageUtil::GetImplementedLanguages(),
-            (std::vector<std::string>{"Dutch", "French", "German", "Greek", "Italian", "Polish", "Portuguese",
-                                      "Russian", "Spanish", "Turkish", "Ukrainian", "English"}));
+            (std::vector<std::string>{"Dutch", "French", "German", "Greek", "Italian", "Japanese", "Polish",
+                                      "Portuguese", "Russian", "Spanish", "Turkish", "Ukrainian", "English"}));
 }
 
 TEST(LanguageUtilTest, ResourceNamesNeverBecomePaths) {
@@ -200,7 +200,7 @@ TEST_F(LocalizationFeatureTest, StartsFromTheDeviceLanguageAndFallsBackToTheBase
     const char* title;
   };
   for (const Case& c : {Case{"German", "Level geschafft!"}, Case{"Unknown", "Level complete!"},
-                        Case{"Japanese", "Level complete!"}, Case{"../French", "Level complete!"}}) {
+                        Case{"Korean", "Level complete!"}, Case{"../French", "Level complete!"}}) {
     engine::Engine engine;
     engine.device().info().systemLanguage = c.device;
     engine.device().info().country = "FR";
