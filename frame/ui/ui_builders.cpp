@@ -39,6 +39,8 @@ ui::Label& Text(ui::RectTransform& rect, float size, math::Color color, std::str
   label.setColor(color);
   label.setAlignment(align);
   label.setRaycastTarget(false);
+  // Its text is the current language's (a view writes it, no UiLabel chooses the font).
+  if (ThemeFont font = LanguageFont()) label.setFont(std::move(font));
   label.setText(std::move(text));
   return label;
 }

@@ -32,7 +32,7 @@ ui::RectTransform& Place(engine::SceneObject& parent, const char* name, math::Ve
 ui::RectTransform& Stretch(engine::SceneObject& parent, const char* name, float inset = 0.f);
 
 // A label of one size and colour, centred in its rectangle unless told otherwise, that takes
-// no presses.
+// no presses, in the font the theme lists for the current language if it lists one.
 ui::Label& Text(ui::RectTransform& rect, float size, math::Color color, std::string text = {},
                 ui::TextAlignment align = {ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
 

@@ -1,5 +1,6 @@
 #include "frame/ui/ui_labels.h"
 
+#include "entity/app/generated/Config.h"
 #include "entity/app/listener_context_extension.h"
 #include "entity/game/contexts.h"
 #include "frame/localization/localization.h"
@@ -33,12 +34,41 @@ void BaseLabel::Localize() {
 
 void BaseLabel::OnAnyLocalization(AppEntity*, const std::shared_ptr<Localization>&) { Localize(); }
 
-std::string BaseLabel::FontLanguage() const {
+namespace {
+
+std::string CurrentLanguage(engine::Engine* engine) {
   AppContext& app = Contexts::sharedInstance().app();
   if (app.hasLanguage()) return app.language().Value;
-  if (engine::Engine* e = engine()) return e->device().info().systemLanguage;
+  if (engine != nullptr) return engine->device().info().systemLanguage;
   return {};
 }
+
+const IThemeConfig* ActiveTheme() {
+  ConfigContext& config = Contexts::sharedInstance().config();
+  return config.hasThemeConfig() ? config.themeConfig().value.get() : nullptr;
+}
+
+template <class Entries>
+ThemeFont FontListedFor(const Entries& entries) {
+  const std::string language = CurrentLanguage(engine::Engine::current());
+  for (const auto& entry : entries)
+    if (entry.Language == language) return entry.Font;
+  return nullptr;
+}
+
+}  // namespace
+
+ThemeFont LanguageFont() {
+  const IThemeConfig* theme = ActiveTheme();
+  return theme != nullptr ? FontListedFor(theme->FontOverwrite()) : nullptr;
+}
+
+ThemeFont WorldLanguageFont() {
+  const IThemeConfig* theme = ActiveTheme();
+  return theme != nullptr ? FontListedFor(theme->WorldFontOverwrite()) : nullptr;
+}
+
+std::string BaseLabel::FontLanguage() const { return CurrentLanguage(engine()); }
 
 void BaseLabel::awake() {
   if (const ui::TextProperties* text = TextComponent()) {

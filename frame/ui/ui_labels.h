@@ -94,6 +94,13 @@ class WorldLabel : public BaseLabel {
   void UpdateState() override;
 };
 
+// The fonts the active theme lists for the current language (the App Language, else the
+// device's), from its FontOverwrite and WorldFontOverwrite entries as the labels read them;
+// null when it lists none or no theme is active. For plain labels and 3D texts a view writes
+// without a UiLabel or WorldLabel, so that their letters come from the language's font too.
+ThemeFont LanguageFont();
+ThemeFont WorldLanguageFont();
+
 // Raises OnPointerClicked on each pointer click on its object.
 class OnPointerClickHandler : public engine::Behaviour, public ui::IPointerClickHandler {
  public:

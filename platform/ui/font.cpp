@@ -287,6 +287,12 @@ int TrueTypeMetrics::faceIndex(char32_t cp) const {
   return 0;
 }
 
+bool TrueTypeMetrics::covers(char32_t cp) const {
+  if (!main().read) return false;
+  const Face* face = pairs_[static_cast<std::size_t>(faceIndex(cp))]->regularFace();
+  return face != nullptr && stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp)) != 0;
+}
+
 float TrueTypeMetrics::advance(char32_t cp, bool bold) const {
   if (!main().read) return 0.6f;
   const Face& f = pairs_[static_cast<std::size_t>(faceIndex(cp))]->of(bold);

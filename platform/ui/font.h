@@ -25,6 +25,9 @@ class GlyphMetrics {
   // Which of the font's faces (Font::faces) draws a character: 0 the main face, higher a
   // fallback for characters the main face lacks.
   virtual int faceIndex(char32_t) const { return 0; }
+  // Whether one of the font's faces has a glyph for the character (else it shows as a box);
+  // true for metrics without faces, whose renderer picks a face of its own.
+  virtual bool covers(char32_t) const { return true; }
   // True when every character advances the same fixed amount (FixedMetrics, or a font whose
   // faces could not be read): a renderer then draws with a monospaced face.
   virtual bool fixedAdvance() const { return false; }
@@ -101,6 +104,7 @@ class TrueTypeMetrics final : public GlyphMetrics {
   float descent() const override;
   float lineGap() const override;
   int faceIndex(char32_t cp) const override;
+  bool covers(char32_t cp) const override;
   bool fixedAdvance() const override;
   // The faces as given, main face first: faceIndex() counts them (a face that cannot be read
   // is never its answer), so a renderer draws with these.

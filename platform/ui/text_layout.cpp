@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace ui {
 
@@ -19,6 +20,32 @@ float saneSize(float v, float fallback) {
 }
 
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\u3000'; }
+
+// Japanese and Chinese are written without spaces: a line may break between any two of their
+// characters, except before closing marks and small kana and after opening brackets.
+bool isIdeographic(char32_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60);
+}
+
+bool staysAfter(char32_t c) {  // never starts a line
+  static constexpr std::u32string_view kClosing =
+      U"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\u300D\u300F\uFF09\u3011\u3009\u300B\u3015"
+      U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5"
+      U"\u30E7\u30EE\u30F5\u30F6\u309D\u309E\u30FD\u30FE\u3005\u2026!?.,:;)]}%";
+  return kClosing.find(c) != std::u32string_view::npos;
+}
+
+bool staysBefore(char32_t c) {  // never ends a line
+  static constexpr std::u32string_view kOpening = U"\u300C\u300E\uFF08\u3010\u3008\u300A\u3014([{";
+  return kOpening.find(c) != std::u32string_view::npos;
+}
+
+// Whether a line may break between `before` and `after` though no space stands there.
+bool breaksBetween(char32_t before, char32_t after) {
+  return (isIdeographic(before) || isIdeographic(after)) && !isSpace(before) && !isSpace(after) && !staysAfter(after) &&
+         !staysBefore(before);
+}
 
 struct Char {
   char32_t cp;
@@ -67,7 +94,7 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
 
   size_t i = 0;
   float x = 0.f;
-  size_t lastBreak = SIZE_MAX;  // index of the first char after the last space of the line
+  size_t lastBreak = SIZE_MAX;  // first char after the line's last break (a space, or between ideographs)
   while (i < r.chars.size()) {
     const Char& c = r.chars[i];
     if (c.cp == U'\n') {
@@ -77,6 +104,7 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
       lastBreak = SIZE_MAX;
       continue;
     }
+    if (i > lineBegin && breaksBetween(r.chars[i - 1].cp, c.cp)) lastBreak = i;
     const float a = advanceOf(m, c, i > lineBegin ? &r.chars[i - 1] : nullptr);
     if (wrap && !isSpace(c.cp) && i > lineBegin && x + a > wrapWidth + kEpsilon) {
       size_t breakAt = i;

@@ -9,6 +9,7 @@
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "frame/config/user_settings.h"
+#include "frame/localization/language_util.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -349,10 +350,12 @@ TEST_F(DebugOptionsRunTest, LanguagesAreChosenAndSteppedWithoutGettingStuck) {
   app.ReplaceLanguage("English");
   ASSERT_TRUE(Options().Press("PreviousLang"));
   EXPECT_NE(app.language().Value, "English");
-  // From a language, stepping forward visits every implemented language once per cycle.
+  // From a language, stepping forward visits every implemented language once per cycle (two
+  // cycles' worth of steps, however many languages ship).
   app.ReplaceLanguage("English");
   std::vector<std::string> visited;
-  for (int i = 0; i < 12; ++i) {
+  const std::size_t steps = 2 * LanguageUtil::GetImplementedLanguages().size();
+  for (std::size_t i = 0; i < steps; ++i) {
     ASSERT_TRUE(Options().Press("NextLang"));
     Frames(1);
     visited.push_back(app.language().Value);

@@ -4,9 +4,12 @@
 // each text of the 3D scene) must lie inside the label's rectangle, and no other graphic of a
 // button may be drawn over its text (the advert badge beside a caption).
 #include "app/fonts.h"
+#include "app/screens/main_menu_view.h"
 #include "entity/app/generated/App.h"
+#include "frame/localization/language_util.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
+#include "frame/ui/ui_labels.h"
 #include "game/levels/level_end_popups.h"
 #include "meta/skins/skin_views.h"
 #include "platform/engine/resources.h"
@@ -35,6 +38,8 @@
 namespace {
 
 constexpr float kSlack = 0.5f;  // canvas units a glyph may stand out (rounding)
+// The same for texts in the 3D scene, in world units (a board block is about one unit wide).
+constexpr float kWorldSlack = 0.01f;
 
 // The object's path below the template's root ("Panel/ContinueButton/Label").
 // Whether `object` lies under a glint (up to `top`): the glint's stripe crosses the button's
@@ -69,9 +74,9 @@ std::optional<math::Rect> InkOf(const ui::TextLayout& layout) {
   return ink;
 }
 
-bool Inside(const math::Rect& ink, const math::Rect& box) {
-  return ink.xMin() >= box.xMin() - kSlack && ink.xMax() <= box.xMax() + kSlack && ink.yMin() >= box.yMin() - kSlack &&
-         ink.yMax() <= box.yMax() + kSlack;
+bool Inside(const math::Rect& ink, const math::Rect& box, float slack = kSlack) {
+  return ink.xMin() >= box.xMin() - slack && ink.xMax() <= box.xMax() + slack && ink.yMin() >= box.yMin() - slack &&
+         ink.yMax() <= box.yMax() + slack;
 }
 
 bool Overlap(const math::Rect& a, const math::Rect& b) {
@@ -117,6 +122,28 @@ void ShowKeysAsTheirTexts(engine::SceneObject& root, const Localization& texts) 
   }
 }
 
+// Texts views write into plain labels of a template when it shows, each with its widest
+// argument, written as the views write them: in the font the theme lists for the language (a
+// plain label takes it when it is built; the bonus slot's view sets its caption's).
+void ShowViewTexts(engine::SceneObject& root, const std::string& templateName, const Localization& texts) {
+  struct ViewText {
+    const char* templateName;
+    const char* path;
+    std::string text;
+  };
+  for (const ViewText& v : {ViewText{"Twinspot GameUi", "CurrentLevel", texts.GameMenuLevel("10000")},
+                            ViewText{"TileView", "Caption", texts.TwinspotBonusSlotCaption()}}) {
+    if (templateName != v.templateName) continue;
+    engine::SceneObject* object = root.findChild(v.path);
+    ASSERT_NE(object, nullptr) << templateName << " has " << v.path;
+    if (auto* label = object->getComponent<ui::Label>()) label->setText(v.text);
+    if (auto* world = object->getComponent<ui::WorldText>()) {
+      if (ThemeFont font = WorldLanguageFont()) world->setFont(font);
+      world->setText(v.text);
+    }
+  }
+}
+
 // The faults of one built template: texts that leave their boxes, and graphics of a button
 // drawn over its caption.
 // With `picturesBeneath`, also pictures drawn before a caption in its button that lie under a
@@ -132,7 +159,7 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
                                    PathOf(object, root), text, what));
     };
     if (auto* world = object.getComponent<ui::WorldText>()) {
-      if (const auto ink = InkOf(world->layout()); ink && !Inside(*ink, world->rect()))
+      if (const auto ink = InkOf(world->layout()); ink && !Inside(*ink, world->rect(), kWorldSlack))
         fault(world->text(), fmt::format("leaves its box: text {} in box {} at size {:.1f}", Describe(*ink),
                                          Describe(world->rect()), world->layout().fontSize));
     }
@@ -185,6 +212,39 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
   }
 }
 
+// The languages every text is laid out in: each shipped one (the resources the app finds, then
+// English) and "double-length", every English text twice.
+std::vector<std::string> LanguagesToCheck() {
+  std::vector<std::string> languages = LanguageUtil::GetImplementedLanguages();
+  languages.emplace_back("double-length");
+  return languages;
+}
+
+// The code points of a laid-out text that are drawn (no blanks, no line ends).
+std::vector<char32_t> DrawnCharacters(const ui::TextLayout& layout) {
+  std::vector<char32_t> out;
+  for (const ui::Glyph& g : layout.glyphs)
+    if (!g.whitespace && g.character != U'\n') out.push_back(g.character);
+  return out;
+}
+
+// A text's letters against the font it is drawn with: a character no face of the font has
+// shows as a box; letters from two faces (a script the main face lacks drawn by its fallback
+// beside the main face's digits and stops) mix two fonts in one word.
+void CheckLetters(const std::string& text, const ui::TextLayout& layout, const ui::Font& font, const std::string& where,
+                  std::vector<std::string>& faults) {
+  std::vector<int> faces;
+  for (const char32_t c : DrawnCharacters(layout)) {
+    if (!font.metrics->covers(c))
+      faults.push_back(fmt::format("{} (\"{}\"): U+{:04X} shows as a box in \"{}\"", where, text,
+                                   static_cast<unsigned>(c), font.name));
+    const int face = font.metrics->faceIndex(c);
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  }
+  if (faces.size() > 1)
+    faults.push_back(fmt::format("{} (\"{}\"): drawn from {} faces of \"{}\"", where, text, faces.size(), font.name));
+}
+
 // Offline, seeded, starting in English; each test steps through the languages itself.
 class TextFitTest : public test_support::AppRunFixture {
  protected:
@@ -219,7 +279,7 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
       ASSERT_TRUE(main && sans) << "the app's fonts are registered";
     }  // the picture is drawn as the run finishes
     ASSERT_TRUE(std::filesystem::exists(*options.screen.screenshot));
-    ASSERT_EQ(main->faces().size(), 2u);
+    ASSERT_EQ(main->faces().size(), 3u);
     EXPECT_TRUE(main->faceRead(0));
     EXPECT_FALSE(main->faceRead(1)) << "the rate button's star is a picture";
     EXPECT_EQ(sans->facesRead() > 0, c.sansRead);
@@ -227,31 +287,34 @@ TEST_F(TextFitTest, FontFilesAreReadWhenTheirTextFirstShows) {
   }
 }
 
-// The app's fonts with the DejaVu Sans folder missing: nothing is logged while no text needs
-// it; the first character Quicksand lacks logs the fallback's file once and is measured with
-// Quicksand, and "DejaVuSans" logs its file once and measures as a fixed-advance font.
+// The app's fonts with the fallbacks' folders missing: nothing is logged while no text needs
+// them; the first character Quicksand lacks logs each fallback's file once and is measured
+// with Quicksand, and "DejaVuSans" logs its file once and measures as a fixed-advance font.
 TEST(AppFonts, AMissingFallbackFolderIsLoggedWhenItsTextFirstShows) {
   const std::string missing = "/nonexistent/twinspot-dejavu";
+  const std::string missingIpa = "/nonexistent/twinspot-ipa";
   std::vector<std::string> errors;
   test_support::ScopedLogListener listener([&](engine::LogLevel level, std::string_view line) {
     if (level == engine::LogLevel::Error) errors.emplace_back(line);
   });
-  const auto fonts = app_fonts::Load({.dejavu = missing});
-  ASSERT_EQ(fonts.size(), 2u);
+  const auto fonts = app_fonts::Load({.dejavu = missing, .ipa = missingIpa});
+  ASSERT_EQ(fonts.size(), 3u);
   EXPECT_TRUE(errors.empty()) << errors.front();
   const ui::GlyphMetrics& main = *fonts[0]->metrics;
   const ui::GlyphMetrics& sans = *fonts[1]->metrics;
   EXPECT_EQ(fonts[0]->name, "Default");
   EXPECT_EQ(fonts[1]->name, "DejaVuSans");
+  EXPECT_EQ(fonts[2]->name, "IPAPGothic");
   const float star = main.advance(U'\u2605', false);
   EXPECT_EQ(main.faceIndex(U'\u2605'), 0);
   EXPECT_FLOAT_EQ(main.advance(U'\u2605', false), star);
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find(missing + "/DejaVuSans.ttf"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find(missingIpa + "/ipagp.ttf"), std::string::npos) << errors[1];
   EXPECT_FALSE(main.fixedAdvance()) << "Latin text keeps Quicksand";
   EXPECT_TRUE(sans.fixedAdvance());
   EXPECT_FLOAT_EQ(sans.advance(U'W', false), ui::FixedMetrics().advance(U'W', false));
-  EXPECT_EQ(errors.size(), 1u) << "the same file, logged once";
+  EXPECT_EQ(errors.size(), 2u) << "the same files, logged once";
 }
 
 TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
@@ -269,7 +332,9 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
   ASSERT_GE(names.size(), 40u) << "every template of the app is registered";
   std::vector<std::string> faults;
   size_t labelsChecked = 0;
-  for (const std::string language : {"English", "German", "French", "Spanish", "double-length"}) {
+  const std::vector<std::string> languages = LanguagesToCheck();
+  ASSERT_GE(languages.size(), 13u) << "the shipped languages are found";
+  for (const std::string& language : languages) {
     app.ReplaceLanguage(language);
     Frames(run, 1);
     ASSERT_TRUE(app.hasLocalization() && app.localization().value);
@@ -283,6 +348,7 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
         continue;
       }
       ShowKeysAsTheirTexts(*root, *app.localization().value);
+      ShowViewTexts(*root, name, *app.localization().value);
       ui::runLayouts(*root);
       CheckTree(*root, name, language, faults);
       labelsChecked += root->getComponentsInChildren<ui::Label>(true).size();
@@ -295,6 +361,126 @@ TEST_F(TextFitTest, EveryTextOfEveryTemplateFitsItsBoxInEveryLanguage) {
   std::string list;
   for (const std::string& f : faults) list += "\n  " + f;
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their boxes or are covered:" << list;
+}
+
+// Every label of every template, in every shipped language, is drawn with a font that has
+// all the letters of its text, from one face: the theme gives the languages Quicksand lacks
+// DejaVu Sans ("Russian", "Ukrainian", "Greek") or IPA P Gothic ("Japanese"); Polish and
+// Turkish letters are Quicksand's.
+// A label checks against the font it takes in that language (a themed label's language font,
+// else the font it was built with).
+TEST_F(TextFitTest, EveryTemplatesLabelsGetAFontThatHasTheirLetters) {
+  AppRun run(options);
+  Frames(run, 5);
+  AppContext& app = run.contexts().app();
+  engine::Engine& engine = run.engine();
+  engine::Scene& scene = engine.scene();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", scene);
+  ASSERT_NE(canvas, nullptr);
+  const std::vector<std::string> names = engine.resources().namesOf<engine::Template>();
+  std::vector<std::string> faults;
+  std::size_t letters = 0;
+  for (const std::string& language : LanguagesToCheck()) {
+    app.ReplaceLanguage(language);
+    Frames(run, 1);
+    ASSERT_TRUE(app.hasLocalization() && app.localization().value);
+    for (const std::string& name : names) {
+      engine::SceneObject* root = engine.resources().instantiate(name, scene, canvas);
+      ASSERT_NE(root, nullptr) << name;
+      ShowKeysAsTheirTexts(*root, *app.localization().value);
+      ShowViewTexts(*root, name, *app.localization().value);
+      ui::runLayouts(*root);
+      std::vector<engine::SceneObject*> objects;
+      Walk(*root, objects);
+      for (engine::SceneObject* object : objects) {
+        const std::string where = fmt::format("{}: \"{}\" {}", language, name, PathOf(*object, *root));
+        if (auto* label = object->getComponent<ui::Label>()) {
+          std::shared_ptr<const ui::Font> font = label->font();
+          if (auto* themed = object->getComponent<UiLabel>())
+            font = themed->GetFont(themed->GetStyleContent(themed->Style).Font);
+          if (!font) font = ui::Font::defaultFont();
+          CheckLetters(label->text(), label->layout(), *font, where, faults);
+          letters += DrawnCharacters(label->layout()).size();
+        }
+        if (auto* world = object->getComponent<ui::WorldText>()) {
+          std::shared_ptr<const ui::Font> font = world->font();
+          if (auto* themed = object->getComponent<WorldLabel>())
+            font = themed->GetFont(themed->Element().Theme().WorldText().Font);
+          if (!font) font = ui::Font::defaultFont();
+          CheckLetters(world->text(), world->layout(), *font, where, faults);
+        }
+      }
+      root->setActive(false);
+      scene.destroy(root);
+    }
+    Frames(run, 1);
+  }
+  EXPECT_GT(letters, 10000u);
+  std::string list;
+  for (const std::string& f : faults) list += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts lack letters or mix faces:" << list;
+}
+
+// The same for what the running app shows, texts its views write included (the HUD's level,
+// the bonus slot's caption over the board, the level-end popups), in a language of each script
+// beyond Quicksand's basic Latin (Cyrillic, Greek, Latin with Polish letters, Japanese): each shown text's
+// letters come from one face of the font it is drawn with.
+TEST_F(TextFitTest, TheShownTextsOfAPlayedLevelHaveTheirLettersInEachScript) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.width = 90;
+  options.screen.height = 160;
+  options.regionLookupUrl = "http://127.0.0.1:9/";
+  const auto check = [&](AppRun& run, const std::string& where, std::vector<std::string>& faults) {
+    std::size_t shown = 0;
+    for (engine::SceneObject* root : run.engine().scene().roots()) {
+      std::vector<engine::SceneObject*> objects;
+      Walk(*root, objects);
+      for (engine::SceneObject* object : objects) {
+        if (!object->activeInHierarchy()) continue;
+        const std::string at = where + " " + object->name();
+        if (auto* label = object->getComponent<ui::Label>(); label != nullptr && label->enabled()) {
+          CheckLetters(label->text(), label->layout(), label->font() ? *label->font() : *ui::Font::defaultFont(), at,
+                       faults);
+          shown += DrawnCharacters(label->layout()).size();
+          const ui::RectTransform* rect = ui::rectOf(*object);
+          if (const auto ink = InkOf(label->layout()); ink && rect != nullptr && !Inside(*ink, rect->rect()))
+            faults.push_back(fmt::format("{} (\"{}\") leaves its box", at, label->text()));
+        }
+        if (auto* world = object->getComponent<ui::WorldText>(); world != nullptr && world->enabled()) {
+          CheckLetters(world->text(), world->layout(), world->font() ? *world->font() : *ui::Font::defaultFont(), at,
+                       faults);
+          if (const auto ink = InkOf(world->layout()); ink && !Inside(*ink, world->rect(), kWorldSlack))
+            faults.push_back(fmt::format("{} (\"{}\") leaves its box", at, world->text()));
+          if (world->layout().lines.size() > 1) faults.push_back(fmt::format("{} (\"{}\") wraps", at, world->text()));
+        }
+      }
+    }
+    return shown;
+  };
+  for (const char* language : {"Russian", "Greek", "Polish", "Japanese"}) {
+    SCOPED_TRACE(language);
+    options.language = language;
+    std::vector<std::string> faults;
+    AppRun run(options);
+    GameContext& game = run.contexts().game();
+    MainMenuView* menu = nullptr;
+    for (int i = 0; i < 600 && (!game.hasCurrentLevel() || (menu = OpenModal<MainMenuView>(run)) == nullptr); ++i)
+      Frames(run, 1);
+    ASSERT_NE(menu, nullptr);
+    Frames(run, 30);
+    EXPECT_GT(check(run, std::string(language) + " menu", faults), 0u);
+    menu->OnPlayButton();
+    Frames(run, 60);
+    game.isBonusTileAvailable(true);  // as a watched advert opens the bonus slot
+    Frames(run, 30);
+    const std::size_t hud = check(run, std::string(language) + " HUD", faults);
+    EXPECT_GT(hud, 0u);
+    game.isLevelFailed(true);  // as a full tray sets it
+    ASSERT_NE(WaitForModal<CustomLevelFailPopupView>(run), nullptr);
+    Frames(run, 300);
+    EXPECT_GT(check(run, std::string(language) + " fail popup", faults), hud);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+  }
 }
 
 // The progress skin's bar and choice get their texts only when a level is won: the unlocked
@@ -310,7 +496,7 @@ TEST_F(TextFitTest, TheProgressSkinsTextsStayOnTheBarAndTheButtonsInEveryLanguag
   engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", engine.scene());
   ASSERT_NE(canvas, nullptr);
   std::vector<std::string> faults;
-  for (const std::string language : {"English", "German", "French", "Spanish", "double-length"}) {
+  for (const std::string& language : LanguagesToCheck()) {
     app.ReplaceLanguage(language);
     Frames(run, 1);
     ASSERT_TRUE(app.hasLocalization() && app.localization().value);

@@ -145,6 +145,11 @@ void BuildTile(engine::SceneObject& root) {
   auto& caption = captionObject.addComponent<ui::WorldText>();
   caption.setText("");
   caption.setFontSize(0.26f);
+  // One line beside the countdown: a long word in a language shrinks rather than wraps.
+  caption.setWordWrap(false);
+  caption.setAutoSize(true);
+  caption.setFontSizeMin(0.13f);
+  caption.setFontSizeMax(0.26f);
   caption.setSize({2.f, 0.4f});
   caption.setAlignment({ui::HorizontalAlignment::Right, ui::VerticalAlignment::Middle});
   caption.setColor(math::Color::white());

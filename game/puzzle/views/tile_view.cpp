@@ -4,6 +4,7 @@
 #include "entity/game/contexts.h"
 #include "entity/game/generated.h"
 #include "frame/localization/localization.h"
+#include "frame/ui/ui_labels.h"
 #include "game/puzzle/views/block_visual.h"
 #include "game/puzzle/views/effect_request.h"
 #include "game/puzzle/views/view_support.h"
@@ -82,8 +83,11 @@ void TileView::ShowTimer(bool shown) {
   if (BonusRemainingTime) BonusRemainingTime->sceneObject().setActive(shown);
   if (!BonusCaption) return;
   BonusCaption->sceneObject().setActive(shown);
-  if (shown && contexts_ && contexts_->app().hasLocalization() && contexts_->app().localization().value)
+  if (shown && contexts_ && contexts_->app().hasLocalization() && contexts_->app().localization().value) {
+    // The caption's letters come from the language's world font where the theme lists one.
+    if (ThemeFont font = WorldLanguageFont()) BonusCaption->setFont(std::move(font));
     BonusCaption->setText(contexts_->app().localization().value->TwinspotBonusSlotCaption());
+  }
 }
 
 void TileView::ShowClosed() {

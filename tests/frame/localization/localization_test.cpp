@@ -125,8 +125,11 @@ TEST(LanguageUtilTest, TheFixedNamesAndTheImplementedOnes) {
   EXPECT_EQ(all[42], "Unknown");
   EXPECT_EQ(all[0], "Afrikaans");
   engine::Engine engine;
+  // The shipped resources are named as the device names its languages: a misspelt file
+  // would never be read.
   EXPECT_EQ(LanguageUtil::GetImplementedLanguages(),
-            (std::vector<std::string>{"French", "German", "Spanish", "English"}));
+            (std::vector<std::string>{"Dutch", "French", "German", "Greek", "Italian", "Japanese", "Polish",
+                                      "Portuguese", "Russian", "Spanish", "Turkish", "Ukrainian", "English"}));
 }
 
 TEST(LanguageUtilTest, ResourceNamesNeverBecomePaths) {
@@ -154,19 +157,27 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
   const PropertiesTable base = load("base");
   for (std::string_view key : Localization::AllKeys()) EXPECT_TRUE(base.Has(key)) << key;
   EXPECT_EQ(base.size(), 157u);
-  for (const char* name : {"German", "French", "Spanish", "double-length", "keys"}) {
+  std::vector<std::string> names = LanguageUtil::GetImplementedLanguages();
+  names.back() = "double-length";  // in place of the closing "English", which is "base"
+  names.emplace_back("keys");
+  ASSERT_GE(names.size(), 13u);
+  for (const std::string& name : names) {
     const PropertiesTable language = load(name);
+    std::size_t translated = 0;  // texts that differ from the English
     for (const std::string& key : base.Keys()) {
       ASSERT_TRUE(language.Has(key)) << name << " lacks " << key;
-      if (std::string(name) == "keys") {
+      translated += *language.Raw(key) != *base.Raw(key) ? 1 : 0;
+      if (name == "keys") {
         EXPECT_EQ(*language.Raw(key), key);  // a key has no placeholders of its own
         continue;
       }
       EXPECT_EQ(Placeholders(*language.Raw(key)), Placeholders(*base.Raw(key))) << name << ": " << key;
-      if (std::string(name) == "double-length") {
+      if (name == "double-length") {
         EXPECT_EQ(*language.Raw(key), *base.Raw(key) + " " + *base.Raw(key));
       }
     }
+    // A language is translated, not the English copied (names and addresses stay alike).
+    EXPECT_GT(translated, base.size() * 3 / 4) << name;
   }
   EXPECT_NE(*load("German").Raw("LevelComplete.Title"), *base.Raw("LevelComplete.Title"));
 }
@@ -189,7 +200,7 @@ TEST_F(LocalizationFeatureTest, StartsFromTheDeviceLanguageAndFallsBackToTheBase
     const char* title;
   };
   for (const Case& c : {Case{"German", "Level geschafft!"}, Case{"Unknown", "Level complete!"},
-                        Case{"Japanese", "Level complete!"}, Case{"../French", "Level complete!"}}) {
+                        Case{"Korean", "Level complete!"}, Case{"../French", "Level complete!"}}) {
     engine::Engine engine;
     engine.device().info().systemLanguage = c.device;
     engine.device().info().country = "FR";

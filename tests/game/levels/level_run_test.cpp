@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,8 @@ class LevelRunTest : public test_support::AppRunFixture {
   }
   // With TWINSPOT_LEVEL_SCREENSHOTS set to a folder, the last scene of each run is drawn
   // there (drawing every frame offscreen is slow, so the suite runs without it).
-  // TWINSPOT_LEVEL_LANGUAGE names the device language of those runs.
+  // TWINSPOT_LEVEL_LANGUAGE names the device language of those runs, TWINSPOT_LEVEL_SCREEN
+  // their screen size as WIDTHxHEIGHT (1080x1920 by default).
   void Screenshot(const char* name) {
     const char* folder = std::getenv("TWINSPOT_LEVEL_SCREENSHOTS");
     if (folder == nullptr || *folder == '\0') return;
@@ -106,6 +108,12 @@ class LevelRunTest : public test_support::AppRunFixture {
     options.screen.screenshot = std::filesystem::path(folder) / name;
     options.screen.width = 1080;
     options.screen.height = 1920;
+    int width = 0, height = 0;
+    if (const char* screen = std::getenv("TWINSPOT_LEVEL_SCREEN");
+        screen != nullptr && std::sscanf(screen, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+      options.screen.width = width;
+      options.screen.height = height;
+    }
   }
 };
 

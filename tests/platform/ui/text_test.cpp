@@ -326,6 +326,37 @@ TEST(Layout, RunsGroupNeighboursWithOneLook) {
   EXPECT_FLOAT_EQ(layout.runs[3].origin.y, 30.f);
 }
 
+// Japanese has no spaces: its lines break between characters, never before a closing mark
+// or small kana nor after an opening bracket, and such a text fits without a split word. A
+// Latin word keeps its letters together. (Fixed metrics: 6 units a character at size 10.)
+TEST(Layout, IdeographicTextBreaksBetweenCharactersButNotBeforeClosingMarks) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float width;
+    std::vector<std::u32string> lines;
+  };
+  for (const Case& c : {Case{"five a line", "あいうえおかきくけこ", 30.f, {U"あいうえお", U"かきくけこ"}},
+                        Case{"a stop stays on its line", "あいうえ。かき", 24.f, {U"あいう", U"え。かき"}},
+                        Case{"small kana stay too", "あいうっかき", 18.f, {U"あい", U"うっか", U"き"}},
+                        Case{"a bracket opens the next line", "あい「うえ」", 18.f, {U"あい", U"「う", U"え」"}},
+                        Case{"a Latin word stays whole", "レベルabc", 30.f, {U"レベル", U"abc"}}}) {
+    SCOPED_TRACE(c.name);
+    ui::TextSettings s;
+    s.fontSize = 10.f;
+    s.wordWrap = true;
+    const auto layout = ui::layoutText(ui::parseRichText(c.text), s, {0.f, 0.f, c.width, 100.f});
+    EXPECT_TRUE(layout.fits);
+    std::vector<std::u32string> lines;
+    for (const ui::TextLine& line : layout.lines) {
+      std::u32string text;
+      for (size_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) text += layout.glyphs[g].character;
+      lines.push_back(text);
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 struct AutoSizeCase {
   const char* name;
   const char* text;
@@ -512,10 +543,14 @@ TEST(TrueType, CharactersTheMainFaceLacksAreMeasuredWithTheFallback) {
   struct Case {
     char32_t cp;
     int face;
+    bool covered;  // a face has it: it does not show as a box
   };
-  for (const Case c : {Case{U'i', 0}, Case{U'W', 0}, Case{U'\u05D0', 1}, Case{U'\u05E9', 1}, Case{U'\u4E00', 0}}) {
+  for (const Case c : {Case{U'i', 0, true}, Case{U'W', 0, true}, Case{U'\u05D0', 1, true}, Case{U'\u05E9', 1, true},
+                       Case{U'\u4E00', 0, false}}) {
     SCOPED_TRACE(static_cast<unsigned>(c.cp));
     EXPECT_EQ(chain->faceIndex(c.cp), c.face);
+    EXPECT_EQ(chain->covers(c.cp), c.covered);
+    EXPECT_EQ(mono->covers(c.cp), c.face == 0 && c.covered) << "the main face alone";
     const ui::TrueTypeMetrics& from = c.face == 0 ? *mono : *sans;
     EXPECT_FLOAT_EQ(chain->advance(c.cp, false), from.advance(c.cp, false));
     EXPECT_FLOAT_EQ(chain->advance(c.cp, true), from.advance(c.cp, true));
