@@ -14,8 +14,7 @@
 #
 # The bounds are cache variables (bytes): TWINSPOT_UNITY_BYTES for libraries and programs,
 # TWINSPOT_UNITY_TEST_BYTES for test programs. A target whose sources are heavy for their
-# size in one build sets the target property TWINSPOT_UNITY_BYTES (a smaller bound of its
-# own). bench/README.md ("Build") has the figures.
+# size sets the target property TWINSPOT_UNITY_BYTES, a smaller bound of its own. bench/README.md ("Build") has the figures.
 set(TWINSPOT_UNITY_BYTES 40000 CACHE STRING "Unity batches of libraries and programs: bytes of source at most")
 set(TWINSPOT_UNITY_TEST_BYTES 40000 CACHE STRING "Unity batches of test programs: bytes of source at most")
 
