@@ -11,15 +11,15 @@
 # build instead of silently parsing everything again. Sources with options of their own set
 # SKIP_PRECOMPILE_HEADERS. TWINSPOT_PCH=OFF builds without (that build also shows a unit that
 # leans on the precompiled header for an include it should make itself).
-# On in the sanitizer build (Debug), where parsing is most of a library unit's time. The
-# optimised build keeps them off: GCC 12 at -O3 then inlines std::string far enough into the
-# renderer to report an out-of-bounds copy that cannot happen (-Warray-bounds).
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  set(_twinspot_pch_default ON)
-else()
-  set(_twinspot_pch_default OFF)
-endif()
-option(TWINSPOT_PCH "Precompile the headers most units share" ${_twinspot_pch_default})
+#
+# GCC writes a precompiled header at about four times the cost of parsing it (the whole
+# entity layer: 4.4 s to parse, 18 s to write, itself the build's longest step; loading it
+# takes 0.6 s). So under GCC the units above the entity layer take app_layer.h in place of
+# entity.h (the app frame's five contexts, about 11 s to write): each parses the Game
+# context itself. And the app's mains, three units, are compiled position-independent like
+# the libraries (-fPIC; they still link as position-independent executables) to share the
+# libraries' header rather than pay for one of their own.
+option(TWINSPOT_PCH "Precompile the headers most units share" ON)
 if(TWINSPOT_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang stamps a precompiled header with its build time and rejects a header whose stamp
   # differs; without the stamp ccache can cache the units that use it (its manual).
@@ -41,7 +41,11 @@ function(_twinspot_pch_anchor name kind)
   set(headers "${pch}/base.h")
   if(kind MATCHES "entity")
     target_link_libraries(${name} PRIVATE entity_game entity_app fmt::fmt)
-    list(APPEND headers "${pch}/entity.h")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      list(APPEND headers "${pch}/app_layer.h")
+    else()
+      list(APPEND headers "${pch}/entity.h")
+    endif()
   endif()
   if(kind MATCHES "test")
     list(APPEND headers "${pch}/test.h")
@@ -107,7 +111,13 @@ function(twinspot_precompile_headers)
       endif()
     elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^app(/|$)")
       # The app's programs: each main is one large unit over the whole wiring.
-      set(kind program_entity)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC takes -fPIC after the -fPIE of an executable: the libraries' header fits.
+        target_compile_options(${target} PRIVATE -fPIC)
+        set(kind entity)
+      else()
+        set(kind program_entity)
+      endif()
     elseif(type STREQUAL "EXECUTABLE" AND dir MATCHES "^tests/")
       get_target_property(libs ${target} LINK_LIBRARIES)
       if(NOT "GTest::gtest" IN_LIST libs)

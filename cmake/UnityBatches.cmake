@@ -13,7 +13,8 @@
 # count by number only (their target's UNITY_BUILD_BATCH_SIZE sets how many share a batch).
 #
 # The bounds are cache variables (bytes): TWINSPOT_UNITY_BYTES for libraries and programs,
-# TWINSPOT_UNITY_TEST_BYTES for test programs. bench/README.md ("Build") has the figures.
+# TWINSPOT_UNITY_TEST_BYTES for test programs. A target whose sources are heavy for their
+# size sets the target property TWINSPOT_UNITY_BYTES, a smaller bound of its own. bench/README.md ("Build") has the figures.
 set(TWINSPOT_UNITY_BYTES 40000 CACHE STRING "Unity batches of libraries and programs: bytes of source at most")
 set(TWINSPOT_UNITY_TEST_BYTES 40000 CACHE STRING "Unity batches of test programs: bytes of source at most")
 
@@ -76,10 +77,13 @@ function(twinspot_unity_batches)
     endif()
     get_target_property(source_dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${source_dir}")
-    if(dir MATCHES "^tests(/|$)")
-      set(byte_bound ${TWINSPOT_UNITY_TEST_BYTES})
-    else()
-      set(byte_bound ${TWINSPOT_UNITY_BYTES})
+    get_target_property(byte_bound ${target} TWINSPOT_UNITY_BYTES)
+    if(NOT byte_bound)
+      if(dir MATCHES "^tests(/|$)")
+        set(byte_bound ${TWINSPOT_UNITY_TEST_BYTES})
+      else()
+        set(byte_bound ${TWINSPOT_UNITY_BYTES})
+      endif()
     endif()
     _twinspot_unity_sources(${target} sources sizes)
     set(batch 0)

@@ -22,6 +22,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/tweens.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -491,12 +493,15 @@ void BonusCurrencyView::Setup(Contexts& contexts) {
   const int multiplier = Multiplier();
   if (_bonusButton != nullptr) _bonusButton->sceneObject().setActive(true);
   SetButtonUsable(true);
-  if (_bonusCurrency != nullptr) _bonusCurrency->setText("+" + std::to_string(_currency));
+  // Formatted, not "+" + std::to_string(...): inlined here, GCC 12 at -O3 sees a path of that
+  // insert's copy with a length past any string's limit, which the insert's length check
+  // rules out, and warns of an overflow.
+  if (_bonusCurrency != nullptr) _bonusCurrency->setText(fmt::format("+{}", _currency));
   if (_multiplierLabel != nullptr) {
     AppContext& app = contexts.app();
     _multiplierLabel->setText(app.hasLocalization() && app.localization().value
                                   ? app.localization().value->CurrencyMultiplier(std::to_string(multiplier))
-                                  : "x" + std::to_string(multiplier));
+                                  : fmt::format("x{}", multiplier));
   }
   if (_bonusCurrencyWithRewarded != nullptr)
     _bonusCurrencyWithRewarded->setText(std::to_string(Times(_currency, multiplier)));

@@ -10,6 +10,7 @@
 // The window draws overlays() on top of everything and passes presses to Press().
 #include "platform/sdk/ads_sandbox.h"
 #include "platform/sdk/firebase_sandbox.h"
+#include "platform/sdk/injection.h"
 #include "platform/sdk/sdks.h"
 #include "platform/sdk/services_sandbox.h"
 
@@ -24,18 +25,6 @@
 #include <vector>
 
 namespace sdk {
-
-// A link or a message to hand in from outside, at a frame (0: as soon as a listener exists).
-struct Injection {
-  enum class Kind { DeepLink, Message } kind = Kind::DeepLink;
-  std::int64_t frame = 0;
-  std::string url;                          // DeepLink
-  std::map<std::string, std::string> data;  // Message
-};
-
-// "[FRAME:]URL" and "[FRAME:]KEY=VALUE,KEY=VALUE". Empty with `error` set when malformed.
-std::optional<Injection> ParseDeepLinkInjection(std::string_view text, std::string* error);
-std::optional<Injection> ParseMessageInjection(std::string_view text, std::string* error);
 
 struct SandboxOptions {
   std::filesystem::path dataDirectory;  // recordings and the kept remote configuration; empty: memory only

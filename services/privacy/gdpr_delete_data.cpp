@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <regex>
+#include <cstddef>
 
 namespace {
 
@@ -39,9 +39,24 @@ std::string GdprOptOutHelper::DeleteDataBody(const std::string& email, const std
   return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The pattern ".+@.+\\.[a-zA-Z]+" found anywhere in the text, as an ECMAScript regular
+// expression finds it: its '.' takes any character but a line end, so a match lies within one
+// line. Written out rather than with <regex>, whose code is a third of this unit's build.
 bool GdprOptOutHelper::IsEmailAccepted(const std::string& email) {
-  static const std::regex pattern(".+@.+\\.[a-zA-Z]+");
-  return std::regex_search(email, pattern);
+  const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (std::size_t lineStart = 0; lineStart <= email.size();) {
+    std::size_t lineEnd = lineStart;
+    while (lineEnd < email.size() && !isLineEnd(email[lineEnd])) ++lineEnd;
+    // The first '@' with a character before it leaves the most room for the rest.
+    const std::size_t at = email.find('@', lineStart + 1);
+    if (at < lineEnd) {
+      for (std::size_t dot = at + 2; dot + 1 < lineEnd; ++dot)
+        if (email[dot] == '.' && isLetter(email[dot + 1])) return true;
+    }
+    lineStart = lineEnd + 1;
+  }
+  return false;
 }
 
 void GdprOptOutHelper::SendDeleteDataRequest(Contexts& contexts, const std::string& email, const std::string& idfv,

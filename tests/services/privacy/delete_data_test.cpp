@@ -37,7 +37,10 @@ TEST(DeleteDataEmailTest, ThePatternIsFoundAnywhereInTheText) {
   for (const Case& c :
        {Case{"anna@example.de", true}, Case{"a@b.c", true}, Case{"x a@b.de 123", true}, Case{"a@b.de1", true},
         Case{"@example.de", false}, Case{"anna@example", false}, Case{"anna@example.123", false},
-        Case{"anna@.de", false}, Case{"", false}, Case{"anna example.de", false}})
+        Case{"anna@.de", false}, Case{"", false}, Case{"anna example.de", false}, Case{"a@@.de", true},
+        // Its '.' takes no line end: the whole match lies within one line.
+        Case{"x\na@b.de", true}, Case{"a\n@b.de", false}, Case{"a@b\r.de", false}, Case{"a@b.\nde", false},
+        Case{"a@\nb.de", false}})
     EXPECT_EQ(GdprOptOutHelper::IsEmailAccepted(c.email), c.accepted) << c.email;
 }
 
