@@ -1,5 +1,6 @@
 #include "game/puzzle/views/puzzle_templates.h"
 
+#include "frame/ui/ui_palette.h"
 #include "frame/view/entity_view.h"
 #include "game/puzzle/views/block_view.h"
 #include "game/puzzle/views/block_visual.h"
@@ -132,16 +133,16 @@ void BuildTile(engine::SceneObject& root) {
   signText.setColor(math::Color::white());
   badge.setActive(false);
 
-  engine::SceneObject& label = Child(root, "Remaining", {0.f, -0.68f, -0.1f});
+  engine::SceneObject& label = Child(root, "Remaining", {0.f, -0.9f, -0.1f});
   auto& text = label.addComponent<ui::WorldText>();
   text.setText("");
   text.setFontSize(0.3f);
   text.setSize({1.4f, 0.4f});
   text.setAlignment({ui::HorizontalAlignment::Center, ui::VerticalAlignment::Middle});
-  text.setColor(math::Color::white());
+  text.setColor(UiPalette::kInk);
   label.setActive(false);
   // What the countdown counts, on its line to the left of it.
-  engine::SceneObject& captionObject = Child(root, "Caption", {-1.55f, -0.68f, -0.1f});
+  engine::SceneObject& captionObject = Child(root, "Caption", {-1.55f, -0.9f, -0.1f});
   auto& caption = captionObject.addComponent<ui::WorldText>();
   caption.setText("");
   caption.setFontSize(0.26f);
@@ -152,7 +153,7 @@ void BuildTile(engine::SceneObject& root) {
   caption.setFontSizeMax(0.26f);
   caption.setSize({2.f, 0.4f});
   caption.setAlignment({ui::HorizontalAlignment::Right, ui::VerticalAlignment::Middle});
-  caption.setColor(math::Color::white());
+  caption.setColor(UiPalette::kInk);
   captionObject.setActive(false);
 
   auto& view = root.addComponent<Twinspot::TileView>();
