@@ -26,7 +26,8 @@ struct LanguageName {
   const char* name;
 };
 
-// ISO 639-1 codes and the names text resources use.
+// ISO 639-1 codes and the names text resources use: only the 43 language names the device
+// reports (a language outside them, Hindi say, is "Unknown").
 constexpr LanguageName kLanguages[] = {
     {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},        {"be", "Belarusian"},    {"bg", "Bulgarian"},
     {"ca", "Catalan"},   {"cs", "Czech"},      {"da", "Danish"},        {"nl", "Dutch"},         {"en", "English"},
@@ -36,7 +37,7 @@ constexpr LanguageName kLanguages[] = {
     {"nb", "Norwegian"}, {"nn", "Norwegian"},  {"no", "Norwegian"},     {"pl", "Polish"},        {"pt", "Portuguese"},
     {"ro", "Romanian"},  {"ru", "Russian"},    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"}, {"sk", "Slovak"},
     {"sl", "Slovenian"}, {"es", "Spanish"},    {"sv", "Swedish"},       {"th", "Thai"},          {"tr", "Turkish"},
-    {"uk", "Ukrainian"}, {"vi", "Vietnamese"}, {"hi", "Hindi"},
+    {"uk", "Ukrainian"}, {"vi", "Vietnamese"},
 };
 
 std::string lower(std::string s) {

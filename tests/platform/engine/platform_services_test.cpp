@@ -131,6 +131,7 @@ TEST(DeviceTest, LanguageAndCountryFromLocale) {
       {"C", "English", ""},
       {"C.UTF-8", "English", ""},
       {"xx_YY", "Unknown", "YY"},
+      {"hi_IN.UTF-8", "Unknown", "IN"},  // not one of the 43 names
       {"fr", "French", ""},
       {"sr_RS@latin", "SerboCroatian", "RS"},
   };
