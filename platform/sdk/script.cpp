@@ -93,7 +93,7 @@ void WarnUnreadable(std::string_view where, const nlohmann::json& value, std::st
   engine::logWarning("{}", message);
 }
 
-std::string Answer::AnswerFieldName(std::string_view key) { return fmt::format("an answer's \"{}\"", key); }
+std::string Answer::FieldName(std::string_view key) { return fmt::format("an answer's \"{}\"", key); }
 
 std::string Script::PathName(std::initializer_list<std::string_view> path) {
   std::string name;

@@ -65,13 +65,13 @@ struct Answer {
   // A field of the answer, or the fallback when absent, of another type or, for a number,
   // beyond what T holds (those two are logged: the script says something the field cannot
   // take).
-  static std::string AnswerFieldName(std::string_view key);  // an answer's "result"
+  static std::string FieldName(std::string_view key);  // an answer's "result"
   template <class T>
   T Get(std::string_view key, T fallback) const {
     auto it = fields.find(key);
     if (it == fields.end() || it->is_null()) return fallback;
     return Read<T>(
-        *it, [key] { return AnswerFieldName(key); }, fallback);
+        *it, [key] { return FieldName(key); }, fallback);
   }
 };
 
