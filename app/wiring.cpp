@@ -261,6 +261,8 @@ void AppRun::Finish() {
   debugPanel_.reset();
   debugOptions_.reset();
 #endif
+  // The tear-down stores many settings: they are synced once, at the end, not one by one.
+  settings_->beginDeferredSync();
   engine_->quit();
   gateLog_.reset();
   const auto frames = engine_->time().frameCount();
@@ -271,7 +273,7 @@ void AppRun::Finish() {
   engine_.reset();
   // Every static of ours the run or its systems set goes back to its default.
   statics_->ResetAll();
-  settings_->save();
+  settings_->endDeferredSync();  // syncs and folds the log back
   engine::logInfo("twinspot stopped after {} frame{}", frames, frames == 1 ? "" : "s");
   engine::Log::setFile({});
 }

@@ -86,6 +86,15 @@ class SqliteSettingsStore final : public SettingsStore {
   void deleteAll() override;
   void save() override;
 
+  // Until the matching endDeferredSync(), each write is still its own committed transaction,
+  // kept through a crash or a kill of the app, but is not synced to the disk by itself;
+  // endDeferredSync() syncs them all at once and folds the log back, as save() does. A power
+  // loss before then may lose them (the file stays whole). For bursts of writes such as the
+  // tear-down's, where a sync per write takes a second or more on a busy disk. Calls nest;
+  // the outermost end syncs.
+  void beginDeferredSync();
+  void endDeferredSync();
+
   const std::filesystem::path& file() const;
   // Where an unreadable database was moved at opening; empty when none was.
   const std::filesystem::path& movedAsideTo() const;

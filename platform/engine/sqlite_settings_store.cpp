@@ -135,6 +135,7 @@ struct SqliteSettingsStore::Impl {
   IoLogSink log;
   sqlite3* db = nullptr;
   bool persistent = false;
+  int deferredSyncDepth = 0;
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* erase = nullptr;
@@ -464,6 +465,23 @@ void SqliteSettingsStore::save() {
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     impl_->report(IoLogLevel::Error,
                   "Could not fold the settings log into " + logSafe(impl_->file.string()) + ": " + impl_->lastError());
+}
+
+void SqliteSettingsStore::beginDeferredSync() {
+  if (impl_->deferredSyncDepth++ > 0 || !impl_->db || !impl_->persistent) return;
+  // In write-ahead-log mode NORMAL commits without a sync; the log is synced before the
+  // checkpoint that ends the stretch.
+  if (auto failed = impl_->exec("PRAGMA synchronous=NORMAL"))
+    impl_->report(IoLogLevel::Error, "Could not defer the settings' syncs: " + logSafe(failed->message));
+}
+
+void SqliteSettingsStore::endDeferredSync() {
+  if (impl_->deferredSyncDepth == 0 || --impl_->deferredSyncDepth > 0) return;
+  if (!impl_->db || !impl_->persistent) return;
+  save();
+  if (auto failed = impl_->exec("PRAGMA synchronous=FULL"))
+    impl_->report(IoLogLevel::Error,
+                  "Could not sync the settings' writes one by one again: " + logSafe(failed->message));
 }
 
 const std::filesystem::path& SqliteSettingsStore::file() const { return impl_->file; }

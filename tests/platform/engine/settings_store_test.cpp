@@ -287,9 +287,11 @@ void writeGeneration(SettingsStore& store, int generation) {
   }
 }
 
-[[noreturn]] void writeUntilKilled(const fs::path& file, int firstGeneration, int reportFd) {
+[[noreturn]] void writeUntilKilled(const fs::path& file, int firstGeneration, int reportFd, bool deferredSync) {
   int errors = 0;
   SqliteSettingsStore store(file, [&](IoLogLevel, std::string_view) { ++errors; });
+  // Writes whose syncs wait for the end of the stretch (never reached) are still committed.
+  if (deferredSync) store.beginDeferredSync();
   for (int generation = firstGeneration;; ++generation) {
     writeGeneration(store, generation);
     if (errors > 0) ::_exit(3);
@@ -297,7 +299,9 @@ void writeGeneration(SettingsStore& store, int generation) {
   }
 }
 
-TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
+class SqliteSettingsStoreKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
   TempDir dir;
   const fs::path file = dir.path() / "settings.sqlite3";
   {
@@ -316,7 +320,7 @@ TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipeFds[0]);
-      writeUntilKilled(file, first, pipeFds[1]);
+      writeUntilKilled(file, first, pipeFds[1], GetParam());
     }
     ::close(pipeFds[1]);
     // Let the child finish a random number of generations (at least one), then kill it while
@@ -358,6 +362,36 @@ TEST(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
     }
     acknowledged = newest;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, SqliteSettingsStoreKill, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Deferred" : "EachWrite"; });
+
+// The end of the outermost deferred stretch leaves the writes in the main file itself: a copy
+// of it without its log holds them.
+TEST(SqliteSettingsStoreDeferredSync, TheOutermostEndFoldsTheWritesIntoTheFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.sqlite3";
+  const fs::path copy = dir.path() / "copy.sqlite3";
+  RecordingLog log;
+  SqliteSettingsStore store(file, log.sink());
+  store.beginDeferredSync();
+  store.beginDeferredSync();
+  store.setInt("coins", 120);
+  store.endDeferredSync();
+  store.setString("name", "Ada");
+  store.endDeferredSync();
+  store.endDeferredSync();  // one end too many is ignored
+  fs::copy_file(file, copy);
+  {
+    SqliteSettingsStore fromFileAlone(copy);
+    EXPECT_EQ(fromFileAlone.getInt("coins"), 120);
+    EXPECT_EQ(fromFileAlone.getString("name"), "Ada");
+  }
+  // Writes after the stretch are synced one by one again and still land.
+  store.setInt("coins", 7);
+  EXPECT_EQ(store.getInt("coins"), 7);
+  EXPECT_EQ(log.errors(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
