@@ -141,7 +141,9 @@ SessionLengthUserDataSystem::SessionLengthUserDataSystem(AppContext& app, engine
       has_(has),
       hasInContext_(hasInContext),
       read_(read),
-      replace_(replace) {}
+      replace_(replace) {
+  store_.deferSyncOf(key_);  // stored every second of play
+}
 
 void SessionLengthUserDataSystem::Initialize() { (app_.*replace_)(store_.getFloat(key_, 0.f)); }
 

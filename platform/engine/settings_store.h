@@ -34,6 +34,12 @@ class SettingsStore {
   // Writes are durable as they happen (see SqliteSettingsStore); save() is the point where a
   // store may tidy its files. Calling it is never needed to keep a value.
   virtual void save() = 0;
+
+  // Marks a key rewritten so often (a counter stored every second) that waiting for the disk
+  // at each write would stall frames: its writes are still whole and kept through a crash or
+  // a kill of the app, but reach the disk with the next other write or save(). A store that
+  // keeps nothing on disk ignores it.
+  virtual void deferSyncOf(std::string_view) {}
 };
 
 // Values held in memory only, for tests and for runs that must leave nothing behind.
@@ -85,6 +91,7 @@ class SqliteSettingsStore final : public SettingsStore {
   void deleteKey(std::string_view key) override;
   void deleteAll() override;
   void save() override;
+  void deferSyncOf(std::string_view key) override;
 
   // Until the matching endDeferredSync(), each write is still its own committed transaction,
   // kept through a crash or a kill of the app, but is not synced to the disk by itself;

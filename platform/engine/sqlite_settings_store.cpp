@@ -136,6 +136,7 @@ struct SqliteSettingsStore::Impl {
   sqlite3* db = nullptr;
   bool persistent = false;
   int deferredSyncDepth = 0;
+  std::set<std::string, std::less<>> deferredKeys;
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* erase = nullptr;
@@ -370,13 +371,26 @@ struct SqliteSettingsStore::Impl {
     sqlite3_clear_bindings(stmt);
   }
 
+  // Whether commits wait for the disk: FULL syncs the log at every commit, NORMAL leaves it to
+  // the next FULL commit or checkpoint (write-ahead-log mode keeps either whole).
+  void syncEachCommit(bool on) {
+    if (!db || !persistent) return;
+    if (auto failed = exec(on ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
+      report(IoLogLevel::Error, std::string(on ? "Could not sync the settings' writes one by one again: "
+                                               : "Could not defer the settings' syncs: ") +
+                                    logSafe(failed->message));
+  }
+
   template <class Bind>
   void store(std::string_view key, Kind kind, Bind&& bindValue) {
     if (!upsert) return;
+    const bool deferOne = deferredSyncDepth == 0 && deferredKeys.find(key) != deferredKeys.end();
+    if (deferOne) syncEachCommit(false);
     bindText(upsert, 1, key);
     sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
     bindValue(upsert);
     run(upsert, "store setting", &key);
+    if (deferOne) syncEachCommit(true);
   }
 };
 
@@ -467,21 +481,16 @@ void SqliteSettingsStore::save() {
                   "Could not fold the settings log into " + logSafe(impl_->file.string()) + ": " + impl_->lastError());
 }
 
+void SqliteSettingsStore::deferSyncOf(std::string_view key) { impl_->deferredKeys.emplace(key); }
+
 void SqliteSettingsStore::beginDeferredSync() {
-  if (impl_->deferredSyncDepth++ > 0 || !impl_->db || !impl_->persistent) return;
-  // In write-ahead-log mode NORMAL commits without a sync; the log is synced before the
-  // checkpoint that ends the stretch.
-  if (auto failed = impl_->exec("PRAGMA synchronous=NORMAL"))
-    impl_->report(IoLogLevel::Error, "Could not defer the settings' syncs: " + logSafe(failed->message));
+  if (impl_->deferredSyncDepth++ == 0) impl_->syncEachCommit(false);
 }
 
 void SqliteSettingsStore::endDeferredSync() {
   if (impl_->deferredSyncDepth == 0 || --impl_->deferredSyncDepth > 0) return;
-  if (!impl_->db || !impl_->persistent) return;
-  save();
-  if (auto failed = impl_->exec("PRAGMA synchronous=FULL"))
-    impl_->report(IoLogLevel::Error,
-                  "Could not sync the settings' writes one by one again: " + logSafe(failed->message));
+  save();  // the checkpoint syncs the log first
+  impl_->syncEachCommit(true);
 }
 
 const std::filesystem::path& SqliteSettingsStore::file() const { return impl_->file; }

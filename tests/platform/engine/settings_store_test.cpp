@@ -287,11 +287,19 @@ void writeGeneration(SettingsStore& store, int generation) {
   }
 }
 
-[[noreturn]] void writeUntilKilled(const fs::path& file, int firstGeneration, int reportFd, bool deferredSync) {
+// How the writer's syncs go: one per write, deferred for a stretch whose end never comes, or
+// deferred for every key by itself.
+enum class Syncs { EachWrite, DeferredStretch, DeferredKeys };
+
+[[noreturn]] void writeUntilKilled(const fs::path& file, int firstGeneration, int reportFd, Syncs syncs) {
   int errors = 0;
   SqliteSettingsStore store(file, [&](IoLogLevel, std::string_view) { ++errors; });
-  // Writes whose syncs wait for the end of the stretch (never reached) are still committed.
-  if (deferredSync) store.beginDeferredSync();
+  // Writes whose syncs wait are still committed when the call returns.
+  if (syncs == Syncs::DeferredStretch) store.beginDeferredSync();
+  if (syncs == Syncs::DeferredKeys) {
+    for (int k = 0; k < kKeysPerType; ++k)
+      for (const char* prefix : {"s", "i", "f"}) store.deferSyncOf(prefix + std::to_string(k));
+  }
   for (int generation = firstGeneration;; ++generation) {
     writeGeneration(store, generation);
     if (errors > 0) ::_exit(3);
@@ -299,7 +307,7 @@ void writeGeneration(SettingsStore& store, int generation) {
   }
 }
 
-class SqliteSettingsStoreKill : public ::testing::TestWithParam<bool> {};
+class SqliteSettingsStoreKill : public ::testing::TestWithParam<Syncs> {};
 
 TEST_P(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
   TempDir dir;
@@ -364,8 +372,13 @@ TEST_P(SqliteSettingsStoreKill, EveryKeyKeepsTheOldOrTheNewValue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Syncs, SqliteSettingsStoreKill, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Deferred" : "EachWrite"; });
+std::string syncsName(const ::testing::TestParamInfo<Syncs>& info) {
+  constexpr const char* kNames[] = {"EachWrite", "DeferredStretch", "DeferredKeys"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SqliteSettingsStoreKill,
+                         ::testing::Values(Syncs::EachWrite, Syncs::DeferredStretch, Syncs::DeferredKeys), syncsName);
 
 // The end of the outermost deferred stretch leaves the writes in the main file itself: a copy
 // of it without its log holds them.
