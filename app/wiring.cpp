@@ -98,6 +98,10 @@ AppRun::AppRun(const AppOptions& options) {
 
   fonts_ = std::make_unique<ui::FontRegistration>(app_fonts::Load());
   settings_ = std::make_unique<engine::SqliteSettingsStore>(options.dataDir / "settings.sqlite3", LogRouting::IoSink());
+  // The start stores a few dozen settings (a first run's values, the services' state): they
+  // are synced together after the first second of frames, not one by one.
+  settings_->beginDeferredSync();
+  startupWritesDeferred_ = true;
   engine::WebClientSettings webSettings;
   webSettings.offline = options.offline;
   web_ = std::make_unique<engine::WebClient>(webSettings, LogRouting::IoSink());
@@ -113,6 +117,9 @@ AppRun::AppRun(const AppOptions& options) {
   }
   engineOptions.assetsRoot = options.assetsRoot;
   engine_ = std::make_unique<engine::Engine>(engineOptions);
+  engine_->addHook(engine::Stage::Render, [this] {
+    if (startupWritesDeferred_ && engine_->time().frameCount() >= kStartupWriteFrames) EndStartupWrites();
+  });
   engine::DeviceInfo device = engine::detectDesktopDevice(options.dataDir);
   device.productName = kProductName;  // the name popups greet the player with
   if (!options.language.empty()) device.systemLanguage = options.language;
@@ -250,6 +257,12 @@ void AppRun::Run(long frames, const std::function<bool()>& keepRunning) {
   }
 }
 
+void AppRun::EndStartupWrites() {
+  if (!startupWritesDeferred_) return;
+  startupWritesDeferred_ = false;
+  settings_->endDeferredSync();
+}
+
 bool AppRun::WriteScreenshot(const std::filesystem::path& file) { return renderer_->host().writeScreenshot(file); }
 
 void AppRun::Finish() {
@@ -262,6 +275,7 @@ void AppRun::Finish() {
   debugOptions_.reset();
 #endif
   // The tear-down stores many settings: they are synced once, at the end, not one by one.
+  EndStartupWrites();
   settings_->beginDeferredSync();
   engine_->quit();
   gateLog_.reset();

@@ -130,6 +130,11 @@ class AppRun {
  private:
   void InstallRunStatics(const AppOptions& options);
   void RegisterTemplates();
+  // Syncs the settings the start stored (see the constructor); once.
+  void EndStartupWrites();
+
+  static constexpr std::uint64_t kStartupWriteFrames = 60;
+  bool startupWritesDeferred_ = false;
 
   // First made, last gone: every static of ours the run sets is registered here.
   std::unique_ptr<RunStatics> statics_;
