@@ -19,6 +19,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/physics/bullet_rows.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -270,7 +271,7 @@ BulletWorld::BulletWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>(collisionPools())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<VectorRowSolver>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())),
       queryBroadphase_(std::make_unique<btDbvtBroadphase>()),
