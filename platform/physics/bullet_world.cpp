@@ -258,6 +258,8 @@ namespace {
 // takes more from the heap once a pool is used up, so their size changes memory, not the
 // simulation. Its default of 4096 each (4.4 MB) is three times what the largest level
 // needs: the settled piles of the shipped levels hold at most about 1300 of each.
+constexpr int kSolverIterations = 6;
+
 btDefaultCollisionConstructionInfo collisionPools() {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 1536;
@@ -281,6 +283,10 @@ BulletWorld::BulletWorld()
   gCompoundChildShapePairCallback = childPairAllowed;
   gCompoundCompoundChildShapePairCallback = childPairAllowed;
   world_->setGravity(bt(gravity()));
+  // Six solver iterations a step, as the engine this layer stands in for has by default
+  // (Bullet's is ten): the levels' piles settle and play as well, and a moving pile's step
+  // costs a third less.
+  world_->getSolverInfo().m_numIterations = kSolverIterations;
   world_->setForceUpdateAllAabbs(false);  // sleeping bodies keep their boxes
 }
 
