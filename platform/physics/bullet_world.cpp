@@ -254,12 +254,12 @@ bool childPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 namespace {
 
+constexpr int kSolverIterations = 6;
+
 // Bullet keeps contact manifolds and collision algorithms in pools made whole at start, and
 // takes more from the heap once a pool is used up, so their size changes memory, not the
 // simulation. Its default of 4096 each (4.4 MB) is three times what the largest level
 // needs: the settled piles of the shipped levels hold at most about 1300 of each.
-constexpr int kSolverIterations = 6;
-
 btDefaultCollisionConstructionInfo collisionPools() {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 1536;
