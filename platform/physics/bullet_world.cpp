@@ -19,6 +19,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/physics/bullet_rows.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -253,6 +254,8 @@ bool childPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 namespace {
 
+constexpr int kSolverIterations = 6;
+
 // Bullet keeps contact manifolds and collision algorithms in pools made whole at start, and
 // takes more from the heap once a pool is used up, so their size changes memory, not the
 // simulation. Its default of 4096 each (4.4 MB) is three times what the largest level
@@ -270,7 +273,7 @@ BulletWorld::BulletWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>(collisionPools())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<VectorRowSolver>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())),
       queryBroadphase_(std::make_unique<btDbvtBroadphase>()),
@@ -280,6 +283,10 @@ BulletWorld::BulletWorld()
   gCompoundChildShapePairCallback = childPairAllowed;
   gCompoundCompoundChildShapePairCallback = childPairAllowed;
   world_->setGravity(bt(gravity()));
+  // Six solver iterations a step, as the engine this layer stands in for has by default
+  // (Bullet's is ten): the levels' piles settle and play as well, and a moving pile's step
+  // costs a third less.
+  world_->getSolverInfo().m_numIterations = kSolverIterations;
   world_->setForceUpdateAllAabbs(false);  // sleeping bodies keep their boxes
 }
 
