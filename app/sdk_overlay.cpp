@@ -77,11 +77,11 @@ void SdkOverlay::Build() {
   scaler.setReferenceResolution({1080, 1920});
   scaler.setMatchWidthOrHeight(1.f);
 
-  // The banner: a strip at the top or the bottom, "Advertisement" in the advert's part.
+  // The banner: a strip at the top or the bottom, its caption in the advert's part.
   banner_ = &Part(*root_, "Banner", {0, 0}, {1, sdk::BannerState::HeightFraction(1080, 1920)});
   bannerImage_ = &Fill(*banner_, kBannerFallback);
   bannerLabel_ = &Part(banner_->sceneObject(), "Label", {0, 0}, {1, 1});
-  Text(*bannerLabel_, 40, kSoftText, "Advertisement");
+  bannerText_ = &Text(*bannerLabel_, 40, kSoftText, "Advertisement");
   SetActive(&banner_->sceneObject(), false);
 
   // The advert: the whole screen, a card with the format and the network, the countdown in a
@@ -135,6 +135,7 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
     bannerLabel_->setAnchors({0, top ? 0.f : insetShare}, {1, top ? 1.f - insetShare : 1.f});
     const sdk::AdColor c = o.banner.color;
     bannerImage_->setColor(c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback);
+    if (bannerCaption_) bannerCaption_(*bannerText_);
   }
 
   // Advert.
