@@ -167,6 +167,30 @@ std::optional<float> largestFittingSize(const RichText& text, const GlyphMetrics
   return best;
 }
 
+// A centred text that wraps is set in lines of even width rather than greedily: the
+// narrowest wrap width that keeps its number of lines (a word left alone on the last line
+// reads badly under a centred title). A text whose balanced lines would no longer fit keeps
+// its greedy ones.
+Measured balanced(const RichText& text, const GlyphMetrics& m, float size, Measured greedy, const math::Rect& rect) {
+  const size_t lineCount = greedy.lines.size();
+  if (lineCount < 2 || greedy.splitWord) return greedy;
+  // Wrapping at the widest greedy line gives the greedy lines again; no width below the
+  // widest line over the number of lines can hold them.
+  float lo = greedy.width / static_cast<float>(lineCount), hi = greedy.width;
+  while (hi - lo > 0.25f) {
+    const float mid = (lo + hi) * 0.5f;
+    const Measured r = measure(text, m, size, mid);
+    if (r.lines.size() <= lineCount && !r.splitWord) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  Measured r = measure(text, m, size, hi);
+  if (r.lines.size() > lineCount || r.splitWord || (fits(greedy, rect) && !fits(r, rect))) return greedy;
+  return r;
+}
+
 }  // namespace
 
 int TextLayout::linkAt(math::Vec2 p) const {
@@ -198,7 +222,9 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
     wrapWidth = boxWidth;
   }
 
-  const Measured r = measure(text, m, size, wrapWidth);
+  Measured r = measure(text, m, size, wrapWidth);
+  if (wrapWidth > 0.f && settings.alignment.horizontal == HorizontalAlignment::Center)
+    r = balanced(text, m, size, std::move(r), rect);
   TextLayout out;
   out.fontSize = size;
   out.fits = fits(r, rect);
