@@ -23,6 +23,7 @@ const math::Color kAccent{1.f, 0.78f, 0.25f, 1.f};
 const math::Color kText{1.f, 1.f, 1.f, 1.f};
 const math::Color kSoftText{0.75f, 0.8f, 0.95f, 1.f};
 const math::Color kBannerFallback{0.12f, 0.12f, 0.14f, 1.f};
+const math::Color kBannerInk{0.42f, 0.39f, 0.35f, 1.f};
 
 ui::RectTransform& Part(engine::SceneObject& parent, const char* name, math::Vec2 anchorMin, math::Vec2 anchorMax) {
   auto& rect = ui::createUiObject(parent.scene(), name, &parent);
@@ -134,7 +135,11 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
     const float insetShare = inset / reach;
     bannerLabel_->setAnchors({0, top ? 0.f : insetShare}, {1, top ? 1.f - insetShare : 1.f});
     const sdk::AdColor c = o.banner.color;
-    bannerImage_->setColor(c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback);
+    const math::Color background = c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback;
+    bannerImage_->setColor(background);
+    // The caption reads on the app's banner colour: dark ink on a light strip, pale on a dark one.
+    const float luminance = 0.2126f * background.r + 0.7152f * background.g + 0.0722f * background.b;
+    bannerText_->setColor(luminance > 0.5f ? kBannerInk : kSoftText);
     if (bannerCaption_) bannerCaption_(*bannerText_);
   }
 
