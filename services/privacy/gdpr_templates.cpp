@@ -118,10 +118,11 @@ void RegisterConsentPopup(engine::Resources& res) {
 
 void RegisterSettingsPopup(engine::Resources& res) {
   res.registerTemplate(GdprOptOutPopup::Name, [](engine::SceneObject& root) {
-    engine::SceneObject& panel = PopupRoot(root, {960.f, 1640.f});
+    // As tall as the consent popup: a taller panel runs under the banner advert.
+    engine::SceneObject& panel = PopupRoot(root, {960.f, 1560.f});
     auto& view = root.addComponent<GdprOptOutPopup>();
-    TextAt(panel, "Title", UiLabelStyle::GdprTitle, "Gdpr.OptOut.Title", {0.f, 690.f}, {860.f, 140.f}, 76.f);
-    TextAt(panel, "Subtitle", UiLabelStyle::GdprCopy, "Gdpr.OptOut.Subtitle", {0.f, 560.f}, {840.f, 100.f}, 46.f);
+    TextAt(panel, "Title", UiLabelStyle::GdprTitle, "Gdpr.OptOut.Title", {0.f, 650.f}, {860.f, 140.f}, 76.f);
+    TextAt(panel, "Subtitle", UiLabelStyle::GdprCopy, "Gdpr.OptOut.Subtitle", {0.f, 525.f}, {840.f, 100.f}, 46.f);
     view.AdvertisingButton = &RowText(panel, "AdvertisingButton", "Gdpr.Advertising", {-140.f, 390.f});
     view.AdvertisingSwitch = &Switch(panel, "AdvertisingSwitch", {230.f, 390.f});
     view.AdvertisingDetailsButton = &DetailsButton(panel, "AdvertisingDetailsButton", {390.f, 390.f});
@@ -136,7 +137,7 @@ void RegisterSettingsPopup(engine::Resources& res) {
         &TextAt(panel, "AppPrivacyPolicyPart1", UiLabelStyle::GdprCopy, nullptr, {0.f, -350.f}, {840.f, 70.f}, 42.f);
     view.AppPrivacyPolicyPart2 =
         &TextAt(panel, "AppPrivacyPolicyPart2", UiLabelStyle::GdprCopy, nullptr, {0.f, -420.f}, {840.f, 70.f}, 42.f);
-    view.SaveButton = &Button(panel, "SaveButton", UiButtonStyle::Accent1, "Gdpr.OptOut.SaveButton", {0.f, -640.f});
+    view.SaveButton = &Button(panel, "SaveButton", UiButtonStyle::Accent1, "Gdpr.OptOut.SaveButton", {0.f, -605.f});
   });
 }
 
