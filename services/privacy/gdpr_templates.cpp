@@ -169,12 +169,13 @@ void RegisterSmallPopups(engine::Resources& res) {
     auto& view = root.addComponent<GdprDetailsPoppup>();
     view.Title = &TextAt(panel, "Title", UiLabelStyle::GdprTitle, nullptr, {0.f, 530.f}, {860.f, 150.f}, 70.f);
     TextAt(panel, "Text", UiLabelStyle::GdprCopy, "Gdpr.Details.Text", {0.f, 370.f}, {840.f, 120.f}, 44.f);
-    TextAt(panel, "Statistics", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Statistics", {0.f, 240.f}, {840.f, 100.f},
+    // The purposes a clear step apart, also where each takes two lines (Greek, Russian).
+    TextAt(panel, "Statistics", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Statistics", {0.f, 235.f}, {840.f, 110.f},
            44.f);
-    TextAt(panel, "Advertising", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Advertising", {0.f, 130.f}, {840.f, 100.f},
+    TextAt(panel, "Advertising", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Advertising", {0.f, 105.f}, {840.f, 110.f},
            44.f);
-    TextAt(panel, "Bugs", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Bugs", {0.f, 20.f}, {840.f, 100.f}, 44.f);
-    TextAt(panel, "Text2", UiLabelStyle::GdprCopy, "Gdpr.Details.Text2", {0.f, -150.f}, {840.f, 140.f}, 44.f);
+    TextAt(panel, "Bugs", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Bugs", {0.f, -25.f}, {840.f, 110.f}, 44.f);
+    TextAt(panel, "Text2", UiLabelStyle::GdprCopy, "Gdpr.Details.Text2", {0.f, -190.f}, {840.f, 140.f}, 44.f);
     view.BackButton =
         &Button(panel, "BackButton", UiButtonStyle::Accent1, "Gdpr.Details.Text.BackButton", {0.f, -480.f});
   });
