@@ -139,6 +139,14 @@ TEST_P(SettingsPictureTest, TheMenusSettingsButtonOpensTheSettingsInTheDevicesLa
     const auto* title = settings->sceneObject()->findChild("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getComponent<ui::Label>()->text(), GetParam().title);
+    // A row without a switch gives its caption the row's width: "Datenschutzeinstellungen"
+    // once shrank to leave room for a switch that row does not have.
+    for (UiButton* row : {settings->RateButton, settings->GdprButton}) {
+      ASSERT_TRUE(row != nullptr && row->Label != nullptr && row->Label->Label != nullptr);
+      const ui::Label& caption = *row->Label->Label;
+      EXPECT_GE(caption.layout().fontSize, caption.fontSizeMax() - 0.05f)
+          << caption.text() << " shrinks in its row of " << ui::rectOf(row->sceneObject())->rect().width;
+    }
   }
   render::Image image;
   ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
