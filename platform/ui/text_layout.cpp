@@ -81,6 +81,25 @@ float widthOf(const GlyphMetrics& m, const std::vector<Char>& chars, size_t b, s
   return w;
 }
 
+// The widths, sizes and total height of the lines of `r`.
+void measureLines(Measured& r, const GlyphMetrics& m, float size) {
+  r.lineSize.clear();
+  r.lineWidth.clear();
+  r.width = r.height = 0.f;
+  for (size_t l = 0; l < r.lines.size(); ++l) {
+    const auto [b, e] = r.lines[l];
+    float maxSize = 0.f;
+    for (size_t k = b; k < e; ++k) maxSize = std::max(maxSize, r.chars[k].size);
+    if (e == b) maxSize = size;
+    r.lineSize.push_back(maxSize);
+    const float w = widthOf(m, r.chars, b, e);
+    r.lineWidth.push_back(w);
+    r.width = std::max(r.width, w);
+    r.height += maxSize * m.lineHeight();
+  }
+  if (!r.lineSize.empty()) r.height -= r.lineSize.back() * m.lineGap();
+}
+
 Measured measure(const RichText& text, const GlyphMetrics& m, float size, float wrapWidth) {
   Measured r;
   for (const auto& span : text.spans) {
@@ -125,19 +144,7 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
     ++i;
   }
   endLine(r.chars.size());
-
-  for (size_t l = 0; l < r.lines.size(); ++l) {
-    const auto [b, e] = r.lines[l];
-    float maxSize = 0.f;
-    for (size_t k = b; k < e; ++k) maxSize = std::max(maxSize, r.chars[k].size);
-    if (e == b) maxSize = size;
-    r.lineSize.push_back(maxSize);
-    const float w = widthOf(m, r.chars, b, e);
-    r.lineWidth.push_back(w);
-    r.width = std::max(r.width, w);
-    r.height += maxSize * m.lineHeight();
-  }
-  if (!r.lineSize.empty()) r.height -= r.lineSize.back() * m.lineGap();
+  measureLines(r, m, size);
   return r;
 }
 
@@ -167,6 +174,43 @@ std::optional<float> largestFittingSize(const RichText& text, const GlyphMetrics
   return best;
 }
 
+bool endsSentence(char32_t c) {
+  return c == U'.' || c == U'!' || c == U'?' || c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
+}
+
+// The text of the two lines of `r` (one paragraph) broken after the sentence end nearest its
+// middle instead, when both lines fit `rect` and neither is under half as wide as the other.
+std::optional<Measured> splitAtSentence(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect) {
+  const std::vector<Char>& chars = r.chars;
+  if (r.lines.size() != 2 || r.lines[0].begin != 0 || r.lines[1].end != chars.size()) return std::nullopt;
+  for (const Char& c : chars)
+    if (c.cp == U'\n') return std::nullopt;
+  const float total = widthOf(m, chars, 0, chars.size());
+  std::optional<Measured> best;
+  float bestOffset = 0.f;
+  for (size_t i = 1; i + 1 < chars.size(); ++i) {
+    if (!endsSentence(chars[i - 1].cp) || staysAfter(chars[i].cp)) continue;
+    // Latin scripts break at the blank after the stop; Japanese right after its stop.
+    const bool blank = isSpace(chars[i].cp);
+    if (!blank && !isIdeographic(chars[i - 1].cp)) continue;
+    size_t next = i;
+    while (next < chars.size() && isSpace(chars[next].cp)) ++next;
+    if (next >= chars.size()) continue;
+    Measured split = r;
+    split.lines = {{0, i}, {next, chars.size()}};
+    split.splitWord = false;
+    measureLines(split, m, size);
+    const float a = split.lineWidth[0], b = split.lineWidth[1];
+    if (std::min(a, b) * 2.f < std::max(a, b) || !fits(split, rect)) continue;
+    const float offset = std::abs(a - total * 0.5f);
+    if (!best || offset < bestOffset) {
+      best = std::move(split);
+      bestOffset = offset;
+    }
+  }
+  return best;
+}
+
 // A centred text that wraps is set in lines of even width rather than greedily: the
 // narrowest wrap width that keeps its number of lines (a word left alone on the last line
 // reads badly under a centred title). A text whose balanced lines would no longer fit keeps
@@ -188,6 +232,11 @@ Measured balanced(const RichText& text, const GlyphMetrics& m, float size, Measu
   }
   Measured r = measure(text, m, size, hi);
   if (r.lines.size() > lineCount || r.splitWord || (fits(greedy, rect) && !fits(r, rect))) return greedy;
+  // Two sentences on two lines read best split between them ("Well done! / Ready for the
+  // next one?"), when neither line is under half as wide as the other.
+  if (lineCount == 2) {
+    if (std::optional<Measured> split = splitAtSentence(r, m, size, rect)) return *split;
+  }
   return r;
 }
 
