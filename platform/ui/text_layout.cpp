@@ -178,9 +178,19 @@ bool endsSentence(char32_t c) {
   return c == U'.' || c == U'!' || c == U'?' || c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
 }
 
-// The text of the two lines of `r` (one paragraph) broken after the sentence end nearest its
-// middle instead, when both lines fit `rect` and neither is under half as wide as the other.
-std::optional<Measured> splitAtSentence(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect) {
+// Japanese phrases end at a comma or after a particle: a line broken there keeps its words
+// whole ("データを / 削除します" rather than "削 / 除します").
+bool endsPhrase(char32_t c) {
+  static constexpr std::u32string_view kEnds = U"\u3001\uFF0C\u3092\u306F\u304C\u306B\u3067\u3068\u3078\u3082";
+  return kEnds.find(c) != std::u32string_view::npos;
+}
+
+// The text of the two lines of `r` (one paragraph) broken instead at the break nearest its
+// middle that `breaksBefore(i)` allows (a line may end before character i), when both lines
+// fit `rect` and the narrower is at least `minShare` of the wider. Blanks at the break go.
+template <class BreaksBefore>
+std::optional<Measured> splitAt(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect,
+                                float minShare, BreaksBefore breaksBefore) {
   const std::vector<Char>& chars = r.chars;
   if (r.lines.size() != 2 || r.lines[0].begin != 0 || r.lines[1].end != chars.size()) return std::nullopt;
   for (const Char& c : chars)
@@ -189,10 +199,7 @@ std::optional<Measured> splitAtSentence(const Measured& r, const GlyphMetrics& m
   std::optional<Measured> best;
   float bestOffset = 0.f;
   for (size_t i = 1; i + 1 < chars.size(); ++i) {
-    if (!endsSentence(chars[i - 1].cp) || staysAfter(chars[i].cp)) continue;
-    // Latin scripts break at the blank after the stop; Japanese right after its stop.
-    const bool blank = isSpace(chars[i].cp);
-    if (!blank && !isIdeographic(chars[i - 1].cp)) continue;
+    if (!breaksBefore(i)) continue;
     size_t next = i;
     while (next < chars.size() && isSpace(chars[next].cp)) ++next;
     if (next >= chars.size()) continue;
@@ -201,7 +208,7 @@ std::optional<Measured> splitAtSentence(const Measured& r, const GlyphMetrics& m
     split.splitWord = false;
     measureLines(split, m, size);
     const float a = split.lineWidth[0], b = split.lineWidth[1];
-    if (std::min(a, b) * 2.f < std::max(a, b) || !fits(split, rect)) continue;
+    if (std::min(a, b) < minShare * std::max(a, b) || !fits(split, rect)) continue;
     const float offset = std::abs(a - total * 0.5f);
     if (!best || offset < bestOffset) {
       best = std::move(split);
@@ -209,6 +216,29 @@ std::optional<Measured> splitAtSentence(const Measured& r, const GlyphMetrics& m
     }
   }
   return best;
+}
+
+// Two lines of a centred text read best broken between two sentences ("Well done! / Ready for
+// the next one?"), when neither line is under half the other; Japanese, which breaks between
+// any two characters, at the end of a phrase rather than inside a word.
+std::optional<Measured> preferredSplit(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect) {
+  const std::vector<Char>& chars = r.chars;
+  const auto sentence = [&](size_t i) {
+    // Latin scripts break at the blank after the stop; Japanese right after its stop.
+    return endsSentence(chars[i - 1].cp) && !staysAfter(chars[i].cp) &&
+           (isSpace(chars[i].cp) || isIdeographic(chars[i - 1].cp));
+  };
+  if (std::optional<Measured> split = splitAt(r, m, size, rect, 0.5f, sentence)) return split;
+  if (r.lines.size() != 2) return std::nullopt;
+  const size_t at = r.lines[1].begin;
+  const bool insideWord = at > 0 && at < chars.size() && isIdeographic(chars[at - 1].cp) &&
+                          isIdeographic(chars[at].cp) && !endsPhrase(chars[at - 1].cp) &&
+                          !endsSentence(chars[at - 1].cp);
+  if (!insideWord) return std::nullopt;
+  const auto phrase = [&](size_t i) {
+    return endsPhrase(chars[i - 1].cp) && isIdeographic(chars[i].cp) && breaksBetween(chars[i - 1].cp, chars[i].cp);
+  };
+  return splitAt(r, m, size, rect, 0.6f, phrase);
 }
 
 // A centred text that wraps is set in lines of even width rather than greedily: the
@@ -232,10 +262,8 @@ Measured balanced(const RichText& text, const GlyphMetrics& m, float size, Measu
   }
   Measured r = measure(text, m, size, hi);
   if (r.lines.size() > lineCount || r.splitWord || (fits(greedy, rect) && !fits(r, rect))) return greedy;
-  // Two sentences on two lines read best split between them ("Well done! / Ready for the
-  // next one?"), when neither line is under half as wide as the other.
   if (lineCount == 2) {
-    if (std::optional<Measured> split = splitAtSentence(r, m, size, rect)) return *split;
+    if (std::optional<Measured> split = preferredSplit(r, m, size, rect)) return *split;
   }
   return r;
 }
