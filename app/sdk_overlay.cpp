@@ -23,6 +23,7 @@ const math::Color kAccent{1.f, 0.78f, 0.25f, 1.f};
 const math::Color kText{1.f, 1.f, 1.f, 1.f};
 const math::Color kSoftText{0.75f, 0.8f, 0.95f, 1.f};
 const math::Color kBannerFallback{0.12f, 0.12f, 0.14f, 1.f};
+const math::Color kBannerInk{0.42f, 0.39f, 0.35f, 1.f};
 
 ui::RectTransform& Part(engine::SceneObject& parent, const char* name, math::Vec2 anchorMin, math::Vec2 anchorMax) {
   auto& rect = ui::createUiObject(parent.scene(), name, &parent);
@@ -77,11 +78,11 @@ void SdkOverlay::Build() {
   scaler.setReferenceResolution({1080, 1920});
   scaler.setMatchWidthOrHeight(1.f);
 
-  // The banner: a strip at the top or the bottom, "Advertisement" in the advert's part.
+  // The banner: a strip at the top or the bottom, its caption in the advert's part.
   banner_ = &Part(*root_, "Banner", {0, 0}, {1, sdk::BannerState::HeightFraction(1080, 1920)});
   bannerImage_ = &Fill(*banner_, kBannerFallback);
   bannerLabel_ = &Part(banner_->sceneObject(), "Label", {0, 0}, {1, 1});
-  Text(*bannerLabel_, 40, kSoftText, "Advertisement");
+  bannerText_ = &Text(*bannerLabel_, 40, kSoftText, "Advertisement");
   SetActive(&banner_->sceneObject(), false);
 
   // The advert: the whole screen, a card with the format and the network, the countdown in a
@@ -134,7 +135,12 @@ void SdkOverlay::Show(const sdk::SdkOverlays& o) {
     const float insetShare = inset / reach;
     bannerLabel_->setAnchors({0, top ? 0.f : insetShare}, {1, top ? 1.f - insetShare : 1.f});
     const sdk::AdColor c = o.banner.color;
-    bannerImage_->setColor(c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback);
+    const math::Color background = c.a > 0.f ? math::Color{c.r, c.g, c.b, c.a} : kBannerFallback;
+    bannerImage_->setColor(background);
+    // The caption reads on the app's banner colour: dark ink on a light strip, pale on a dark one.
+    const float luminance = 0.2126f * background.r + 0.7152f * background.g + 0.0722f * background.b;
+    bannerText_->setColor(luminance > 0.5f ? kBannerInk : kSoftText);
+    if (bannerCaption_) bannerCaption_(*bannerText_);
   }
 
   // Advert.

@@ -10,6 +10,8 @@
 #include "platform/engine/callbacks.h"
 #include "platform/math/math.h"
 
+#include <functional>
+
 namespace engine {
 class Engine;
 class SceneObject;
@@ -45,6 +47,10 @@ class SdkOverlay {
   // Copies the sandboxes' state into the canvas (the engine's hook calls it every frame).
   void Refresh();
 
+  // Dresses the banner's caption (its text and font) in the app's current language, called
+  // every frame the banner shows; without it the caption stays "Advertisement".
+  void SetBannerCaption(std::function<void(ui::Label&)> caption) { bannerCaption_ = std::move(caption); }
+
  private:
   void Build();
   void Show(const sdk::SdkOverlays& overlays);
@@ -58,6 +64,8 @@ class SdkOverlay {
   ui::RectTransform* banner_ = nullptr;
   ui::RectTransform* bannerLabel_ = nullptr;  // the advert's own part, inside the safe area
   ui::Image* bannerImage_ = nullptr;
+  ui::Label* bannerText_ = nullptr;
+  std::function<void(ui::Label&)> bannerCaption_;
   engine::SceneObject* ad_ = nullptr;
   ui::Label* adTitle_ = nullptr;
   ui::Label* adNetwork_ = nullptr;

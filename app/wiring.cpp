@@ -20,7 +20,9 @@
 #include "frame/core/frame_systems.h"
 #include "frame/core/logging_system.h"
 #include "frame/core/startup_gates.h"
+#include "frame/localization/localization.h"
 #include "frame/localization/localization_feature.h"
+#include "frame/ui/ui_labels.h"
 #include "frame/util/web_request_helper.h"
 #include "game/levels/level_templates.h"
 #include "game/levels/level_user_data_systems.h"
@@ -36,6 +38,7 @@
 #include "platform/sdk/firebase.h"
 #include "platform/sdk/sdks.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/label.h"
 #include "services/misc/sdk_startup.h"
 #include "services/reachability/reachability.h"
 
@@ -156,6 +159,16 @@ AppRun::AppRun(const AppOptions& options) {
   Twinspot::Twinspot::Register();
   controller_ = &AppController::Create(*engine_, AppRows(services));
   gateLog_ = std::make_unique<StartupGateLog>(controller_->contexts()->app());
+  if (sdkOverlay_) {
+    // In the language's text and font, set again only when the texts change.
+    sdkOverlay_->SetBannerCaption([&app = controller_->contexts()->app(),
+                                   shown = std::shared_ptr<const Localization>()](ui::Label& caption) mutable {
+      if (!app.hasLocalization() || !app.localization().value || app.localization().value == shown) return;
+      shown = app.localization().value;
+      caption.setText(shown->AdsBannerCaption());
+      caption.setFont(LanguageFont());
+    });
+  }
 #if TWINSPOT_DEBUG_OPTIONS
   debugOptions_ = std::make_unique<DebugOptions>(*engine_, *controller_->contexts());
   if (renderer_->host().glRenderer() != nullptr)

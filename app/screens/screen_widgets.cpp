@@ -137,6 +137,8 @@ UiButton& Builder::SwitchRow(engine::SceneObject& parent, const char* name, cons
                              UiSwitch** outSwitch) {
   UiButton& row = PlainRow(parent, name, key, y, UiButtonStyle::Light);
   engine::SceneObject& rowObject = row.sceneObject();
+  // The caption keeps clear of the switch at the row's right end.
+  if (row.Label != nullptr) ui::requireRect(row.Label->sceneObject()).setOffsetMax({-260.f, -10.f});
   ui::RectTransform& toggle = Rect(rowObject, "Switch", {1.f, 0.5f}, {-130.f, 0.f}, {170.f, 96.f});
   engine::SceneObject& object = toggle.sceneObject();
   UiImage& outer = Image(object, "UI/Pill", kWhite, true);
@@ -166,7 +168,7 @@ UiButton& Builder::PlainRow(engine::SceneObject& parent, const char* name, const
     row.Label->Label->setAlignment({ui::HorizontalAlignment::Left, ui::VerticalAlignment::Middle});
     ui::RectTransform& caption = ui::requireRect(row.Label->sceneObject());
     caption.setOffsetMin({60.f, 10.f});
-    caption.setOffsetMax({-260.f, -10.f});
+    caption.setOffsetMax({-60.f, -10.f});
   }
   return row;
 }

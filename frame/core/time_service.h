@@ -25,7 +25,7 @@ class TimeService {
   // The service of the run, set by the time system at start-up; tests may set or reset it.
   static inline std::shared_ptr<TimeService> Instance;
 
-  // Unit suffixes of readable spans.
+  // Unit suffixes of readable spans; the texts of the current language set them ("TimeSpan.*").
   std::string D = "d";
   std::string H = "h";
   std::string M = "m";

@@ -5,6 +5,7 @@
 #include "entity/game/contexts.h"
 #include "frame/config/app_config_asset.h"
 #include "frame/core/app_systems_rows.h"
+#include "frame/core/time_service.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/locale_service.h"
 #include "frame/localization/localization.h"
@@ -102,8 +103,16 @@ void LocalizationSystem::ExecuteEntities(std::vector<AppEntity*>&) {
   }
   auto texts = LoadText(language, false);
   try {
-    app.ReplaceLocalization(
-        std::make_shared<Localization>(base->text, texts ? std::string_view(texts->text) : std::string_view()));
+    auto localization =
+        std::make_shared<Localization>(base->text, texts ? std::string_view(texts->text) : std::string_view());
+    // Countdowns ("23h 59m" on a skin tile) read their unit suffixes from the time service.
+    if (TimeService::Instance) {
+      TimeService::Instance->D = localization->TimeSpanDays();
+      TimeService::Instance->H = localization->TimeSpanHours();
+      TimeService::Instance->M = localization->TimeSpanMinutes();
+      TimeService::Instance->S = localization->TimeSpanSeconds();
+    }
+    app.ReplaceLocalization(std::move(localization));
     engine::logInfo("Language: {} ({})", language, texts ? "its own texts" : "the base texts");
   } catch (const PropertiesParseError& e) {
     engine::logError("The texts of \"{}\" are not used: {}", language, e.what());

@@ -59,7 +59,7 @@ engine::SceneObject& Padlock(engine::SceneObject& parent, math::Vec2 position, f
 }
 
 // A caption on a tile's foot pill stays on one line, shrinking to fit it: a longer
-// translation ("No se vende aquí", "Hier nicht erhältlich") once wrapped out of the pill.
+// translation ("No se vende aquí", "Pas en vente ici") once wrapped out of the pill.
 ui::Label& OneLine(ui::Label& label, float size) {
   label.setAutoSize(true);
   label.setFontSizeMax(size);

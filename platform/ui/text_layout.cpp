@@ -81,6 +81,25 @@ float widthOf(const GlyphMetrics& m, const std::vector<Char>& chars, size_t b, s
   return w;
 }
 
+// The widths, sizes and total height of the lines of `r`.
+void measureLines(Measured& r, const GlyphMetrics& m, float size) {
+  r.lineSize.clear();
+  r.lineWidth.clear();
+  r.width = r.height = 0.f;
+  for (size_t l = 0; l < r.lines.size(); ++l) {
+    const auto [b, e] = r.lines[l];
+    float maxSize = 0.f;
+    for (size_t k = b; k < e; ++k) maxSize = std::max(maxSize, r.chars[k].size);
+    if (e == b) maxSize = size;
+    r.lineSize.push_back(maxSize);
+    const float w = widthOf(m, r.chars, b, e);
+    r.lineWidth.push_back(w);
+    r.width = std::max(r.width, w);
+    r.height += maxSize * m.lineHeight();
+  }
+  if (!r.lineSize.empty()) r.height -= r.lineSize.back() * m.lineGap();
+}
+
 Measured measure(const RichText& text, const GlyphMetrics& m, float size, float wrapWidth) {
   Measured r;
   for (const auto& span : text.spans) {
@@ -125,19 +144,7 @@ Measured measure(const RichText& text, const GlyphMetrics& m, float size, float 
     ++i;
   }
   endLine(r.chars.size());
-
-  for (size_t l = 0; l < r.lines.size(); ++l) {
-    const auto [b, e] = r.lines[l];
-    float maxSize = 0.f;
-    for (size_t k = b; k < e; ++k) maxSize = std::max(maxSize, r.chars[k].size);
-    if (e == b) maxSize = size;
-    r.lineSize.push_back(maxSize);
-    const float w = widthOf(m, r.chars, b, e);
-    r.lineWidth.push_back(w);
-    r.width = std::max(r.width, w);
-    r.height += maxSize * m.lineHeight();
-  }
-  if (!r.lineSize.empty()) r.height -= r.lineSize.back() * m.lineGap();
+  measureLines(r, m, size);
   return r;
 }
 
@@ -165,6 +172,100 @@ std::optional<float> largestFittingSize(const RichText& text, const GlyphMetrics
     }
   }
   return best;
+}
+
+bool endsSentence(char32_t c) {
+  return c == U'.' || c == U'!' || c == U'?' || c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
+}
+
+// Japanese phrases end at a comma or after a particle: a line broken there keeps its words
+// whole ("データを / 削除します" rather than "削 / 除します").
+bool endsPhrase(char32_t c) {
+  static constexpr std::u32string_view kEnds = U"\u3001\uFF0C\u3092\u306F\u304C\u306B\u3067\u3068\u3078\u3082";
+  return kEnds.find(c) != std::u32string_view::npos;
+}
+
+// The text of the two lines of `r` (one paragraph) broken instead at the break nearest its
+// middle that `breaksBefore(i)` allows (a line may end before character i), when both lines
+// fit `rect` and the narrower is at least `minShare` of the wider. Blanks at the break go.
+template <class BreaksBefore>
+std::optional<Measured> splitAt(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect,
+                                float minShare, BreaksBefore breaksBefore) {
+  const std::vector<Char>& chars = r.chars;
+  if (r.lines.size() != 2 || r.lines[0].begin != 0 || r.lines[1].end != chars.size()) return std::nullopt;
+  for (const Char& c : chars)
+    if (c.cp == U'\n') return std::nullopt;
+  const float total = widthOf(m, chars, 0, chars.size());
+  std::optional<Measured> best;
+  float bestOffset = 0.f;
+  for (size_t i = 1; i + 1 < chars.size(); ++i) {
+    if (!breaksBefore(i)) continue;
+    size_t next = i;
+    while (next < chars.size() && isSpace(chars[next].cp)) ++next;
+    if (next >= chars.size()) continue;
+    Measured split = r;
+    split.lines = {{0, i}, {next, chars.size()}};
+    split.splitWord = false;
+    measureLines(split, m, size);
+    const float a = split.lineWidth[0], b = split.lineWidth[1];
+    if (std::min(a, b) < minShare * std::max(a, b) || !fits(split, rect)) continue;
+    const float offset = std::abs(a - total * 0.5f);
+    if (!best || offset < bestOffset) {
+      best = std::move(split);
+      bestOffset = offset;
+    }
+  }
+  return best;
+}
+
+// Two lines of a centred text read best broken between two sentences ("Well done! / Ready for
+// the next one?"), when neither line is under half the other; Japanese, which breaks between
+// any two characters, at the end of a phrase rather than inside a word.
+std::optional<Measured> preferredSplit(const Measured& r, const GlyphMetrics& m, float size, const math::Rect& rect) {
+  const std::vector<Char>& chars = r.chars;
+  const auto sentence = [&](size_t i) {
+    // Latin scripts break at the blank after the stop; Japanese right after its stop.
+    return endsSentence(chars[i - 1].cp) && !staysAfter(chars[i].cp) &&
+           (isSpace(chars[i].cp) || isIdeographic(chars[i - 1].cp));
+  };
+  if (std::optional<Measured> split = splitAt(r, m, size, rect, 0.5f, sentence)) return split;
+  if (r.lines.size() != 2) return std::nullopt;
+  const size_t at = r.lines[1].begin;
+  const bool insideWord = at > 0 && at < chars.size() && isIdeographic(chars[at - 1].cp) &&
+                          isIdeographic(chars[at].cp) && !endsPhrase(chars[at - 1].cp) &&
+                          !endsSentence(chars[at - 1].cp);
+  if (!insideWord) return std::nullopt;
+  const auto phrase = [&](size_t i) {
+    return endsPhrase(chars[i - 1].cp) && isIdeographic(chars[i].cp) && breaksBetween(chars[i - 1].cp, chars[i].cp);
+  };
+  return splitAt(r, m, size, rect, 0.6f, phrase);
+}
+
+// A centred text that wraps is set in lines of even width rather than greedily: the
+// narrowest wrap width that keeps its number of lines (a word left alone on the last line
+// reads badly under a centred title). A text whose balanced lines would no longer fit keeps
+// its greedy ones.
+Measured balanced(const RichText& text, const GlyphMetrics& m, float size, Measured greedy, const math::Rect& rect) {
+  const size_t lineCount = greedy.lines.size();
+  if (lineCount < 2 || greedy.splitWord) return greedy;
+  // Wrapping at the widest greedy line gives the greedy lines again; no width below the
+  // widest line over the number of lines can hold them.
+  float lo = greedy.width / static_cast<float>(lineCount), hi = greedy.width;
+  while (hi - lo > 0.25f) {
+    const float mid = (lo + hi) * 0.5f;
+    const Measured r = measure(text, m, size, mid);
+    if (r.lines.size() <= lineCount && !r.splitWord) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  Measured r = measure(text, m, size, hi);
+  if (r.lines.size() > lineCount || r.splitWord || (fits(greedy, rect) && !fits(r, rect))) return greedy;
+  if (lineCount == 2) {
+    if (std::optional<Measured> split = preferredSplit(r, m, size, rect)) return *split;
+  }
+  return r;
 }
 
 }  // namespace
@@ -198,7 +299,9 @@ TextLayout layoutText(const RichText& text, const TextSettings& settings, const 
     wrapWidth = boxWidth;
   }
 
-  const Measured r = measure(text, m, size, wrapWidth);
+  Measured r = measure(text, m, size, wrapWidth);
+  if (wrapWidth > 0.f && settings.alignment.horizontal == HorizontalAlignment::Center)
+    r = balanced(text, m, size, std::move(r), rect);
   TextLayout out;
   out.fontSize = size;
   out.fits = fits(r, rect);

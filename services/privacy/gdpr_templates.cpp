@@ -118,10 +118,11 @@ void RegisterConsentPopup(engine::Resources& res) {
 
 void RegisterSettingsPopup(engine::Resources& res) {
   res.registerTemplate(GdprOptOutPopup::Name, [](engine::SceneObject& root) {
-    engine::SceneObject& panel = PopupRoot(root, {960.f, 1640.f});
+    // As tall as the consent popup: a taller panel runs under the banner advert.
+    engine::SceneObject& panel = PopupRoot(root, {960.f, 1560.f});
     auto& view = root.addComponent<GdprOptOutPopup>();
-    TextAt(panel, "Title", UiLabelStyle::GdprTitle, "Gdpr.OptOut.Title", {0.f, 690.f}, {860.f, 140.f}, 76.f);
-    TextAt(panel, "Subtitle", UiLabelStyle::GdprCopy, "Gdpr.OptOut.Subtitle", {0.f, 560.f}, {840.f, 100.f}, 46.f);
+    TextAt(panel, "Title", UiLabelStyle::GdprTitle, "Gdpr.OptOut.Title", {0.f, 650.f}, {860.f, 140.f}, 76.f);
+    TextAt(panel, "Subtitle", UiLabelStyle::GdprCopy, "Gdpr.OptOut.Subtitle", {0.f, 525.f}, {840.f, 100.f}, 46.f);
     view.AdvertisingButton = &RowText(panel, "AdvertisingButton", "Gdpr.Advertising", {-140.f, 390.f});
     view.AdvertisingSwitch = &Switch(panel, "AdvertisingSwitch", {230.f, 390.f});
     view.AdvertisingDetailsButton = &DetailsButton(panel, "AdvertisingDetailsButton", {390.f, 390.f});
@@ -136,7 +137,7 @@ void RegisterSettingsPopup(engine::Resources& res) {
         &TextAt(panel, "AppPrivacyPolicyPart1", UiLabelStyle::GdprCopy, nullptr, {0.f, -350.f}, {840.f, 70.f}, 42.f);
     view.AppPrivacyPolicyPart2 =
         &TextAt(panel, "AppPrivacyPolicyPart2", UiLabelStyle::GdprCopy, nullptr, {0.f, -420.f}, {840.f, 70.f}, 42.f);
-    view.SaveButton = &Button(panel, "SaveButton", UiButtonStyle::Accent1, "Gdpr.OptOut.SaveButton", {0.f, -640.f});
+    view.SaveButton = &Button(panel, "SaveButton", UiButtonStyle::Accent1, "Gdpr.OptOut.SaveButton", {0.f, -605.f});
   });
 }
 
@@ -168,12 +169,13 @@ void RegisterSmallPopups(engine::Resources& res) {
     auto& view = root.addComponent<GdprDetailsPoppup>();
     view.Title = &TextAt(panel, "Title", UiLabelStyle::GdprTitle, nullptr, {0.f, 530.f}, {860.f, 150.f}, 70.f);
     TextAt(panel, "Text", UiLabelStyle::GdprCopy, "Gdpr.Details.Text", {0.f, 370.f}, {840.f, 120.f}, 44.f);
-    TextAt(panel, "Statistics", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Statistics", {0.f, 240.f}, {840.f, 100.f},
+    // The purposes a clear step apart, also where each takes two lines (Greek, Russian).
+    TextAt(panel, "Statistics", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Statistics", {0.f, 235.f}, {840.f, 110.f},
            44.f);
-    TextAt(panel, "Advertising", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Advertising", {0.f, 130.f}, {840.f, 100.f},
+    TextAt(panel, "Advertising", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Advertising", {0.f, 105.f}, {840.f, 110.f},
            44.f);
-    TextAt(panel, "Bugs", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Bugs", {0.f, 20.f}, {840.f, 100.f}, 44.f);
-    TextAt(panel, "Text2", UiLabelStyle::GdprCopy, "Gdpr.Details.Text2", {0.f, -150.f}, {840.f, 140.f}, 44.f);
+    TextAt(panel, "Bugs", UiLabelStyle::GdprCopy, "Gdpr.Details.Text.Bugs", {0.f, -25.f}, {840.f, 110.f}, 44.f);
+    TextAt(panel, "Text2", UiLabelStyle::GdprCopy, "Gdpr.Details.Text2", {0.f, -190.f}, {840.f, 140.f}, 44.f);
     view.BackButton =
         &Button(panel, "BackButton", UiButtonStyle::Accent1, "Gdpr.Details.Text.BackButton", {0.f, -480.f});
   });

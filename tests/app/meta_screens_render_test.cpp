@@ -179,6 +179,43 @@ TEST_F(MetaScreensRenderTest, WithoutCoinsTheSkinScreenOffersNoCoins) {
   EXPECT_FALSE(game.hasCurrency());
 }
 
+// The timed skin's countdown and the banner's caption are in the app's language, and follow
+// a change of language (the developer panel steps through them): the countdown once read
+// "23h 59m" and the banner "Advertisement" in every language.
+TEST_F(MetaScreensRenderTest, TheCountdownAndTheBannerReadInTheAppsLanguage) {
+  ASSERT_FALSE(dir.empty());
+  options.screen.screenshot = dir / "skin-countdown.png";  // draws, so the banner is there
+  struct Case {
+    const char* language;
+    const char* countdown;
+    const char* banner;
+  };
+  const Case cases[] = {{"English", "23h 59m", "Advertisement"},
+                        {"German", "23h 59min", "Werbung"},
+                        {"Greek", "23ώ 59λ", "Διαφήμιση"},
+                        {"Japanese", "23時間 59分", "広告"}};
+  options.language = cases[0].language;
+  AppRun run(options);
+  Frames(run, 30);
+  auto* screen = PressSkinButton(run);
+  ASSERT_NE(screen, nullptr);
+  auto* tile = run.engine().scene().findComponent<SkinSelectionTimeUnlockView>();
+  ASSERT_NE(tile, nullptr) << "the catalogue has a timed skin";
+  ASSERT_NE(tile->_remainingTime, nullptr);
+  engine::SceneObject* banner = run.engine().scene().find("SDK Overlays/Banner/Label");
+  ASSERT_NE(banner, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    run.contexts().app().ReplaceLanguage(c.language);
+    Frames(run, 70);  // the countdown steps once a second
+    ASSERT_TRUE(tile->CountingDown());
+    EXPECT_EQ(tile->_remainingTime->text(), c.countdown) << "a fresh run's timed skin opens in a day";
+    auto* caption = banner->getComponentInChildren<ui::Label>(true);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), c.banner);
+  }
+}
+
 // With coins (a balance, as the developer panel sets one) the page's three buttons stand side
 // by side: the random unlock for coins, the random unlock for an advert with its AD badge, and
 // coins for an advert. The tiles are painted in the configured tile colour and their icons are

@@ -18,6 +18,9 @@
 #include "meta/skins/skin_screen_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/settings_store.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
@@ -30,6 +33,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "support/app_run_fixture.h"
 
@@ -135,6 +139,14 @@ TEST_P(SettingsPictureTest, TheMenusSettingsButtonOpensTheSettingsInTheDevicesLa
     const auto* title = settings->sceneObject()->findChild("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getComponent<ui::Label>()->text(), GetParam().title);
+    // A row without a switch gives its caption the row's width: "Datenschutzeinstellungen"
+    // once shrank to leave room for a switch that row does not have.
+    for (UiButton* row : {settings->RateButton, settings->GdprButton}) {
+      ASSERT_TRUE(row != nullptr && row->Label != nullptr && row->Label->Label != nullptr);
+      const ui::Label& caption = *row->Label->Label;
+      EXPECT_GE(caption.layout().fontSize, caption.fontSizeMax() - 0.05f)
+          << caption.text() << " shrinks in its row of " << ui::rectOf(row->sceneObject())->rect().width;
+    }
   }
   render::Image image;
   ASSERT_TRUE(render::readPng(options.screen.screenshot.value(), image));
@@ -274,6 +286,50 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BannerSlotTest,
                          ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
                                            ScreenShape{720, 1280, 0, 0}, ScreenShape{1440, 3200, 0, 0},
                                            ScreenShape{1280, 720, 0, 0}, ScreenShape{1536, 2048, 0, 0}),
+                         ShapeName);
+
+class PopupPanelTest : public ShapedRunTest {};
+
+// Every popup's panel (its "Panel", the privacy settings', the consent's, the level ends'...)
+// lies on screen between the top inset and the banner advert, which is drawn over the app:
+// the privacy settings' panel once ran under the banner, its foot and corners cut off.
+TEST_P(PopupPanelTest, EveryPopupsPanelStaysClearOfTheBanner) {
+  const ScreenShape shape = GetParam();
+  const float h = static_cast<float>(shape.height);
+  AppRun run(options);
+  Frames(run, 5);
+  engine::Engine& engine = run.engine();
+  engine::SceneObject* canvas = engine.resources().instantiate("Safe App Canvas", engine.scene());
+  ASSERT_NE(canvas, nullptr);
+  const float floor =
+      static_cast<float>(shape.safeBottom) + sdk::BannerState::HeightFraction(shape.width, shape.height) * h;
+  const float ceiling = h - static_cast<float>(shape.safeTop);
+  int panels = 0;
+  for (const std::string& name : engine.resources().namesOf<engine::Template>()) {
+    engine::SceneObject* root = engine.resources().instantiate(name, engine.scene(), canvas);
+    ASSERT_NE(root, nullptr) << name;
+    if (engine::SceneObject* panel = root->findChild("Panel")) {
+      // At rest, as it stands once its entrance (a scale from below 1) is over.
+      for (engine::SceneObject* o = panel; o != nullptr && o != canvas; o = o->parent()) o->setLocalScale({1, 1, 1});
+      ui::runLayouts(*root);
+      const math::Rect r = ui::rectOf(*panel)->screenRect();
+      EXPECT_GE(r.yMin(), floor - 0.5f) << name << ": its panel's foot at " << r.yMin() << " is under the banner";
+      EXPECT_LE(r.yMax(), ceiling + 0.5f) << name << ": its panel's top at " << r.yMax() << " is under the top inset";
+      EXPECT_GE(r.xMin(), -0.5f) << name;
+      EXPECT_LE(r.xMax(), static_cast<float>(shape.width) + 0.5f) << name;
+      ++panels;
+    }
+    root->setActive(false);
+    engine.scene().destroy(root);
+    Frames(run, 1);
+  }
+  EXPECT_GE(panels, 10) << "the popups are found by their panels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PopupPanelTest,
+                         ::testing::Values(ScreenShape{1080, 1920, 0, 0}, ScreenShape{540, 960, 0, 0},
+                                           ScreenShape{1280, 720, 0, 0}, ScreenShape{1536, 2048, 0, 0},
+                                           ScreenShape{1080, 2400, 120, 100}),
                          ShapeName);
 
 class BoardLayoutTest : public ShapedRunTest {

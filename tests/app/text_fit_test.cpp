@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/screens/main_menu_view.h"
 #include "entity/app/generated/App.h"
+#include "frame/core/time_service.h"
 #include "frame/localization/language_util.h"
 #include "frame/localization/localization.h"
 #include "frame/ui/ui_animations.h"
@@ -122,6 +123,13 @@ void ShowKeysAsTheirTexts(engine::SceneObject& root, const Localization& texts) 
   }
 }
 
+// A timed skin's countdown a day before it opens ("23h 59m"), with the time service's unit
+// suffixes of the current language.
+std::string DayLongCountdown() {
+  const DateTime now{};
+  return TimeService::Instance->GetReadableTimeSpan(now, now + std::chrono::hours(24) - std::chrono::seconds(1));
+}
+
 // Texts views write into plain labels of a template when it shows, each with its widest
 // argument, written as the views write them: in the font the theme lists for the language (a
 // plain label takes it when it is built; the bonus slot's view sets its caption's).
@@ -132,7 +140,8 @@ void ShowViewTexts(engine::SceneObject& root, const std::string& templateName, c
     std::string text;
   };
   for (const ViewText& v : {ViewText{"Twinspot GameUi", "CurrentLevel", texts.GameMenuLevel("10000")},
-                            ViewText{"TileView", "Caption", texts.TwinspotBonusSlotCaption()}}) {
+                            ViewText{"TileView", "Caption", texts.TwinspotBonusSlotCaption()},
+                            ViewText{"SkinSelectionTime", "RemainingTime/Text", DayLongCountdown()}}) {
     if (templateName != v.templateName) continue;
     engine::SceneObject* object = root.findChild(v.path);
     ASSERT_NE(object, nullptr) << templateName << " has " << v.path;
@@ -142,6 +151,26 @@ void ShowViewTexts(engine::SceneObject& root, const std::string& templateName, c
       world->setText(v.text);
     }
   }
+}
+
+// A centred text that wraps into lines of its own choosing reads well only with lines of
+// similar width: a line under a third as wide as the widest (a word left alone below the rest)
+// is a fault, named with the line. Texts broken by hand ("...our\nprivacy policy") are left out.
+std::string LoneLine(const ui::Label& label) {
+  const ui::TextLayout& layout = label.layout();
+  if (label.alignment().horizontal != ui::HorizontalAlignment::Center || layout.lines.size() < 2 ||
+      label.text().find('\n') != std::string::npos)
+    return {};
+  float widest = 0.f;
+  for (const ui::TextLine& line : layout.lines) widest = std::max(widest, line.width);
+  for (const ui::TextLine& line : layout.lines) {
+    if (line.width * 3.f >= widest) continue;
+    std::u32string text;
+    for (size_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) text += layout.glyphs[g].character;
+    return fmt::format("leaves \"{}\" alone on a line ({:.0f} of {:.0f} wide)", ui::encodeUtf8(text), line.width,
+                       widest);
+  }
+  return {};
 }
 
 // The faults of one built template: texts that leave their boxes, and graphics of a button
@@ -173,6 +202,7 @@ void CheckTree(engine::SceneObject& root, const std::string& templateName, const
       fault(label->text(), fmt::format("leaves its box: text {} in box {} at size {:.1f}", Describe(*ink),
                                        Describe(rect->rect()), layout.fontSize));
     }
+    if (const std::string lone = LoneLine(*label); !lone.empty()) fault(label->text(), lone);
     // Another graphic of the same button drawn after the caption must stay off its text.
     const engine::SceneObject* button = &object;
     while (button != nullptr && button->getComponent<ui::Button>() == nullptr) button = button->parent();
@@ -445,6 +475,8 @@ TEST_F(TextFitTest, TheShownTextsOfAPlayedLevelHaveTheirLettersInEachScript) {
           const ui::RectTransform* rect = ui::rectOf(*object);
           if (const auto ink = InkOf(label->layout()); ink && rect != nullptr && !Inside(*ink, rect->rect()))
             faults.push_back(fmt::format("{} (\"{}\") leaves its box", at, label->text()));
+          if (const std::string lone = LoneLine(*label); !lone.empty())
+            faults.push_back(fmt::format("{} (\"{}\") {}", at, label->text(), lone));
         }
         if (auto* world = object->getComponent<ui::WorldText>(); world != nullptr && world->enabled()) {
           CheckLetters(world->text(), world->layout(), world->font() ? *world->font() : *ui::Font::defaultFont(), at,

@@ -107,10 +107,10 @@ TEST(LocalizationTest, ArgumentGettersFillInTheirOrder) {
   EXPECT_EQ(l.SkinProgressProgressLabel("50"), "9: 50%");  // the table's own value came first
 }
 
-TEST(LocalizationTest, KeyListHas155KeysWithTheirConstants) {
+TEST(LocalizationTest, KeyListHas160KeysWithTheirConstants) {
   const auto& keys = Localization::AllKeys();
-  EXPECT_EQ(keys.size(), 155u);
-  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), 155u);
+  EXPECT_EQ(keys.size(), 160u);
+  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), 160u);
   EXPECT_EQ(Localization::KeyGdprOptOutSaveButton, "Gdpr.OptOut.SaveButton");
   EXPECT_EQ(Localization::KeyConsertAlertInfoButton, "ConsertAlert.Info.Button");
   EXPECT_EQ(Localization::KeyAllLevelsCompleteTile, "AllLevelsComplete.Tile");
@@ -156,7 +156,7 @@ TEST(ShippedTextsTest, EveryResourceParsesHasEveryKeyAndKeepsThePlaceholders) {
   };
   const PropertiesTable base = load("base");
   for (std::string_view key : Localization::AllKeys()) EXPECT_TRUE(base.Has(key)) << key;
-  EXPECT_EQ(base.size(), 157u);
+  EXPECT_EQ(base.size(), 162u);
   std::vector<std::string> names = LanguageUtil::GetImplementedLanguages();
   names.back() = "double-length";  // in place of the closing "English", which is "base"
   names.emplace_back("keys");
