@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Write(fuzz::Folder() / "Fuzz.json", std::string_view(reinterpret_cast<const char*>(data), size));
   LoadAll<nlohmann::json, AppConfigAsset, ServiceConfigAsset, ThemesConfigAsset, TwinspotConfigAsset,
           LevelConfigTemplate, LightingConfigTemplate, PhysicsConfigTemplate, GameAudioSourceSettings,
-          CurrencyConfigTemplate, TwinspotSkinsConfigAsset, SkinConfigTemplate, engine::RenderPipelineAsset,
-          ui::Sprite, ui::Texture>(fuzz::Folder());
+          CurrencyConfigTemplate, TwinspotSkinsConfigAsset, SkinConfigTemplate, engine::RenderPipelineAsset, ui::Sprite,
+          ui::Texture>(fuzz::Folder());
   return 0;
 }

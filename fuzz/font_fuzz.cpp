@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<ui::TrueTypeMetrics> metrics = ui::TrueTypeMetrics::load(path);
   if (!metrics) return 0;
   // Latin, accented, Cyrillic, Greek, Japanese, a CJK ideograph, an emoji, beyond Unicode.
-  static constexpr char32_t kCharacters[] = {U'A', U'g', U' ', U'\u00e9', U'\u0416', U'\u03a9',
-                                             U'\u3042', U'\u4e00', U'\U0001f600', 0x10ffff, 0x110000};
+  static constexpr char32_t kCharacters[] = {U'A',      U'g',      U' ',          U'\u00e9', U'\u0416', U'\u03a9',
+                                             U'\u3042', U'\u4e00', U'\U0001f600', 0x10ffff,  0x110000};
   (void)metrics->ascent();
   (void)metrics->descent();
   (void)metrics->lineGap();

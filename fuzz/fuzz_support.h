@@ -3,13 +3,12 @@
 // own for the files a parser reads.
 #include "platform/engine/log.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace fuzz {
 

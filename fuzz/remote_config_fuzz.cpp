@@ -3,6 +3,7 @@
 // the "config" value as the app reads it and every configuration object that refreshes
 // itself from it.
 #include "frame/config/app_config_asset.h"
+#include "fuzz/fuzz_support.h"
 #include "game/puzzle/config/puzzle_config.h"
 #include "meta/currency/currency_config.h"
 #include "meta/skins/skin_config.h"
@@ -10,14 +11,13 @@
 #include "platform/sdk/record.h"
 #include "platform/sdk/scheduler.h"
 #include "platform/sdk/script.h"
-#include "fuzz/fuzz_support.h"
 #include "services/firebase/firebase_feature.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path source = fuzz::Folder() / "remote.json", kept = fuzz::Folder() / "remote-config.json";
   fuzz::Write(source, bytes);
   fuzz::Write(kept, bytes);
-  static const sdk::Script script = sdk::Script::Parse(
-      R"({"firebase": {"fetch": {"answer": "immediate"}, "activate": {"answer": "immediate"}}})");
+  static const sdk::Script script =
+      sdk::Script::Parse(R"({"firebase": {"fetch": {"answer": "immediate"}, "activate": {"answer": "immediate"}}})");
   sdk::Recorder recorder;
   sdk::Scheduler scheduler;
   {

@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path file = folder / "settings.sqlite3";
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   // The keys a start reads, whichever rows are there.
-  std::vector<std::string> keys = {"Twinspot.CompletedLevels", "Twinspot.HighestLevel", "Twinspot.Level.Normal.MetaData",
-                                   "Velmar.App.Install", "Velmar.Gdpr.Consent.Analytics", "Twinspot.Skin.Progress"};
+  std::vector<std::string> keys = {"Twinspot.CompletedLevels",       "Twinspot.HighestLevel",
+                                   "Twinspot.Level.Normal.MetaData", "Velmar.App.Install",
+                                   "Velmar.Gdpr.Consent.Analytics",  "Twinspot.Skin.Progress"};
   if (data[0] & 1)
     WriteRows(file, rest, keys);
   else
