@@ -77,14 +77,13 @@ struct SmallFont {
     std::string head = Be32(0x10000) + Be32(0x10000) + Be32(0) + Be32(0x5F0F3CF5) + Be16(0) + Be16(1000) +
                        std::string(16, '\0') + Be16(0xff38) + Be16(0xff38) + Be16(1000) + Be16(800) + Be16(0) +
                        Be16(8) + Be16(2) + Be16(1) + Be16(0);
-    std::string hhea = Be32(0x10000) + Be16(800) + Be16(0xff38) + Be16(90) + Be16(1000) + std::string(22, '\0') +
-                       Be16(count);
+    std::string hhea =
+        Be32(0x10000) + Be16(800) + Be16(0xff38) + Be16(90) + Be16(1000) + std::string(22, '\0') + Be16(count);
     std::string hmtx;
     for (std::uint32_t width : {500, 600, 550, 1000}) hmtx += Be16(width) + Be16(0);
     // Format 4: 'A'..'C' to glyphs 1..3 by a delta, and the closing segment.
-    std::string map = Be16(4) + Be16(32) + Be16(0) + Be16(4) + Be16(4) + Be16(1) + Be16(0) + Be16(0x43) +
-                      Be16(0xffff) + Be16(0) + Be16(0x41) + Be16(0xffff) + Be16((1 - 0x41) & 0xffff) + Be16(1) +
-                      Be16(0) + Be16(0);
+    std::string map = Be16(4) + Be16(32) + Be16(0) + Be16(4) + Be16(4) + Be16(1) + Be16(0) + Be16(0x43) + Be16(0xffff) +
+                      Be16(0) + Be16(0x41) + Be16(0xffff) + Be16((1 - 0x41) & 0xffff) + Be16(1) + Be16(0) + Be16(0);
     tables = {{"cmap", Be16(0) + Be16(1) + Be16(3) + Be16(1) + Be32(12) + map},
               {"glyf", glyf},
               {"head", head},
@@ -116,16 +115,15 @@ std::string HugeClassPairs() {
   const std::string classes = Be16(2) + Be16(0);
   std::string pairs = Be16(2) + Be16(16) + Be16(4) + Be16(0) + Be16(22) + Be16(22) + Be16(0xffff) + Be16(0xffff);
   pairs += coverage + classes;
-  return Be16(1) + Be16(0) + Be16(0) + Be16(0) + Be16(10) + Be16(1) + Be16(4) + Be16(2) + Be16(0) + Be16(1) +
-         Be16(8) + pairs;
+  return Be16(1) + Be16(0) + Be16(0) + Be16(0) + Be16(10) + Be16(1) + Be16(4) + Be16(2) + Be16(0) + Be16(1) + Be16(8) +
+         pairs;
 }
 
 class DamagedFont : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("twinspot-damaged-font-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("twinspot-damaged-font-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -152,7 +150,8 @@ TEST_F(DamagedFont, TheSmallFontIsReadMeasuredAndDrawn) {
   EXPECT_FALSE(metrics->covers(U'D'));
   const ui::Font face{"Small", metrics, {{path, {}}}};
   render::GlyphAtlas atlas;
-  for (char32_t c : {U'A', U'B', U'C'}) EXPECT_TRUE(atlas.glyph(atlas.faceFor(&face, c, false), c).drawn) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'A', U'B', U'C'})
+    EXPECT_TRUE(atlas.glyph(atlas.faceFor(&face, c, false), c).drawn) << static_cast<std::uint32_t>(c);
   EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
 }
 
@@ -198,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CmapFormatTheReaderAssertsOn", [](SmallFont& f) { Put16(f.tables["cmap"], 12, 2); },
                  "maps characters in a form that is not read (cmap format)"},
         FileCase{"NoUnicodeCmap", [](SmallFont& f) { Put16(f.tables["cmap"], 4, 1); }, "maps no Unicode characters"},
-        FileCase{"UnitsPerEmZero", [](SmallFont& f) { Put16(f.tables["head"], 18, 0); },
-                 "has no usable units-per-em"},
+        FileCase{"UnitsPerEmZero", [](SmallFont& f) { Put16(f.tables["head"], 18, 0); }, "has no usable units-per-em"},
         FileCase{"HeadCutShort", [](SmallFont& f) { f.tables["head"].resize(40); },
                  "has a damaged header (head, hhea or maxp)"},
         FileCase{"GlyphCountPastTheIndex", [](SmallFont& f) { Put16(f.tables["maxp"], 4, 5000); },
@@ -254,40 +252,40 @@ TEST_P(DamagedGlyph, IsLeftBlankWhileTheFaceDrawsTheRest) {
       << ::testing::PrintToString(errors.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, DamagedGlyph,
-    ::testing::Values(
-        GlyphCase{"CompositeContainsItself", [](SmallFont& f) { f.glyphs[3] = Composite(3, 1); }, U'C', U'A'},
-        GlyphCase{"ComponentsPlacedByMatchingPoints", [](SmallFont& f) { f.glyphs[3] = Composite(1, 2, 0x0001); },
-                  U'C', U'A'},
-        GlyphCase{"ContourEndsFalling",
-                  [](SmallFont& f) {
-                    // Two contours ending at points 2 and 1.
-                    std::string g = Triangle(50, 0, 550, 700);
-                    Put16(g, 0, 2);
-                    g.insert(10, Be16(2));
-                    Put16(g, 12, 1);
-                    f.glyphs[1] = g;
-                  },
-                  U'A', U'B'},
-        GlyphCase{"InstructionsPastTheGlyph",
-                  [](SmallFont& f) { Put16(f.glyphs[1], 12, 0xfff0); }, U'A', U'B'},
-        GlyphCase{"LastContourStartsOffTheCurve",
-                  [](SmallFont& f) {
-                    // Contours of points 0..1 and of point 2 alone, off the curve.
-                    std::string g = Triangle(50, 0, 550, 700, false);
-                    Put16(g, 0, 2);
-                    g.insert(10, Be16(1));
-                    f.glyphs[1] = g;
-                  },
-                  U'A', U'B'},
-        GlyphCase{"BoxFarLargerThanTheEm",
-                  [](SmallFont& f) {
-                    Put16(f.glyphs[2], 2, 0x8000);
-                    Put16(f.glyphs[2], 6, 0x7fff);
-                  },
-                  U'B', U'A'}),
-    [](const ::testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fonts, DamagedGlyph,
+                         ::testing::Values(GlyphCase{"CompositeContainsItself",
+                                                     [](SmallFont& f) { f.glyphs[3] = Composite(3, 1); }, U'C', U'A'},
+                                           GlyphCase{"ComponentsPlacedByMatchingPoints",
+                                                     [](SmallFont& f) { f.glyphs[3] = Composite(1, 2, 0x0001); }, U'C',
+                                                     U'A'},
+                                           GlyphCase{"ContourEndsFalling",
+                                                     [](SmallFont& f) {
+                                                       // Two contours ending at points 2 and 1.
+                                                       std::string g = Triangle(50, 0, 550, 700);
+                                                       Put16(g, 0, 2);
+                                                       g.insert(10, Be16(2));
+                                                       Put16(g, 12, 1);
+                                                       f.glyphs[1] = g;
+                                                     },
+                                                     U'A', U'B'},
+                                           GlyphCase{"InstructionsPastTheGlyph",
+                                                     [](SmallFont& f) { Put16(f.glyphs[1], 12, 0xfff0); }, U'A', U'B'},
+                                           GlyphCase{"LastContourStartsOffTheCurve",
+                                                     [](SmallFont& f) {
+                                                       // Contours of points 0..1 and of point 2 alone, off the curve.
+                                                       std::string g = Triangle(50, 0, 550, 700, false);
+                                                       Put16(g, 0, 2);
+                                                       g.insert(10, Be16(1));
+                                                       f.glyphs[1] = g;
+                                                     },
+                                                     U'A', U'B'},
+                                           GlyphCase{"BoxFarLargerThanTheEm",
+                                                     [](SmallFont& f) {
+                                                       Put16(f.glyphs[2], 2, 0x8000);
+                                                       Put16(f.glyphs[2], 6, 0x7fff);
+                                                     },
+                                                     U'B', U'A'}),
+                         [](const ::testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
 
 struct FoundCase {
   const char* file;   // in tests/platform/render/damaged_fonts: where stb_truetype read outside it, or asserted
