@@ -135,13 +135,14 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t codepoint) {
   Face& f = *faces_[static_cast<size_t>(face)];
   const int index = ui::glyphIndex(f.info, codepoint);
   // The outline is checked before stb_truetype builds it, and its box before the distance
-  // field is made (its work grows with the box's area): a damaged face draws no such glyph.
+  // field is made (its work grows with the box's area, and an inverted box would size its
+  // picture below zero): a damaged face draws no such glyph.
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (ui::outlineIsDrawable(*f.data, index))
     stbtt_GetGlyphBitmapBox(&f.info, index, f.scale, f.scale, &x0, &y0, &x1, &y1);
   else
     x1 = y1 = kMaxGlyphPixels + 1;
-  if (x1 - x0 > kMaxGlyphPixels || y1 - y0 > kMaxGlyphPixels) {
+  if (x1 < x0 || y1 < y0 || x1 - x0 > kMaxGlyphPixels || y1 - y0 > kMaxGlyphPixels) {
     if (!f.damagedLogged)
       engine::logError("A glyph of font file '{}' is damaged or too large; it is not drawn", f.path);
     f.damagedLogged = true;

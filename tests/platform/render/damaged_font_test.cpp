@@ -279,6 +279,12 @@ INSTANTIATE_TEST_SUITE_P(Fonts, DamagedGlyph,
                                                        f.glyphs[1] = g;
                                                      },
                                                      U'A', U'B'},
+                                           GlyphCase{"BoxInverted",
+                                                     [](SmallFont& f) {
+                                                       Put16(f.glyphs[2], 2, 500);
+                                                       Put16(f.glyphs[2], 6, 0);
+                                                     },
+                                                     U'B', U'A'},
                                            GlyphCase{"BoxFarLargerThanTheEm",
                                                      [](SmallFont& f) {
                                                        Put16(f.glyphs[2], 2, 0x8000);
@@ -327,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundCase{"kern-pairs.ttf", "has a damaged kerning table (kern)"},
                       FoundCase{"metrics-past-the-end.ttf", "has a damaged header (head, hhea or maxp)"},
                       FoundCase{"composite-assert.ttf", nullptr}, FoundCase{"huge-box.ttf", nullptr},
-                      FoundCase{"outline-points.ttf", nullptr}, FoundCase{"glyph-box.ttf", nullptr}),
+                      FoundCase{"outline-points.ttf", nullptr}, FoundCase{"glyph-box.ttf", nullptr},
+                      FoundCase{"inverted-box.ttf", nullptr}),
     [](const ::testing::TestParamInfo<FoundCase>& info) {
       std::string name;
       for (const char* c = info.param.file; *c && *c != '.'; ++c)
