@@ -21,6 +21,7 @@ another) for SECONDS seconds each (default 60). --jobs N runs N harnesses side b
   texts           the text resources (a base and a language table), rich text and layout
   font            a font file: metrics, layout and glyph atlas
   settings_store  settings.sqlite3 as a damaged file or with rows of any type, read back
+  device          the kept device id, the locale, XDG_DATA_HOME and HOME
 
 The corpus of each grows in build/fuzz/corpus/NAME (seeded from fuzz/seeds/NAME and the
 shipped files); a crash, hang, leak or undefined behaviour is written to
@@ -41,7 +42,7 @@ while (($#)); do
     *) args+=("$1"); shift ;;
   esac
 done
-all=(json_reader input_script sdk_script deep_link command_line remote_config assets texts font settings_store)
+all=(json_reader input_script sdk_script deep_link command_line remote_config assets texts font settings_store device)
 names=("${all[@]}")
 seconds=60
 if ((${#args[@]} >= 1)) && [[ "${args[0]}" != all ]]; then
