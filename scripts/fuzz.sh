@@ -87,7 +87,11 @@ seed() {
       for lang in German Japanese Russian; do
         { cat assets/Localization/base.txt; printf '\0'; cat "assets/Localization/$lang.txt"; } >"$dir/$lang.txt"
       done ;;
-    font) python3 fuzz/seeds/make_font.py "$dir/small.ttf" ;;
+    font)
+      python3 fuzz/seeds/make_font.py "$dir/small.ttf"
+      # A shipped face with positioning (GPOS) and a hundred kilobytes of outlines.
+      q=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
+      [[ -f "$q" ]] && cp "$q" "$dir/" ;;
     settings_store)
       python3 - "$dir/settings.sqlite3" <<'PY'
 import sqlite3, sys
