@@ -1,8 +1,9 @@
 // Whole-number fields of the shipped JSON assets read from a damaged install: a number that
 // no int holds (or a fraction far beyond one) is a refusal of the asset, logged with its
-// field, never a conversion that overflows. Each case is the shipped file with one field
+// field, never a conversion that overflows or keeps only the low bits. Each case is the shipped file with one field
 // changed, loaded through the resources as a run loads it; the first is what the assets fuzz
 // harness found.
+#include "frame/config/app_config_asset.h"
 #include "frame/config/service_config_asset.h"
 #include "meta/skins/skin_config.h"
 #include "meta/skins/skins_config.h"
@@ -69,26 +70,30 @@ TEST_P(AssetNumbers, AreRefusedWithTheirFieldNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, AssetNumbers,
-    ::testing::Values(NumberCase{"MsaaSamplesBeyondAnyInteger", "Twinspot RenderPipelineAsset",
-                                 [](json& j) { j["msaaSamples"] = json::parse("-92233720368547758095"); },
-                                 Loads<engine::RenderPipelineAsset>, "msaaSamples must be 1, 2, 4 or 8"},
-                      NumberCase{"AdjustLogLevelBeyondAnInt", "Service Config",
-                                 [](json& j) { j["adjustLogLevel"] = 1e30; }, Loads<ServiceConfigAsset>,
-                                 "adjustLogLevel is out of range"},
-                      NumberCase{"UnlockTypeBeyondAnInt", "Twinspot SkinsConfig",
-                                 [](json& j) { j["blockSkins"][0]["unlockType"] = 3e9; },
-                                 Loads<TwinspotSkinsConfigAsset>, "has the unknown unlock type 3000000000.0"},
-                      NumberCase{"UnlockOrderBeyondAnInt", "Twinspot SkinsConfig",
-                                 [](json& j) { j["blockSkins"][0]["unlockOrder"] = 1e30; },
-                                 Loads<TwinspotSkinsConfigAsset>, "has an unlock order that is no whole number"},
-                      NumberCase{"ThemeCostBeyondAnInt", "Twinspot SkinConfig",
-                                 [](json& j) {
-                                   j["specificThemeCost"] = json::array({100, 5e9});
-                                 },
-                                 Loads<SkinConfigTemplate>, "specificThemeCost must be a list of whole numbers"},
-                      NumberCase{"SelectionTypeBeyondAnInt", "Twinspot SkinConfig",
-                                 [](json& j) { j["selectionTemplates"][0]["type"] = -3e9; }, Loads<SkinConfigTemplate>,
-                                 "a selection template's type must be a whole number"}),
+    ::testing::Values(
+        NumberCase{"MsaaSamplesBeyondAnyInteger", "Twinspot RenderPipelineAsset",
+                   [](json& j) { j["msaaSamples"] = json::parse("-92233720368547758095"); },
+                   Loads<engine::RenderPipelineAsset>, "msaaSamples must be 1, 2, 4 or 8"},
+        NumberCase{"AdjustLogLevelBeyondAnInt", "Service Config", [](json& j) { j["adjustLogLevel"] = 1e30; },
+                   Loads<ServiceConfigAsset>, "adjustLogLevel is out of range"},
+        NumberCase{"AppConfigCountBeyondAnInt", "App Config", [](json& j) { j["adFreeSkips"] = 4294967299LL; },
+                   Loads<AppConfigAsset>, "adFreeSkips has the wrong type"},
+        NumberCase{"SkinSettingBeyondAnInt", "Twinspot SkinConfig", [](json& j) { j["adReward"] = 4294967396LL; },
+                   Loads<SkinConfigTemplate>, "adReward must be an integer"},
+        NumberCase{"UnlockTypeBeyondAnInt", "Twinspot SkinsConfig",
+                   [](json& j) { j["blockSkins"][0]["unlockType"] = 3e9; }, Loads<TwinspotSkinsConfigAsset>,
+                   "has the unknown unlock type 3000000000.0"},
+        NumberCase{"UnlockOrderBeyondAnInt", "Twinspot SkinsConfig",
+                   [](json& j) { j["blockSkins"][0]["unlockOrder"] = 1e30; }, Loads<TwinspotSkinsConfigAsset>,
+                   "has an unlock order that is no whole number"},
+        NumberCase{"ThemeCostBeyondAnInt", "Twinspot SkinConfig",
+                   [](json& j) {
+                     j["specificThemeCost"] = json::array({100, 5e9});
+                   },
+                   Loads<SkinConfigTemplate>, "specificThemeCost must be a list of whole numbers"},
+        NumberCase{"SelectionTypeBeyondAnInt", "Twinspot SkinConfig",
+                   [](json& j) { j["selectionTemplates"][0]["type"] = -3e9; }, Loads<SkinConfigTemplate>,
+                   "a selection template's type must be a whole number"}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 // A whole number written as a fraction within range still reads as before.
