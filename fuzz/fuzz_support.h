@@ -22,8 +22,8 @@ inline void QuietLog() {
   (void)once;
 }
 
-// A folder for this process's files, made at the first call (left behind: a crash must not lose
-// the file that caused it).
+// A folder for this process's files, made at the first call and removed at a normal exit
+// (a crash leaves it; libFuzzer keeps the input that caused it in any case).
 inline const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     // In memory where the system has it: the settings store syncs every write.
@@ -34,6 +34,14 @@ inline const std::filesystem::path& Folder() {
     std::filesystem::create_directories(path);
     return path;
   }();
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder(), ec);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
