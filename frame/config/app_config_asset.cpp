@@ -1,10 +1,12 @@
 #include "frame/config/app_config_asset.h"
 
 #include "frame/config/remote_config.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -89,10 +91,15 @@ void ReadAsset(const nlohmann::json& j, const char* key, Field& field) {
   } else if constexpr (std::is_same_v<Field, math::Vec2>) {
     if (!it->is_array() || it->size() != 2) throw std::invalid_argument(std::string(key) + " must be [width, height]");
     field = {(*it)[0].template get<float>(), (*it)[1].template get<float>()};
-  } else if constexpr (std::is_same_v<Field, std::int32_t> || std::is_same_v<Field, bool>) {
-    if (std::is_same_v<Field, bool> ? !it->is_boolean() : !it->is_number_integer())
-      throw std::invalid_argument(std::string(key) + " has the wrong type");
+  } else if constexpr (std::is_same_v<Field, bool>) {
+    if (!it->is_boolean()) throw std::invalid_argument(std::string(key) + " has the wrong type");
     field = it->template get<Field>();
+  } else if constexpr (std::is_same_v<Field, std::int32_t>) {
+    // A whole number beyond an int is refused, not cut to its low bits.
+    const std::optional<std::int32_t> value =
+        it->is_number_integer() ? engine::jsonNumber<std::int32_t>(*it) : std::nullopt;
+    if (!value) throw std::invalid_argument(std::string(key) + " has the wrong type");
+    field = *value;
   } else {
     field = it->template get<Field>();
   }

@@ -1,7 +1,10 @@
 #include "frame/config/service_config_asset.h"
 
+#include "platform/engine/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -9,9 +12,9 @@ namespace {
 // Enumerations are written as their numbers; a number outside the list is refused.
 template <class Enum>
 Enum ReadEnum(const nlohmann::json& value, const char* key, int first, int last) {
-  const int number = value.get<int>();
-  if (number < first || number > last) throw std::invalid_argument(std::string(key) + " is out of range");
-  return static_cast<Enum>(number);
+  const std::optional<int> number = engine::jsonNumber<int>(value);
+  if (!number || *number < first || *number > last) throw std::invalid_argument(std::string(key) + " is out of range");
+  return static_cast<Enum>(*number);
 }
 
 template <class Field>

@@ -1,12 +1,14 @@
 #include "frame/ui/theme_config.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/json_reader.h"
 #include "platform/ui/assets.h"
 #include "platform/ui/font.h"
 #include "platform/ui/rich_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -49,8 +51,10 @@ void Read(const json& v, ThemeFontMaterial& out) {
   out = std::make_shared<ui::FontMaterial>(ui::FontMaterial{v.get<std::string>()});
 }
 void Read(const json& v, UiLabelStyle& out) {
-  // Any number is kept: the label-style lookup falls back to Copy for unknown ones.
-  out = static_cast<UiLabelStyle>(v.get<std::int32_t>());
+  // Any number an int holds is kept: the label-style lookup falls back to Copy for unknown ones.
+  const std::optional<std::int32_t> style = engine::jsonNumber<std::int32_t>(v);
+  if (!style) throw std::invalid_argument("a label style must be a whole number");
+  out = static_cast<UiLabelStyle>(*style);
 }
 
 void Read(const json& v, UiButtonStyleContent& out);

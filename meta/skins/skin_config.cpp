@@ -6,9 +6,11 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/ecs/logging.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -83,11 +85,21 @@ void from_json(const nlohmann::json& j, SkinConfigTemplate& config) {
   if (auto it = j.find("tileBackgroundColor"); it != j.end())
     config.tileBackgroundColor_ = ReadColor(*it, "tileBackgroundColor");
   config.skinUnlockOrder_ = j.value("skinUnlockOrder", std::string());
-  config.specificThemeCost_ = j.value("specificThemeCost", std::vector<std::int32_t>());
+  if (auto costs = j.find("specificThemeCost"); costs != j.end()) {
+    if (!costs->is_array()) throw std::invalid_argument("specificThemeCost must be a list of whole numbers");
+    config.specificThemeCost_.clear();
+    for (const auto& cost : *costs) {
+      const std::optional<std::int32_t> value = engine::jsonNumber<std::int32_t>(cost);
+      if (!value) throw std::invalid_argument("specificThemeCost must be a list of whole numbers");
+      config.specificThemeCost_.push_back(*value);
+    }
+  }
   if (auto it = j.find("selectionTemplates"); it != j.end()) {
     for (const auto& entry : *it) {
       SkinScreenViewConfig view;
-      view.Type = static_cast<SkinUnlockType>(entry.at("type").get<std::int32_t>());
+      const std::optional<std::int32_t> type = engine::jsonNumber<std::int32_t>(entry.at("type"));
+      if (!type) throw std::invalid_argument("a selection template's type must be a whole number");
+      view.Type = static_cast<SkinUnlockType>(*type);
       view._base = entry.at("base").get<std::string>();
       config.selectionTemplates_.push_back(std::move(view));
     }

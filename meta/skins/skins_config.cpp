@@ -1,10 +1,12 @@
 #include "meta/skins/skins_config.h"
 
 #include "meta/skins/block_skin_meshes.h"
+#include "platform/engine/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -19,10 +21,10 @@ math::Color ReadColor(const nlohmann::json& j, const std::string& what) {
 }
 
 SkinUnlockType ReadUnlockType(const nlohmann::json& j, const std::string& id) {
-  const int value = j.get<int>();
-  if (value < static_cast<int>(SkinUnlockType::Disabled) || value > static_cast<int>(SkinUnlockType::Time))
-    throw std::invalid_argument("skin \"" + id + "\" has the unknown unlock type " + std::to_string(value));
-  return static_cast<SkinUnlockType>(value);
+  const std::optional<int> value = engine::jsonNumber<int>(j);
+  if (!value || *value < static_cast<int>(SkinUnlockType::Disabled) || *value > static_cast<int>(SkinUnlockType::Time))
+    throw std::invalid_argument("skin \"" + id + "\" has the unknown unlock type " + j.dump());
+  return static_cast<SkinUnlockType>(*value);
 }
 
 std::shared_ptr<Twinspot::BlockSkinData> ReadBlockSkin(const nlohmann::json& j) {
@@ -30,7 +32,11 @@ std::shared_ptr<Twinspot::BlockSkinData> ReadBlockSkin(const nlohmann::json& j) 
   skin->Id = j.at("id").get<std::string>();
   if (skin->Id.empty()) throw std::invalid_argument("a block skin has an empty id");
   skin->LocalizedName = j.value("localizedName", std::string());
-  skin->UnlockOrder = j.value("unlockOrder", 0);
+  if (auto order = j.find("unlockOrder"); order != j.end()) {
+    const std::optional<int> value = engine::jsonNumber<int>(*order);
+    if (!value) throw std::invalid_argument("skin \"" + skin->Id + "\" has an unlock order that is no whole number");
+    skin->UnlockOrder = *value;
+  }
   skin->UnlockedByDefault = j.value("unlockedByDefault", false);
   skin->UnlockType = ReadUnlockType(j.at("unlockType"), skin->Id);
   const std::string shape = j.at("shape").get<std::string>();

@@ -16,7 +16,16 @@ struct GlyphAtlas::Face {
   std::shared_ptr<const ui::FontFile> data;  // shared with the font's metrics
   stbtt_fontinfo info{};
   float scale = 0.f;  // font units -> atlas pixels
+  std::string path;
+  bool damagedLogged = false;  // a glyph that cannot be drawn is reported once per face
 };
+
+namespace {
+
+// The widest and tallest glyph drawn, in atlas pixels: 8 em, far beyond any real glyph.
+constexpr int kMaxGlyphPixels = 8 * static_cast<int>(GlyphAtlas::kEmPixels);
+
+}  // namespace
 
 namespace {
 
@@ -62,6 +71,7 @@ int GlyphAtlas::loadFace(const std::string& path) {
   if (face->data) {
     stbtt_InitFont(&face->info, face->data->data(), stbtt_GetFontOffsetForIndex(face->data->data(), 0));
     face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, kEmPixels);
+    face->path = path;
     index = static_cast<int>(faces_.size());
     faces_.push_back(std::move(face));
   }
@@ -123,10 +133,24 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t codepoint) {
 
   Glyph g;
   Face& f = *faces_[static_cast<size_t>(face)];
+  const int index = ui::glyphIndex(f.info, codepoint);
+  // The outline is checked before stb_truetype builds it, and its box before the distance
+  // field is made (its work grows with the box's area, and an inverted box would size its
+  // picture below zero): a damaged face draws no such glyph.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (ui::outlineIsDrawable(*f.data, index))
+    stbtt_GetGlyphBitmapBox(&f.info, index, f.scale, f.scale, &x0, &y0, &x1, &y1);
+  else
+    x1 = y1 = kMaxGlyphPixels + 1;
+  if (x1 < x0 || y1 < y0 || x1 - x0 > kMaxGlyphPixels || y1 - y0 > kMaxGlyphPixels) {
+    if (!f.damagedLogged)
+      engine::logError("A glyph of font file '{}' is damaged or too large; it is not drawn", f.path);
+    f.damagedLogged = true;
+    return glyphs_.emplace(key, g).first->second;
+  }
   int w = 0, h = 0, xoff = 0, yoff = 0;
   const float distScale = 128.f / static_cast<float>(kPadding);
-  unsigned char* sdf = stbtt_GetCodepointSDF(&f.info, f.scale, static_cast<int>(codepoint), kPadding, 128, distScale,
-                                             &w, &h, &xoff, &yoff);
+  unsigned char* sdf = stbtt_GetGlyphSDF(&f.info, f.scale, index, kPadding, 128, distScale, &w, &h, &xoff, &yoff);
   if (sdf && w > 0 && h > 0) {
     if (penX_ + w + 1 > kWidth) {
       penX_ = 1;

@@ -1,9 +1,12 @@
 #include "platform/render/render_settings.h"
 
+#include "platform/engine/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace engine {
@@ -17,9 +20,11 @@ void from_json(const nlohmann::json& j, RenderPipelineAsset& asset) {
     asset.renderScale = s;
   }
   if (j.contains("msaaSamples")) {
-    const int n = j.at("msaaSamples").get<int>();
-    if (n != 1 && n != 2 && n != 4 && n != 8) throw std::invalid_argument("msaaSamples must be 1, 2, 4 or 8");
-    asset.msaaSamples = n;
+    // Checked before it is taken as an int: a number beyond one would not convert.
+    const std::optional<int> n = jsonNumber<int>(j.at("msaaSamples"));
+    if (!n || (*n != 1 && *n != 2 && *n != 4 && *n != 8))
+      throw std::invalid_argument("msaaSamples must be 1, 2, 4 or 8");
+    asset.msaaSamples = *n;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct stbtt_fontinfo;
+
 namespace ui {
 
 class GlyphMetrics {
@@ -64,10 +66,20 @@ class FontFile {
 
 // A font file, opened once while anyone holds it: text metrics and a renderer's glyphs use the
 // same files, and each file is in memory once. Null when the file cannot be opened or read, is
-// empty or holds no usable TrueType font (its table directory must lie inside the file). The
+// empty or holds no usable TrueType font (its table directory, and every table and structure
+// stb_truetype reads for the metrics and the kerning, must lie inside the file). The
 // first failure of a path is logged as one error, with `consequence` (what its text does
 // instead) when given; later failures of the same path are not logged again.
 std::shared_ptr<const FontFile> readFontFile(const std::string& path, const std::string& consequence = {});
+
+// The glyph stb_truetype finds for a character in a face read by readFontFile; 0 (the missing
+// glyph) where the face maps the character past its glyph count.
+int glyphIndex(const stbtt_fontinfo& info, char32_t codepoint);
+// Whether stb_truetype can build the glyph's outline from a file readFontFile accepted: its
+// data (and its components', for a composite) inside the file, contour ends rising, no
+// component placed by matching points, components at most 8 deep, and at most 16384 vertices
+// in all. The outlines are checked as they are drawn, not all when the file is read.
+bool outlineIsDrawable(const FontFile& file, int glyph);
 // How many times a font file has been opened anew in this process.
 std::size_t fontFileReads();
 
