@@ -16,7 +16,7 @@
 #include <string>
 
 // Records of the layers above, passed through unchanged.
-class LevelMetaData;           // per-level statistics of the level flow; may be null
+class LevelMetaData;           // per-level statistics of the level flow (level_meta_data.h); may be null
 struct LtvPredictionResponse;  // the lifetime-value prediction answer
 struct XpromoEntry;            // one cross-promotion record (see xpromo_entry.h)
 

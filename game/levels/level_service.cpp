@@ -3,11 +3,11 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/level_provider.h"
+#include "frame/facades/level_meta_data.h"
 #include "frame/facades/tracking_service.h"
 #include "frame/hosting/game_switcher_service.h"
 #include "frame/util/int_extensions.h"
 #include "frame/util/random_service.h"
-#include "game/levels/level_meta_data.h"
 #include "game/levels/level_user_data_systems.h"
 #include "platform/ecs/logging.h"
 

@@ -4,9 +4,9 @@
 #include "entity/app/generated/App.h"
 #include "entity/game/contexts.h"
 #include "frame/core/time_service.h"
+#include "frame/facades/level_meta_data.h"
 #include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/invariant_number.h"
-#include "game/levels/level_meta_data.h"
 #include "platform/sdk/sdks.h"
 #include "services/tracking/tracker_support.h"
 

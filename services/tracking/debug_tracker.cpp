@@ -1,9 +1,9 @@
 #include "services/tracking/debug_tracker.h"
 
 #include "entity/app/config_types.h"
+#include "frame/facades/level_meta_data.h"
 #include "frame/facades/ltv_prediction_response.h"
 #include "frame/util/invariant_number.h"
-#include "game/levels/level_meta_data.h"
 #include "platform/ecs/logging.h"
 #include "services/tracking/tracker_support.h"
 

@@ -1,8 +1,8 @@
 #include "services/tracking/engine_analytics_tracker.h"
 
 #include "entity/app/config_types.h"
+#include "frame/facades/level_meta_data.h"
 #include "frame/util/invariant_number.h"
-#include "game/levels/level_meta_data.h"
 #include "platform/sdk/sdks.h"
 #include "services/tracking/tracker_support.h"
 #include "services/tracking/tracking_events.h"

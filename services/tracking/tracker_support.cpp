@@ -3,7 +3,7 @@
 #include "entity/app/generated/App.h"
 #include "entity/app/generated/Config.h"
 #include "entity/game/contexts.h"
-#include "game/levels/level_meta_data.h"
+#include "frame/facades/level_meta_data.h"
 #include "platform/sdk/sdks.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // and "," between digit groups, also while the process runs under a German number format.
 #include "frame/util/invariant_number.h"
 
-#include "game/levels/level_meta_data.h"
+#include "frame/facades/level_meta_data.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "entity/game/contexts.h"
 #include "entity/game/contexts_extensions.h"
 #include "entity/game/generated/Game.h"
+#include "frame/facades/level_meta_data.h"
 #include "frame/facades/ltv_prediction_response.h"
 #include "frame/facades/tracker.h"
-#include "game/levels/level_meta_data.h"
 #include "platform/sdk/record.h"
 #include "platform/sdk/sandboxes.h"
 
