@@ -254,8 +254,6 @@ bool childPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 namespace {
 
-constexpr int kSolverIterations = 6;
-
 // Bullet keeps contact manifolds and collision algorithms in pools made whole at start, and
 // takes more from the heap once a pool is used up, so their size changes memory, not the
 // simulation. Its default of 4096 each (4.4 MB) is three times what the largest level
@@ -286,7 +284,7 @@ BulletWorld::BulletWorld()
   // Six solver iterations a step, as the engine this layer stands in for has by default
   // (Bullet's is ten): the levels' piles settle and play as well, and a moving pile's step
   // costs a third less.
-  world_->getSolverInfo().m_numIterations = kSolverIterations;
+  world_->getSolverInfo().m_numIterations = kBulletSolverIterations;
   world_->setForceUpdateAllAabbs(false);  // sleeping bodies keep their boxes
 }
 

@@ -9,4 +9,7 @@ namespace physics {
 
 std::unique_ptr<World> makeBulletWorld();
 
+// The solver's iterations a step (Bullet's default is ten; six settle the game's piles).
+inline constexpr int kBulletSolverIterations = 6;
+
 }  // namespace physics

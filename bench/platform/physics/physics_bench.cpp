@@ -305,6 +305,9 @@ struct RawPile {
   explicit RawPile(const LevelPile& pile) : dt(pile.dt) {
     world.setGravity(btVector3(pile.gravity.x, pile.gravity.y, pile.gravity.z));
     world.setForceUpdateAllAabbs(false);
+    // The physics world's iteration count, so the two solve the same rows as often (the rows
+    // themselves are Bullet's own here).
+    world.getSolverInfo().m_numIterations = physics::kBulletSolverIterations;
     for (const BoxRecord& s : pile.statics) {
       shapes.push_back(Box(s.size));
       auto object = std::make_unique<btCollisionObject>();
